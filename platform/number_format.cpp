@@ -1,0 +1,113 @@
+#include "platform/number_format.h"
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ios>
+#include <limits>
+#include <locale>
+#include <locale.h>
+
+#include "platform/text_lines.h"
+
+namespace pyxtar {
+
+namespace {
+
+// A C locale object made once; uselocale switches the calling thread to it for one call.
+locale_t cLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+class ScopedCLocale {
+ public:
+  ScopedCLocale() : previous_(uselocale(cLocale())) {}
+  ~ScopedCLocale() { uselocale(previous_); }
+  ScopedCLocale(const ScopedCLocale&) = delete;
+  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+template <typename T>
+std::string formatWith(const char* format, T value) {
+  ScopedCLocale guard;
+  char small[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  int n = std::snprintf(small, sizeof small, format, value);
+  if (n < 0) return std::string();
+  if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), format, value);
+#pragma GCC diagnostic pop
+  big.resize(static_cast<std::size_t>(n));
+  return big;
+}
+
+}  // namespace
+
+std::string formatNumber(const char* format, double value) { return formatWith(format, value); }
+
+std::string formatInt(const char* format, long long value) { return formatWith(format, value); }
+
+std::string formatRoundTrip(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+std::string formatGeneral(double value, int precision) {
+  if (precision <= 0) precision = 6;
+  const std::string format = "%." + std::to_string(precision) + "g";
+  return formatNumber(format.c_str(), value);
+}
+
+bool isFiniteNumber(double value) { return std::isfinite(value); }
+
+std::optional<double> parseNumber(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Overflow saturates to infinity and underflow to zero, as strtod does.
+    std::string copy(text);
+    ScopedCLocale guard;
+    value = std::strtod(copy.c_str(), nullptr);
+    return value;
+  }
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::ios_base& useClassicLocale(std::ios_base& stream) {
+  stream.imbue(std::locale::classic());
+  return stream;
+}
+
+std::ios_base& useRoundTripPrecision(std::ios_base& stream) {
+  stream.precision(std::numeric_limits<double>::max_digits10);
+  stream.unsetf(std::ios_base::floatfield);
+  return stream;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,45 @@
+#pragma once
+// Locale-independent number formatting and parsing. Every number the program writes or reads as
+// text goes through these (or through streams imbued with the classic locale), so the decimal
+// separator is always "." whatever LC_NUMERIC says.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pyxtar {
+
+// printf-style formatting of one double in the C locale, e.g. formatNumber("%g", x),
+// formatNumber("%.15g", x), formatNumber("%10.4f", x). `format` must hold exactly one
+// floating-point conversion.
+std::string formatNumber(const char* format, double value);
+
+// printf-style formatting of one int in the C locale.
+std::string formatInt(const char* format, long long value);
+
+// The shortest text that reads back as exactly `value` ("0.1", "1e+300", "-2.5").
+// Non-finite values give "inf", "-inf" or "nan"; callers that must not write them check
+// isFiniteNumber first.
+std::string formatRoundTrip(double value);
+
+// Like "%g" with the given number of significant digits (as a stream in general format does).
+std::string formatGeneral(double value, int precision = 6);
+
+// For program texts and files that must only hold finite numbers.
+bool isFiniteNumber(double value);
+
+// Strict parse of a whole text (blanks around it allowed) as a double in the C locale.
+std::optional<double> parseNumber(std::string_view text);
+
+// Strict parse of a whole text as a long integer.
+std::optional<long long> parseInteger(std::string_view text);
+
+// Imbues the classic locale into a stream, so stream extraction and insertion of numbers never
+// depend on the global locale; returns the stream.
+std::ios_base& useClassicLocale(std::ios_base& stream);
+
+// Sets a stream to round-trip precision for doubles (17 significant digits, general format).
+std::ios_base& useRoundTripPrecision(std::ios_base& stream);
+
+}  // namespace pyxtar

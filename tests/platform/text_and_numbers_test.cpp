@@ -1,0 +1,133 @@
+#include <clocale>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/number_format.h"
+#include "platform/text_lines.h"
+
+namespace pyxtar {
+namespace {
+
+TEST(TextLines, ReadsCrLfLfAndUnterminatedLastLine) {
+  std::istringstream in("first\r\nsecond\n\nlast");
+  std::vector<std::string> lines;
+  std::string line;
+  while (readLine(in, line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "last"}));
+}
+
+TEST(TextLines, ReadsLinesLongerThanAnyBuffer) {
+  std::string longLine(100000, 'x');
+  std::istringstream in(longLine + "\r\nnext\n");
+  std::string line;
+  ASSERT_TRUE(readLine(in, line));
+  EXPECT_EQ(line.size(), longLine.size());
+  ASSERT_TRUE(readLine(in, line));
+  EXPECT_EQ(line, "next");
+  EXPECT_FALSE(readLine(in, line));
+}
+
+TEST(TextLines, BoundedReadReportsTruncationAndConsumesTheRest) {
+  std::istringstream in("abcdefghij\nk\n");
+  std::string line;
+  bool cut = false;
+  ASSERT_TRUE(readLineBounded(in, line, 4, &cut));
+  EXPECT_EQ(line, "abcd");
+  EXPECT_TRUE(cut);
+  ASSERT_TRUE(readLineBounded(in, line, 4, &cut));
+  EXPECT_EQ(line, "k");
+  EXPECT_FALSE(cut);
+}
+
+TEST(TextLines, SkipLineAfterNumberExtraction) {
+  std::istringstream in("3 trailing words of any length\n4\n");
+  int a = 0, b = 0;
+  in >> a;
+  ASSERT_TRUE(skipLine(in));
+  in >> b;
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 4);
+}
+
+TEST(TextLines, TrimAndFirstWord) {
+  EXPECT_EQ(trim("  a b \r\n"), "a b");
+  EXPECT_EQ(trim(" \t "), "");
+  EXPECT_EQ(firstWord("  name rest"), "name");
+  EXPECT_EQ(firstWord("   "), "");
+}
+
+// Formatting must not follow the process locale: a German LC_NUMERIC would print "0,5".
+class NumberFormat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"};
+    for (const char* name : candidates)
+      if (std::setlocale(LC_NUMERIC, name)) break;
+  }
+  void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
+};
+
+TEST_F(NumberFormat, PrintfStyleIsAlwaysCLocale) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"%g", 0.5, "0.5"},         {"%g", 1234567.0, "1.23457e+06"}, {"%.15g", 0.1, "0.1"},
+      {"%10.4f", 3.14159, "    3.1416"}, {"%g", -0.0, "-0"},           {"%.3e", 12345.678, "1.235e+04"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatNumber(c.format, c.value), c.expected) << c.format;
+  EXPECT_EQ(formatGeneral(2.0 / 3.0, 10), "0.6666666667");
+  EXPECT_EQ(formatInt("%5d", 42), "   42");
+}
+
+TEST_F(NumberFormat, RoundTripReadsBackExactly) {
+  const double values[] = {0.1, 1.0 / 3.0, 1e-310, 1.7976931348623157e308, -2.5, 0.0, 123456789.123456789};
+  for (double v : values) {
+    auto text = formatRoundTrip(v);
+    auto back = parseNumber(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(*back, v) << text;
+  }
+  EXPECT_EQ(formatRoundTrip(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_FALSE(isFiniteNumber(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST_F(NumberFormat, StrictParsing) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"1.5", true, 1.5},  {"  -2e3 ", true, -2000.0}, {"+4", true, 4.0}, {"1,5", false, 0},
+      {"", false, 0},      {"abc", false, 0},          {"1.5x", false, 0}, {"1e400", true, std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& c : cases) {
+    auto v = parseNumber(c.text);
+    EXPECT_EQ(v.has_value(), c.ok) << c.text;
+    if (c.ok && v) EXPECT_EQ(*v, c.value) << c.text;
+  }
+  EXPECT_EQ(parseInteger(" 17 ").value_or(-1), 17);
+  EXPECT_FALSE(parseInteger("17.5").has_value());
+  EXPECT_FALSE(parseInteger("99999999999999999999").has_value());
+}
+
+TEST_F(NumberFormat, StreamsWithClassicLocaleRoundTrip) {
+  std::ostringstream out;
+  useClassicLocale(out);
+  useRoundTripPrecision(out);
+  out << 0.1 << ' ' << 1.0 / 3.0;
+  std::istringstream in(out.str());
+  useClassicLocale(in);
+  double a = 0, b = 0;
+  in >> a >> b;
+  EXPECT_EQ(a, 0.1);
+  EXPECT_EQ(b, 1.0 / 3.0);
+}
+
+}  // namespace
+}  // namespace pyxtar
