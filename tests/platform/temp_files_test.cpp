@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -153,19 +154,22 @@ TEST(TempFiles, UnwritableDirectoryIsReported) {
 
 TEST(TempFiles, WriteFailureIsReportedNotIgnored) {
   // A file size limit stands in for a full disk: the write must fail with a message.
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    TempFile f;
-    if (f.create() != 1) ::_exit(2);
-    rlimit limit{65536, 65536};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::vector<char> block(1 << 20, 'x');
-    const int ok = f.writeAt(0, block.data(), block.size());
-    const bool reported = f.errorText().find("Error writing the temporary file") != std::string::npos;
-    f.remove();
-    ::_exit(ok == 0 && reported ? 0 : 1);
+    bool ok = false;
+    {
+      TempFile f;
+      if (f.create() != 1) std::exit(2);
+      rlimit limit{65536, 65536};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::vector<char> block(1 << 20, 'x');
+      ok = f.writeAt(0, block.data(), block.size()) == 0 &&
+           f.errorText().find("Error writing the temporary file") != std::string::npos;
+    }
+    std::exit(ok ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -179,6 +183,7 @@ TEST(TempFiles, DirectoryIsRemovedAtNormalExitAndChildrenKeepTheirOwn) {
   const std::string parentDir = temporaryDirectory();
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
