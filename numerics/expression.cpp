@@ -28,10 +28,10 @@ struct LanguageState {
   double scratch = 0.0;
 };
 
-LanguageState& languageState() {
-  static LanguageState state;
-  return state;
-}
+// Constant-initialised, so it is ready before any other static initialiser could run a program.
+constinit LanguageState gLanguageState{};
+
+inline LanguageState& languageState() { return gLanguageState; }
 
 bool running() { return languageState().status == kExpressionRunning; }
 
