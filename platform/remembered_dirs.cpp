@@ -1,0 +1,71 @@
+#include "platform/remembered_dirs.h"
+
+#include <array>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/safe_save.h"
+#include "platform/text_lines.h"
+
+namespace pyxtar {
+
+namespace {
+
+enum Slot { Prep, Spop, Model, ModelOutput, SlotCount };
+
+std::array<std::string, SlotCount>& slots() {
+  static std::array<std::string, SlotCount> dirs;
+  return dirs;
+}
+
+bool setSlot(Slot slot, const std::string& dir) {
+  if (dir.empty() || ::chdir(dir.c_str()) != 0) return false;
+  slots()[slot] = dir;
+  return true;
+}
+
+}  // namespace
+
+bool setPrepDirectory(const std::string& dir) { return setSlot(Prep, dir); }
+bool setSpopDirectory(const std::string& dir) { return setSlot(Spop, dir); }
+bool setModelDirectory(const std::string& dir) { return setSlot(Model, dir); }
+bool setModelOutputDirectory(const std::string& dir) { return setSlot(ModelOutput, dir); }
+
+const std::string& prepDirectory() { return slots()[Prep]; }
+const std::string& spopDirectory() { return slots()[Spop]; }
+const std::string& modelDirectory() { return slots()[Model]; }
+const std::string& modelOutputDirectory() { return slots()[ModelOutput]; }
+
+std::string rememberedDirectoriesFile(const std::string& mainDirectory) {
+  if (mainDirectory.empty()) return "config.dat";
+  if (mainDirectory.back() == '/') return mainDirectory + "config.dat";
+  return mainDirectory + "/config.dat";
+}
+
+void readRememberedDirectories(const std::string& mainDirectory) {
+  std::ifstream in(rememberedDirectoriesFile(mainDirectory), std::ios::binary);
+  if (!in) return;
+  std::string line;
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    if (!readLine(in, line)) break;
+    setSlot(static_cast<Slot>(slot), line);
+  }
+}
+
+bool writeRememberedDirectories(const std::string& mainDirectory) {
+  std::string error;
+  return saveFileSafely(
+      rememberedDirectoriesFile(mainDirectory),
+      [](std::ostream& out) {
+        for (const auto& dir : slots()) out << dir << '\n';
+        out << '\n';
+        return static_cast<bool>(out);
+      },
+      error);
+}
+
+void resetRememberedDirectories() {
+  for (auto& dir : slots()) dir.clear();
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,84 @@
+#include "platform/safe_save.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/number_format.h"
+
+namespace pyxtar {
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                    std::string& error) {
+  std::string tmpl = directoryOf(path) + "/.pyxtar-save-XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "Cannot create a file in " + directoryOf(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
+  struct stat st {};
+  mode_t mode = 0666;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  ::fchmod(fd, mode);
+  ::close(fd);
+
+  std::string reason;
+  bool ok = false;
+  {
+    std::ofstream out(tmpl, std::ios::binary | std::ios::trunc);
+    useClassicLocale(out);
+    if (!out) {
+      reason = std::strerror(errno);
+    } else if (!write(out)) {
+      reason = error.empty() ? "the content could not be written" : error;
+    } else {
+      out.flush();
+      out.close();
+      if (out.fail())
+        reason = "write error (disk full?)";
+      else
+        ok = true;
+    }
+  }
+  if (ok) {
+    // Make the data durable before the rename publishes it.
+    int sync = ::open(tmpl.c_str(), O_RDONLY | O_CLOEXEC);
+    if (sync >= 0) {
+      ::fsync(sync);
+      ::close(sync);
+    }
+    if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
+      reason = std::strerror(errno);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    ::unlink(tmpl.c_str());
+    error = "Cannot write " + path + ": " + reason;
+  }
+  return ok;
+}
+
+}  // namespace pyxtar

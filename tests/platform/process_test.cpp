@@ -1,0 +1,152 @@
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "test_dir.h"
+
+namespace pyxtar {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs a small shell script as the child program; the script is the program under test here,
+// ChildProcess itself never involves a shell.
+std::vector<std::string> script(const std::string& text, std::vector<std::string> args = {}) {
+  std::vector<std::string> argv{"/bin/sh", "-c", text, "sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+TEST(ChildProcess, ReportsExitCodes) {
+  for (int code : {0, 1, 2, 259 % 256, 77}) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("exit " + std::to_string(code)), ""));
+    EXPECT_EQ(child.wait(), ChildProcess::State::Exited);
+    EXPECT_EQ(child.exitCode(), code);
+  }
+}
+
+TEST(ChildProcess, ReportsDeathBySignal) {
+  ChildProcess child;
+  ASSERT_TRUE(child.start(script("kill -SEGV $$"), ""));
+  EXPECT_EQ(child.wait(), ChildProcess::State::Signalled);
+  EXPECT_EQ(child.signal(), SIGSEGV);
+  EXPECT_NE(child.describeEnd().find("signal 11"), std::string::npos) << child.describeEnd();
+}
+
+TEST(ChildProcess, StartFailuresCarryTheSystemError) {
+  testing::ScratchDir dir;
+  const auto plain = dir.file("not-executable");
+  { std::ofstream(plain) << "#!/bin/sh\nexit 0\n"; }
+  ::chmod(plain.c_str(), 0644);
+  struct Case {
+    std::vector<std::string> argv;
+    std::string workDir;
+    int expectedErrno;
+  } cases[] = {
+      {{dir.file("missing-program")}, "", ENOENT},
+      {{dir.path()}, "", EACCES},
+      {{"/bin/true"}, dir.file("no-such-dir"), ENOENT},
+      {{}, "", ENOENT},
+  };
+  if (::geteuid() != 0) cases[1] = {{plain}, "", EACCES};
+  for (const auto& c : cases) {
+    ChildProcess child;
+    EXPECT_FALSE(child.start(c.argv, c.workDir));
+    EXPECT_EQ(child.errorCode(), c.expectedErrno) << child.errorText();
+    EXPECT_FALSE(child.errorText().empty());
+    EXPECT_EQ(child.state(), ChildProcess::State::NotStarted);
+  }
+}
+
+TEST(ChildProcess, ArgumentsReachTheProgramVerbatimInItsWorkingDirectory) {
+  testing::ScratchDir dir;
+  const std::vector<std::string> tricky{"a b", "\"quoted\"", "$(touch pwned)", "semi;colon", ""};
+  ChildProcess child;
+  ASSERT_TRUE(child.start(script("pwd > out.txt; for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> out.txt; done", tricky),
+                          dir.path()));
+  ASSERT_EQ(child.wait(), ChildProcess::State::Exited);
+  std::string expected = dir.path() + "\n";
+  for (const auto& a : tricky) expected += "[" + a + "]\n";
+  EXPECT_EQ(slurp(dir.file("out.txt")), expected);
+  EXPECT_FALSE(std::ifstream(dir.file("pwned")).good());
+}
+
+TEST(ChildProcess, InheritsNoDescriptorsOfOurs) {
+  testing::ScratchDir dir;
+  int leaky = ::open(dir.file("leak").c_str(), O_CREAT | O_WRONLY, 0600);  // deliberately not close-on-exec
+  ASSERT_GE(leaky, 3);
+  ChildProcess child;
+  ASSERT_TRUE(child.start(script("ls /proc/$$/fd > fds.txt"), dir.path()));
+  child.wait();
+  ::close(leaky);
+  std::istringstream fds(slurp(dir.file("fds.txt")));
+  std::string fd;
+  int count = 0;
+  while (fds >> fd) {
+    // 0, 1, 2 and the descriptor the shell opened for the redirection.
+    EXPECT_NE(fd, std::to_string(leaky));
+    ++count;
+  }
+  EXPECT_LE(count, 4);
+}
+
+TEST(ChildProcess, PollDoesNotWaitAndStopEndsTheWholeGroup) {
+  testing::ScratchDir dir;
+  ChildProcess child;
+  // The program starts a grandchild, which must end with it.
+  ASSERT_TRUE(child.start(script("sleep 60 & echo $! > grandchild; wait"), dir.path()));
+  EXPECT_EQ(child.poll(), ChildProcess::State::Running);
+  for (int i = 0; i < 500 && slurp(dir.file("grandchild")).empty(); ++i) usleep(10000);
+  const pid_t grandchild = std::stoi(slurp(dir.file("grandchild")));
+  child.stop(2000);
+  EXPECT_EQ(child.state(), ChildProcess::State::Signalled);
+  EXPECT_EQ(child.signal(), SIGTERM);
+  // The grandchild was signalled too; give init a moment to reap it.
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = ::kill(grandchild, 0) != 0 && errno == ESRCH;
+    if (!gone) {
+      std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+      std::string pid, comm, st;
+      stat >> pid >> comm >> st;
+      gone = st == "Z";
+    }
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST(ChildProcess, StopKillsAProgramThatIgnoresTerminate) {
+  ChildProcess child;
+  ASSERT_TRUE(child.start(script("trap '' TERM; while :; do sleep 1; done"), ""));
+  usleep(100000);
+  child.stop(200);
+  EXPECT_EQ(child.state(), ChildProcess::State::Signalled);
+  EXPECT_EQ(child.signal(), SIGKILL);
+}
+
+TEST(ChildProcess, DestructorStopsARunningChild) {
+  pid_t pid = -1;
+  {
+    ChildProcess child;
+    ASSERT_TRUE(child.start({"/bin/sleep", "60"}, ""));
+    pid = child.pid();
+  }
+  EXPECT_NE(::kill(pid, 0), 0) << "the child must have been stopped and reaped";
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,99 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/remembered_dirs.h"
+#include "test_dir.h"
+
+namespace pyxtar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The setters move the current directory; every test puts it back.
+class RememberedDirs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = fs::current_path();
+    resetRememberedDirectories();
+  }
+  void TearDown() override {
+    fs::current_path(start_);
+    resetRememberedDirectories();
+  }
+  std::string mkdir(const std::string& name) {
+    auto p = main_.file(name);
+    fs::create_directory(p);
+    return p;
+  }
+  fs::path start_;
+  testing::ScratchDir main_;
+};
+
+TEST_F(RememberedDirs, SetterEntersAndRemembersOnlyExistingDirectories) {
+  const auto a = mkdir("a");
+  EXPECT_TRUE(setPrepDirectory(a));
+  EXPECT_EQ(prepDirectory(), a);
+  EXPECT_EQ(fs::current_path(), fs::path(a));
+
+  EXPECT_FALSE(setPrepDirectory(main_.file("missing")));
+  EXPECT_FALSE(setPrepDirectory(""));
+  EXPECT_FALSE(setPrepDirectory("C:\\Users\\old\\Pyxtar"));  // a path from a Windows study
+  EXPECT_EQ(prepDirectory(), a);
+  EXPECT_EQ(fs::current_path(), fs::path(a));
+}
+
+TEST_F(RememberedDirs, ConfigFileRoundTripWithMissingEntries) {
+  const auto a = mkdir("prep dir with blanks"), c = mkdir("model");
+  setPrepDirectory(a);
+  setModelDirectory(c);
+  ASSERT_TRUE(writeRememberedDirectories(main_.path()));
+  std::ifstream in(rememberedDirectoriesFile(main_.path()));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), a + "\n\n" + c + "\n\n\n");
+
+  resetRememberedDirectories();
+  readRememberedDirectories(main_.path());
+  EXPECT_EQ(prepDirectory(), a);
+  EXPECT_EQ(spopDirectory(), "");
+  EXPECT_EQ(modelDirectory(), c);
+  EXPECT_EQ(modelOutputDirectory(), "");
+  EXPECT_EQ(fs::current_path(), fs::path(c)) << "the last remembered directory is entered last";
+}
+
+TEST_F(RememberedDirs, NothingRememberedWritesFiveEmptyLines) {
+  ASSERT_TRUE(writeRememberedDirectories(main_.path()));
+  std::ifstream in(rememberedDirectoriesFile(main_.path()));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "\n\n\n\n\n");
+}
+
+TEST_F(RememberedDirs, VanishedDirectoryIsSkippedOthersApplyAndCrLfIsAccepted) {
+  const auto b = mkdir("b"), d = mkdir("d");
+  {
+    std::ofstream out(rememberedDirectoriesFile(main_.path()), std::ios::binary);
+    out << main_.file("gone") << "\r\n" << b << "\r\n\r\n" << d << "\r\n\r\n";
+  }
+  readRememberedDirectories(main_.path());
+  EXPECT_EQ(prepDirectory(), "");
+  EXPECT_EQ(spopDirectory(), b);
+  EXPECT_EQ(modelDirectory(), "");
+  EXPECT_EQ(modelOutputDirectory(), d);
+}
+
+TEST_F(RememberedDirs, MissingOrTruncatedFile) {
+  readRememberedDirectories(main_.file("nowhere"));
+  EXPECT_EQ(prepDirectory(), "");
+  const auto a = mkdir("a");
+  { std::ofstream(rememberedDirectoriesFile(main_.path())) << a; }  // one line, no line break
+  readRememberedDirectories(main_.path());
+  EXPECT_EQ(prepDirectory(), a);
+  EXPECT_EQ(spopDirectory(), "");
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,83 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/safe_save.h"
+#include "test_dir.h"
+
+namespace pyxtar {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::size_t entriesIn(const std::string& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(SafeSave, WritesNewFileAndReplacesOldOne) {
+  testing::ScratchDir dir;
+  const auto path = dir.file("study.psc");
+  std::string error;
+  ASSERT_TRUE(saveFileSafely(path, [](std::ostream& out) { out << "first " << 0.5 << "\n"; return true; }, error));
+  EXPECT_EQ(slurp(path), "first 0.5\n");
+  ASSERT_TRUE(saveFileSafely(path, [](std::ostream& out) { out << "second\n"; return true; }, error));
+  EXPECT_EQ(slurp(path), "second\n");
+  EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file may be left behind";
+}
+
+TEST(SafeSave, AbandonedWriteKeepsPreviousFile) {
+  testing::ScratchDir dir;
+  const auto path = dir.file("keep.sam");
+  { std::ofstream(path) << "precious\n"; }
+  std::string error;
+  EXPECT_FALSE(saveFileSafely(path, [](std::ostream& out) { out << "half"; return false; }, error));
+  EXPECT_EQ(slurp(path), "precious\n");
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(SafeSave, UnwritableDirectoryIsReportedAndNothingChanges) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can write into read-only directories";
+  testing::ScratchDir dir;
+  const auto path = dir.file("x.fac");
+  { std::ofstream(path) << "old\n"; }
+  ::chmod(dir.path().c_str(), 0500);
+  std::string error;
+  EXPECT_FALSE(saveFileSafely(path, [](std::ostream& out) { out << "new\n"; return true; }, error));
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
+  EXPECT_EQ(slurp(path), "old\n");
+}
+
+TEST(SafeSave, MissingDirectoryIsReported) {
+  testing::ScratchDir dir;
+  std::string error;
+  EXPECT_FALSE(saveFileSafely(dir.file("no/such/dir/f.txt"), [](std::ostream& out) { out << "x"; return true; }, error));
+  EXPECT_NE(error.find("no/such/dir"), std::string::npos) << error;
+}
+
+TEST(SafeSave, KeepsPermissionsOfReplacedFile) {
+  testing::ScratchDir dir;
+  const auto path = dir.file("mode.txt");
+  { std::ofstream(path) << "a"; }
+  ::chmod(path.c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(saveFileSafely(path, [](std::ostream& out) { out << "b"; return true; }, error));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace pyxtar
