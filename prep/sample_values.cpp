@@ -1,0 +1,444 @@
+#include "prep/sample_values.h"
+
+#include <algorithm>
+#include <climits>
+#include <istream>
+#include <ostream>
+
+#include "platform/number_format.h"
+#include "platform/text_lines.h"
+
+namespace pyxtar {
+
+namespace {
+constexpr std::int64_t kDouble = sizeof(double);
+constexpr int kPatchChunkLines = 100;  // lines per read-modify-write when a column goes back
+}  // namespace
+
+SampleValues::SampleValues() { openFiles(); }
+
+SampleValues::SampleValues(int columns) {
+  if (openFiles() && columns >= 1) allocate(columns);
+}
+
+SampleValues::SampleValues(const SampleValues& other) : ordering_(other.ordering_) {
+  if (!openFiles()) return;
+  if (other.columnCount_ >= 1 && allocate(other.columnCount_)) copyLinesFrom(other);
+}
+
+SampleValues& SampleValues::operator=(const SampleValues& other) {
+  if (this == &other) return *this;
+  clear();
+  ordering_ = other.ordering_;
+  if (other.columnCount_ >= 1 && allocate(other.columnCount_)) copyLinesFrom(other);
+  return *this;
+}
+
+SampleValues::~SampleValues() = default;  // the temporary files remove themselves
+
+int SampleValues::openFiles() const {
+  if (!lineFile_.isOpen() && !lineFile_.create("sample_lines_")) return fileError(lineFile_);
+  if (!columnFile_.isOpen() && !columnFile_.create("sample_columns_")) return fileError(columnFile_);
+  return 1;
+}
+
+int SampleValues::fileError(const TempFile& file) const {
+  errorText_ = file.errorText();
+  return 0;
+}
+
+int SampleValues::copyLinesFrom(const SampleValues& other) {
+  std::vector<double> line(static_cast<std::size_t>(columnCount_));
+  for (int i = 0; i < other.lineCount_; ++i) {
+    if (!other.getLine(i, line.data())) {
+      errorText_ = other.errorText_;
+      return 0;
+    }
+    if (!appendLine(line.data())) return 0;
+  }
+  return 1;
+}
+
+int SampleValues::clear() {
+  std::vector<double>().swap(cache_);
+  lineCount_ = 0;
+  columnCount_ = 0;
+  linesPerBlock_ = 0;
+  firstCachedLine_ = 0;
+  lastCachedLine_ = 0;
+  representation_ = 0;
+  cachedColumn_ = -1;
+  modified_ = false;
+  errorText_ = "No errors";
+  for (TempFile* file : {&lineFile_, &columnFile_}) {
+    if (file->isOpen() && !file->truncate()) file->remove();  // made again below
+  }
+  return openFiles();
+}
+
+int SampleValues::allocate(int columns) {
+  if (columnCount_ != 0) {
+    errorText_ = "Column number already set. Can't allocate a new sampValues.";
+    return 0;
+  }
+  if (columns < 1 || columns > kMaxColumns) {
+    errorText_ = "Invalid number of factors";
+    return 0;
+  }
+  if (!clear()) return 0;
+  columnCount_ = columns;
+  linesPerBlock_ = kCacheCapacity / columns + 1;
+  cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columns, 0.0);
+  firstCachedLine_ = 0;
+  lastCachedLine_ = linesPerBlock_ - 1;
+  representation_ = 0;
+  return 1;
+}
+
+int SampleValues::setOrdering(int ordering) {
+  if (ordering != kOrderingByRun && ordering != kOrderingByFactor) return 0;
+  ordering_ = ordering;
+  return 1;
+}
+
+std::int64_t SampleValues::columnOffset(std::int64_t block, int column) const {
+  return (block * columnCount_ + column) * linesPerBlock_ * kDouble;
+}
+
+int SampleValues::loadWindow(int line) const {
+  const std::int64_t L = linesPerBlock_;
+  firstCachedLine_ = line;
+  lastCachedLine_ = static_cast<int>(std::min<std::int64_t>(INT_MAX, line + L - 1));
+  modified_ = false;
+  const std::int64_t count = std::min<std::int64_t>(line + L, lineCount_) - line;
+  if (count > 0 &&
+      !lineFile_.readAt(std::int64_t{line} * columnCount_ * kDouble, cache_.data(),
+                        static_cast<std::size_t>(count * columnCount_ * kDouble))) {
+    firstCachedLine_ = 0;  // nothing is cached any more
+    lastCachedLine_ = -1;
+    return fileError(lineFile_);
+  }
+  return 1;
+}
+
+int SampleValues::flushWindow() const {
+  if (columnCount_ == 0 || linesPerBlock_ == 0) {
+    modified_ = false;
+    return 1;
+  }
+  const std::int64_t L = linesPerBlock_;
+  // The whole window, also the rows past the last line.
+  if (!lineFile_.writeAt(std::int64_t{firstCachedLine_} * columnCount_ * kDouble, cache_.data(),
+                         static_cast<std::size_t>(L * columnCount_ * kDouble))) {
+    return fileError(lineFile_);
+  }
+  const std::int64_t q = firstCachedLine_ / L;
+  const std::int64_t r = firstCachedLine_ % L;
+  std::vector<double> column(static_cast<std::size_t>(L));
+  for (int c = 0; c < columnCount_; ++c) {
+    for (std::int64_t k = 0; k < L; ++k) column[k] = cache_[k * columnCount_ + c];
+    if (r == 0) {
+      if (!columnFile_.writeAt(columnOffset(q, c), column.data(), L * kDouble)) {
+        return fileError(columnFile_);
+      }
+    } else {
+      if (!columnFile_.writeAt(columnOffset(q, c) + r * kDouble, column.data(), (L - r) * kDouble) ||
+          !columnFile_.writeAt(columnOffset(q + 1, c), column.data() + (L - r), r * kDouble)) {
+        return fileError(columnFile_);
+      }
+    }
+  }
+  modified_ = false;
+  return 1;
+}
+
+int SampleValues::loadColumn(int column) const {
+  const std::int64_t L = linesPerBlock_;
+  const std::int64_t fullBlocks = lineCount_ / L;
+  const std::int64_t rest = lineCount_ % L;
+  cachedColumn_ = -1;
+  modified_ = false;
+  for (std::int64_t q = 0; q < fullBlocks; ++q) {
+    if (!columnFile_.readAt(columnOffset(q, column), cache_.data() + q * L, L * kDouble)) {
+      return fileError(columnFile_);
+    }
+  }
+  if (rest > 0 &&
+      !columnFile_.readAt(columnOffset(fullBlocks, column), cache_.data() + fullBlocks * L, rest * kDouble)) {
+    return fileError(columnFile_);
+  }
+  cachedColumn_ = column;
+  return 1;
+}
+
+int SampleValues::flushColumn() const {
+  const int c = cachedColumn_;
+  if (c < 0) {
+    modified_ = false;
+    return 1;
+  }
+  const std::int64_t L = linesPerBlock_;
+  const std::int64_t fullBlocks = lineCount_ / L;
+  const std::int64_t rest = lineCount_ % L;
+  for (std::int64_t q = 0; q < fullBlocks; ++q) {
+    if (!columnFile_.writeAt(columnOffset(q, c), cache_.data() + q * L, L * kDouble)) {
+      return fileError(columnFile_);
+    }
+  }
+  if (rest > 0 &&
+      !columnFile_.writeAt(columnOffset(fullBlocks, c), cache_.data() + fullBlocks * L, rest * kDouble)) {
+    return fileError(columnFile_);
+  }
+  // Patch the line file, a chunk of lines at a time.
+  std::vector<double> chunk(static_cast<std::size_t>(kPatchChunkLines) * columnCount_);
+  for (std::int64_t start = 0; start < lineCount_; start += kPatchChunkLines) {
+    const std::int64_t count = std::min<std::int64_t>(kPatchChunkLines, lineCount_ - start);
+    const std::int64_t offset = start * columnCount_ * kDouble;
+    const std::size_t bytes = static_cast<std::size_t>(count * columnCount_ * kDouble);
+    if (!lineFile_.readAt(offset, chunk.data(), bytes)) return fileError(lineFile_);
+    for (std::int64_t j = 0; j < count; ++j) chunk[j * columnCount_ + c] = cache_[start + j];
+    if (!lineFile_.writeAt(offset, chunk.data(), bytes)) return fileError(lineFile_);
+  }
+  modified_ = false;
+  return 1;
+}
+
+int SampleValues::switchTo(int representation) const {
+  if (representation == representation_) return 1;
+  if (representation == 1) {
+    if (modified_ && !flushWindow()) return 0;
+    std::vector<double>().swap(cache_);
+    cache_.assign(static_cast<std::size_t>(lineCount_), 0.0);
+    representation_ = 1;
+    cachedColumn_ = -1;
+    if (columnCount_ > 0) return loadColumn(0);
+    return 1;
+  }
+  if (modified_ && !flushColumn()) return 0;
+  std::vector<double>().swap(cache_);
+  cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columnCount_, 0.0);
+  representation_ = 0;
+  cachedColumn_ = -1;
+  return loadWindow(0);
+}
+
+int SampleValues::setRepresentation(int representation) const {
+  if (representation != 0 && representation != 1) return 0;
+  return switchTo(representation);
+}
+
+int SampleValues::useLine(int line) const {
+  if (!switchTo(0)) return 0;
+  if (firstCachedLine_ <= line && line <= lastCachedLine_) return 1;
+  if (modified_ && !flushWindow()) return 0;
+  return loadWindow(line);
+}
+
+int SampleValues::useColumn(int column) const {
+  if (!switchTo(1)) return 0;
+  if (cachedColumn_ == column) return 1;
+  if (modified_ && !flushColumn()) return 0;
+  return loadColumn(column);
+}
+
+int SampleValues::appendLine(const double* values) {
+  if (columnCount_ < 1) {
+    errorText_ = "Invalid number of factors";
+    return 0;
+  }
+  if (lineCount_ == INT_MAX) {
+    errorText_ = "Too many lines";
+    return 0;
+  }
+  if (!switchTo(0)) return 0;
+  const int n = lineCount_;
+  if (n > lastCachedLine_ || n < firstCachedLine_) {
+    if (modified_ && !flushWindow()) return 0;
+    firstCachedLine_ = n;
+    lastCachedLine_ = static_cast<int>(std::min<std::int64_t>(INT_MAX, std::int64_t{n} + linesPerBlock_ - 1));
+  }
+  std::copy(values, values + columnCount_,
+            cache_.begin() + static_cast<std::ptrdiff_t>(n - firstCachedLine_) * columnCount_);
+  modified_ = true;
+  lineCount_ = n + 1;
+  return 1;
+}
+
+int SampleValues::appendLine(const std::vector<double>& values) {
+  if (static_cast<std::int64_t>(values.size()) < columnCount_) {
+    errorText_ = "Wrong line position.";
+    return 0;
+  }
+  return appendLine(values.data());
+}
+
+int SampleValues::setElement(int line, int column, double value) {
+  if (line < 0 || line >= lineCount_ || column < 0 || column >= columnCount_) {
+    errorText_ = "Wrong element position to modify";
+    return 0;
+  }
+  if (!useLine(line)) return 0;
+  cache_[static_cast<std::size_t>(line - firstCachedLine_) * columnCount_ + column] = value;
+  modified_ = true;
+  return 1;
+}
+
+int SampleValues::getElement(int line, int column, double& value) const {
+  if (line < 0 || line >= lineCount_ || column < 0 || column >= columnCount_) {
+    errorText_ = "Wrong element position.";
+    return 0;
+  }
+  if (!useLine(line)) return 0;
+  value = cache_[static_cast<std::size_t>(line - firstCachedLine_) * columnCount_ + column];
+  return 1;
+}
+
+int SampleValues::setLine(int line, const double* values) {
+  if (line < 0 || line >= lineCount_) {
+    errorText_ = "Wrong line position.";
+    return 0;
+  }
+  if (!useLine(line)) return 0;
+  std::copy(values, values + columnCount_,
+            cache_.begin() + static_cast<std::ptrdiff_t>(line - firstCachedLine_) * columnCount_);
+  modified_ = true;
+  return 1;
+}
+
+int SampleValues::getLine(int line, double* values) const {
+  if (line < 0 || line >= lineCount_) {
+    errorText_ = "Wrong line position.";
+    return 0;
+  }
+  if (!useLine(line)) return 0;
+  const auto begin = cache_.begin() + static_cast<std::ptrdiff_t>(line - firstCachedLine_) * columnCount_;
+  std::copy(begin, begin + columnCount_, values);
+  return 1;
+}
+
+double* SampleValues::getLinePointer(int line) {
+  if (line < 0 || line >= lineCount_) {
+    errorText_ = "Wrong line position.";
+    return nullptr;
+  }
+  if (!useLine(line)) return nullptr;
+  modified_ = true;  // the caller may write through the pointer
+  return cache_.data() + static_cast<std::size_t>(line - firstCachedLine_) * columnCount_;
+}
+
+int SampleValues::setColumnElement(int line, int column, double value) {
+  if (line < 0 || line >= lineCount_ || column < 0 || column >= columnCount_) {
+    errorText_ = "Wrong element position.";
+    return 0;
+  }
+  if (!useColumn(column)) return 0;
+  cache_[static_cast<std::size_t>(line)] = value;
+  modified_ = true;
+  return 1;
+}
+
+int SampleValues::getColumnElement(int line, int column, double& value) const {
+  if (line < 0 || line >= lineCount_ || column < 0 || column >= columnCount_) {
+    errorText_ = "Wrong element position.";
+    return 0;
+  }
+  if (!useColumn(column)) return 0;
+  value = cache_[static_cast<std::size_t>(line)];
+  return 1;
+}
+
+int SampleValues::write(std::ostream& out) const {
+  useClassicLocale(out);
+  out.precision(10);
+  out.unsetf(std::ios_base::floatfield);
+  out << lineCount_ << '\n' << columnCount_ << '\n' << ordering_ << '\n';
+  if (ordering_ == kOrderingByFactor) {
+    for (int c = 0; c < columnCount_; ++c) {
+      if (lineCount_ > 0 && !useColumn(c)) {
+        out.setstate(std::ios_base::failbit);
+        return 0;
+      }
+      for (int i = 0; i < lineCount_; ++i) out << cache_[static_cast<std::size_t>(i)] << '\t';
+      out << '\n';
+    }
+  } else {
+    std::vector<double> line(static_cast<std::size_t>(columnCount_));
+    for (int i = 0; i < lineCount_; ++i) {
+      if (!getLine(i, line.data())) {
+        out.setstate(std::ios_base::failbit);
+        return 0;
+      }
+      for (double v : line) out << v << '\t';
+      out << '\n';
+    }
+  }
+  return out ? 1 : 0;
+}
+
+int SampleValues::read(std::istream& in) {
+  clear();
+  useClassicLocale(in);
+  long lines = 0;
+  int columns = 0;
+  long ordering = 0;
+  if (in >> lines && (lines < 0 || lines > INT_MAX)) in.setstate(std::ios_base::failbit);
+  if (in >> columns && (columns < 0 || columns > kMaxColumns)) in.setstate(std::ios_base::failbit);
+  in >> ordering;
+  if (!in) return 0;
+
+  // Any ordering but 0 is read column by column; keep it as 1 so that it is written the same way.
+  ordering_ = ordering == 0 ? kOrderingByRun : kOrderingByFactor;
+  if (columns >= 1 && !allocate(columns)) {
+    in.setstate(std::ios_base::failbit);
+  } else if (columns >= 1 && lines > 0) {
+    std::vector<double> row(static_cast<std::size_t>(columns), 0.0);
+    if (ordering_ == kOrderingByRun) {
+      for (long i = 0; i < lines && in; ++i) {
+        for (double& v : row) in >> v;
+        if (in && !appendLine(row.data())) in.setstate(std::ios_base::failbit);
+      }
+    } else {
+      // The first column is read before any line is stored, so a text that claims more lines
+      // than it holds fails before it fills the disk.
+      std::vector<double> first;
+      double v = 0;
+      for (long i = 0; i < lines && in >> v; ++i) first.push_back(v);
+      if (in) {
+        for (double value : first) {
+          row[0] = value;
+          if (!appendLine(row.data())) {
+            in.setstate(std::ios_base::failbit);
+            break;
+          }
+        }
+      }
+      for (int c = 1; c < columns && in; ++c) {
+        if (!useColumn(c)) {
+          in.setstate(std::ios_base::failbit);
+          break;
+        }
+        for (long i = 0; i < lines && in >> v; ++i) cache_[static_cast<std::size_t>(i)] = v;
+        modified_ = true;
+      }
+    }
+  }
+  // The rest of the last line; a text that ends right after its last value is complete too.
+  if (in.good() && in.peek() != std::char_traits<char>::eof()) skipLine(in);
+  if (in.fail() || in.bad()) {
+    clear();
+    return 0;
+  }
+  return 1;
+}
+
+std::ostream& operator<<(std::ostream& out, const SampleValues& values) {
+  values.write(out);
+  return out;
+}
+
+std::istream& operator>>(std::istream& in, SampleValues& values) {
+  values.read(in);
+  return in;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,105 @@
+#pragma once
+// The matrix of doubles of a study: lines are sample runs, columns are factors (or output
+// variables). The values live in two binary temporary files, one in line order and one in column
+// order; memory holds a bounded cache: a window of consecutive lines, or one whole column.
+//
+// Line file: value (i, c) at byte (i * columnCount + c) * 8.
+// Column file: lines grouped in blocks of L = cacheCapacity / columnCount + 1 lines; for
+// i = q * L + r the value (i, c) is at byte ((q * columnCount + c) * L + r) * 8.
+//
+// Every operation that touches the files checks the I/O: a failure (disk full, ...) makes the
+// operation fail with the error text set instead of leaving wrong samples behind.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/temp_files.h"
+
+namespace pyxtar {
+
+// Ordering of the text form: one text line per sample (run) or one per column (factor).
+enum SampleOrdering { kOrderingByRun = 0, kOrderingByFactor = 1 };
+
+class SampleValues {
+ public:
+  static constexpr int kCacheCapacity = 262144;  // values of the line window
+  static constexpr int kMaxColumns = 1000000;    // sanity limit for column counts
+
+  SampleValues();
+  explicit SampleValues(int columns);
+  SampleValues(const SampleValues& other);
+  SampleValues& operator=(const SampleValues& other);
+  ~SampleValues();
+
+  // Empties the matrix and both files (the files are created again when they were missing);
+  // the ordering is kept. 0 when the temporary files cannot be made.
+  int clear();
+  // Sets the column count of an empty matrix.
+  int allocate(int columns);
+  int setOrdering(int ordering);
+
+  int appendLine(const double* values);
+  int appendLine(const std::vector<double>& values);
+  int setElement(int line, int column, double value);
+  int getElement(int line, int column, double& value) const;
+  int setLine(int line, const double* values);
+  int getLine(int line, double* values) const;
+  // Pointer to the line inside the cache (columnCount values, readable and writable); valid until
+  // the next operation on the matrix. Null with the error text set when out of range.
+  double* getLinePointer(int line);
+  int setColumnElement(int line, int column, double value);
+  int getColumnElement(int line, int column, double& value) const;
+  // 0: the cache holds a window of lines; 1: it holds one column.
+  int setRepresentation(int representation) const;
+
+  // Text form: line count, column count, ordering, then the values by line or by column, written
+  // with 10 significant digits (the precision stays set on the stream). An I/O failure of the
+  // temporary files sets the stream's fail state.
+  int write(std::ostream& out) const;
+  // Reads the text form; a failed read leaves an empty matrix and the stream's fail state.
+  int read(std::istream& in);
+
+  int getLineCount() const { return lineCount_; }
+  int getColumnCount() const { return columnCount_; }
+  int getOrdering() const { return ordering_; }
+  int getRepresentation() const { return representation_; }
+  int getLinesPerBlock() const { return linesPerBlock_; }
+  const std::string& getErrorText() const { return errorText_; }
+  void setErrorText(const std::string& text) { errorText_ = text; }
+  const std::string& getLineFileName() const { return lineFile_.path(); }
+  const std::string& getColumnFileName() const { return columnFile_.path(); }
+
+ private:
+  int openFiles() const;
+  int fileError(const TempFile& file) const;
+  int switchTo(int representation) const;
+  int useLine(int line) const;
+  int useColumn(int column) const;
+  int loadWindow(int line) const;
+  int flushWindow() const;
+  int loadColumn(int column) const;
+  int flushColumn() const;
+  int copyLinesFrom(const SampleValues& other);
+  std::int64_t columnOffset(std::int64_t block, int column) const;
+
+  mutable TempFile lineFile_;
+  mutable TempFile columnFile_;
+  int lineCount_ = 0;
+  int columnCount_ = 0;
+  int linesPerBlock_ = 0;
+  int ordering_ = kOrderingByRun;
+  mutable int firstCachedLine_ = 0;
+  mutable int lastCachedLine_ = 0;
+  mutable std::vector<double> cache_;
+  mutable std::string errorText_ = "No errors";
+  mutable bool modified_ = false;
+  mutable int representation_ = 0;
+  mutable int cachedColumn_ = -1;
+};
+
+std::ostream& operator<<(std::ostream& out, const SampleValues& values);
+std::istream& operator>>(std::istream& in, SampleValues& values);
+
+}  // namespace pyxtar

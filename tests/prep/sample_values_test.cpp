@@ -1,0 +1,319 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/temp_files.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+namespace {
+
+double valueAt(int line, int column) { return line * 16.0 + column + 0.25; }
+
+void appendLines(SampleValues& m, int lines) {
+  std::vector<double> row(static_cast<std::size_t>(m.getColumnCount()));
+  for (int i = 0; i < lines; ++i) {
+    for (int c = 0; c < m.getColumnCount(); ++c) row[c] = valueAt(i, c);
+    ASSERT_EQ(m.appendLine(row.data()), 1) << m.getErrorText();
+  }
+}
+
+double readDoubleAt(const std::string& path, std::int64_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  double v = std::numeric_limits<double>::quiet_NaN();
+  in.read(reinterpret_cast<char*>(&v), sizeof v);
+  return v;
+}
+
+TEST(SampleValues, LinesPastTheCacheWindowReadBackByLineAndColumn) {
+  SampleValues m(10);
+  ASSERT_EQ(m.getLinesPerBlock(), 26215);
+  appendLines(m, 26216);
+  std::vector<double> line(10);
+  ASSERT_EQ(m.getLine(0, line.data()), 1);
+  EXPECT_EQ(line[9], valueAt(0, 9));
+  ASSERT_EQ(m.getLine(26215, line.data()), 1);
+  EXPECT_EQ(line[0], valueAt(26215, 0));
+  for (int i = 0; i < m.getLineCount(); ++i) {
+    double v = 0;
+    ASSERT_EQ(m.getColumnElement(i, 3, v), 1);
+    ASSERT_EQ(v, valueAt(i, 3)) << "line " << i;
+  }
+}
+
+TEST(SampleValues, BothFilesKeepTheirLayouts) {
+  SampleValues m(3);
+  const int L = m.getLinesPerBlock();
+  appendLines(m, L + 7);
+  ASSERT_EQ(m.setRepresentation(1), 1);  // flushes the window
+  ASSERT_EQ(m.setRepresentation(0), 1);
+  const int i = L + 5, c = 2;
+  EXPECT_EQ(readDoubleAt(m.getLineFileName(), (std::int64_t{i} * 3 + c) * 8), valueAt(i, c));
+  // Block 1, position 5.
+  EXPECT_EQ(readDoubleAt(m.getColumnFileName(), ((1 * 3 + c) * std::int64_t{L} + 5) * 8), valueAt(i, c));
+}
+
+TEST(SampleValues, MatrixLargerThanTheCacheWrittenByLineReadByColumnAndBack) {
+  const int columns = 3;
+  SampleValues m(columns);
+  const int lines = 3 * m.getLinesPerBlock() + 11;  // several windows and a partial block
+  appendLines(m, lines);
+
+  // Read every column, change column 1 through the column representation.
+  for (int c = 0; c < columns; ++c) {
+    for (int i = 0; i < lines; ++i) {
+      double v = 0;
+      ASSERT_EQ(m.getColumnElement(i, c, v), 1);
+      ASSERT_EQ(v, valueAt(i, c));
+    }
+  }
+  for (int i = 0; i < lines; ++i) ASSERT_EQ(m.setColumnElement(i, 1, -valueAt(i, 1)), 1);
+  // Leave the column through another column, then go back to lines.
+  double v = 0;
+  ASSERT_EQ(m.getColumnElement(0, 2, v), 1);
+  std::vector<double> row(columns);
+  for (int i = 0; i < lines; ++i) {
+    ASSERT_EQ(m.getLine(i, row.data()), 1);
+    ASSERT_EQ(row[0], valueAt(i, 0));
+    ASSERT_EQ(row[1], -valueAt(i, 1));
+    ASSERT_EQ(row[2], valueAt(i, 2));
+  }
+  // Changes through lines show in the columns.
+  ASSERT_EQ(m.setElement(lines - 1, 0, 99.5), 1);
+  double* p = m.getLinePointer(2);
+  ASSERT_NE(p, nullptr);
+  p[2] = -7.0;
+  ASSERT_EQ(m.getColumnElement(lines - 1, 0, v), 1);
+  EXPECT_EQ(v, 99.5);
+  ASSERT_EQ(m.getColumnElement(2, 2, v), 1);
+  EXPECT_EQ(v, -7.0);
+}
+
+TEST(SampleValues, ElementSetThroughColumnsShowsInTheLine) {
+  SampleValues m(3);
+  appendLines(m, 10);
+  ASSERT_EQ(m.setColumnElement(5, 2, 123.0), 1);
+  std::vector<double> line(3);
+  ASSERT_EQ(m.getLine(5, line.data()), 1);
+  EXPECT_EQ(line[2], 123.0);
+  EXPECT_EQ(m.getRepresentation(), 0);
+}
+
+TEST(SampleValues, RefusedCallsAndTheirMessages) {
+  SampleValues m;
+  EXPECT_EQ(m.getErrorText(), "No errors");
+  EXPECT_EQ(m.allocate(0), 0);
+  EXPECT_EQ(m.getErrorText(), "Invalid number of factors");
+  ASSERT_EQ(m.allocate(3), 1);
+  EXPECT_EQ(m.allocate(3), 0);
+  EXPECT_EQ(m.getErrorText(), "Column number already set. Can't allocate a new sampValues.");
+  appendLines(m, 2);
+
+  double v = 0;
+  std::vector<double> line(3);
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"getElement(-1, 0)", [&] { return m.getElement(-1, 0, v); }, "Wrong element position."},
+      {"getElement(2, 0)", [&] { return m.getElement(2, 0, v); }, "Wrong element position."},
+      {"setElement(0, 7)", [&] { return m.setElement(0, 7, 1.0); }, "Wrong element position to modify"},
+      {"setElement(0, -1)", [&] { return m.setElement(0, -1, 1.0); }, "Wrong element position to modify"},
+      {"getLine(2)", [&] { return m.getLine(2, line.data()); }, "Wrong line position."},
+      {"setLine(-1)", [&] { return m.setLine(-1, line.data()); }, "Wrong line position."},
+      {"getLinePointer(5)", [&] { return int(m.getLinePointer(5) != nullptr); }, "Wrong line position."},
+      {"getColumnElement(0, 3)", [&] { return m.getColumnElement(0, 3, v); }, "Wrong element position."},
+      {"setColumnElement(9, 0)", [&] { return m.setColumnElement(9, 0, 1.0); }, "Wrong element position."},
+  };
+  for (const Case& c : cases) {
+    m.setErrorText("No errors");
+    EXPECT_EQ(c.call(), 0) << c.what;
+    EXPECT_EQ(m.getErrorText(), c.message) << c.what;
+  }
+  EXPECT_EQ(m.setOrdering(2), 0);
+  EXPECT_EQ(m.getOrdering(), 0);
+  EXPECT_EQ(m.getLineCount(), 2);
+  ASSERT_EQ(m.getElement(1, 2, v), 1);
+  EXPECT_EQ(v, valueAt(1, 2));
+}
+
+struct TextCase {
+  int ordering;
+  const char* text;
+};
+
+TEST(SampleValues, TextFormInBothOrderings) {
+  const TextCase cases[] = {
+      {0, "2\n2\n0\n1\t2\t\n3\t4\t\n"},
+      {1, "2\n2\n1\n1\t3\t\n2\t4\t\n"},
+  };
+  for (const TextCase& c : cases) {
+    SampleValues m(2);
+    ASSERT_EQ(m.setOrdering(c.ordering), 1);
+    const double a[] = {1, 2}, b[] = {3, 4};
+    m.appendLine(a);
+    m.appendLine(b);
+    std::ostringstream out;
+    out << m;
+    EXPECT_EQ(out.str(), c.text);
+
+    std::istringstream in(c.text);
+    SampleValues back;
+    in >> back;
+    ASSERT_TRUE(in) << c.text;
+    EXPECT_EQ(back.getOrdering(), c.ordering);
+    ASSERT_EQ(back.getLineCount(), 2);
+    ASSERT_EQ(back.getColumnCount(), 2);
+    double v = 0;
+    back.getElement(1, 0, v);
+    EXPECT_EQ(v, 3);
+    back.getElement(0, 1, v);
+    EXPECT_EQ(v, 2);
+  }
+}
+
+TEST(SampleValues, TextUsesTenDigitsAndLeavesThemOnTheStream) {
+  SampleValues m(1);
+  const double x = 1.234567890123;
+  m.appendLine(&x);
+  std::ostringstream out;
+  out << m << 0.1234567890123;
+  EXPECT_EQ(out.str(), "1\n1\n0\n1.23456789\t\n0.123456789");
+}
+
+TEST(SampleValues, ReadingBadTextsLeavesAnEmptyMatrixAndAFailedStream) {
+  const char* bad[] = {
+      "",                        // nothing at all
+      "-1\n2\n0\n",              // negative line count
+      "2\n-2\n0\n",              // negative column count
+      "3\n2\n0\n1 2\n3 4\n5",    // truncated by run
+      "2\n2\n1\n1 3\n2",         // truncated by column
+      "2\n2\n0\n1 x\n3 4\n",     // garbage value
+      "2000000000\n2\n1\n1 2 3\n",  // claims far more lines than it holds
+      "99999999999\n1\n0\n",     // line count beyond the matrix's range
+  };
+  for (const char* text : bad) {
+    SampleValues m(2);
+    const double row[] = {5, 6};
+    m.appendLine(row);
+    std::istringstream in(text);
+    in >> m;
+    EXPECT_TRUE(in.fail()) << text;
+    EXPECT_EQ(m.getLineCount(), 0) << text;
+    EXPECT_EQ(m.getColumnCount(), 0) << text;
+  }
+}
+
+TEST(SampleValues, ReadingGoodEdgeTexts) {
+  struct Case {
+    const char* text;
+    int lines, columns;
+  };
+  const Case cases[] = {
+      {"0\n0\n0\n", 0, 0},
+      {"0\n0\n0", 0, 0},
+      {"1\n2\n0\n1.5\t2.5", 1, 2},         // no line break after the last value
+      {"1\r\n2\r\n0\r\n1.5\t2.5\t\r\n", 1, 2},
+      {"2\n1\n5\n1.5 2.5\n", 2, 1},        // any ordering but 0 is by column
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    SampleValues m;
+    EXPECT_EQ(m.read(in), 1) << c.text;
+    EXPECT_FALSE(in.fail()) << c.text;
+    EXPECT_EQ(m.getLineCount(), c.lines) << c.text;
+    EXPECT_EQ(m.getColumnCount(), c.columns) << c.text;
+  }
+  std::istringstream in("1\n2\n0\n1.5 2.5\nnext");
+  SampleValues m;
+  in >> m;
+  std::string rest;
+  in >> rest;
+  EXPECT_EQ(rest, "next");
+}
+
+TEST(SampleValues, TwoMatricesNeverShareAFileAndCopiesHaveTheirOwn) {
+  SampleValues a(2), b(2);
+  const std::set<std::string> names{a.getLineFileName(), a.getColumnFileName(), b.getLineFileName(),
+                                    b.getColumnFileName()};
+  EXPECT_EQ(names.size(), 4u);
+
+  appendLines(a, 5);
+  a.setOrdering(1);
+  SampleValues copy(a);
+  EXPECT_NE(copy.getLineFileName(), a.getLineFileName());
+  EXPECT_EQ(copy.getOrdering(), 1);
+  ASSERT_EQ(copy.getLineCount(), 5);
+  b = a;
+  ASSERT_EQ(b.getLineCount(), 5);
+  ASSERT_EQ(copy.setElement(4, 1, -1.0), 1);
+  double v = 0;
+  ASSERT_EQ(a.getElement(4, 1, v), 1);
+  EXPECT_EQ(v, valueAt(4, 1));
+  ASSERT_EQ(b.getElement(4, 1, v), 1);
+  EXPECT_EQ(v, valueAt(4, 1));
+}
+
+TEST(SampleValues, FullDiskFailsTheOperationWithAMessage) {
+  // A file size limit stands in for a full disk (in a child process, which reports by exit code).
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    bool ok = false;
+    {
+      SampleValues m(4);
+      rlimit limit{1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const double row[] = {1, 2, 3, 4};
+      int result = 1;
+      for (int i = 0; i < 200000 && result == 1; ++i) result = m.appendLine(row);
+      ok = result == 0 && m.getErrorText().find("Error writing the temporary file") != std::string::npos;
+    }
+    std::exit(ok ? 0 : 1);  // normal exit: the temporary directory goes too
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SampleValues, UnusableTemporaryDirectoryIsAnError) {
+  TempFile plain;
+  ASSERT_EQ(plain.create(), 1);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", (plain.path() + "/sub").c_str(), 1);
+  resetTemporaryDirectory();
+  {
+    SampleValues m;
+    EXPECT_NE(m.getErrorText().find("Cannot create the temporary directory"), std::string::npos)
+        << m.getErrorText();
+    EXPECT_EQ(m.allocate(2), 0);
+    EXPECT_NE(m.getErrorText().find("Cannot create the temporary directory"), std::string::npos);
+    EXPECT_EQ(m.appendLine(std::vector<double>{1, 2}), 0);
+  }
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  resetTemporaryDirectory();
+}
+
+}  // namespace
+}  // namespace pyxtar
