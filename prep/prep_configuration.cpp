@@ -208,7 +208,11 @@ int PrepConfiguration::read(std::istream& in) {
     skipLine(in);
   }
   if (in.good()) in >> *factors_;
-  if (!in.good()) return 0;
+  if (!in.good()) {
+    // The method record, the directory and the file name must follow the factors.
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
   // The method record, or (for a study saved before a method was chosen) the directory line.
   std::string line;
   readLineBounded(in, line, 1023);
