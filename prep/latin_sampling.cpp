@@ -156,7 +156,7 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
       if (i == 0) {
         columnBuffer_.resize(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) samples.getColumnElement(r, j, columnBuffer_[r]);
-        quickSort(columnBuffer_.data(), 0, rows - 1);
+        std::sort(columnBuffer_.begin(), columnBuffer_.end());  // values only: any sort gives the same column
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
       const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, i)

@@ -1,5 +1,6 @@
 #include "prep/random_sampling.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -167,7 +168,7 @@ float RandomSampling::generateRankCorrelated(float target, SampleValues& samples
       if (i == 0) {
         columnBuffer_.resize(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) samples.getColumnElement(r, j, columnBuffer_[r]);
-        quickSort(columnBuffer_.data(), 0, rows - 1);
+        std::sort(columnBuffer_.begin(), columnBuffer_.end());  // values only: any sort gives the same column
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
       samples.setColumnElement(i, j, columnBuffer_[rankCorrelation_->getRank(stochasticIndex_, i)]);
