@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "platform/number_format.h"
@@ -28,10 +29,10 @@ struct LanguageState {
   double scratch = 0.0;
 };
 
-LanguageState& languageState() {
-  static LanguageState state;
-  return state;
-}
+// Constant-initialised, so it is ready before any other static initialiser could run a program.
+constinit LanguageState gLanguageState{};
+
+inline LanguageState& languageState() { return gLanguageState; }
 
 bool running() { return languageState().status == kExpressionRunning; }
 
@@ -110,6 +111,9 @@ double numberValue(const char* start, const char* end) {
   if (auto value = parseNumber(std::string_view(start, static_cast<std::size_t>(end - start)))) return *value;
   return 0.0;  // not reached: the lexer only hands over well-formed numbers
 }
+
+// Positions stop counting here instead of overflowing on absurdly long texts.
+constexpr int kLastColumn = std::numeric_limits<int>::max();
 
 class Lexer {
  public:
@@ -196,14 +200,16 @@ class Lexer {
   void advance() {
     LanguageState& s = languageState();
     switch (*p_) {
-      case '\t': s.column = ((s.column - 1) / 8 + 1) * 8 + 1; break;
+      case '\t': s.column = s.column < kLastColumn - 8 ? ((s.column - 1) / 8 + 1) * 8 + 1 : kLastColumn; break;
       case '\n':
-        ++s.line;
+        if (s.line < kLastColumn) ++s.line;
         s.column = 1;
         break;
       case '\r':
       case '\f': break;
-      default: ++s.column; break;
+      default:
+        if (s.column < kLastColumn) ++s.column;
+        break;
     }
     ++p_;
   }
@@ -715,6 +721,13 @@ bool appendProgramAssignment(std::string& program, std::string_view name, double
   program += " = ";
   program += number;
   program += ";\n";
+  return true;
+}
+
+bool prependProgramAssignment(std::string& program, std::string_view name, double value) {
+  std::string statement;
+  if (!appendProgramAssignment(statement, name, value)) return false;
+  program.insert(0, statement);
   return true;
 }
 

@@ -47,8 +47,8 @@ int parseExpression(const char* text);
 int parseExpression(const std::string& text);
 
 // The value of the symbol-table entry with that name; the entry is inserted with 0.0 when absent.
-// When the table is full, the semantic error "Symbol Table Full" is recorded and a scratch value
-// that belongs to no entry is returned. The reference stays valid until the next insertion.
+// When the table is full, a scratch value that belongs to no entry is returned, and during a run
+// the semantic error "Symbol Table Full" ends it. The reference stays valid until the next insertion.
 double& lookupSymbol(std::string_view name);
 
 // Error record of the last run: message, line and column (both from 1). The message is empty
@@ -80,6 +80,10 @@ bool formatProgramNumber(double value, std::string& text);
 // Appends the statement "<name> = <value>;\n" to `program`. Returns false, appending nothing,
 // when the value is not finite; the caller's operation then fails.
 bool appendProgramAssignment(std::string& program, std::string_view name, double value);
+
+// Puts the statement "<name> = <value>;\n" in front of `program` (the callers that build their
+// text backwards). Returns false, changing nothing, when the value is not finite.
+bool prependProgramAssignment(std::string& program, std::string_view name, double value);
 
 // The full program: "rEsUlTtOtAl = <expression>" after the given assignment statements
 // ("<assignments>\nrEsUlTtOtAl = <expression>"; without assignments just the result statement).

@@ -434,6 +434,16 @@ TEST_F(ExpressionTest, ReadBackProtocolComputesTheResult) {
   EXPECT_EQ(result, -2);
   EXPECT_EQ(resultProgram("", "1"), "rEsUlTtOtAl = 1");
 
+  // Built backwards: every statement goes in front of the text so far.
+  std::string backwards = resultProgram("", "x1 + x2");
+  ASSERT_TRUE(prependProgramAssignment(backwards, "x1", 1.5));
+  ASSERT_TRUE(prependProgramAssignment(backwards, "x2", 2.25));
+  EXPECT_FALSE(prependProgramAssignment(backwards, "x3", std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_EQ(backwards, "x2 = 2.25;\nx1 = 1.5;\nrEsUlTtOtAl = x1 + x2");
+  ASSERT_EQ(parseExpression(backwards), 0);
+  ASSERT_TRUE(readResult(result));
+  EXPECT_EQ(result, 3.75);
+
   resetExpressionLanguage();
   EXPECT_FALSE(readResult(result));
   EXPECT_EQ(parseExpression(resultProgram("", "x // comment")), 1);
