@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 #include "platform/text_lines.h"
@@ -172,13 +173,27 @@ int ContinuousFactor::buildCumulativeTable() {
     for (int pass = 0;; ++pass) {
       if (pass >= kMaxSteps) return 0;
       double fx = F(x);
+      bool atZero = false;
       for (int halving = 0; fx <= 0; ++halving) {
         if (halving >= kMaxSteps) return 0;
+        if (x + step == x) {
+          // The cumulative jumps from 0 to above 1e-11 between two neighbouring doubles (an
+          // infinite density at the lower end): the last point with F = 0 is the bottom point.
+          atZero = true;
+          break;
+        }
         x += step;
         step /= 2;
         fx = F(x);
       }
-      if (fx <= kTiny) break;
+      if (atZero || fx <= kTiny) break;
+      if (x - step == x) {
+        // The step no longer moves x: take the double just below, if its F is small enough.
+        const double below = std::nextafter(x, -std::numeric_limits<double>::infinity());
+        if (!(F(below) <= kTiny)) return 0;
+        x = below;
+        break;
+      }
       x -= step;
     }
   }
@@ -227,13 +242,21 @@ int ContinuousFactor::buildCumulativeTable() {
       double fx = F(x);
       for (int halving = 0; fx >= 1; ++halving) {
         const double next = x - step;
-        // Ends when the step no longer moves x.
-        if (halving >= 4 * kMaxSteps || next == x) return 0;
+        // Ends when the step no longer moves x; F = 1 is then taken (it is within 1e-11 of 1).
+        if (next == x) break;
+        if (halving >= 4 * kMaxSteps) return 0;
         x = next;
         step /= 2;
         fx = F(x);
       }
       if (std::fabs(fx - t) <= kTiny) break;
+      if (x + step == x) {
+        // The step no longer moves x: take the double just above, if its F is close enough to 1.
+        const double above = std::nextafter(x, std::numeric_limits<double>::infinity());
+        if (!(std::fabs(F(above) - t) <= kTiny)) return 0;
+        x = above;
+        break;
+      }
       x += step;
     }
   }
