@@ -156,9 +156,13 @@ TEST(InternalModel, NameRuleIsTheLanguagesIdentifier) {
     InternalModel m;
     EXPECT_EQ(m.checkName(c.name), c.accepted ? 1 : 0);
     EXPECT_EQ(m.addFactor(c.name), c.accepted ? 1 : 0);
-    if (!c.accepted) EXPECT_EQ(m.getErrorText(), "Incorrect factor name");
+    if (!c.accepted) {
+      EXPECT_EQ(m.getErrorText(), "Incorrect factor name");
+    }
     EXPECT_EQ(m.addExpression(0, c.name, "1", 1), c.accepted ? 1 : 0);
-    if (!c.accepted) EXPECT_EQ(m.getErrorText(), "Incorrect expression name");
+    if (!c.accepted) {
+      EXPECT_EQ(m.getErrorText(), "Incorrect expression name");
+    }
   }
 }
 
@@ -250,7 +254,9 @@ TEST(InternalModel, UsesAreTheNamesOfTheText) {
       // A used factor can never be deleted; an unused one can.
       InternalModel copy(m);
       EXPECT_EQ(copy.deleteFactor(c.factors[f]), c.used[f] ? 0 : 1);
-      if (c.used[f]) EXPECT_EQ(copy.getErrorText(), "Factor currently in use, I can't delete it");
+      if (c.used[f]) {
+        EXPECT_EQ(copy.getErrorText(), "Factor currently in use, I can't delete it");
+      }
     }
   }
 }
@@ -300,7 +306,8 @@ TEST(InternalModel, MoveFactorReordersInputs) {
 TEST(InternalModel, AtMostFiveHundredExpressions) {
   InternalModel m;
   for (int i = 0; i < 500; ++i) {
-    ASSERT_EQ(m.addExpression(i, "e" + std::to_string(i), i == 0 ? "1" : "e0 + 1", 1), 1)
+    const std::string name = std::string("e").append(std::to_string(i));
+    ASSERT_EQ(m.addExpression(i, name, i == 0 ? "1" : "e0 + 1", 1), 1)
         << i << ": " << m.getErrorText();
   }
   EXPECT_EQ(m.addExpression(500, "e500", "1", 1), 0);
