@@ -42,6 +42,8 @@ TEST(InternalModel, NewModelDefaults) {
   EXPECT_EQ(m.getFileName(), "nofile");
   m.setName("two\nlines");
   EXPECT_EQ(m.getName(), "two lines");
+  m.setName("   ");  // the name line of the file must never be empty
+  EXPECT_EQ(m.getName(), "noname");
 }
 
 TEST(InternalModel, EvaluatesInOrderAndHandsOverExactValues) {
@@ -406,6 +408,18 @@ TEST(InternalModel, DamagedFilesAreRefused) {
   std::stringstream in(good);
   InternalModel m;
   EXPECT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
+}
+
+TEST(InternalModel, TextsAreNotRefusedOnReadingForATrialDivisionByZero) {
+  // "1/(a > 0.5)" divides by zero for half of the trial values: once written, it must read back.
+  std::stringstream in("m\n1\na\n1\n0\t\n1\ny\n1/(a > 2)\n1\n0\nf\n");
+  InternalModel m;
+  ASSERT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
+  EXPECT_EQ(m.getFactorUses(0), (std::vector<int>{0}));
+  EXPECT_EQ(m.checkExpression(0, "1/(a > 2)"), 0);  // the editor still refuses it
+  std::stringstream unknown("m\n1\na\n1\n0\t\n1\ny\n1/(a > 2) + q\n1\n0\nf\n");
+  EXPECT_EQ(InternalModel::read(unknown, m), 0);
+  EXPECT_EQ(m.getErrorText(), "Error in adding an expression");
 }
 
 TEST(InternalModel, CopiesAreDeep) {
