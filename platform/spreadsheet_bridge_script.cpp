@@ -112,8 +112,14 @@ class Bridge:
             raise Failure("no such workbook: " + field)
         return doc
 
-    def sheet(self, book_field, index_field):
-        sheets = self.book(book_field).getSheets()
+    def writable(self, book_field):
+        doc = self.book(book_field)
+        if doc.isReadonly():
+            raise Failure("the workbook is open read-only")
+        return doc
+
+    def sheet(self, book_field, index_field, write=False):
+        sheets = (self.writable(book_field) if write else self.book(book_field)).getSheets()
         index = int(index_field)
         if index < 1 or index > sheets.getCount():
             raise Failure("no sheet %d (the workbook has %d)" % (index, sheets.getCount()))
@@ -194,10 +200,7 @@ class Bridge:
         return [str(count)]
 
     def cmd_save(self, book):
-        doc = self.book(book)
-        if doc.isReadonly():
-            raise Failure("the workbook is open read-only")
-        doc.store()
+        self.writable(book).store()
         return []
 
     def cmd_saveas(self, book, path):
@@ -245,11 +248,11 @@ class Bridge:
         return [self.sheet(book, index).getName()]
 
     def cmd_setsheetname(self, book, index, name):
-        self.sheet(book, index).setName(name)
+        self.sheet(book, index, True).setName(name)
         return []
 
     def cmd_addsheet(self, book, name):
-        sheets = self.book(book).getSheets()
+        sheets = self.writable(book).getSheets()
         if sheets.hasByName(name):
             raise Failure("a sheet of that name exists: " + name)
         count = sheets.getCount()
@@ -257,7 +260,7 @@ class Bridge:
         return [str(count + 1)]
 
     def cmd_clear(self, book, index):
-        sheet = self.sheet(book, index)
+        sheet = self.sheet(book, index, True)
         # Everything: values, texts, formulas, formats, notes, styles of the used cells.
         sheet.clearContents(1023)
         return []
@@ -273,12 +276,12 @@ class Bridge:
         return [str(rows), str(cols)]
 
     # --- cells ----------------------------------------------------------------------------
-    def range(self, book, index, row, col, rows, cols):
+    def range(self, book, index, row, col, rows, cols, write=False):
         row, col, rows, cols = int(row), int(col), int(rows), int(cols)
         if row < 1 or col < 1 or rows < 1 or cols < 1 or row + rows - 1 > 1048576 \
                 or col + cols - 1 > 16384:
             raise Failure("cells outside the sheet")
-        return self.sheet(book, index).getCellRangeByPosition(
+        return self.sheet(book, index, write).getCellRangeByPosition(
             col - 1, row - 1, col + cols - 2, row + rows - 2), rows, cols
 
     def cmd_getblock(self, book, index, row, col, rows, cols):
@@ -311,7 +314,10 @@ class Bridge:
             if kind == "N":
                 out += ["N", repr(float(value))]
             elif kind == "T":
-                out += ["T", value if isinstance(value, str) else ""]
+                text = value if isinstance(value, str) else ""
+                if "\x01" in text:  # the data array shows a tab inside a multi-line text so
+                    text = cells.getCellByPosition(i % cols, i // cols).getString()
+                out += ["T", text]
             elif kind == "X":
                 cell = cells.getCellByPosition(i % cols, i // cols)
                 out += ["X", cell.getString()]
@@ -320,7 +326,7 @@ class Bridge:
         return out
 
     def cmd_setblock(self, book, index, row, col, rows, cols, *fields):
-        cells, rows, cols = self.range(book, index, row, col, rows, cols)
+        cells, rows, cols = self.range(book, index, row, col, rows, cols, True)
         if len(fields) != 2 * rows * cols:
             raise Failure("wrong number of values")
         data = []
