@@ -339,8 +339,16 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields) {
 
 // Sends one request (or, for "hello", only reads the bridge's greeting) and waits for its reply,
 // watching the bridge and the instance and pumping events meanwhile.
-int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vector<std::string>& reply) {
+int SpreadsheetOffice::drop(std::string text) {
+  impl_->closeFds();
+  impl_->buffer.clear();
+  return fail(std::move(text));
+}
+
+int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vector<std::string>& reply,
+                               int timeoutMs) {
   Impl& im = *impl_;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   reply.clear();
   if (im.fd < 0) return fail("LibreOffice is not running");
   if (im.busy) return fail("LibreOffice is busy with another request");
@@ -361,7 +369,7 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
     while (sent < line.size()) {
       ssize_t n = ::send(im.fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail("Lost connection to the LibreOffice bridge");
+      if (n <= 0) return drop("Lost connection to the LibreOffice bridge");
       sent += static_cast<std::size_t>(n);
     }
   }
@@ -389,31 +397,35 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
       }
       if (n < 0 && errno == EINTR) continue;
       im.bridge.wait(2000);
-      return fail("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
+      return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
     }
     if (im.ownOffice && im.office.poll() != ChildProcess::State::Running) {
-      return fail("LibreOffice ended unexpectedly (" + im.office.describeEnd() + ")");
+      return drop("LibreOffice ended unexpectedly (" + im.office.describeEnd() + ")");
     }
     if (im.bridge.poll() != ChildProcess::State::Running) {
-      return fail("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
+      return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
     }
-    if (pump_ && !pump_()) return fail("Stopped while waiting for LibreOffice");
+    if (timeoutMs >= 0 && Clock::now() > deadline) return drop("LibreOffice did not answer in time");
+    if (pump_ && !pump_()) return drop("Stopped while waiting for LibreOffice");
   }
 }
 
 int SpreadsheetOffice::shutdown() {
   Impl& im = *impl_;
   int clean = 1;
-  if (im.fd >= 0 && !im.busy) {
+  // Without a connection nobody can ask the instance to end: it is stopped at once.
+  const bool asked = im.fd >= 0 && !im.busy;
+  if (asked) {
     auto pump = std::move(pump_);  // no events while shutting down
     pump_ = nullptr;
-    request({"quit"});
+    std::vector<std::string> reply;
+    request({"quit"}, reply, 5000);
     pump_ = std::move(pump);
   }
   im.closeFds();
   im.buffer.clear();
   if (im.ownOffice && im.office.state() == ChildProcess::State::Running) {
-    if (im.office.wait(10000) == ChildProcess::State::Running) {
+    if (im.office.wait(asked ? 10000 : 0) == ChildProcess::State::Running) {
       im.office.stop(2000);
       clean = 0;
     }

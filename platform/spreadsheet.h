@@ -117,8 +117,13 @@ class SpreadsheetOffice {
  private:
   struct Impl;
   int fail(std::string text);
-  int request(const std::vector<std::string>& fields, std::vector<std::string>& reply);
+  // One request and its reply; a negative timeout waits as long as the bridge and the instance
+  // live. A wait that is abandoned (timeout, pump) drops the connection, since its reply would
+  // answer the next request.
+  int request(const std::vector<std::string>& fields, std::vector<std::string>& reply,
+              int timeoutMs = -1);
   int request(const std::vector<std::string>& fields);
+  int drop(std::string text);
   int launch(Mode mode, bool ownOffice, const std::string& connectName);
 
   std::unique_ptr<Impl> impl_;

@@ -155,6 +155,14 @@ TEST(Spreadsheet, WorkbooksSheetsAndCellsInBothFormats) {
   EXPECT_FALSE(processWith(name));
   EXPECT_EQ(office.getCell(book, 1, 1, 1, cell), 0);
   EXPECT_EQ(office.errorText(), "LibreOffice is not running");
+
+  // A wait abandoned by the event pump stops the instance; nothing of ours keeps running.
+  SpreadsheetOffice stopped;
+  stopped.setEventPump([] { return false; });
+  EXPECT_EQ(stopped.start(SpreadsheetOffice::Mode::Hidden), 0);
+  EXPECT_EQ(stopped.errorText().rfind("Stopped while", 0), 0u) << stopped.errorText();
+  EXPECT_FALSE(stopped.isRunning());
+  EXPECT_FALSE(processWith("pyxtar_calc_" + std::to_string(::getpid()) + "_"));
 }
 
 TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
