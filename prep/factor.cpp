@@ -152,7 +152,13 @@ int ContinuousFactor::buildCumulativeTable() {
   const double m = getMean();
   const double s = getStandardDeviation();
   if (!std::isfinite(m) || !std::isfinite(s) || s <= 0) return 0;
-  const auto F = [this](double x) { return cumulative(x); };
+  // A cumulative that answers -1 (invalid parameters) or not-a-number can give no table.
+  bool invalid = false;
+  const auto F = [this, &invalid](double x) {
+    const double value = cumulative(x);
+    if (!(value >= 0)) invalid = true;
+    return value;
+  };
 
   // 1. Lower walk.
   double xlo = m - s;
@@ -166,6 +172,7 @@ int ContinuousFactor::buildCumulativeTable() {
     if (it >= kMaxSteps) return 0;
     xhi += s;
   }
+  if (invalid) return 0;
   // 3. Bottom point: a point with 0 < F <= 1e-11 (or F <= 1e-11 at once).
   double x = xlo + s;
   double step = (xlo + s) - xlo;
@@ -261,10 +268,12 @@ int ContinuousFactor::buildCumulativeTable() {
     }
   }
   table_.push_back({x, F(x)});
-  return 1;
+  return invalid ? 0 : 1;
 }
 
 double ContinuousFactor::bisect(double p, double relativeTolerance, int maxIterations, bool earlyReturn) const {
+  if (!(p >= 0)) p = 0;  // also not-a-number, e.g. from truncations read from a damaged file
+  if (p > 1) p = 1;
   int k = static_cast<int>(100 * p);
   if (k >= 100) return table_[100].x;
   if (k < 0) k = 0;

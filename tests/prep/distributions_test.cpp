@@ -341,6 +341,19 @@ TEST(Distributions, InvalidParametersGiveMinusOneAndNoTable) {
     EXPECT_EQ(f->cumulative(1.0), -1) << label;
     EXPECT_EQ(f->buildCumulativeTable(), 0) << label;
   }
+  // Truncations from a damaged file are not checked on reading; sampling stays inside the table.
+  NormalFactor odd;
+  std::istringstream oddIn("n\n\n1\t0\t1\t-3\t5\n");
+  oddIn >> odd;
+  ASSERT_FALSE(oddIn.fail());
+  ASSERT_EQ(odd.buildCumulativeTable(), 1);
+  const auto& table = odd.getCumulativeTable();
+  for (double p : {0.0, 0.3, 0.5, 1.0}) {
+    const double x = odd.inverseCumulative(p);
+    EXPECT_GE(x, table[0].x) << p;
+    EXPECT_LE(x, table[100].x) << p;
+  }
+
   EXPECT_EQ(triangular.setParameters(2, 1, 3), 0);
   EXPECT_EQ(triangular.getErrorText(),
             "Wrong values assigned to the distribution definition interval: check alfa beta and gamma");
