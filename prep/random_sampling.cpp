@@ -1,6 +1,7 @@
 #include "prep/random_sampling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -67,9 +68,14 @@ int RandomSampling::readRecord(std::istream& in) {
 
 float RandomSampling::generate(float target, SampleValues& samples, FactorList& factors) {
   factorCount_ = factors.size();
-  if (factors.getCorrelationMethod() == kImanConover)
-    return generateRankCorrelated(target, samples, factors);
-  return generateIndependent(target, samples, factors);
+  const bool ranked = factors.getCorrelationMethod() == kImanConover;
+  float result = ranked ? generateRankCorrelated(target, samples, factors)
+                        : generateIndependent(target, samples, factors);
+  // Single precision rounds a nearly finished design up to 50: only a finished one may say so.
+  const bool finished = factorCount_ <= 0 || executions_ <= 0 ||
+                        (ranked ? phase_ == 2 : factorCounter_ >= factorCount_);
+  if (result >= 50.0f && !finished) result = progress_ = std::nextafter(50.0f, 0.0f);
+  return result;
 }
 
 float RandomSampling::generateIndependent(float target, SampleValues& samples,
