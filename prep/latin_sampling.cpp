@@ -307,24 +307,30 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
   const double total = static_cast<double>(rows) * n;
   while (phase_ == 2 && progress_ < target) {
     const int j = factorCounter_;
-    const int i = rowCounter_;
     const int f = factors.getOrderedFactor(j);
     const bool create = m == 0 && j == 0;
-    if (factors.isStochastic(f) == 1 && hasParent(f)) {
-      if (i == 0) {
+    const bool child = factors.isStochastic(f) == 1 && hasParent(f);
+    const bool constant = factors.isConstant(f) == 1;
+    if (child || constant || create) {
+      if (child && rowCounter_ == 0) {
         const int parent = factors.getParentIndex(f);
         parentBuffer_.resize(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) samples.getColumnElement(r, parent, parentBuffer_[r]);
       }
-      dependenceGenerator_->setCorrelation(factors.getNode(f)->value);
-      storeValue(samples, n, i, f, dependenceGenerator_->draw(parentBuffer_[i]), false);
-      ++rowCounter_;
-    } else if (factors.isConstant(f) == 1) {
-      storeValue(samples, n, i, f, constantValue(factors, f), create);
-      ++rowCounter_;
-    } else if (create) {
-      storeValue(samples, n, i, f, 0.0, true);
-      ++rowCounter_;
+      const double constantEntry = constant ? constantValue(factors, f) : 0.0;
+      const double value = child ? factors.getNode(f)->value : 0.0;
+      const double done = static_cast<double>(rows) * j;
+      int i = rowCounter_;
+      for (; i < rows && progress_ < target; ++i) {
+        if (child) {
+          dependenceGenerator_->setCorrelation(value);
+          storeValue(samples, n, i, f, dependenceGenerator_->draw(parentBuffer_[i]), false);
+        } else {
+          storeValue(samples, n, i, f, constantEntry, create);
+        }
+        progress_ = static_cast<float>((done + i + 1) / total * 5.0 + 45.0);
+      }
+      rowCounter_ = i;
     } else {
       rowCounter_ = rows;
     }
