@@ -1,10 +1,14 @@
 #include "analysis/analysis_math.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <istream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "numerics/tables.h"
@@ -39,17 +43,43 @@ double ksCoefficient(double level) {
 void sortOrder(const double* values, int n, std::vector<int>& order) {
   order.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   if (n <= 0) return;
-  // Sort (value, index) pairs: ties fall back on the index, so the order is deterministic.
-  // Not-a-number values (callers screen them out) sort last instead of breaking the sort.
-  std::vector<std::pair<double, int>> keyed(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) keyed[static_cast<std::size_t>(i)] = {values[i], i};
-  std::sort(keyed.begin(), keyed.end(), [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-    const bool aNan = std::isnan(a.first), bNan = std::isnan(b.first);
-    if (aNan != bNan) return bNan;
-    if (!aNan && a.first != b.first) return a.first < b.first;
-    return a.second < b.second;
-  });
-  for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = keyed[static_cast<std::size_t>(i)].second;
+  const std::size_t count = static_cast<std::size_t>(n);
+  // Least-significant-digit radix sort of order-preserving integer keys: stable, so equal
+  // values keep their index order, and linear in n (columns of 1e5 values are common).
+  // Not-a-number values (callers screen them out) end up at one end instead of breaking the sort.
+  std::vector<std::uint64_t> keys(count), keysTmp(count);
+  std::vector<int> orderTmp(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &values[i], sizeof bits);
+    keys[i] = (bits & 0x8000000000000000ULL) ? ~bits : (bits | 0x8000000000000000ULL);
+    order[i] = static_cast<int>(i);
+  }
+  constexpr int kDigitBits = 11;
+  constexpr int kPasses = 6;  // 6 x 11 bits cover the 64-bit keys
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  std::vector<std::size_t> histogram(kPasses * kBuckets, 0);
+  for (std::size_t i = 0; i < count; ++i)
+    for (int p = 0; p < kPasses; ++p) ++histogram[p * kBuckets + ((keys[i] >> (p * kDigitBits)) & (kBuckets - 1))];
+  for (int p = 0; p < kPasses; ++p) {
+    const int shift = p * kDigitBits;
+    std::size_t* offsets = &histogram[p * kBuckets];
+    // A digit shared by every key leaves the order as it is.
+    if (offsets[(keys[0] >> shift) & (kBuckets - 1)] == count) continue;
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::size_t c = offsets[b];
+      offsets[b] = sum;
+      sum += c;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = offsets[(keys[i] >> shift) & (kBuckets - 1)]++;
+      keysTmp[at] = keys[i];
+      orderTmp[at] = order[i];
+    }
+    keys.swap(keysTmp);
+    order.swap(orderTmp);
+  }
 }
 
 void midRanks(const double* values, int n, const std::vector<int>& order, double* ranks) {
@@ -69,6 +99,25 @@ void midRanks(const double* values, int n, double* ranks) {
   std::vector<int> order;
   sortOrder(values, n, order);
   midRanks(values, n, order, ranks);
+}
+
+void parallelFor(int count, const std::function<void(int)>& task) {
+  if (count <= 0) return;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const int threads = std::min({count, 8, hardware > 0 ? static_cast<int>(hardware) : 1});
+  if (threads <= 1) {
+    for (int i = 0; i < count; ++i) task(i);
+    return;
+  }
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i = next++; i < count; i = next++) task(i);
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& h : helpers) h.join();
 }
 
 bool readNumber(std::istream& in, double& value) {

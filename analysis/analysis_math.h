@@ -4,6 +4,7 @@
 // view of a rows x columns table of doubles, and the number reading of the result blocks.
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ void sortOrder(const double* values, int n, std::vector<int>& order);
 // `order` is the ascending sort order of the values (from sortOrder).
 void midRanks(const double* values, int n, const std::vector<int>& order, double* ranks);
 void midRanks(const double* values, int n, double* ranks);
+
+// Runs task(i) for i = 0 .. count-1, spread over a few threads (the calling thread among them).
+// Tasks must write to separate places; the call returns when every task has run.
+void parallelFor(int count, const std::function<void(int)>& task);
 
 // Number reading for the result blocks: one white-space separated word parsed in the C locale
 // ("nan" is accepted: it marks values that are not available). On failure the stream is put into

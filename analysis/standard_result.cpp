@@ -62,14 +62,55 @@ void centre(std::vector<double>& values, double mean, Centred& out) {
   }
 }
 
-double correlation(const Centred& a, const Centred& b) {
-  if (!(a.ss > 0.0) || !(b.ss > 0.0)) return 0.0;
-  const std::size_t n = a.d.size();
-  const double* x = a.d.data();
-  const double* y = b.d.data();
-  double s = 0.0;
-  for (std::size_t r = 0; r < n; ++r) s += x[r] * y[r];
-  return s / std::sqrt(a.ss * b.ss);
+// Correlations between centred columns, m x m (row-major, diagonal 1): every pair (a, b) with
+// a < leading is computed (pairs among the trailing columns are left 0). The sums of products
+// run over blocks of rows so that the columns of a block stay in the cache.
+void correlationTable(const std::vector<const Centred*>& columns, int leading, std::vector<double>& table) {
+  const std::size_t m = columns.size();
+  table.assign(m * m, 0.0);
+  if (m == 0) return;
+  const std::size_t n = columns[0]->d.size();
+  const std::size_t lead = static_cast<std::size_t>(leading);
+  constexpr std::size_t kBlock = 4096;
+  const int blocks = static_cast<int>((n + kBlock - 1) / kBlock);
+  // Every block of rows sums into its own table; the tables are added in block order, so the
+  // result does not depend on how the blocks were shared out.
+  std::vector<double> partial(static_cast<std::size_t>(blocks) * m * m, 0.0);
+  parallelFor(blocks, [&](int block) {
+    const std::size_t r0 = static_cast<std::size_t>(block) * kBlock;
+    const std::size_t r1 = std::min(n, r0 + kBlock);
+    double* out = &partial[static_cast<std::size_t>(block) * m * m];
+    for (std::size_t a = 0; a < lead && a < m; ++a) {
+      const double* x = columns[a]->d.data();
+      for (std::size_t b = a + 1; b < m; ++b) {
+        const double* y = columns[b]->d.data();
+        // Four partial sums keep several multiply-adds in flight.
+        double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        std::size_t r = r0;
+        for (; r + 4 <= r1; r += 4) {
+          p0 += x[r] * y[r];
+          p1 += x[r + 1] * y[r + 1];
+          p2 += x[r + 2] * y[r + 2];
+          p3 += x[r + 3] * y[r + 3];
+        }
+        for (; r < r1; ++r) p0 += x[r] * y[r];
+        out[a * m + b] = (p0 + p1) + (p2 + p3);
+      }
+    }
+  });
+  for (int block = 0; block < blocks; ++block) {
+    const double* in = &partial[static_cast<std::size_t>(block) * m * m];
+    for (std::size_t i = 0; i < m * m; ++i) table[i] += in[i];
+  }
+  for (std::size_t a = 0; a < m; ++a) {
+    table[a * m + a] = 1.0;
+    for (std::size_t b = a + 1; b < m; ++b) {
+      const double ssa = columns[a]->ss, ssb = columns[b]->ss;
+      const double c = (a < lead && ssa > 0.0 && ssb > 0.0) ? table[a * m + b] / std::sqrt(ssa * ssb) : 0.0;
+      table[a * m + b] = c;
+      table[b * m + a] = c;
+    }
+  }
 }
 
 // Inverse of the n x n matrix `a` (row-major) through the matrix library; false when it is
@@ -263,12 +304,14 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
   std::vector<Centred> rawX(idx(S)), rankX(idx(S));
   std::vector<std::vector<int>> orderX(idx(S));
   std::vector<std::vector<char>> tiesX(idx(S));
-  std::vector<double> values, ranks;
-  std::vector<int> order;
-  for (int i = 0, s = 0; i < F; ++i) {
+  std::vector<int> stochasticPosition(idx(F), -1);
+  for (int s = 0; s < S; ++s) stochasticPosition[idx(stochastic[idx(s)])] = s;
+  // Every column on its own: sort order, mid-ranks, moments, centred values (in parallel).
+  parallelFor(F, [&](int i) {
+    std::vector<double> values, ranks(idx(N));
+    std::vector<int> order;
     extractColumn(inputs, i, values);
     sortOrder(values.data(), N, order);
-    ranks.resize(idx(N));
     midRanks(values.data(), N, order, ranks.data());
     double mean = 0.0, dev = 0.0, rankMean = 0.0, rankDev = 0.0;
     columnMoments(values, mean, dev);
@@ -277,22 +320,21 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     rawMoments_[2 * idx(i) + 1] = dev;
     rankMoments_[2 * idx(i)] = rankMean;
     rankMoments_[2 * idx(i) + 1] = rankDev;
-    if (s < S && stochastic[idx(s)] == i) {
-      std::vector<char>& ties = tiesX[idx(s)];
-      ties.assign(idx(N), 0);
-      for (int q = 1; q < N; ++q) ties[idx(q)] = values[idx(order[idx(q)])] == values[idx(order[idx(q - 1)])];
-      orderX[idx(s)].swap(order);
-      centre(values, mean, rawX[idx(s)]);
-      centre(ranks, rankMean, rankX[idx(s)]);
-      ++s;
-    }
-  }
+    const int s = stochasticPosition[idx(i)];
+    if (s < 0) return;
+    std::vector<char>& ties = tiesX[idx(s)];
+    ties.assign(idx(N), 0);
+    for (int q = 1; q < N; ++q) ties[idx(q)] = values[idx(order[idx(q)])] == values[idx(order[idx(q - 1)])];
+    orderX[idx(s)].swap(order);
+    centre(values, mean, rawX[idx(s)]);
+    centre(ranks, rankMean, rankX[idx(s)]);
+  });
   std::vector<Centred> rawY(idx(O)), rankY(idx(O));
   std::vector<std::vector<char>> highY(idx(O));
   std::vector<int> highCount(idx(O), 0);
-  for (int j = 0; j < O; ++j) {
+  parallelFor(O, [&](int j) {
+    std::vector<double> values, ranks(idx(N));
     extractColumn(outputs, j, values);
-    ranks.resize(idx(N));
     midRanks(values.data(), N, ranks.data());
     highCount[idx(j)] = splitHigh(ranks, highY[idx(j)]);
     double mean = 0.0, dev = 0.0, rankMean = 0.0, rankDev = 0.0;
@@ -305,24 +347,24 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     rankMoments_[2 * c + 1] = rankDev;
     centre(values, mean, rawY[idx(j)]);
     centre(ranks, rankMean, rankY[idx(j)]);
-  }
+  });
 
+  // Raw correlations among the stochastic factors and with the outputs (table S + O wide).
+  std::vector<double> rawTable;
+  {
+    std::vector<const Centred*> columns;
+    for (const Centred& c : rawX) columns.push_back(&c);
+    for (const Centred& c : rawY) columns.push_back(&c);
+    correlationTable(columns, S, rawTable);
+  }
+  const std::size_t rawWidth = idx(S + O);
   // Near duplicates: a stochastic factor correlated above 0.99 in absolute value with an earlier
   // factor that is still stochastic is excluded.
-  std::vector<double> rawC(idx(S) * idx(S), 0.0);
-  for (int a = 0; a < S; ++a) {
-    rawC[idx(a) * idx(S) + idx(a)] = 1.0;
-    for (int b = a + 1; b < S; ++b) {
-      const double c = correlation(rawX[idx(a)], rawX[idx(b)]);
-      rawC[idx(a) * idx(S) + idx(b)] = c;
-      rawC[idx(b) * idx(S) + idx(a)] = c;
-    }
-  }
   std::vector<char> kept(idx(S), 1);
   for (int a = 0; a < S; ++a) {
     if (!kept[idx(a)]) continue;
     for (int b = a + 1; b < S; ++b)
-      if (kept[idx(b)] && std::fabs(rawC[idx(a) * idx(S) + idx(b)]) > 0.99) {
+      if (kept[idx(b)] && std::fabs(rawTable[idx(a) * rawWidth + idx(b)]) > 0.99) {
         kept[idx(b)] = 0;
         entries_[idx(stochastic[idx(b)])].factorType = kExcludedEntry;
       }
@@ -347,21 +389,29 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
 
   // The two regression passes: raw data (PEAR, PCC, SRC) and ranks (SPEA, PRCC, SRRC).
   for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<Centred>& X = pass == 0 ? rawX : rankX;
-    const std::vector<Centred>& Y = pass == 0 ? rawY : rankY;
     const int corrIndex = pass == 0 ? kPear : kSpea;
     const int partialIndex = pass == 0 ? kPcc : kPrcc;
     const int regressionIndex = pass == 0 ? kSrc : kSrrc;
-    std::vector<double> R(idx(k) * idx(k), 0.0);
-    for (int p = 0; p < k; ++p) {
-      R[idx(p) * idx(k) + idx(p)] = 1.0;
-      for (int q = p + 1; q < k; ++q) {
-        const int a = regressors[idx(p)], b = regressors[idx(q)];
-        const double c = pass == 0 ? rawC[idx(a) * idx(S) + idx(b)] : correlation(X[idx(a)], X[idx(b)]);
-        R[idx(p) * idx(k) + idx(q)] = c;
-        R[idx(q) * idx(k) + idx(p)] = c;
-      }
+    // Correlation table of the pass: raw data from above, ranks of the kept factors here.
+    std::vector<double> rankTable;
+    if (pass == 1) {
+      std::vector<const Centred*> columns;
+      for (int a : regressors) columns.push_back(&rankX[idx(a)]);
+      for (const Centred& c : rankY) columns.push_back(&c);
+      correlationTable(columns, k, rankTable);
     }
+    const std::size_t rankWidth = idx(k + O);
+    auto factorCorrelation = [&](int p, int q) {
+      return pass == 0 ? rawTable[idx(regressors[idx(p)]) * rawWidth + idx(regressors[idx(q)])]
+                       : rankTable[idx(p) * rankWidth + idx(q)];
+    };
+    auto outputCorrelation = [&](int p, int j) {
+      return pass == 0 ? rawTable[idx(regressors[idx(p)]) * rawWidth + idx(S + j)]
+                       : rankTable[idx(p) * rankWidth + idx(k + j)];
+    };
+    std::vector<double> R(idx(k) * idx(k), 0.0);
+    for (int p = 0; p < k; ++p)
+      for (int q = 0; q < k; ++q) R[idx(p) * idx(k) + idx(q)] = factorCorrelation(p, q);
     std::vector<double> inverse;
     const bool available = O > 0 && invertCorrelations(R, k, inverse);
     std::vector<double>& inflation = support_->inflation[pass];
@@ -373,7 +423,7 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     for (int j = 0; j < O; ++j) {
       const std::size_t base = idx(j) * kValuesPerOutput;
       for (int p = 0; p < k; ++p) {
-        r[idx(p)] = correlation(X[idx(regressors[idx(p)])], Y[idx(j)]);
+        r[idx(p)] = outputCorrelation(p, j);
         entries_[idx(stochastic[idx(regressors[idx(p)])])].values[base + idx(corrIndex)] = r[idx(p)];
       }
       double* det = &determination_[idx(j) * 4];
@@ -412,15 +462,14 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
   }
 
   // Smirnov distances of the stochastic factors (excluded ones keep 0).
-  for (int j = 0; j < O; ++j) {
+  parallelFor(O * k, [&](int task) {
+    const int j = task / k, p = task % k;
     const std::size_t at = idx(j) * kValuesPerOutput + kSmirnov;
     const int nH = highCount[idx(j)], nL = N - nH;
-    for (int p = 0; p < k; ++p) {
-      const int a = regressors[idx(p)];
-      entries_[idx(stochastic[idx(a)])].values[at] =
-          (nH == 0 || nL == 0) ? -1.0 : smirnovDistance(orderX[idx(a)], tiesX[idx(a)], highY[idx(j)], nH, nL);
-    }
-  }
+    const int a = regressors[idx(p)];
+    entries_[idx(stochastic[idx(a)])].values[at] =
+        (nH == 0 || nL == 0) ? -1.0 : smirnovDistance(orderX[idx(a)], tiesX[idx(a)], highY[idx(j)], nH, nL);
+  });
 
   applySignificance(N);
   rankMeasures();
@@ -460,12 +509,10 @@ bool StandardResult::prepareSupport(ValueTable inputs, ValueTable outputs) {
     centre(ranks, mean, rankX[idx(p)]);
   }
   for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<Centred>& X = pass == 0 ? rawX : rankX;
-    std::vector<double> R(idx(k) * idx(k), 0.0), inverse;
-    for (int p = 0; p < k; ++p) {
-      R[idx(p) * idx(k) + idx(p)] = 1.0;
-      for (int q = p + 1; q < k; ++q) R[idx(p) * idx(k) + idx(q)] = R[idx(q) * idx(k) + idx(p)] = correlation(X[idx(p)], X[idx(q)]);
-    }
+    std::vector<const Centred*> columns;
+    for (const Centred& c : pass == 0 ? rawX : rankX) columns.push_back(&c);
+    std::vector<double> R, inverse;
+    correlationTable(columns, k, R);
     support->inflation[pass].assign(idx(F), 0.0);
     if (invertCorrelations(R, k, inverse))
       for (int p = 0; p < k; ++p) support->inflation[pass][idx(regressors[idx(p)])] = inverse[idx(p) * idx(k) + idx(p)];
