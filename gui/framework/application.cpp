@@ -1,0 +1,13 @@
+#include "gui/framework/application.h"
+
+#include <clocale>
+
+namespace pyxtar {
+
+void useCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
+GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  useCNumericLocale();
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,19 @@
+#pragma once
+// The application object of the windows. Qt may set the C library's numeric locale from the
+// environment when the application is built; the program's files always use the C locale, so the
+// application puts LC_NUMERIC back to "C" at once.
+
+#include <QApplication>
+
+namespace pyxtar {
+
+// Sets LC_NUMERIC to "C". Call after any QApplication is constructed.
+void useCNumericLocale();
+
+class GuiApplication : public QApplication {
+  Q_OBJECT
+ public:
+  GuiApplication(int& argc, char** argv);
+};
+
+}  // namespace pyxtar

@@ -1,0 +1,363 @@
+#include "gui/framework/gadgets.h"
+
+#include "gui/framework/qt_text.h"
+#include "platform/number_format.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QHeaderView>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pyxtar {
+
+// ---- NumberField -------------------------------------------------------------------------------
+
+NumberField::NumberField(QWidget* parent) : QLineEdit(parent) {}
+
+QString NumberField::format() const { return toQString(format_); }
+
+void NumberField::setFormat(const QString& format) { format_ = toStdString(format); }
+
+void NumberField::setBounds(double minimum, double maximum) { bounds_ = {minimum, maximum}; }
+
+void NumberField::clearBounds() { bounds_.reset(); }
+
+void NumberField::setValue(double value) {
+  if (integer_)
+    setText(toQString(formatInt("%lld", std::llround(value))));
+  else
+    setText(toQString(formatNumber(format_.c_str(), value)));
+}
+
+void NumberField::setIntValue(long long value) { setText(toQString(formatInt("%lld", value))); }
+
+NumberField::State NumberField::state() const {
+  std::string entry = toStdString(text());
+  if (entry.find_first_not_of(" \t") == std::string::npos) return State::Empty;
+  double value = 0;
+  if (integer_) {
+    auto parsed = parseInteger(entry);
+    if (!parsed) return State::Unreadable;
+    value = static_cast<double>(*parsed);
+  } else {
+    auto parsed = parseNumber(entry);
+    if (!parsed || !std::isfinite(*parsed)) return State::Unreadable;
+    value = *parsed;
+  }
+  if (bounds_ && (value < bounds_->first || value > bounds_->second)) return State::OutOfBounds;
+  return State::Valid;
+}
+
+std::optional<double> NumberField::number() const {
+  if (state() != State::Valid) return std::nullopt;
+  std::string entry = toStdString(text());
+  if (integer_) return static_cast<double>(*parseInteger(entry));
+  return parseNumber(entry);
+}
+
+std::optional<long long> NumberField::integerNumber() const {
+  if (!integer_ || state() != State::Valid) return std::nullopt;
+  return parseInteger(toStdString(text()));
+}
+
+double NumberField::getValue(bool& error) const {
+  std::optional<double> value = number();
+  error = !value.has_value();
+  return value.value_or(0.0);
+}
+
+// ---- Selector ----------------------------------------------------------------------------------
+
+Selector::Selector(QWidget* parent) : QGroupBox(parent) {}
+
+void Selector::collectChoices() const {
+  const QList<QRadioButton*> buttons =
+      findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+  if (group_ != nullptr && group_->buttons().size() == buttons.size()) return;
+  auto* self = const_cast<Selector*>(this);
+  delete group_;
+  group_ = new QButtonGroup(self);
+  group_->setExclusive(true);
+  int id = 0;
+  for (QRadioButton* button : buttons) group_->addButton(button, id++);
+  connect(group_, &QButtonGroup::idClicked, self, &Selector::choiceChanged);
+}
+
+void Selector::showEvent(QShowEvent* event) {
+  collectChoices();
+  QGroupBox::showEvent(event);
+}
+
+int Selector::whichSelected() const {
+  collectChoices();
+  return group_->checkedId();
+}
+
+void Selector::setSelected(int index) {
+  collectChoices();
+  if (QAbstractButton* button = group_->button(index)) button->setChecked(true);
+}
+
+int Selector::count() const {
+  collectChoices();
+  return static_cast<int>(group_->buttons().size());
+}
+
+std::string Selector::choiceLabel(int index) const {
+  collectChoices();
+  QAbstractButton* button = group_->button(index);
+  return button != nullptr ? toStdString(button->text()) : "";
+}
+
+// ---- Matrix ------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kindRole = Qt::UserRole + 1;    // "label", "number", "toggle"
+constexpr int numberRole = Qt::UserRole + 2;  // the value of a number cell
+}  // namespace
+
+Matrix::Matrix(QWidget* parent) : QTableWidget(parent) {
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void Matrix::reinitialize(int columns, int rows) {
+  clear();
+  setColumnCount(std::max(columns, 0));
+  setRowCount(std::max(rows, 0));
+  styleTitles();
+}
+
+QTableWidgetItem* Matrix::cell(int column, int row) {
+  if (column < 0 || row < 0) return nullptr;
+  if (column >= columnCount()) setColumnCount(column + 1);
+  if (row >= rowCount()) setRowCount(row + 1);
+  QTableWidgetItem* item = QTableWidget::item(row, column);
+  if (item == nullptr) {
+    item = new QTableWidgetItem;
+    setItem(row, column, item);
+  }
+  return item;
+}
+
+void Matrix::setLabel(int column, int row, std::string_view text) {
+  if (QTableWidgetItem* item = cell(column, row)) {
+    item->setData(kindRole, "label");
+    item->setData(Qt::CheckStateRole, QVariant());
+    item->setText(toQString(text));
+  }
+  styleTitles();
+}
+
+void Matrix::setFilledLabel(int column, int row, std::string_view text, const QColor& background) {
+  setLabel(column, row, text);
+  if (QTableWidgetItem* item = cell(column, row)) item->setBackground(background);
+}
+
+void Matrix::setNumber(int column, int row, double value, const char* format) {
+  if (QTableWidgetItem* item = cell(column, row)) {
+    item->setData(kindRole, "number");
+    item->setData(numberRole, value);
+    item->setText(toQString(formatNumber(format, value)));
+  }
+}
+
+std::optional<double> Matrix::number(int column, int row) const {
+  const QTableWidgetItem* item = QTableWidget::item(row, column);
+  if (item == nullptr) return std::nullopt;
+  if (item->data(kindRole).toString() == "number") return item->data(numberRole).toDouble();
+  return parseNumber(toStdString(item->text()));
+}
+
+void Matrix::setToggle(int column, int row, bool on) {
+  if (QTableWidgetItem* item = cell(column, row)) {
+    item->setData(kindRole, "toggle");
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+bool Matrix::toggle(int column, int row) const {
+  const QTableWidgetItem* item = QTableWidget::item(row, column);
+  return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+std::string Matrix::cellText(int column, int row) const {
+  const QTableWidgetItem* item = QTableWidget::item(row, column);
+  if (item == nullptr) return "";
+  if (item->data(kindRole).toString() == "toggle") return toggle(column, row) ? "1" : "0";
+  return toStdString(item->text());
+}
+
+void Matrix::setCellColours(int column, int row, const QColor& background,
+                            const QColor& foreground) {
+  if (QTableWidgetItem* item = cell(column, row)) {
+    if (background.isValid()) item->setBackground(background);
+    if (foreground.isValid()) item->setForeground(foreground);
+  }
+}
+
+void Matrix::setCellEditable(int column, int row, bool editable) {
+  if (QTableWidgetItem* item = cell(column, row))
+    item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+}
+
+void Matrix::setCellSensitive(int column, int row, bool sensitive) {
+  if (QTableWidgetItem* item = cell(column, row))
+    item->setFlags(sensitive ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                             : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+}
+
+void Matrix::setCellAlignment(int column, int row, Qt::Alignment alignment) {
+  if (QTableWidgetItem* item = cell(column, row))
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
+}
+
+void Matrix::setCellPicture(int column, int row, const QPixmap& picture) {
+  if (QTableWidgetItem* item = cell(column, row)) item->setData(Qt::DecorationRole, picture);
+}
+
+void Matrix::setTitleRow(bool on) {
+  titleRow_ = on;
+  styleTitles();
+}
+
+void Matrix::setTitleColumn(bool on) {
+  titleColumn_ = on;
+  styleTitles();
+}
+
+void Matrix::styleTitles() {
+  auto title = [this](int column, int row) {
+    QTableWidgetItem* item = cell(column, row);
+    item->setFlags(Qt::ItemIsEnabled);
+    QFont font = item->font();
+    font.setBold(true);
+    item->setFont(font);
+  };
+  if (titleRow_ && rowCount() > 0)
+    for (int column = 0; column < columnCount(); ++column) title(column, 0);
+  if (titleColumn_ && columnCount() > 0)
+    for (int row = 0; row < rowCount(); ++row) title(0, row);
+}
+
+void Matrix::setWholeRowSelection(bool on) {
+  setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+std::optional<std::pair<int, int>> Matrix::firstSelectedCell() const {
+  std::optional<std::pair<int, int>> first;
+  const QModelIndexList indexes = selectionModel()->selectedIndexes();
+  for (const QModelIndex& index : indexes) {
+    std::pair<int, int> found{index.column(), index.row()};
+    if (!first || found.second < first->second ||
+        (found.second == first->second && found.first < first->first))
+      first = found;
+  }
+  return first;
+}
+
+// ---- MultiLineText -----------------------------------------------------------------------------
+
+MultiLineText::MultiLineText(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+void MultiLineText::setText(std::string_view text) { setPlainText(toQString(text)); }
+
+void MultiLineText::setLines(const std::vector<std::string>& lines) {
+  QStringList all;
+  for (const std::string& line : lines) all << toQString(line);
+  setPlainText(all.join('\n'));
+}
+
+void MultiLineText::addLine(std::string_view line) {
+  if (document()->isEmpty() && lineCount() <= 1 && toPlainText().isEmpty())
+    setPlainText(toQString(line));
+  else
+    appendPlainText(toQString(line));
+}
+
+int MultiLineText::lineCount() const {
+  return toPlainText().isEmpty() ? 0 : document()->blockCount();
+}
+
+std::string MultiLineText::line(int index) const {
+  if (index < 0 || index >= lineCount()) return "";
+  return toStdString(document()->findBlockByNumber(index).text());
+}
+
+void MultiLineText::setLine(int index, std::string_view line) {
+  if (index < 0) return;
+  QStringList lines = toPlainText().isEmpty() ? QStringList() : toPlainText().split('\n');
+  while (lines.size() <= index) lines << QString();
+  lines[index] = toQString(line);
+  setPlainText(lines.join('\n'));
+}
+
+std::string MultiLineText::text() const { return toStdString(toPlainText()); }
+
+void MultiLineText::setCursorAt(int line, int column) {
+  QTextBlock block = document()->findBlockByNumber(std::clamp(line, 0, std::max(0, document()->blockCount() - 1)));
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor,
+                      std::clamp(column, 0, static_cast<int>(block.length()) - 1));
+  setTextCursor(cursor);
+}
+
+std::pair<int, int> MultiLineText::cursorAt() const {
+  QTextCursor cursor = textCursor();
+  return {cursor.blockNumber(), cursor.positionInBlock()};
+}
+
+// ---- Gauge -------------------------------------------------------------------------------------
+
+Gauge::Gauge(QWidget* parent) : QProgressBar(parent) {
+  setRange(0, 1000);
+  setValue(0);
+  setFormat("%p%");
+}
+
+void Gauge::setFraction(double fraction) {
+  if (!std::isfinite(fraction)) fraction = 0;
+  setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
+}
+
+double Gauge::fraction() const { return value() / 1000.0; }
+
+// ---- colours -----------------------------------------------------------------------------------
+
+namespace {
+struct NamedColour {
+  const char* name;
+  int red, green, blue;
+};
+const NamedColour x11Colours[] = {
+#include "gui/framework/x11_colour_table.inc"
+};
+}  // namespace
+
+QColor x11Colour(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != ' ' && c != '\t') key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto end = std::end(x11Colours);
+  auto found = std::lower_bound(std::begin(x11Colours), end, key,
+                                [](const NamedColour& colour, const std::string& wanted) {
+                                  return std::strcmp(colour.name, wanted.c_str()) < 0;
+                                });
+  if (found == end || key != found->name) return QColor();
+  return QColor(found->red, found->green, found->blue);
+}
+
+QColor colourFromBytes(int red, int green, int blue) {
+  auto wide = [](int byte) { return static_cast<quint16>(std::clamp(byte, 0, 255) * 257); };
+  return QColor::fromRgba64(wide(red), wide(green), wide(blue));
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,160 @@
+#pragma once
+// Gadgets that Qt lacks, usable as custom widgets in Qt Designer forms (header
+// "gui/framework/gadgets.h", class "pyxtar::NumberField" and so on).
+
+#include <QColor>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+
+namespace pyxtar {
+
+// A number field: a double (or, with the property `integer`, an integer) typed in the C locale.
+// Its state tells an empty, unreadable or out-of-bounds entry apart from a valid one.
+class NumberField : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(bool integer READ isInteger WRITE setInteger)
+  Q_PROPERTY(QString format READ format WRITE setFormat)
+
+ public:
+  enum class State { Valid, Empty, Unreadable, OutOfBounds };
+
+  explicit NumberField(QWidget* parent = nullptr);
+
+  bool isInteger() const { return integer_; }
+  void setInteger(bool integer) { integer_ = integer; }
+  // printf format of setValue for doubles ("%g" by default).
+  QString format() const;
+  void setFormat(const QString& format);
+
+  void setBounds(double minimum, double maximum);
+  void clearBounds();
+  std::optional<std::pair<double, double>> bounds() const { return bounds_; }
+
+  void setValue(double value);
+  void setIntValue(long long value);
+  State state() const;
+  // The value, or none unless the state is Valid.
+  std::optional<double> number() const;
+  std::optional<long long> integerNumber() const;
+  // As the kit's getValue: the value and a flag set when the entry is not valid.
+  double getValue(bool& error) const;
+
+ private:
+  bool integer_ = false;
+  std::string format_ = "%g";
+  std::optional<std::pair<double, double>> bounds_;
+};
+
+// A selector: a group of exclusive choices (the radio buttons placed in it, in form order).
+class Selector : public QGroupBox {
+  Q_OBJECT
+ public:
+  explicit Selector(QWidget* parent = nullptr);
+  // -1 when no choice is selected.
+  int whichSelected() const;
+  void setSelected(int index);
+  int count() const;
+  std::string choiceLabel(int index) const;
+  // Gathers the choices (done on every use; the panel binder calls it once the form is built).
+  Q_INVOKABLE void collectChoices() const;
+
+ signals:
+  // A choice was selected by the user.
+  void choiceChanged(int index);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  mutable QButtonGroup* group_ = nullptr;
+};
+
+// A matrix of cells addressed by (column, row), row 0 being the title row when there is one.
+// Cells are labels, filled labels, numbers or toggles; the matrix's own Qt headers are hidden.
+class Matrix : public QTableWidget {
+  Q_OBJECT
+ public:
+  explicit Matrix(QWidget* parent = nullptr);
+
+  // Empties the matrix and gives it the size.
+  void reinitialize(int columns, int rows);
+  int columns() const { return columnCount(); }
+  int rows() const { return rowCount(); }
+
+  void setLabel(int column, int row, std::string_view text);
+  void setFilledLabel(int column, int row, std::string_view text, const QColor& background);
+  void setNumber(int column, int row, double value, const char* format = "%g");
+  std::optional<double> number(int column, int row) const;
+  void setToggle(int column, int row, bool on);
+  bool toggle(int column, int row) const;
+  // The text the cell shows ("" for an empty cell; a toggle gives "1" or "0").
+  std::string cellText(int column, int row) const;
+
+  void setCellColours(int column, int row, const QColor& background, const QColor& foreground);
+  // Read-only cells keep their normal look (not greyed).
+  void setCellEditable(int column, int row, bool editable);
+  // Insensitive cells are greyed and cannot be selected.
+  void setCellSensitive(int column, int row, bool sensitive);
+  void setCellAlignment(int column, int row, Qt::Alignment alignment);
+  // A picture (for example a legend marker) in the cell.
+  void setCellPicture(int column, int row, const QPixmap& picture);
+
+  // Title row 0 / column 0: drawn as titles, never selected or edited.
+  void setTitleRow(bool on);
+  void setTitleColumn(bool on);
+  // Selecting a cell selects its whole row.
+  void setWholeRowSelection(bool on);
+  // The selected cell with the smallest row (then column); none when nothing is selected.
+  std::optional<std::pair<int, int>> firstSelectedCell() const;
+
+ private:
+  QTableWidgetItem* cell(int column, int row);
+  void styleTitles();
+  bool titleRow_ = false;
+  bool titleColumn_ = false;
+};
+
+// A multi-line text addressed line by line (lines counted from 0).
+class MultiLineText : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit MultiLineText(QWidget* parent = nullptr);
+  void setText(std::string_view text);
+  void setLines(const std::vector<std::string>& lines);
+  void addLine(std::string_view line);
+  // Replaces line `index`; lines are added up to it when the text is shorter.
+  void setLine(int index, std::string_view line);
+  std::string line(int index) const;
+  int lineCount() const;
+  std::string text() const;
+  void setCursorAt(int line, int column);
+  std::pair<int, int> cursorAt() const;  // (line, column)
+};
+
+// A gauge that shows a fraction from 0 to 1.
+class Gauge : public QProgressBar {
+  Q_OBJECT
+ public:
+  explicit Gauge(QWidget* parent = nullptr);
+  void setFraction(double fraction);
+  double fraction() const;
+};
+
+// The X11 colour of a name as the program writes it ("gray", "Midnight blue", "Indian Red",
+// "Pale Green"; case and blanks do not matter). An invalid colour for an unknown name.
+QColor x11Colour(std::string_view name);
+// A colour given by 8-bit intensities that the display asks for with 16-bit ones (byte x 257).
+QColor colourFromBytes(int red, int green, int blue);
+
+}  // namespace pyxtar

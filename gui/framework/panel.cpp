@@ -1,0 +1,294 @@
+#include "gui/framework/panel.h"
+
+#include "gui/framework/message_output.h"
+#include "gui/framework/qt_text.h"
+#include "gui/framework/resources.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace pyxtar {
+namespace {
+
+// The natural signal of a gadget, as a normalised signature; nullptr when it has none.
+const char* naturalSignal(const QObject* gadget) {
+  if (gadget->metaObject()->indexOfSignal("choiceChanged(int)") >= 0) return "choiceChanged(int)";
+  if (qobject_cast<const QAction*>(gadget)) return "triggered(bool)";
+  if (qobject_cast<const QAbstractButton*>(gadget)) return "clicked(bool)";
+  if (qobject_cast<const QComboBox*>(gadget)) return "activated(int)";
+  if (qobject_cast<const QLineEdit*>(gadget)) return "returnPressed()";
+  if (qobject_cast<const QListWidget*>(gadget)) return "itemClicked(QListWidgetItem*)";
+  if (qobject_cast<const QTableWidget*>(gadget)) return "cellClicked(int,int)";
+  if (qobject_cast<const QTabWidget*>(gadget)) return "currentChanged(int)";
+  if (qobject_cast<const QAbstractSlider*>(gadget)) return "valueChanged(int)";
+  if (qobject_cast<const QSpinBox*>(gadget)) return "valueChanged(int)";
+  if (qobject_cast<const QPlainTextEdit*>(gadget)) return "textChanged()";
+  if (qobject_cast<const QTextEdit*>(gadget)) return "textChanged()";
+  return nullptr;
+}
+
+const char* doubleClickSignal(const QObject* gadget) {
+  if (qobject_cast<const QListWidget*>(gadget)) return "itemDoubleClicked(QListWidgetItem*)";
+  if (qobject_cast<const QTableWidget*>(gadget)) return "cellDoubleClicked(int,int)";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string defaultCallbackLine(const QObject* gadget, std::string_view name) {
+  std::string kind = gadget != nullptr ? gadget->metaObject()->className() : "none";
+  return " " + kind + " : " + std::string(name) + " method ...";
+}
+
+Panel::Panel(const PanelArgs& args, std::string panelClass)
+    : QWidget(args.transientFor, Qt::Window), panelClass_(std::move(panelClass)), args_(args) {
+  setObjectName(toQString(args.name.empty() ? panelClass_ : args.name));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+Panel::~Panel() {
+  if (modalLoop_ != nullptr) modalLoop_->exit(0);
+}
+
+void Panel::adoptForm(QWidget* inner) {
+  if (inner != nullptr) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(inner);
+    designSize_ = inner->size();
+  } else {
+    designSize_ = size();
+  }
+  setWindowTitle(toQString(args_.title));
+  if (args_.geometry) {
+    setGeometry(*args_.geometry);
+  } else {
+    move(0, 0);
+    resize(designSize_);
+  }
+}
+
+void Panel::initialize() {
+  registerCallbacks();
+  bindGadgets();
+}
+
+void Panel::registerCallback(const char* name, std::function<void(QObject*)> method) {
+  std::string key(name);
+  if (callbacks_.find(key) == callbacks_.end()) callbackOrder_.push_back(key);
+  callbacks_[key] = std::move(method);
+}
+
+void Panel::defaultCallback(QObject* gadget, const char* name) {
+  writeMessage(defaultCallbackLine(gadget, name));
+}
+
+void Panel::bindGadgets() {
+  const QMetaObject* self = metaObject();
+  QMetaMethod mainSlot = self->method(self->indexOfSlot("dispatchMain()"));
+  QMetaMethod doubleSlot = self->method(self->indexOfSlot("dispatchDoubleClick()"));
+  const QList<QObject*> objects = findChildren<QObject*>();
+  for (QObject* object : objects) {
+    if (object->metaObject()->indexOfMethod("collectChoices()") >= 0)
+      QMetaObject::invokeMethod(object, "collectChoices", Qt::DirectConnection);
+    auto bind = [&](const char* property, const char* signal, const QMetaMethod& slot) {
+      QVariant callback = object->property(property);
+      if (!callback.isValid()) return;
+      std::string name = toStdString(callback.toString());
+      if (callbacks_.find(name) == callbacks_.end())
+        writeMessage(" " + panelClass_ + " : callback " + name + " is not registered");
+      int index = signal != nullptr ? object->metaObject()->indexOfSignal(signal) : -1;
+      if (index < 0) {
+        writeMessage(" " + panelClass_ + " : " + toStdString(object->objectName()) +
+                     " has no signal for the callback " + name);
+        return;
+      }
+      QObject::connect(object, object->metaObject()->method(index), this, slot);
+    };
+    QVariant explicitSignal = object->property("callbackSignal");
+    QByteArray signal = explicitSignal.isValid()
+                            ? QMetaObject::normalizedSignature(explicitSignal.toString().toLatin1())
+                            : QByteArray(naturalSignal(object));
+    bind("callback", signal.isEmpty() ? nullptr : signal.constData(), mainSlot);
+    bind("doubleClickCallback", doubleClickSignal(object), doubleSlot);
+  }
+}
+
+void Panel::dispatchMain() { dispatch(sender(), "callback"); }
+
+void Panel::dispatchDoubleClick() { dispatch(sender(), "doubleClickCallback"); }
+
+void Panel::dispatch(QObject* gadget, const char* property) {
+  if (gadget == nullptr) return;
+  runCallback(toStdString(gadget->property(property).toString()), gadget);
+}
+
+bool Panel::runCallback(std::string_view name, QObject* gadget) {
+  auto found = callbacks_.find(name);
+  if (found == callbacks_.end()) return false;
+  auto method = found->second;  // the callback may register callbacks anew
+  method(gadget);
+  return true;
+}
+
+QObject* Panel::getObject(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  return findChild<QObject*>(toQString(name));
+}
+
+void Panel::setSensitive(std::string_view name, bool sensitive) {
+  QObject* object = getObject(name);
+  if (auto* widget = qobject_cast<QWidget*>(object))
+    widget->setEnabled(sensitive);
+  else if (auto* action = qobject_cast<QAction*>(object))
+    action->setEnabled(sensitive);
+}
+
+bool Panel::isSensitive(std::string_view name) const {
+  QObject* object = getObject(name);
+  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->isEnabled();
+  if (auto* action = qobject_cast<QAction*>(object)) return action->isEnabled();
+  return false;
+}
+
+void Panel::showGadget(std::string_view name, bool visible) {
+  QObject* object = getObject(name);
+  if (auto* widget = qobject_cast<QWidget*>(object))
+    widget->setVisible(visible);
+  else if (auto* action = qobject_cast<QAction*>(object))
+    action->setVisible(visible);
+}
+
+void Panel::setLabel(std::string_view name, std::string_view text) {
+  QObject* object = getObject(name);
+  QString value = toQString(text);
+  if (auto* label = qobject_cast<QLabel*>(object))
+    label->setText(value);
+  else if (auto* button = qobject_cast<QAbstractButton*>(object))
+    button->setText(value);
+  else if (auto* field = qobject_cast<QLineEdit*>(object))
+    field->setText(value);
+  else if (auto* group = qobject_cast<QGroupBox*>(object))
+    group->setTitle(value);
+  else if (auto* action = qobject_cast<QAction*>(object))
+    action->setText(value);
+}
+
+std::string Panel::label(std::string_view name) const {
+  QObject* object = getObject(name);
+  if (auto* label = qobject_cast<QLabel*>(object)) return toStdString(label->text());
+  if (auto* button = qobject_cast<QAbstractButton*>(object)) return toStdString(button->text());
+  if (auto* field = qobject_cast<QLineEdit*>(object)) return toStdString(field->text());
+  if (auto* group = qobject_cast<QGroupBox*>(object)) return toStdString(group->title());
+  if (auto* action = qobject_cast<QAction*>(object)) return toStdString(action->text());
+  return "";
+}
+
+void Panel::setPicture(std::string_view name, std::string_view picture) {
+  QObject* object = getObject(name);
+  if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    QPixmap pixmap = loadPicture(picture);
+    button->setIcon(QIcon(pixmap));
+    if (!pixmap.isNull()) button->setIconSize(pixmap.size());
+  } else if (auto* label = qobject_cast<QLabel*>(object)) {
+    label->setPixmap(loadPicture(picture));
+  }
+}
+
+QAction* Panel::menuEntry(std::string_view menuBar, int menu, int entry) const {
+  auto* bar = qobject_cast<QMenuBar*>(getObject(menuBar));
+  if (bar == nullptr || menu < 0 || entry < 0) return nullptr;
+  const QList<QAction*> menus = bar->actions();
+  if (menu >= menus.size() || menus[menu]->menu() == nullptr) return nullptr;
+  const QList<QAction*> entries = menus[menu]->menu()->actions();
+  return entry < entries.size() ? entries[entry] : nullptr;
+}
+
+void Panel::setMenuEntrySensitive(std::string_view menuBar, int menu, int entry, bool sensitive) {
+  if (QAction* action = menuEntry(menuBar, menu, entry)) action->setEnabled(sensitive);
+}
+
+int Panel::showModal() {
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  runModalHook(this);
+  if (isVisible()) {
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+  }
+  return result_;
+}
+
+void Panel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (modalLoop_ != nullptr && !isVisible()) modalLoop_->exit(0);
+}
+
+void Panel::closeEvent(QCloseEvent* event) {
+  if (closeBox_) {
+    event->ignore();
+    auto handler = closeBox_;
+    handler();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void Panel::setHelpContext(int context) {
+  setHelpContext(std::function<int()>([context] { return context; }));
+}
+
+void Panel::setHelpContext(std::function<int()> context) {
+  helpContext_ = std::move(context);
+  helpContents_ = false;
+  if (!helpBound_) {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { help(); });
+    helpBound_ = true;
+  }
+}
+
+void Panel::setHelpContents() {
+  setHelpContext(-1);
+  helpContents_ = true;
+}
+
+void Panel::help() {
+  if (helpContents_) {
+    dialogs().showHelp(HelpCommand::Contents, 0, this);
+    return;
+  }
+  if (!helpContext_) return;
+  int context = helpContext_();
+  if (context >= 0) dialogs().showHelp(HelpCommand::Context, context, this);
+}
+
+void Panel::setMinimumPanelSize(int width, int height) {
+  setMinimumSize(width, height);
+  if (this->width() < width || this->height() < height)
+    resize(std::max(this->width(), width), std::max(this->height(), height));
+}
+
+}  // namespace pyxtar

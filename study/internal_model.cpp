@@ -1,0 +1,509 @@
+#include "study/internal_model.h"
+
+#include <algorithm>
+#include <functional>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <unordered_map>
+
+#include "numerics/expression.h"
+#include "numerics/random.h"
+#include "platform/number_format.h"
+#include "platform/safe_save.h"
+#include "platform/text_lines.h"
+#include "study/program_text.h"
+
+namespace pyxtar {
+
+namespace {
+
+constexpr const char* kNoError = "noerror";
+constexpr const char* kIndexOutOfRange = "Index out of range";
+constexpr const char* kSyntaxError = "Current expression cannot be evaluated\n Syntax error.";
+constexpr const char* kUnknownVariable =
+    "Current expression cannot be evaluated.\n Unknown Variable.";
+constexpr const char* kNameInUse = "Variable already inserted in the list";
+constexpr const char* kEvaluationError = "Error evaluating model";
+
+std::string oneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+InternalModel::InternalModel() { clear(); }
+
+InternalModel::InternalModel(const InternalModel& other) { assign(other); }
+
+InternalModel& InternalModel::operator=(const InternalModel& other) {
+  if (this != &other) assign(other);
+  return *this;
+}
+
+void InternalModel::assign(const InternalModel& other) {
+  if (this == &other) {
+    errorText_ = kNoError;
+    return;
+  }
+  clear();
+  name_ = other.name_;
+  fileName_ = other.fileName_;
+  factors_ = other.factors_;
+  expressions_ = other.expressions_;
+  reads_ = other.reads_;
+  for (ModelExpressionEntry& e : expressions_) e.value = 0.0;
+}
+
+void InternalModel::clear() {
+  name_ = "noname";
+  fileName_ = "nofile";
+  errorText_ = kNoError;
+  factors_.clear();
+  expressions_.clear();
+  reads_.clear();
+}
+
+void InternalModel::setName(std::string_view name) { name_ = name.empty() ? "noname" : oneLine(name); }
+
+void InternalModel::setFileName(std::string_view fileName) {
+  fileName_ = fileName.empty() ? "nofile" : oneLine(fileName);
+}
+
+int InternalModel::fail(const char* message) {
+  errorText_ = message;
+  return 0;
+}
+
+int InternalModel::checkName(std::string_view name) {
+  if (!isIdentifier(name)) return fail("Incorrect name format");
+  return 1;
+}
+
+int InternalModel::findFactor(std::string_view name) const {
+  for (std::size_t i = 0; i < factors_.size(); ++i) {
+    if (factors_[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int InternalModel::findExpression(std::string_view name) const {
+  for (std::size_t i = 0; i < expressions_.size(); ++i) {
+    if (expressions_[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool InternalModel::isKnownBefore(std::string_view name, int position) const {
+  if (findFactor(name) >= 0) return true;
+  for (int i = 0; i < position && i < getExpressionCount(); ++i) {
+    if (expressions_[i].name == name) return true;
+  }
+  return false;
+}
+
+void InternalModel::rebuildUses() {
+  const int count = getExpressionCount();
+  std::unordered_map<std::string_view, int> factorIndex, expressionIndex;
+  for (int f = 0; f < getFactorCount(); ++f) factorIndex.emplace(factors_[f].name, f);
+  for (int p = 0; p < count; ++p) expressionIndex.emplace(expressions_[p].name, p);
+  reads_.assign(expressions_.size(), Reads{});
+  for (ModelFactorEntry& f : factors_) f.uses.clear();
+  for (ModelExpressionEntry& e : expressions_) e.uses.clear();
+  for (int q = 0; q < count; ++q) {
+    const std::string& text = expressions_[q].text;
+    Reads& reads = reads_[q];
+    for (const IdentifierToken& token : identifierTokens(text)) {
+      if (token.function) continue;
+      const std::string_view name = std::string_view(text).substr(token.begin, token.length);
+      if (auto f = factorIndex.find(name); f != factorIndex.end()) reads.factors.push_back(f->second);
+      if (auto p = expressionIndex.find(name); p != expressionIndex.end() && p->second < q) {
+        reads.expressions.push_back(p->second);
+      }
+    }
+    // Descending positions without repeats: the order in which values go in front of the text.
+    for (std::vector<int>* list : {&reads.factors, &reads.expressions}) {
+      std::sort(list->begin(), list->end(), std::greater<int>());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    for (int f : reads.factors) factors_[f].uses.push_back(q);
+    for (int p : reads.expressions) expressions_[p].uses.push_back(q);
+  }
+}
+
+int InternalModel::addFactor(std::string_view name) {
+  if (!checkName(name)) return fail("Incorrect factor name");
+  if (findFactor(name) >= 0) return fail("Factor already inserted in the list");
+  // A factor wins over an expression of the same name: it must not take over the name of an
+  // expression that other expressions use.
+  const int e = findExpression(name);
+  if (e >= 0 && !expressions_[e].uses.empty()) return fail(kNameInUse);
+  factors_.push_back(ModelFactorEntry{std::string(name), {}});
+  rebuildUses();
+  return 1;
+}
+
+int InternalModel::renameFactor(int position, std::string_view newName) {
+  if (position < 0 || position >= getFactorCount()) return fail(kIndexOutOfRange);
+  if (!checkName(newName)) return fail("Incorrect factor name");
+  if (findFactor(newName) >= 0) return fail("Factor already inserted in the list");
+  const int e = findExpression(newName);
+  if (e >= 0 && !expressions_[e].uses.empty()) return fail(kNameInUse);
+  ModelFactorEntry& factor = factors_[position];
+  for (int q : factor.uses) {
+    expressions_[q].text = replaceName(expressions_[q].text, factor.name, newName);
+  }
+  factor.name = std::string(newName);
+  rebuildUses();
+  return 1;
+}
+
+void InternalModel::moveFactor(int from, int to) {
+  const int count = getFactorCount();
+  if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  ModelFactorEntry moved = std::move(factors_[from]);
+  factors_.erase(factors_.begin() + from);
+  factors_.insert(factors_.begin() + to, std::move(moved));
+}
+
+int InternalModel::deleteFactor(const char* name) {
+  if (name == nullptr) return fail("No Factor to delete");
+  const int i = findFactor(name);
+  if (i < 0) return fail("Factor to remove not found");
+  if (!factors_[i].uses.empty()) return fail("Factor currently in use, I can't delete it");
+  factors_.erase(factors_.begin() + i);
+  rebuildUses();
+  return 1;
+}
+
+const char* InternalModel::getFactorName(int position) {
+  if (position < 0 || position >= getFactorCount()) {
+    fail(kIndexOutOfRange);
+    return nullptr;
+  }
+  return factors_[position].name.c_str();
+}
+
+std::vector<int> InternalModel::getFactorUses(int position) const {
+  if (position < 0 || position >= getFactorCount()) return {};
+  return factors_[position].uses;
+}
+
+int InternalModel::checkExpression(int position, std::string_view text) {
+  if (position < 0 || position > getExpressionCount()) return fail(kIndexOutOfRange);
+  // Texts are single lines of the model file.
+  if (hasLineBreak(text)) return fail(kSyntaxError);
+
+  symbolTable().clear();
+  // Trial values for the factors and the earlier expressions that the text uses; each assignment
+  // goes in front of what was built so far. Names the text uses but may not use stay unassigned
+  // and are caught below.
+  std::vector<std::string> assignments;
+  auto trial = [&assignments, text](const std::string& name) {
+    if (!textUsesName(text, name)) return;
+    std::string line;
+    appendProgramAssignment(line, name, quickRandom());
+    assignments.push_back(std::move(line));
+  };
+  for (const ModelFactorEntry& f : factors_) trial(f.name);
+  for (int i = 0; i < position; ++i) trial(expressions_[i].name);
+
+  std::string program;
+  for (auto it = assignments.rbegin(); it != assignments.rend(); ++it) program += *it;
+  // The text is checked in the form in which it will be evaluated.
+  program += kResultName;
+  program += " = ";
+  program += text;
+
+  if (parseExpression(program) != 0) return fail(kSyntaxError);
+  for (const std::string& symbol : programSymbolNames()) {
+    if (symbol == kResultName) continue;
+    if (!isKnownBefore(symbol, position)) return fail(kUnknownVariable);
+  }
+  return 1;
+}
+
+int InternalModel::addExpression(int position, std::string_view name, std::string_view text,
+                                 int kind) {
+  if (getExpressionCount() >= kMaxExpressions) {
+    return fail("Too much expressions: max number of expression 500");
+  }
+  if (position < 0 || position > getExpressionCount()) return fail(kIndexOutOfRange);
+  if (!checkName(name)) return fail("Incorrect expression name");
+  if (findExpression(name) >= 0) return fail("Expression name already in the list");
+  if (!checkExpression(position, text)) return 0;
+
+  ModelExpressionEntry entry;
+  entry.name = std::string(name);
+  entry.text = std::string(text);
+  entry.kind = static_cast<short>(kind);
+  expressions_.insert(expressions_.begin() + position, std::move(entry));
+  rebuildUses();
+  return 1;
+}
+
+int InternalModel::modifyExpression(int position, std::string_view name, std::string_view text,
+                                    int kind) {
+  if (position < 0 || position >= getExpressionCount()) return fail(kIndexOutOfRange);
+  const int other = findExpression(name);
+  if (other >= 0 && other != position) return fail(kNameInUse);
+  if (!checkName(name)) return fail("Incorrect expression name");
+  ModelExpressionEntry& entry = expressions_[position];
+  const bool renamed = entry.name != name;
+  // The later expressions that use this one must not end up reading a factor instead.
+  if (renamed && !entry.uses.empty() && findFactor(name) >= 0) return fail(kNameInUse);
+  if (!checkExpression(position, text)) return 0;
+
+  if (renamed) {
+    for (int q : entry.uses) {
+      expressions_[q].text = replaceName(expressions_[q].text, entry.name, name);
+    }
+  }
+  entry.name = std::string(name);
+  entry.text = std::string(text);
+  entry.kind = static_cast<short>(kind);
+  rebuildUses();
+  return 1;
+}
+
+int InternalModel::deleteExpression(int position) {
+  if (position < 0 || position >= getExpressionCount()) return fail("Expression not found");
+  if (!expressions_[position].uses.empty()) {
+    return fail("The expression is in use, I can't delete it");
+  }
+  expressions_.erase(expressions_.begin() + position);
+  rebuildUses();
+  return 1;
+}
+
+const char* InternalModel::getExpressionName(int position) {
+  if (position < 0 || position >= getExpressionCount()) {
+    fail(kIndexOutOfRange);
+    return nullptr;
+  }
+  return expressions_[position].name.c_str();
+}
+
+const char* InternalModel::getExpressionText(int position) {
+  if (position < 0 || position >= getExpressionCount()) {
+    fail(kIndexOutOfRange);
+    return nullptr;
+  }
+  return expressions_[position].text.c_str();
+}
+
+int InternalModel::getExpressionKind(int position) {
+  if (position < 0 || position >= getExpressionCount()) {
+    fail(kIndexOutOfRange);
+    return -1;
+  }
+  return expressions_[position].kind;
+}
+
+std::vector<int> InternalModel::getExpressionUses(int position) const {
+  if (position < 0 || position >= getExpressionCount()) return {};
+  return expressions_[position].uses;
+}
+
+int InternalModel::getOutputCount() const {
+  return static_cast<int>(std::count_if(expressions_.begin(), expressions_.end(),
+                                        [](const ModelExpressionEntry& e) { return e.kind == 1; }));
+}
+
+int InternalModel::getInternalCount() const {
+  return static_cast<int>(std::count_if(expressions_.begin(), expressions_.end(),
+                                        [](const ModelExpressionEntry& e) { return e.kind == 0; }));
+}
+
+const ModelExpressionEntry* InternalModel::nthOfKind(int i, int kind) const {
+  if (i < 0) return nullptr;
+  for (const ModelExpressionEntry& e : expressions_) {
+    if (e.kind == kind && i-- == 0) return &e;
+  }
+  return nullptr;
+}
+
+const char* InternalModel::getOutputName(int i) {
+  const ModelExpressionEntry* e = nthOfKind(i, 1);
+  if (!e) {
+    fail("Index out of Range");
+    return nullptr;
+  }
+  return e->name.c_str();
+}
+
+const char* InternalModel::getInternalName(int i) {
+  const ModelExpressionEntry* e = nthOfKind(i, 0);
+  if (!e) {
+    fail("Index out of Range");
+    return nullptr;
+  }
+  return e->name.c_str();
+}
+
+bool InternalModel::evaluationProgram(int position, std::span<const double> inputs,
+                                      std::string& program) const {
+  program.clear();
+  if (position < 0 || position >= getExpressionCount() || inputs.size() < factors_.size()) {
+    return false;
+  }
+  const Reads& reads = reads_[static_cast<std::size_t>(position)];
+  for (int p : reads.expressions) {
+    if (!appendProgramAssignment(program, expressions_[p].name, expressions_[p].value)) {
+      return false;
+    }
+  }
+  for (int f : reads.factors) {
+    if (!appendProgramAssignment(program, factors_[f].name, inputs[f])) return false;
+  }
+  program += kResultName;
+  program += " = ";
+  program += expressions_[position].text;
+  return true;
+}
+
+int InternalModel::evaluate(std::span<const double> inputs, std::span<double> outputs) {
+  if (inputs.size() < factors_.size() ||
+      outputs.size() < static_cast<std::size_t>(getOutputCount())) {
+    return fail(kEvaluationError);
+  }
+  // Every row starts from an empty symbol table: results never depend on earlier rows or on
+  // other users of the language.
+  symbolTable().clear();
+  std::string program;
+  for (std::size_t i = 0; i < expressions_.size(); ++i) {
+    ModelExpressionEntry& e = expressions_[i];
+    double value = 0.0;
+    if (!evaluationProgram(static_cast<int>(i), inputs, program) ||
+        !runProgramForResult(program, value)) {
+      return fail(kEvaluationError);
+    }
+    e.value = value;
+  }
+  std::size_t k = 0;
+  for (const ModelExpressionEntry& e : expressions_) {
+    if (e.kind == 1) outputs[k++] = e.value;
+  }
+  return 1;
+}
+
+void InternalModel::write(std::ostream& out, InternalModel& model) {
+  model.errorText_ = kNoError;
+  useClassicLocale(out);
+  out << model.name_ << '\n';
+  out << model.factors_.size() << '\n';
+  for (const ModelFactorEntry& f : model.factors_) {
+    out << f.name << '\n' << f.uses.size() << '\n';
+    if (!f.uses.empty()) {
+      for (int u : f.uses) out << u << '\t';
+      out << '\n';
+    }
+  }
+  if (model.factors_.empty()) out << '\n';
+  out << model.expressions_.size() << '\n';
+  for (const ModelExpressionEntry& e : model.expressions_) {
+    out << e.name << '\n' << e.text << '\n' << e.kind << '\n' << e.uses.size() << '\n';
+  }
+  out << model.fileName_ << '\n';
+}
+
+int InternalModel::read(std::istream& in, InternalModel& model) {
+  model.clear();
+  model.errorText_ = "Error reading model file";
+  if (!in) return 0;
+  useClassicLocale(in);
+
+  auto failWith = [&](const char* message) {
+    model.clear();
+    model.errorText_ = message;
+    in.setstate(std::ios::failbit);
+    return 0;
+  };
+  const char* const readError = "Error reading model file";
+
+  std::string line;
+  if (!readLine(in, line)) return failWith(readError);
+  const std::string name(trim(line));
+  if (name.empty()) return failWith(readError);
+  model.setName(name);
+
+  long long factorCount = 0;
+  if (!(in >> factorCount) || factorCount < 0) return failWith(readError);
+  skipLine(in);
+  for (long long i = 0; i < factorCount; ++i) {
+    if (!readLine(in, line)) return failWith(readError);
+    const std::string factor(firstWord(line));
+    // A factor that cannot be added would shift the inputs of every later factor.
+    if (!model.addFactor(factor)) return failWith(readError);
+    long long uses = 0;
+    if (!(in >> uses) || uses < 0) return failWith(readError);
+    for (long long u = 0; u < uses; ++u) {
+      long long ignored = 0;
+      if (!(in >> ignored)) return failWith(readError);
+    }
+    skipLine(in);
+  }
+  if (factorCount == 0) skipLine(in);
+
+  long long expressionCount = 0;
+  if (!(in >> expressionCount)) return failWith(readError);
+  if (expressionCount < 0) return failWith("Error reading number of outputs variables!");
+  if (expressionCount > kMaxExpressions) {
+    return failWith("Too much model outputs variables found: max output var = 500");
+  }
+  skipLine(in);
+  for (long long k = 0; k < expressionCount; ++k) {
+    std::string exprName, text;
+    if (!readLine(in, exprName) || !readLine(in, text)) return failWith(readError);
+    long long kind = 0, uses = 0;
+    if (!(in >> kind >> uses)) return failWith(readError);
+    if (kind < std::numeric_limits<short>::min() || kind > std::numeric_limits<short>::max()) {
+      return failWith(readError);
+    }
+    skipLine(in);
+    if (!model.addExpression(static_cast<int>(k), trim(exprName), text, static_cast<int>(kind))) {
+      return failWith("Error in adding an expression");
+    }
+  }
+  if (!readLine(in, line)) return failWith(readError);
+  model.setFileName(line);
+  model.errorText_.clear();
+  return 1;
+}
+
+int InternalModel::writeFile(const std::string& path) {
+  std::string error;
+  const bool ok = saveFileSafely(
+      path,
+      [this](std::ostream& out) {
+        write(out, *this);
+        return static_cast<bool>(out);
+      },
+      error);
+  if (!ok) return fail(error.empty() ? "Error writing model file" : error.c_str());
+  return 1;
+}
+
+int InternalModel::readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("Error reading model file");
+  InternalModel fresh;
+  if (!read(in, fresh)) {
+    errorText_ = fresh.errorText_;
+    return 0;
+  }
+  assign(fresh);
+  errorText_.clear();
+  return 1;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,515 @@
+#include "study/model_link.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <set>
+
+#include "numerics/expression.h"
+#include "platform/number_format.h"
+#include "platform/remembered_dirs.h"
+#include "platform/text_lines.h"
+#include "prep/sample_values.h"
+#include "study/program_text.h"
+
+namespace pyxtar {
+
+namespace {
+
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool isNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// One time reference of a derived output: "name[time]" or "name[max]".
+struct TimeReference {
+  std::string alias;
+  int variable = -1;
+  bool maximum = false;
+  double time = 0.0;
+};
+
+// A derived output ready for evaluation: the text handed to the language and the values it needs.
+struct DerivedOutput {
+  std::string text;                    // with every time reference replaced by its alias
+  std::vector<TimeReference> references;
+  std::vector<int> variables;          // without time data: the variables the text uses
+};
+
+int findVariable(const std::vector<std::string>& names, std::string_view name) {
+  for (std::size_t v = 0; v < names.size(); ++v) {
+    if (names[v] == name) return static_cast<int>(v);
+  }
+  return -1;
+}
+
+// Splits the time references out of `expression`. Returns "" on success, else the message.
+std::string parseTimeReferences(const std::string& expression,
+                                const std::vector<std::string>& names, DerivedOutput& out) {
+  const std::string bad = "Incorrect time reference in the expression: " + expression;
+  out.text.clear();
+  out.references.clear();
+  std::size_t done = 0;
+  for (std::size_t open = expression.find('['); open != std::string::npos;
+       open = expression.find('[', open + 1)) {
+    std::size_t begin = open;
+    while (begin > done && isNameCharacter(expression[begin - 1])) --begin;
+    const std::string name = expression.substr(begin, open - begin);
+    if (!isIdentifier(name)) return bad;
+    const std::size_t close = expression.find(']', open + 1);
+    if (close == std::string::npos) return bad;
+    const std::string_view selector =
+        trim(std::string_view(expression).substr(open + 1, close - open - 1));
+    if (selector.empty()) return bad;
+
+    TimeReference reference;
+    reference.variable = findVariable(names, name);
+    if (reference.variable < 0) {
+      return "Unknown model variable " + name + " in the expression: " + expression;
+    }
+    if (selector == "max") {
+      reference.maximum = true;
+    } else {
+      const std::optional<double> time = parseNumber(selector);
+      if (!time || !std::isfinite(*time)) return bad;
+      reference.time = *time;
+    }
+    reference.alias = "tImErEfErEnCe" + std::to_string(out.references.size());
+    out.text.append(expression, done, begin - done);
+    out.text += reference.alias;
+    out.references.push_back(std::move(reference));
+    done = close + 1;
+    open = close;
+  }
+  if (out.references.empty()) {
+    return "A time reference is needed in the expression: " + expression;
+  }
+  out.text.append(expression, done, std::string::npos);
+  return {};
+}
+
+// The value of a variable at time `time` of a run, interpolated linearly between time points.
+bool valueAtTime(const std::vector<double>& times, const std::vector<double>& values,
+                 std::size_t width, int variable, double time, double& result) {
+  std::size_t j = 0;
+  while (j < times.size() && times[j] < time) ++j;
+  if (j == times.size()) return false;  // after the last time point
+  const double vj = values[j * width + static_cast<std::size_t>(variable)];
+  if (times[j] == time) {
+    result = vj;
+    return true;
+  }
+  if (j == 0) return false;  // before the first time point
+  const double vi = values[(j - 1) * width + static_cast<std::size_t>(variable)];
+  result = vi + (vj - vi) / (times[j] - times[j - 1]) * (time - times[j - 1]);
+  return true;
+}
+
+}  // namespace
+
+ModelLink::ModelLink() {
+  if (!results_.isUsable()) errorText_ = results_.errorText();
+}
+
+ModelLink::ModelLink(const ModelLink& other) { copyFrom(other); }
+
+ModelLink& ModelLink::operator=(const ModelLink& other) {
+  assign(other);
+  return *this;
+}
+
+ModelLink::~ModelLink() = default;
+
+int ModelLink::fail(std::string message) {
+  errorText_ = std::move(message);
+  return 0;
+}
+
+void ModelLink::copyFrom(const ModelLink& other) {
+  executable_ = other.executable_;
+  outputFile_ = other.outputFile_;
+  kind_ = other.kind_;
+  excelMode_ = other.excelMode_;
+  internalModel_ =
+      other.internalModel_ ? std::make_unique<InternalModel>(*other.internalModel_) : nullptr;
+  if (!results_.copyFrom(other.results_)) errorText_ = results_.errorText();
+}
+
+int ModelLink::assign(const ModelLink& other) {
+  if (this == &other) return 1;
+  clearAll();
+  errorText_ = "No errors";
+  copyFrom(other);
+  return results_.runCount() == other.results_.runCount() ? 1 : 0;
+}
+
+int ModelLink::setExecutable(std::string_view path) {
+  if (hasLineBreak(path)) return fail("Incorrect file name");
+  executable_ = std::string(path);
+  return 1;
+}
+
+int ModelLink::setOutputFile(std::string_view path) {
+  if (hasLineBreak(path)) return fail("Incorrect file name");
+  outputFile_ = std::string(path);
+  return 1;
+}
+
+int ModelLink::setExcelFiles(std::string_view executable, std::string_view outputFile,
+                             int excelFlag) {
+  if (hasLineBreak(executable) || hasLineBreak(outputFile)) return fail("Incorrect file name");
+  executable_ = std::string(executable);
+  outputFile_ = std::string(outputFile);
+  excelMode_ = excelFlag;
+  return 1;
+}
+
+void ModelLink::setInternalModel(std::unique_ptr<InternalModel> model) {
+  internalModel_ = std::move(model);
+  kind_ = ModelKind::Internal;
+}
+
+void ModelLink::removeInternalModel() {
+  internalModel_.reset();
+  kind_ = ModelKind::External;
+}
+
+const char* ModelLink::getVariableName(int i) const {
+  if (i < 0 || i >= results_.variableCount()) return nullptr;
+  return results_.variableNames()[static_cast<std::size_t>(i)].c_str();
+}
+
+double ModelLink::getMaxTime() const {
+  if (results_.runCount() == 0) return -1.0;
+  if (results_.timeMode() == TimeMode::None) return 0.0;
+  double largest = 0.0;
+  for (const ModelRun& run : results_.runs()) {
+    for (double t : run.times) largest = std::max(largest, t);
+  }
+  return largest;
+}
+
+double ModelLink::getMinTime() const {
+  if (results_.runCount() == 0) return -1.0;
+  if (results_.timeMode() == TimeMode::None) return 0.0;
+  double smallest = static_cast<double>(3.4e38f);
+  for (const ModelRun& run : results_.runs()) {
+    for (double t : run.times) smallest = std::min(smallest, t);
+  }
+  return smallest;
+}
+
+void ModelLink::clearResults() {
+  abandonInternalRun();
+  if (!results_.clear()) errorText_ = results_.errorText();
+}
+
+void ModelLink::clearAll() {
+  clearResults();
+  internalModel_.reset();
+}
+
+void ModelLink::installResults(RunResults&& results) {
+  results_ = std::move(results);
+}
+
+int ModelLink::prepareInternalRun(int runCount) {
+  abandonInternalRun();
+  runProgress_ = 0.0f;
+  nextRow_ = 0;
+  if (!internalModel_) return fail("Error starting internal model execution");
+  auto fresh = std::make_unique<RunResults>();
+  if (!fresh->isUsable()) return fail(fresh->errorText());
+  std::vector<std::string> names;
+  for (int i = 0; i < internalModel_->getOutputCount(); ++i) {
+    names.emplace_back(internalModel_->getOutputName(i));
+  }
+  fresh->setVariableNames(std::move(names));
+  fresh->setTimeMode(TimeMode::None);
+  pending_ = std::move(fresh);
+  pendingRunCount_ = std::max(runCount, 0);
+  return 1;
+}
+
+void ModelLink::abandonInternalRun() {
+  pending_.reset();
+  pendingRunCount_ = 0;
+}
+
+int ModelLink::runInternalUntil(SampleValues& samples, float target) {
+  if (!pending_ || !internalModel_) {
+    fail("Error starting internal model execution");
+    return -1;
+  }
+  const int factors = internalModel_->getFactorCount();
+  if (samples.getLineCount() < pendingRunCount_ || samples.getColumnCount() < factors) {
+    fail("Error evaluating model: the sample has " + std::to_string(samples.getLineCount()) +
+         " rows of " + std::to_string(samples.getColumnCount()) + " values for " +
+         std::to_string(pendingRunCount_) + " runs of " + std::to_string(factors) + " inputs");
+    abandonInternalRun();
+    return -1;
+  }
+  std::vector<double> inputs(static_cast<std::size_t>(factors));
+  std::vector<double> outputs(static_cast<std::size_t>(pending_->variableCount()));
+  while (runProgress_ < target && nextRow_ < pendingRunCount_) {
+    const double* row = samples.getLinePointer(nextRow_);
+    if (row == nullptr) {
+      fail("Error evaluating model: " + samples.getErrorText());
+      abandonInternalRun();
+      return -1;
+    }
+    std::copy(row, row + factors, inputs.begin());
+    if (!internalModel_->evaluate(inputs, outputs)) {
+      fail("Error evaluating model (sample row " + std::to_string(nextRow_ + 1) + ")");
+      abandonInternalRun();
+      return -1;
+    }
+    pending_->beginRun();
+    if (!pending_->addTimePoint(0.0, outputs)) {
+      fail(pending_->errorText());
+      abandonInternalRun();
+      return -1;
+    }
+    ++nextRow_;
+    runProgress_ = static_cast<float>(static_cast<double>(nextRow_) / pendingRunCount_ * 100.0);
+  }
+  if (nextRow_ >= pendingRunCount_) {
+    if (!pending_->finish()) {
+      fail(pending_->errorText());
+      abandonInternalRun();
+      return -1;
+    }
+    installResults(std::move(*pending_));
+    abandonInternalRun();
+    runProgress_ = 100.0f;
+  }
+  return static_cast<int>(runProgress_);
+}
+
+int ModelLink::readModelOutputFile(const ModelMessageFn& message) {
+  RunResults fresh;
+  if (!fresh.isUsable()) return fail(fresh.errorText());
+  if (!pyxtar::readModelOutputFile(outputFile_, fresh, message)) {
+    return fail("Error reading model output file");
+  }
+  clearAll();
+  installResults(std::move(fresh));
+  return 1;
+}
+
+int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>& expressions,
+                                      SampleValues& matrix) {
+  matrix.clear();
+  if (count < 1 || static_cast<std::size_t>(count) > expressions.size()) {
+    return fail("No output selected");
+  }
+  const std::vector<std::string>& names = results_.variableNames();
+  const bool timeData = results_.timeMode() != TimeMode::None;
+
+  std::vector<DerivedOutput> outputs(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    DerivedOutput& out = outputs[static_cast<std::size_t>(k)];
+    if (timeData) {
+      const std::string problem = parseTimeReferences(expressions[k], names, out);
+      if (!problem.empty()) return fail(problem);
+    } else {
+      out.text = expressions[k];
+      for (std::size_t v = 0; v < names.size(); ++v) {
+        if (textUsesName(out.text, names[v])) out.variables.push_back(static_cast<int>(v));
+      }
+    }
+  }
+
+  auto failed = [&](std::string message) {
+    matrix.clear();
+    return fail(std::move(message));
+  };
+  if (!matrix.allocate(count)) return failed(matrix.getErrorText());
+
+  const std::size_t width = names.size();
+  std::vector<double> values;
+  std::vector<double> line(static_cast<std::size_t>(count));
+  std::string program;
+  for (int r = 0; r < results_.runCount(); ++r) {
+    if (!results_.readRun(r, values)) return failed(results_.errorText());
+    const std::vector<double>& times = results_.run(r).times;
+    for (int k = 0; k < count; ++k) {
+      const DerivedOutput& out = outputs[static_cast<std::size_t>(k)];
+      const std::string& expression = expressions[k];
+      std::set<std::string> known;
+      program.clear();
+      if (timeData) {
+        for (const TimeReference& ref : out.references) {
+          double value = 0.0;
+          if (ref.maximum) {
+            value = -std::numeric_limits<double>::infinity();
+            for (std::size_t t = 0; t < times.size(); ++t) {
+              value = std::max(value, values[t * width + static_cast<std::size_t>(ref.variable)]);
+            }
+          } else if (!valueAtTime(times, values, width, ref.variable, ref.time, value)) {
+            return failed("The time " + formatGeneral(ref.time) + " of " + names[ref.variable] +
+                          " lies outside the times of run " + std::to_string(r + 1) +
+                          " in the expression: " + expression);
+          }
+          if (!appendProgramAssignment(program, ref.alias, value)) {
+            return failed("The value of " + names[ref.variable] + " in run " +
+                          std::to_string(r + 1) + " is not a number: " + expression);
+          }
+          known.insert(ref.alias);
+        }
+      } else {
+        for (int v : out.variables) {
+          if (!appendProgramAssignment(program, names[v], values[static_cast<std::size_t>(v)])) {
+            return failed("The value of " + names[v] + " in run " + std::to_string(r + 1) +
+                          " is not a number: " + expression);
+          }
+          known.insert(names[v]);
+        }
+      }
+      // Every value comes from this run only.
+      symbolTable().clear();
+      double result = 0.0;
+      if (!runProgramForResult(resultProgram(program, out.text), result)) {
+        return failed("Error evaluating the expression: " + expression + "\n" +
+                      expressionErrorText());
+      }
+      for (const std::string& symbol : programSymbolNames()) {
+        if (symbol != kResultName && known.count(symbol) == 0) {
+          return failed("Unknown model variable " + symbol + " in the expression: " + expression);
+        }
+      }
+      line[static_cast<std::size_t>(k)] = result;
+    }
+    if (!matrix.appendLine(line.data())) return failed(matrix.getErrorText());
+  }
+  return 1;
+}
+
+void ModelLink::write(std::ostream& out) {
+  useClassicLocale(out);
+  out << executable_ << '\n' << outputFile_ << '\n';
+  out << static_cast<int>(kind_) << '\n' << excelMode_ << '\n';
+  if (kind_ == ModelKind::Internal) {
+    InternalModel empty;
+    InternalModel::write(out, internalModel_ ? *internalModel_ : empty);
+  }
+  const std::vector<std::string>& names = results_.variableNames();
+  out << results_.runCount() << '\n' << names.size() << '\n';
+  for (const std::string& name : names) out << name << '\n';
+  out << static_cast<int>(results_.timeMode()) << '\n';
+  std::vector<double> values;
+  const std::size_t width = names.size();
+  for (int r = 0; r < results_.runCount() && out; ++r) {
+    if (!results_.readRun(r, values)) {
+      out.setstate(std::ios::failbit);
+      break;
+    }
+    const std::vector<double>& times = results_.run(r).times;
+    out << "Run " << r << '\n' << times.size() << '\n';
+    std::string text;
+    for (std::size_t t = 0; t < times.size(); ++t) {
+      text = "t=";
+      text += formatRoundTrip(times[t]);
+      text += '\t';
+      for (std::size_t v = 0; v < width; ++v) {
+        text += formatRoundTrip(values[t * width + v]);
+        text += '\t';
+      }
+      text += '\n';
+      out << text;
+    }
+  }
+  out << modelDirectory() << '\n' << modelOutputDirectory() << '\n';
+}
+
+int ModelLink::read(std::istream& in) {
+  clearAll();
+  errorText_ = "No errors";
+  auto failed = [&](const char* message) {
+    in.setstate(std::ios::failbit);
+    return fail(message);
+  };
+  const char* const readError = "Error reading the model section";
+  if (!in) return failed(readError);
+  useClassicLocale(in);
+
+  skipLine(in);
+  std::string executable, outputFile;
+  if (!readLine(in, executable) || !readLine(in, outputFile)) return failed(readError);
+  int kind = 0, excelMode = 0;
+  if (!(in >> kind >> excelMode) || kind < 0 || kind > 2) return failed(readError);
+  executable_ = executable;
+  outputFile_ = outputFile;
+  kind_ = static_cast<ModelKind>(kind);
+  excelMode_ = excelMode;
+  if (kind_ == ModelKind::Internal) {
+    skipLine(in);
+    auto model = std::make_unique<InternalModel>();
+    if (!InternalModel::read(in, *model)) {
+      in.setstate(std::ios::failbit);
+      return fail(model->getErrorText());
+    }
+    internalModel_ = std::move(model);
+  }
+
+  long long runCount = 0, variableCount = 0;
+  if (!(in >> runCount) || runCount < 0) return failed(readError);
+  if (!(in >> variableCount) || variableCount < 0) return failed(readError);
+  skipLine(in);
+  std::vector<std::string> names;
+  for (long long v = 0; v < variableCount; ++v) {
+    std::string name;
+    if (!readLine(in, name)) return failed(readError);
+    names.push_back(std::move(name));
+  }
+  int timeMode = 0;
+  if (!(in >> timeMode) || (timeMode != 0 && timeMode != 2 && timeMode != 3)) {
+    return failed(readError);
+  }
+
+  RunResults fresh;
+  if (!fresh.isUsable()) return failed(readError);
+  fresh.setVariableNames(std::move(names));
+  fresh.setTimeMode(static_cast<TimeMode>(timeMode));
+  std::vector<double> values(static_cast<std::size_t>(variableCount));
+  std::string word;
+  auto readValue = [&](double& value) {
+    if (!(in >> word)) return false;
+    const std::optional<double> parsed = parseNumber(word);
+    if (!parsed) return false;
+    value = *parsed;
+    return true;
+  };
+  for (long long r = 0; r < runCount; ++r) {
+    skipLine(in);  // the end of the previous line
+    skipLine(in);  // "Run r"
+    long long timeCount = 0;
+    if (!(in >> timeCount) || timeCount < 0) return failed(readError);
+    fresh.beginRun();
+    for (long long t = 0; t < timeCount; ++t) {
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '=');
+      double time = 0.0;
+      if (!readValue(time)) return failed(readError);
+      for (double& value : values) {
+        if (!readValue(value)) return failed(readError);
+      }
+      if (!fresh.addTimePoint(time, values)) return failed(readError);
+    }
+  }
+  if (!fresh.finish()) return failed(readError);
+  installResults(std::move(fresh));
+
+  skipLine(in);
+  std::string directory;
+  if (readLine(in, directory)) setModelDirectory(directory);
+  if (readLine(in, directory)) setModelOutputDirectory(directory);
+  if (!in) return fail(readError);
+  return 1;
+}
+
+}  // namespace pyxtar

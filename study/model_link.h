@@ -1,0 +1,136 @@
+#pragma once
+// The model section of a study: which model is run and how (internal model, external executable,
+// Excel workbook, or an existing model output file that is only read), and the results of the last
+// run (output variable names, the time points of every run, all output values in the run data
+// file). It also evaluates derived outputs, expressions over the model variables with time
+// references such as "y[2.5]" or "y[max]", into a matrix with one line per run.
+//
+// Results are always built in fresh storage and take the place of the previous ones only when
+// they are complete: a failed read, a failed evaluation or a stopped run leaves the results that
+// were there before.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study/internal_model.h"
+#include "study/model_output_file.h"
+#include "study/run_results.h"
+
+namespace pyxtar {
+
+class SampleValues;
+
+class ModelLink {
+ public:
+  ModelLink();
+  // Deep copy with its own run data file. When the run data cannot be copied the copy holds no
+  // results and its error text says why.
+  ModelLink(const ModelLink& other);
+  ModelLink& operator=(const ModelLink& other);
+  ~ModelLink();
+
+  // Clears everything, then copies `other`; 1, or 0 when the run data could not be copied (the
+  // results are then empty).
+  int assign(const ModelLink& other);
+
+  // --- model choice ---
+  // Paths are single lines: a path holding a line break is refused (0), everything else is kept.
+  int setExecutable(std::string_view path);
+  int setOutputFile(std::string_view path);
+  int setExcelFiles(std::string_view executable, std::string_view outputFile, int excelFlag);
+  const std::string& getExecutable() const { return executable_; }
+  const std::string& getOutputFile() const { return outputFile_; }
+  int getExcelMode() const { return excelMode_; }
+  ModelKind getKind() const { return kind_; }
+  void setKind(ModelKind kind) { kind_ = kind; }
+
+  // Takes ownership of `model` (the one held before is deleted); kind becomes internal.
+  void setInternalModel(std::unique_ptr<InternalModel> model);
+  // Deletes the internal model; kind becomes external.
+  void removeInternalModel();
+  InternalModel* getInternalModel() { return internalModel_.get(); }
+  const InternalModel* getInternalModel() const { return internalModel_.get(); }
+
+  const std::string& getErrorText() const { return errorText_; }
+  const std::string& getDataFileName() const { return results_.dataFilePath(); }
+
+  // --- results ---
+  int getRunCount() const { return results_.runCount(); }
+  int getVariableCount() const { return results_.variableCount(); }
+  const std::vector<std::string>& getVariableNames() const { return results_.variableNames(); }
+  // nullptr when i is outside 0 .. variable count - 1.
+  const char* getVariableName(int i) const;
+  TimeMode getTimeMode() const { return results_.timeMode(); }
+  const RunResults& getResults() const { return results_; }
+  RunResults& getResults() { return results_; }
+  // -1.0 without runs, 0.0 without time data; otherwise the largest time of all runs (never
+  // below 0.0), respectively the smallest (never above 3.4e38 as a float).
+  double getMaxTime() const;
+  double getMinTime() const;
+
+  // Drops the results (the internal model stays); clearAll also deletes the internal model.
+  void clearResults();
+  void clearAll();
+
+  // Replaces the results by `results` (complete, e.g. from a workbook run).
+  void installResults(RunResults&& results);
+
+  // --- internal model run ---
+  // Prepares a run of `runCount` rows of the internal model into fresh results: one variable per
+  // output of the model, no time data. 0 without an internal model.
+  int prepareInternalRun(int runCount);
+  // Evaluates sample rows until `target` per cent of the rows are done and returns the
+  // percentage reached (100 when the run is complete: the new results are then installed).
+  // Returns -1 on failure with the message in the error text ("Error evaluating model" with the
+  // sample row, or a sample with fewer rows or columns than the run needs); the previous results
+  // stay.
+  int runInternalUntil(SampleValues& samples, float target);
+  // Drops a prepared or stopped internal run.
+  void abandonInternalRun();
+  float getRunProgress() const { return runProgress_; }
+
+  // --- model output file ---
+  // Reads the file named by the output file path. On success the results (and the internal model)
+  // are replaced; on failure nothing changes and the error text is "Error reading model output
+  // file". `message` shows the "Error" and "Warning" boxes of the reader.
+  int readModelOutputFile(const ModelMessageFn& message = {});
+
+  // --- derived outputs ---
+  // One column per expression, one line per run. Without time data an expression uses the output
+  // variables by name; with time data every variable is referenced with a time in brackets
+  // ("y[2.5]", linearly interpolated between the run's time points) or as "y[max]" (the largest
+  // value of the run). On failure `matrix` is left empty and the error text says why.
+  int computeSelectedOutputs(int count, const std::vector<std::string>& expressions,
+                             SampleValues& matrix);
+
+  // --- model section ---
+  // Writes the section; the caller judges success by the stream. Values are written so that they
+  // read back exactly.
+  void write(std::ostream& out);
+  // Reads a section (starting after the rest of the current line). Failure leaves the stream's
+  // fail state; 1 / 0.
+  int read(std::istream& in);
+
+ private:
+  int fail(std::string message);
+  void copyFrom(const ModelLink& other);
+
+  std::string executable_;
+  std::string outputFile_;
+  std::unique_ptr<InternalModel> internalModel_;
+  ModelKind kind_ = ModelKind::OutputFile;
+  float runProgress_ = 0.0f;
+  int nextRow_ = 0;
+  int excelMode_ = 0;
+  RunResults results_;
+  std::string errorText_ = "No errors";
+
+  // The internal run in progress.
+  std::unique_ptr<RunResults> pending_;
+  int pendingRunCount_ = 0;
+};
+
+}  // namespace pyxtar

@@ -1,0 +1,324 @@
+// A demo panel built like every window of the program: a form (PDemo.ui), a generated class
+// with its callbacks in slot order, and a hand-written subclass.
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/message_output.h"
+#include "gui/framework/panel.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "ui_PDemo.h"
+#include "ui_PDemoMain.h"
+
+#include <QCursor>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace pyxtar {
+namespace {
+
+// Generated class: the callbacks in slot order.
+class PDemo : public Panel {
+ public:
+  explicit PDemo(const PanelArgs& args) : Panel(args, "PDemo") { buildForm(ui); }
+  PYXTAR_CALLBACKS(apply, cancel, loadCfg, alfa, switchModel, alpha, editCell)
+ protected:
+  Ui::PDemo ui;
+};
+
+// Hand-written subclass.
+class DemoPanel : public PDemo {
+ public:
+  explicit DemoPanel(const PanelArgs& args) : PDemo(args) {
+    setMinimumPanelSize(400, 280);
+    setCloseBox([this] { cancel(nullptr); });
+    setHelpContext([this] { return ui.SeSwitchModel->whichSelected() == 0 ? 16 : 17; });
+  }
+  void apply(QObject* gadget) override {
+    applyGadget = gadget;
+    setResult(1);
+    hide();
+  }
+  void cancel(QObject*) override {
+    setResult(0);
+    hide();
+  }
+  void switchModel(QObject*) override { ++switches; }
+  QObject* applyGadget = nullptr;
+  int switches = 0;
+};
+
+class PDemoMain : public Panel {
+ public:
+  explicit PDemoMain(const PanelArgs& args) : Panel(args, "PDemoMain") { buildForm(ui); }
+  PYXTAR_CALLBACKS(loadCfg, monteCarlo, terminate)
+ protected:
+  Ui::PDemoMain ui;
+};
+
+class MainDemo : public PDemoMain {
+ public:
+  using PDemoMain::PDemoMain;
+  void monteCarlo(QObject* gadget) override { runs.push_back(gadget); }
+  void terminate(QObject*) override {
+    setResult(7);
+    hide();
+  }
+  std::vector<QObject*> runs;
+};
+
+class DemoPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::testApplication(); }
+  PanelArgs args(std::optional<QRect> geometry = std::nullopt) {
+    return PanelArgs{"Demo", "Demo window", geometry, nullptr};
+  }
+};
+
+TEST_F(DemoPanelTest, CallbacksAreRegisteredInSlotOrderAndBoundByName) {
+  DemoPanel panel(args());
+  EXPECT_EQ(panel.callbackNames(),
+            (std::vector<std::string>{"apply", "cancel", "loadCfg", "alfa", "switchModel", "alpha",
+                                      "editCell"}));
+  auto* ok = panel.gadget<QPushButton>("BOk");
+  ASSERT_NE(ok, nullptr);
+  ok->click();
+  EXPECT_EQ(panel.applyGadget, ok);
+  EXPECT_EQ(panel.result(), 1);
+  panel.gadget<QRadioButton>("RExternal")->click();
+  EXPECT_EQ(panel.switches, 1);
+  EXPECT_EQ(panel.gadget<Selector>("SeSwitchModel")->whichSelected(), 1);
+}
+
+TEST_F(DemoPanelTest, UnimplementedCallbackWritesItsDefaultLineOnly) {
+  DemoPanel panel(args());
+  MessageCapture messages;
+  panel.gadget<QPushButton>("BLoad")->click();
+  panel.runCallback("alfa");
+  QTest::keyClick(panel.gadget<NumberField>("NAlfa"), Qt::Key_Return);
+  EXPECT_EQ(messages.lines(),
+            (std::vector<std::string>{" QPushButton : loadCfg method ...", " none : alfa method ...",
+                                      " pyxtar::NumberField : alfa method ..."}));
+  EXPECT_EQ(panel.result(), 0);
+  EXPECT_FALSE(panel.runCallback("noSuchCallback"));
+}
+
+TEST_F(DemoPanelTest, ModalShowReturnsTheResultWordStoredBeforeHiding) {
+  struct Case {
+    const char* action;
+    int expected;
+  };
+  for (Case c : {Case{"ok", 1}, Case{"cancel", 0}, Case{"closeBox", 0}, Case{"hide", 5}}) {
+    DemoPanel panel(args());
+    if (std::strcmp(c.action, "hide") == 0) panel.setResult(5);
+    ScopedModalHook hook([&](QWidget* window) {
+      ASSERT_EQ(window, &panel);
+      EXPECT_TRUE(panel.inModalShow() == false && panel.isVisible());
+      if (std::strcmp(c.action, "ok") == 0) panel.gadget<QPushButton>("BOk")->click();
+      if (std::strcmp(c.action, "cancel") == 0)
+        QTest::mouseClick(panel.gadget<QPushButton>("BCancel"), Qt::LeftButton);
+      if (std::strcmp(c.action, "closeBox") == 0) panel.close();
+      if (std::strcmp(c.action, "hide") == 0) panel.hide();
+    });
+    EXPECT_EQ(panel.showModal(), c.expected) << c.action;
+    EXPECT_FALSE(panel.isVisible());
+  }
+}
+
+TEST_F(DemoPanelTest, ModalLoopRunsUntilAnEventHidesTheWindow) {
+  DemoPanel panel(args());
+  ScopedModalHook hook([&](QWidget*) {
+    // Hidden later, from inside the modal loop.
+    QMetaObject::invokeMethod(panel.gadget<QPushButton>("BOk"), "click", Qt::QueuedConnection);
+  });
+  EXPECT_EQ(panel.showModal(), 1);
+}
+
+TEST_F(DemoPanelTest, GeometryDesignSizeMinimumAndPlacement) {
+  DemoPanel byDesign(args());
+  EXPECT_EQ(byDesign.designSize(), QSize(420, 300));
+  EXPECT_EQ(byDesign.geometry(), QRect(0, 0, 420, 300));
+  EXPECT_EQ(byDesign.windowTitle(), "Demo window");
+  EXPECT_EQ(byDesign.objectName(), "Demo");
+
+  DemoPanel small(args(QRect(30, 154, 300, 200)));
+  EXPECT_EQ(small.pos(), QPoint(30, 154));
+  EXPECT_EQ(small.size(), QSize(400, 280));  // enlarged to the minimum
+  small.resize(100, 100);
+  EXPECT_EQ(small.size(), QSize(400, 280));
+
+  QRect screen = screenArea(&byDesign);
+  byDesign.moveToScreen();
+  EXPECT_LE((byDesign.geometry().center() - screen.center()).manhattanLength(), 2);
+
+  DemoPanel other(args(QRect(100, 100, 420, 300)));
+  byDesign.moveToView(&other);
+  EXPECT_LE((byDesign.geometry().center() - other.geometry().center()).manhattanLength(), 2);
+
+  // Centred on a pointer near the corner: kept on the screen.
+  QCursor::setPos(screen.topLeft() + QPoint(5, 5));
+  if (QCursor::pos() == screen.topLeft() + QPoint(5, 5)) {
+    byDesign.moveToMouse();
+    EXPECT_EQ(byDesign.pos(), screen.topLeft());
+  }
+  moveToScreenEdge(&byDesign, Qt::AlignLeft, 20, 0);
+  EXPECT_EQ(byDesign.x(), screen.left() + 20);
+  EXPECT_LE(std::abs(byDesign.geometry().center().y() - screen.center().y()), 1);
+  moveToScreenEdge(&byDesign, Qt::AlignRight | Qt::AlignBottom, 0, 0);
+  EXPECT_EQ(byDesign.geometry().bottomRight(), screen.bottomRight());
+
+  // A window larger than the screen keeps its top left corner on it.
+  DemoPanel huge(args(QRect(0, 0, screen.width() + 200, screen.height() + 100)));
+  huge.moveToScreen();
+  EXPECT_EQ(huge.pos(), screen.topLeft());
+}
+
+TEST_F(DemoPanelTest, F1OpensTheContextThatFollowsTheSelector) {
+  ScriptedDialogs dialogs;
+  DemoPanel panel(args());
+  panel.show();
+  QApplication::setActiveWindow(&panel);
+  QTest::keyClick(&panel, Qt::Key_F1);
+  panel.gadget<Selector>("SeSwitchModel")->setSelected(2);
+  QTest::keyClick(panel.gadget<NumberField>("NAlfa"), Qt::Key_F1);
+  ASSERT_EQ(dialogs.helpCalls.size(), 2u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 16);
+  EXPECT_EQ(dialogs.helpCalls[1].context, 17);
+  EXPECT_EQ(dialogs.helpCalls[0].command, HelpCommand::Context);
+  EXPECT_EQ(dialogs.helpCalls[0].owner, &panel);
+
+  // The correlation window's rule: 2 and 3 for the first two choices, no help otherwise.
+  panel.setHelpContext([&panel]() -> int {
+    int choice = panel.gadget<Selector>("SeSwitchModel")->whichSelected();
+    return choice == 0 ? 2 : choice == 1 ? 3 : -1;
+  });
+  panel.help();
+  EXPECT_EQ(dialogs.helpCalls.size(), 2u);
+  panel.gadget<Selector>("SeSwitchModel")->setSelected(1);
+  panel.help();
+  ASSERT_EQ(dialogs.helpCalls.size(), 3u);
+  EXPECT_EQ(dialogs.helpCalls[2].context, 3);
+
+  panel.setHelpContents();
+  panel.help();
+  ASSERT_EQ(dialogs.helpCalls.size(), 4u);
+  EXPECT_EQ(dialogs.helpCalls[3].command, HelpCommand::Contents);
+}
+
+TEST_F(DemoPanelTest, MainWindowFormActionsMenusAndModalShow) {
+  MainDemo panel(PanelArgs{"Main", "Pyxtar", QRect(30, 154, 500, 500), nullptr});
+  EXPECT_EQ(panel.designSize(), QSize(500, 360));
+  EXPECT_EQ(panel.geometry(), QRect(30, 154, 500, 500));
+  QAction* run = panel.menuEntry("MnMenu", 1, 0);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->objectName(), "aRun");
+  EXPECT_EQ(panel.menuEntry("MnMenu", 0, 2)->objectName(), "aQuit");  // the separator counts
+  EXPECT_EQ(panel.menuEntry("MnMenu", 2, 0), nullptr);
+  run->trigger();
+  panel.gadget<QPushButton>("BStart")->click();
+  ASSERT_EQ(panel.runs.size(), 2u);
+  EXPECT_EQ(panel.runs[0], run);
+  panel.setMenuEntrySensitive("MnMenu", 1, 0, false);
+  EXPECT_FALSE(run->isEnabled());
+  EXPECT_FALSE(panel.isSensitive("aRun"));
+  panel.setSensitive("BStart", false);
+  EXPECT_FALSE(panel.isSensitive("BStart"));
+
+  MessageCapture messages;
+  panel.menuEntry("MnMenu", 0, 0)->trigger();
+  EXPECT_EQ(messages.lines(), std::vector<std::string>{" QAction : loadCfg method ..."});
+
+  ScopedModalHook hook([&](QWidget*) { panel.menuEntry("MnMenu", 0, 2)->trigger(); });
+  EXPECT_EQ(panel.showModal(), 7);
+}
+
+TEST_F(DemoPanelTest, BoxesAreAnsweredByTheTestDouble) {
+  ScriptedDialogs dialogs;
+  DemoPanel panel(args());
+  dialogs.answerBox(true);
+  dialogs.answerBox(false);
+  EXPECT_TRUE(questionBox(&panel, "  Discard current configuration\n and switch to demo mode ?"));
+  EXPECT_FALSE(questionBox(&panel, "Go on ?", "Quit", QuestionButtons::Proceed, Placement::Mouse));
+  errorBox(&panel, "   No factor selected");
+  informationBox(nullptr, "  No samples to generate", "", Placement::Window);
+  ASSERT_EQ(dialogs.boxes.size(), 4u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+  EXPECT_EQ(dialogs.boxes[0].applyLabel, "^Yes");
+  EXPECT_EQ(dialogs.boxes[0].cancelLabel, "^No");
+  EXPECT_EQ(dialogs.boxes[0].message, "  Discard current configuration\n and switch to demo mode ?");
+  EXPECT_EQ(dialogs.boxes[0].owner, &panel);
+  EXPECT_EQ(dialogs.boxes[1].applyLabel, "^Proceed");
+  EXPECT_EQ(dialogs.boxes[1].title, "Quit");
+  EXPECT_EQ(dialogs.boxes[1].placement, Placement::Mouse);
+  EXPECT_EQ(dialogs.boxes[2].kind, BoxKind::Error);
+  EXPECT_EQ(dialogs.boxes[2].title, "Error");
+  EXPECT_FALSE(dialogs.boxes[2].withCancel);
+  EXPECT_EQ(dialogs.boxes[3].kind, BoxKind::Information);
+  EXPECT_EQ(dialogs.boxes[3].placement, Placement::Window);
+}
+
+TEST_F(DemoPanelTest, RealQuestionBoxAnswersTrueOnItsConfirmingButton) {
+  for (const char* button : {"apply", "cancel"}) {
+    std::string text;
+    std::vector<QString> labels;
+    ScopedModalHook hook([&](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      ASSERT_NE(box, nullptr);
+      text = box->text().toStdString();
+      for (QAbstractButton* b : box->buttons()) labels.push_back(b->text());
+      box->findChild<QPushButton*>(button)->click();
+    });
+    bool answer = questionBox(nullptr, "  Save & quit ?", "Question");
+    EXPECT_EQ(answer, std::strcmp(button, "apply") == 0);
+    EXPECT_EQ(text, "  Save & quit ?");
+    EXPECT_TRUE(std::find(labels.begin(), labels.end(), "&Yes") != labels.end());
+    EXPECT_TRUE(std::find(labels.begin(), labels.end(), "&No") != labels.end());
+  }
+  EXPECT_EQ(mnemonicLabel("^Proceed"), "&Proceed");
+  EXPECT_EQ(mnemonicLabel("Save & ^quit"), "Save && &quit");
+}
+
+TEST_F(DemoPanelTest, FileBrowserStartsInTheStageDirectoryAndRemembersTheChoice) {
+  ScriptedDialogs dialogs;
+  std::string remembered;
+  std::vector<std::string> setterCalls;
+  StageDirectory stage{[&] { return remembered; },
+                       [&](const std::string& dir) {
+                         setterCalls.push_back(dir);
+                         remembered = dir;
+                       }};
+  FileBrowserRequest request;
+  request.title = "Load sample file";
+  request.filters = {{"*.sam", "*.sam (sample files)"}, {"*.*", "*.* (all files)"}};
+  dialogs.answerFile("/data/study/run1.sam");
+  dialogs.answerFile(std::nullopt);
+  EXPECT_EQ(chooseFile(request, &stage), std::optional<std::string>("/data/study/run1.sam"));
+  EXPECT_EQ(chooseFile(request, &stage), std::nullopt);
+  ASSERT_EQ(dialogs.fileBrowsers.size(), 2u);
+  EXPECT_EQ(dialogs.fileBrowsers[0].startDirectory, ".");
+  EXPECT_EQ(dialogs.fileBrowsers[1].startDirectory, "/data/study");
+  EXPECT_EQ(setterCalls, std::vector<std::string>{"/data/study"});  // cancel: no call
+  EXPECT_EQ(filterText(request.filters[0]), "*.sam (sample files) (*.sam)");
+  EXPECT_EQ(directoryOfPath("run.sam"), ".");
+  EXPECT_EQ(directoryOfPath("/run.sam"), "/");
+  EXPECT_EQ(directoryOfPath("C:\\dir\\run.sam"), "C:\\dir");
+
+  dialogs.answerText("x1");
+  EXPECT_EQ(dialogs.promptText({nullptr, "Factor name", "Name:", "", Placement::Mouse}),
+            std::optional<std::string>("x1"));
+  EXPECT_EQ(dialogs.order, (std::vector<std::string>{"file", "file", "text"}));
+}
+
+TEST_F(DemoPanelTest, ApplicationKeepsNumbersInTheCLocale) {
+  testing::testApplication();
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+}  // namespace
+}  // namespace pyxtar

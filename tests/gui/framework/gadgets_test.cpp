@@ -1,0 +1,198 @@
+#include "gui/framework/gadgets.h"
+#include "gui/framework/resources.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pyxtar {
+namespace {
+
+class GadgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::testApplication(); }
+};
+
+TEST_F(GadgetsTest, NumberFieldFlagsEmptyUnreadableAndOutOfBoundsEntries) {
+  struct Case {
+    const char* text;
+    bool integer;
+    NumberField::State state;
+    double value;
+  };
+  const Case cases[] = {
+      {"", false, NumberField::State::Empty, 0},
+      {"   ", false, NumberField::State::Empty, 0},
+      {"0.5", false, NumberField::State::Valid, 0.5},
+      {" -1e-3 ", false, NumberField::State::Valid, -0.001},
+      {"0,5", false, NumberField::State::Unreadable, 0},
+      {"1.5x", false, NumberField::State::Unreadable, 0},
+      {"nan", false, NumberField::State::Unreadable, 0},
+      {"inf", false, NumberField::State::Unreadable, 0},
+      {"12", true, NumberField::State::Valid, 12},
+      {"12.5", true, NumberField::State::Unreadable, 0},
+      {"101", false, NumberField::State::OutOfBounds, 0},
+      {"-0.0001", true, NumberField::State::Unreadable, 0},
+  };
+  for (const Case& c : cases) {
+    NumberField field;
+    field.setInteger(c.integer);
+    if (std::string(c.text) == "101") field.setBounds(0, 100);
+    field.setText(c.text);
+    EXPECT_EQ(field.state(), c.state) << c.text;
+    bool error = false;
+    double value = field.getValue(error);
+    EXPECT_EQ(error, c.state != NumberField::State::Valid) << c.text;
+    if (!error) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+  }
+  NumberField field;
+  field.setBounds(0, 1);
+  field.setValue(0.25);
+  EXPECT_EQ(field.text(), "0.25");
+  EXPECT_EQ(field.state(), NumberField::State::Valid);
+  field.setBounds(0.5, 1);  // bounds change at run time
+  EXPECT_EQ(field.state(), NumberField::State::OutOfBounds);
+  field.clearBounds();
+  EXPECT_EQ(field.number(), std::optional<double>(0.25));
+  field.setInteger(true);
+  field.setValue(41.6);
+  EXPECT_EQ(field.text(), "42");
+  EXPECT_EQ(field.integerNumber(), std::optional<long long>(42));
+}
+
+TEST_F(GadgetsTest, SelectorHoldsExclusiveChoicesInOrder) {
+  Selector selector;
+  auto* first = new QRadioButton("Dependence tree", &selector);
+  new QRadioButton("Iman-Conover", &selector);
+  new QRadioButton("None", &selector);
+  EXPECT_EQ(selector.count(), 3);
+  EXPECT_EQ(selector.whichSelected(), -1);
+  int signalled = -2;
+  QObject::connect(&selector, &Selector::choiceChanged, [&](int index) { signalled = index; });
+  selector.setSelected(2);
+  EXPECT_EQ(selector.whichSelected(), 2);
+  EXPECT_EQ(signalled, -2);  // only the user's choices signal
+  first->click();
+  EXPECT_EQ(signalled, 0);
+  EXPECT_EQ(selector.whichSelected(), 0);
+  EXPECT_EQ(selector.choiceLabel(1), "Iman-Conover");
+}
+
+TEST_F(GadgetsTest, MatrixCellsByColumnAndRow) {
+  Matrix matrix;
+  matrix.reinitialize(3, 2);
+  matrix.setLabel(0, 0, "Nr.");
+  matrix.setFilledLabel(1, 0, "x1", x11Colour("gray"));
+  matrix.setNumber(1, 1, 0.5);
+  matrix.setNumber(2, 1, 1.0 / 3.0, "%.4f");
+  matrix.setToggle(0, 1, true);
+  EXPECT_EQ(matrix.columns(), 3);
+  EXPECT_EQ(matrix.rows(), 2);
+  EXPECT_EQ(matrix.cellText(0, 0), "Nr.");
+  EXPECT_EQ(matrix.cellText(1, 1), "0.5");
+  EXPECT_EQ(matrix.cellText(2, 1), "0.3333");
+  EXPECT_DOUBLE_EQ(*matrix.number(2, 1), 1.0 / 3.0);
+  EXPECT_EQ(matrix.cellText(0, 1), "1");
+  EXPECT_TRUE(matrix.toggle(0, 1));
+  EXPECT_EQ(matrix.cellText(2, 0), "");
+  EXPECT_EQ(matrix.item(0, 1)->background().color(), QColor(190, 190, 190));
+
+  matrix.setCellEditable(1, 1, false);
+  EXPECT_FALSE(matrix.item(1, 1)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(matrix.item(1, 1)->flags() & Qt::ItemIsEnabled);  // read-only, not greyed
+  matrix.setCellSensitive(2, 1, false);
+  EXPECT_FALSE(matrix.item(1, 2)->flags() & Qt::ItemIsEnabled);
+
+  EXPECT_EQ(matrix.firstSelectedCell(), std::nullopt);
+  matrix.setWholeRowSelection(true);
+  matrix.selectRow(1);
+  EXPECT_EQ(matrix.firstSelectedCell(), (std::pair<int, int>(0, 1)));
+  matrix.setTitleRow(true);
+  EXPECT_FALSE(matrix.item(0, 1)->flags() & Qt::ItemIsSelectable);
+
+  matrix.setLabel(4, 3, "far");  // grows to hold the cell
+  EXPECT_EQ(matrix.columns(), 5);
+  EXPECT_EQ(matrix.rows(), 4);
+  matrix.reinitialize(1, 1);
+  EXPECT_EQ(matrix.cellText(0, 0), "");
+}
+
+TEST_F(GadgetsTest, MultiLineTextLineByLine) {
+  MultiLineText text;
+  EXPECT_EQ(text.lineCount(), 0);
+  text.addLine("Factors: 3");
+  text.addLine("Samples: 100");
+  EXPECT_EQ(text.text(), "Factors: 3\nSamples: 100");
+  text.setLine(1, "Samples: 200");
+  text.setLine(3, "Model: internal");
+  EXPECT_EQ(text.lineCount(), 4);
+  EXPECT_EQ(text.line(1), "Samples: 200");
+  EXPECT_EQ(text.line(2), "");
+  EXPECT_EQ(text.line(9), "");
+  text.setCursorAt(1, 3);
+  EXPECT_EQ(text.cursorAt(), (std::pair<int, int>(1, 3)));
+  text.setLines({"a", "b"});
+  EXPECT_EQ(text.text(), "a\nb");
+}
+
+TEST_F(GadgetsTest, GaugeShowsFractions) {
+  Gauge gauge;
+  gauge.setFraction(0.5);
+  EXPECT_DOUBLE_EQ(gauge.fraction(), 0.5);
+  gauge.setFraction(1.7);
+  EXPECT_DOUBLE_EQ(gauge.fraction(), 1.0);
+  gauge.setFraction(std::nan(""));
+  EXPECT_DOUBLE_EQ(gauge.fraction(), 0.0);
+}
+
+TEST_F(GadgetsTest, X11ColourNames) {
+  struct Case {
+    const char* name;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {"gray", QColor(190, 190, 190)},      {"Light Gray", QColor(211, 211, 211)},
+      {"Midnight blue", QColor(25, 25, 112)}, {"Indian Red", QColor(205, 92, 92)},
+      {"Pale Green", QColor(152, 251, 152)}, {"Medium Slate Blue", QColor(123, 104, 238)},
+      {"Dark Green", QColor(0, 100, 0)},     {"green", QColor(0, 255, 0)},
+      {"white", QColor(255, 255, 255)},      {"Navy Blue", QColor(0, 0, 128)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(x11Colour(c.name), c.colour) << c.name;
+  EXPECT_FALSE(x11Colour("no such colour").isValid());
+  QColor wide = colourFromBytes(225, 58, 62);
+  EXPECT_EQ(wide.rgba64().red(), 0xE1E1);
+  EXPECT_EQ(wide.rgba64().green(), 0x3A3A);
+  EXPECT_EQ(wide.rgba64().blue(), 0x3E3E);
+}
+
+TEST_F(GadgetsTest, PicturesComeFromTheResourcesFolderNeverFromTheCurrentDirectory) {
+  QTemporaryDir installed;
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(installed.isValid() && elsewhere.isValid());
+  QDir(installed.path()).mkpath("bitmaps");
+  QDir(elsewhere.path()).mkpath("bitmaps");
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(installed.path() + "/bitmaps/oleagg.gif", "PNG"));
+  ASSERT_TRUE(picture.save(elsewhere.path() + "/bitmaps/only_here.gif", "PNG"));
+  setResourceRoot(installed.path().toStdString());
+  QString previous = QDir::currentPath();
+  QDir::setCurrent(elsewhere.path() + "/bitmaps");
+  EXPECT_EQ(resolveResource("../bitmaps/oleagg.gif"),
+            (installed.path() + "/bitmaps/oleagg.gif").toStdString());
+  EXPECT_EQ(resolveResource("bitmaps/oleagg.gif"), resolveResource("../bitmaps/oleagg.gif"));
+  EXPECT_EQ(resolveResource("../bitmaps/only_here.gif"), "");
+  EXPECT_EQ(resolveResource("../../etc/passwd"), "");
+  EXPECT_FALSE(loadPicture("../bitmaps/oleagg.gif").isNull());
+  QDir::setCurrent(previous);
+  setResourceRoot("");
+  EXPECT_FALSE(resourceRoot().empty());  // the source tree's resources folder
+}
+
+}  // namespace
+}  // namespace pyxtar
