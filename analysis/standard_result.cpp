@@ -8,6 +8,7 @@
 
 #include "numerics/matrix.h"
 #include "platform/number_format.h"
+#include "prep/sample_values.h"
 #include "platform/text_lines.h"
 
 namespace pyxtar {
@@ -475,6 +476,18 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
   rankMeasures();
   computed_ = 1;
   return 1;
+}
+
+int StandardResult::computeFromSamples(const std::vector<std::string>& factorNames,
+                                       const std::vector<int>& factorTypes, const SampleValues& inputs,
+                                       const SampleValues& outputs) {
+  std::vector<double> inputStorage, outputStorage;
+  const ValueTable in = loadTable(inputs, inputStorage);
+  const ValueTable out = loadTable(outputs, outputStorage);
+  if ((inputs.getLineCount() > 0 && inputs.getColumnCount() > 0 && !in.values) ||
+      (outputs.getLineCount() > 0 && outputs.getColumnCount() > 0 && !out.values))
+    return fail("The sample values could not be read.");
+  return computeFromData(factorNames, factorTypes, in, out);
 }
 
 bool StandardResult::prepareSupport(ValueTable inputs, ValueTable outputs) {

@@ -38,6 +38,12 @@ class StandardResult : public SaResult {
   int computeFromData(const std::vector<std::string>& factorNames, const std::vector<int>& factorTypes,
                       ValueTable inputs, ValueTable outputs);
 
+  // The same from the sample matrices (the study's input sample and the output matrix built by
+  // the model link). The computation with the study's pre-processor configuration reads the
+  // factor names and types from its factor list and calls this.
+  int computeFromSamples(const std::vector<std::string>& factorNames, const std::vector<int>& factorTypes,
+                         const SampleValues& inputs, const SampleValues& outputs);
+
   // Recomputes the significance flags at the current alpha from the stored measures; the tables
   // are the input sample and the outputs that were given to the computation. 0 with the error
   // text when they do not fit the result.

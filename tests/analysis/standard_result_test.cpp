@@ -469,7 +469,7 @@ TEST(StandardResult, EmptyAndMalformedBlocks) {
   }
 }
 
-TEST(StandardResult, SignificanceFromSampleMatrices) {
+TEST(StandardResult, ComputesAndTestsFromSampleMatrices) {
   const Problem p = fixtureProblem();
   StandardResult r;
   ASSERT_EQ(p.compute(r), 1);
@@ -478,6 +478,9 @@ TEST(StandardResult, SignificanceFromSampleMatrices) {
     inputs.appendLine(&p.inputs[static_cast<std::size_t>(l) * kFixtureFactors]);
     outputs.appendLine(&p.outputs[static_cast<std::size_t>(l) * kFixtureOutputs]);
   }
+  StandardResult fromSamples;
+  ASSERT_EQ(fromSamples.computeFromSamples(p.names, p.types, inputs, outputs), 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(fromSamples.getEntry(i)->values, r.getEntry(i)->values);
   StandardResult copy(r);
   r.setAlpha(0.75);
   copy.setAlpha(0.75);
