@@ -253,9 +253,12 @@ int UaResults::setKolmogorovLevel(double level) {
 int UaResults::countedValues(int i) const {
   const CurvePoint* curve = getHistogram(i);
   if (!curve) return 0;
-  int total = 0;
-  for (int j = 0; j < kPoints; ++j) total = static_cast<int>(total + curve[j].count);
-  return total;
+  // Whole counts; a curve read from a damaged file cannot push the sum outside the int range.
+  double total = 0.0;
+  for (int j = 0; j < kPoints; ++j)
+    if (curve[j].count > 0.0) total += std::trunc(curve[j].count);
+  if (!(total < 2147483647.0)) return 2147483647;
+  return static_cast<int>(total);
 }
 
 double UaResults::getTchebychevHalfWidth(int i) const {
