@@ -28,7 +28,9 @@ Data makeData(int runs, int factors, int outputs) {
     return static_cast<double>(state >> 11) / 9007199254740992.0;
   };
   for (int i = 0; i < factors; ++i) {
-    d.names.push_back("x" + std::to_string(i));
+    std::string name = "x";
+    name += std::to_string(i);
+    d.names.push_back(name);
     d.types.push_back(3);
   }
   d.inputs.resize(static_cast<std::size_t>(runs) * factors);
