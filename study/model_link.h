@@ -116,7 +116,7 @@ class ModelLink {
 
  private:
   int fail(std::string message);
-  void copyFrom(const ModelLink& other);
+  int copyFrom(const ModelLink& other);
 
   std::string executable_;
   std::string outputFile_;

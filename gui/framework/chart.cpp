@@ -1,0 +1,546 @@
+#include "gui/framework/chart.h"
+
+#include "gui/framework/gadgets.h"
+#include "gui/framework/qt_text.h"
+#include "platform/number_format.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pyxtar {
+
+// ---- markers and line styles -------------------------------------------------------------------
+
+LineStyle lineStyleFromName(std::string_view name) {
+  struct Named {
+    const char* name;
+    LineStyle style;
+  };
+  static const Named names[] = {
+      {"solid", LineStyle::Solid},         {"dot", LineStyle::Dot},
+      {"dash", LineStyle::Dash},           {"dashdot", LineStyle::DashDot},
+      {"dashdoubledot", LineStyle::DashDoubleDot}, {"alternate", LineStyle::Alternate},
+      {"doubledot", LineStyle::DoubleDot}, {"longdash", LineStyle::LongDash},
+  };
+  for (const Named& n : names)
+    if (name == n.name) return n.style;
+  return LineStyle::Solid;
+}
+
+std::string lineStyleName(LineStyle style) {
+  switch (style) {
+    case LineStyle::Solid: return "solid";
+    case LineStyle::Dot: return "dot";
+    case LineStyle::Dash: return "dash";
+    case LineStyle::DashDot: return "dashdot";
+    case LineStyle::DashDoubleDot: return "dashdoubledot";
+    case LineStyle::Alternate: return "alternate";
+    case LineStyle::DoubleDot: return "doubledot";
+    case LineStyle::LongDash: return "longdash";
+  }
+  return "solid";
+}
+
+QPen styledPen(const QColor& colour, LineStyle style, qreal width) {
+  QPen pen(colour);
+  pen.setWidthF(width);
+  pen.setCosmetic(width == 0);
+  pen.setCapStyle(Qt::FlatCap);
+  switch (style) {
+    case LineStyle::Solid: pen.setStyle(Qt::SolidLine); break;
+    case LineStyle::Dot: pen.setDashPattern({1, 3}); break;
+    case LineStyle::Dash: pen.setDashPattern({4, 4}); break;
+    case LineStyle::DashDot: pen.setDashPattern({4, 3, 1, 3}); break;
+    case LineStyle::DashDoubleDot: pen.setDashPattern({4, 3, 1, 3, 1, 3}); break;
+    case LineStyle::Alternate: pen.setDashPattern({1, 1}); break;
+    case LineStyle::DoubleDot: pen.setDashPattern({1, 2, 1, 5}); break;
+    case LineStyle::LongDash: pen.setDashPattern({8, 4}); break;
+  }
+  return pen;
+}
+
+void drawMarker(QPainter& painter, QPointF c, MarkerShape shape, int size, const QColor& colour) {
+  painter.save();
+  const qreal s = size;
+  QPen pen(colour);
+  pen.setWidthF(1);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  QPolygonF diamond({QPointF(c.x(), c.y() - s), QPointF(c.x() + s, c.y()), QPointF(c.x(), c.y() + s),
+                     QPointF(c.x() - s, c.y())});
+  QRectF square(c.x() - s, c.y() - s, 2 * s, 2 * s);
+  switch (shape) {
+    case MarkerShape::FilledSquare:
+      painter.setBrush(colour);
+      [[fallthrough]];
+    case MarkerShape::Square: painter.drawRect(square); break;
+    case MarkerShape::FilledDiamond:
+      painter.setBrush(colour);
+      [[fallthrough]];
+    case MarkerShape::Diamond: painter.drawPolygon(diamond); break;
+    case MarkerShape::FilledCircle:
+      painter.setBrush(colour);
+      [[fallthrough]];
+    case MarkerShape::Circle: painter.drawEllipse(c, s, s); break;
+    case MarkerShape::Plus:
+      painter.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
+      painter.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
+      break;
+    case MarkerShape::Cross:
+      painter.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
+      painter.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
+      break;
+    case MarkerShape::Triangle:
+      painter.drawPolygon(QPolygonF(
+          {QPointF(c.x(), c.y() - s), QPointF(c.x() + s, c.y() + s), QPointF(c.x() - s, c.y() + s)}));
+      break;
+  }
+  painter.restore();
+}
+
+QPixmap markerPicture(MarkerShape shape, int size, const QColor& colour, QSize cellSize, QPoint at) {
+  QPixmap picture(cellSize);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  drawMarker(painter, at, shape, size, colour);
+  return picture;
+}
+
+SeriesStyle chartSeriesStyle(int index) {
+  static const SeriesStyle table[9] = {
+      {LineStyle::Solid, MarkerShape::Square},
+      {LineStyle::Dot, MarkerShape::Diamond},
+      {LineStyle::Dash, MarkerShape::Circle},
+      {LineStyle::DashDot, MarkerShape::Plus},
+      {LineStyle::DashDoubleDot, MarkerShape::FilledDiamond},
+      {LineStyle::Alternate, MarkerShape::FilledSquare},
+      {LineStyle::DoubleDot, MarkerShape::FilledCircle},
+      {LineStyle::LongDash, MarkerShape::FilledDiamond},
+      {LineStyle::Solid, MarkerShape::Triangle},
+  };
+  return table[((index % 9) + 9) % 9];
+}
+
+QColor chartColorA(int index) {
+  static const int table[10][3] = {{255, 105, 61}, {138, 43, 226}, {255, 203, 103}, {0, 250, 154},
+                                   {255, 123, 202}, {70, 130, 180}, {176, 48, 96},  {77, 185, 255},
+                                   {129, 177, 81},  {175, 181, 255}};
+  const int* rgb = table[((index % 10) + 10) % 10];
+  return colourFromBytes(rgb[0], rgb[1], rgb[2]);
+}
+
+QColor chartColorB(int index) {
+  static const char* const names[10] = {"Medium Slate Blue", nullptr,        "Dark Green",
+                                        "Dark Turquoise",    "Gold",         "Lime Green",
+                                        "Medium Orchid",     "Pink",         "Sienna",
+                                        "Pale Green"};
+  int row = ((index % 10) + 10) % 10;
+  if (names[row] == nullptr) return colourFromBytes(225, 58, 62);
+  return x11Colour(names[row]);
+}
+
+// ---- step labels -------------------------------------------------------------------------------
+
+std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format,
+                                    StepArithmetic arithmetic) {
+  std::vector<std::string> labels;
+  if (steps < 1) steps = 1;
+  if (arithmetic == StepArithmetic::SingleAccumulate) {
+    float low = static_cast<float>(minimum);
+    float step = static_cast<float>((maximum - minimum) / steps);
+    float value = low;
+    for (int i = 0; i <= steps; ++i) {
+      labels.push_back(formatNumber(format, value));
+      value += step;
+    }
+  } else {
+    for (int i = 0; i <= steps; ++i)
+      labels.push_back(formatNumber(format, minimum + i * (maximum - minimum) / steps));
+  }
+  return labels;
+}
+
+// ---- Scale -------------------------------------------------------------------------------------
+
+std::vector<std::string> Scale::labelTexts() const {
+  if (!labels.empty()) return labels;
+  return stepLabels(minimum, maximum, steps, format.c_str());
+}
+
+int Scale::stepCount() const {
+  if (!labels.empty()) return std::max<int>(1, static_cast<int>(labels.size()) - 1);
+  return std::max(1, steps);
+}
+
+QPointF Scale::stepPoint(int i) const {
+  double along = static_cast<double>(length) * i / stepCount();
+  if (orientation == Orientation::Horizontal) return QPointF(origin.x() + along, origin.y());
+  return QPointF(origin.x(), origin.y() - along);
+}
+
+QRectF Scale::labelBox(int i) const {
+  std::vector<std::string> texts = labelTexts();
+  if (i < 0 || i >= static_cast<int>(texts.size())) return {};
+  QFontMetricsF metrics(font);
+  QString text = toQString(texts[i]);
+  double w = metrics.horizontalAdvance(text);
+  double h = metrics.height();
+  QPointF p = stepPoint(i);
+  const double gap = stepTick + 2;
+  if (orientation == Orientation::Horizontal) {
+    double y = side == LabelSide::LeftOrBelow ? p.y() + gap : p.y() - gap - h;
+    return QRectF(p.x() - w / 2, y, w, h);
+  }
+  double x = side == LabelSide::LeftOrBelow ? p.x() - gap - w : p.x() + gap;
+  return QRectF(x, p.y() - h / 2, w, h);
+}
+
+void Scale::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(QPen(colour, 1));
+  painter.setFont(font);
+  QPointF end = stepPoint(stepCount());
+  painter.drawLine(QPointF(origin), end);
+  const bool horizontal = orientation == Orientation::Horizontal;
+  // Ticks point away from the labels' side... towards it, as scales usually draw them.
+  const double direction = side == LabelSide::LeftOrBelow ? 1 : -1;
+  auto tick = [&](QPointF p, int size) {
+    if (horizontal)
+      painter.drawLine(p, QPointF(p.x(), p.y() + direction * size));
+    else
+      painter.drawLine(p, QPointF(p.x() - direction * size, p.y()));
+  };
+  const int count = stepCount();
+  for (int i = 0; i <= count; ++i) {
+    QPointF p = stepPoint(i);
+    tick(p, stepTick);
+    if (i < count)
+      for (int k = 1; k < substeps; ++k) {
+        double along = static_cast<double>(length) * (i + static_cast<double>(k) / substeps) / count;
+        QPointF q = horizontal ? QPointF(origin.x() + along, origin.y())
+                               : QPointF(origin.x(), origin.y() - along);
+        tick(q, subTick);
+      }
+  }
+  std::vector<std::string> texts = labelTexts();
+  for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+    QRectF box = labelBox(i);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, toQString(texts[i]));
+  }
+  painter.restore();
+}
+
+QRectF Scale::boundingBox() const {
+  QRectF box = QRectF(QPointF(origin), stepPoint(stepCount())).normalized().adjusted(-stepTick, -stepTick, stepTick, stepTick);
+  for (int i = 0; i < static_cast<int>(labelTexts().size()); ++i) box |= labelBox(i);
+  return box;
+}
+
+// ---- simple graphics ---------------------------------------------------------------------------
+
+void LineGraphic::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(styledPen(colour, style, width));
+  painter.drawLine(from, to);
+  painter.restore();
+}
+
+QRectF LineGraphic::boundingBox() const { return QRectF(from, to).normalized(); }
+
+void PolylineGraphic::draw(QPainter& painter) const {
+  if (!visible || points.empty()) return;
+  painter.save();
+  painter.setPen(styledPen(colour, style, width));
+  painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+  painter.restore();
+}
+
+QRectF PolylineGraphic::boundingBox() const {
+  return QPolygonF(QList<QPointF>(points.begin(), points.end())).boundingRect();
+}
+
+void RectGraphic::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(QPen(colour, 1));
+  painter.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+  painter.drawRect(rect);
+  painter.restore();
+}
+
+void MarkerGraphic::draw(QPainter& painter) const {
+  if (visible) drawMarker(painter, at, shape, size, colour);
+}
+
+QRectF MarkerGraphic::boundingBox() const {
+  return QRectF(at.x() - size, at.y() - size, 2 * size, 2 * size);
+}
+
+void TextGraphic::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(colour);
+  painter.setFont(font);
+  painter.drawText(box, static_cast<int>(alignment), toQString(text));
+  painter.restore();
+}
+
+// ---- SeriesChart -------------------------------------------------------------------------------
+
+void SeriesChart::setSeries(const std::vector<double>& values) {
+  data.clear();
+  for (std::size_t q = 0; q < values.size(); ++q)
+    data.emplace_back(static_cast<double>(q), values[q]);
+}
+
+std::vector<QPointF> SeriesChart::pixels() const {
+  std::vector<QPointF> out;
+  out.reserve(data.size());
+  for (QPointF value : data) out.push_back(mapping.toPixel(value.x(), value.y()));
+  return out;
+}
+
+void SeriesChart::draw(QPainter& painter) const {
+  if (!visible || data.empty()) return;
+  std::vector<QPointF> points = pixels();
+  painter.save();
+  switch (kind) {
+    case Kind::Polyline:
+      painter.setPen(styledPen(colour, style, width));
+      painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+      break;
+    case Kind::Stair: {
+      QPolygonF steps;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) steps << QPointF(points[i].x(), points[i - 1].y());
+        steps << points[i];
+      }
+      painter.setPen(styledPen(colour, style, width));
+      painter.drawPolyline(steps);
+      break;
+    }
+    case Kind::Polygon: {
+      QPolygonF area;
+      double base = mapping.oy;  // the value 0
+      area << QPointF(points.front().x(), base);
+      for (QPointF p : points) area << p;
+      area << QPointF(points.back().x(), base);
+      painter.setPen(styledPen(colour, style, width));
+      painter.setBrush(fill ? *fill : colour);
+      painter.drawPolygon(area);
+      break;
+    }
+    case Kind::Scatter:
+      for (QPointF p : points) drawMarker(painter, p, marker, markerSize, colour);
+      break;
+  }
+  for (std::size_t i = 0; i < marks.size() && i < points.size(); ++i)
+    if (marks[i]) drawMarker(painter, points[i] + marks[i]->offset, marks[i]->shape, marks[i]->size, marks[i]->colour);
+  painter.restore();
+}
+
+QRectF SeriesChart::boundingBox() const {
+  std::vector<QPointF> points = pixels();
+  if (points.empty()) return QRectF(mapping.ox, mapping.oy, 1, 1);
+  double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+  for (QPointF p : points) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  double widen = kind == Kind::Scatter ? markerSize : 0;
+  return QRectF(left - widen, top - widen, std::max(1.0, right - left + 2 * widen),
+                std::max(1.0, bottom - top + 2 * widen));
+}
+
+// ---- PieChart ----------------------------------------------------------------------------------
+
+std::pair<double, double> PieChart::sliceAngles(int i) const {
+  double total = 0;
+  for (double v : values)
+    if (v > 0 && std::isfinite(v)) total += v;
+  double angle = startAngle;
+  for (int k = 0; k < static_cast<int>(values.size()); ++k) {
+    double v = values[k];
+    double sweep = (total > 0 && v > 0 && std::isfinite(v)) ? range * v / total : 0;
+    if (k == i) return {angle, sweep};
+    angle += sweep;
+  }
+  return {angle, 0};
+}
+
+void PieChart::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(QPen(outline, 1));
+  for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+    auto [start, sweep] = sliceAngles(i);
+    if (sweep <= 0) continue;
+    QColor colour = i < static_cast<int>(colours.size()) ? colours[i] : QColor(Qt::gray);
+    painter.setBrush(colour);
+    painter.drawPie(box, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(sweep * 16)));
+  }
+  painter.restore();
+}
+
+// ---- Legend ------------------------------------------------------------------------------------
+
+QRectF Legend::entryBox(int i) const {
+  if (i < 0 || i >= static_cast<int>(entries.size())) return {};
+  QFontMetricsF metrics(font);
+  double width = sampleWidth + 4 + metrics.horizontalAdvance(toQString(entries[i].label));
+  return QRectF(origin.x(), origin.y() + static_cast<double>(i) * rowHeight, width, rowHeight);
+}
+
+int Legend::hitTest(QPointF point) const {
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+    QRectF box = entryBox(i);
+    if (point.x() > box.left() && point.x() < box.right() && point.y() > box.top() &&
+        point.y() < box.bottom())
+      return i;
+  }
+  return -1;
+}
+
+void Legend::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setFont(font);
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+    const Entry& entry = entries[i];
+    QRectF box = entryBox(i);
+    QPointF middle(box.left() + sampleWidth / 2.0, box.center().y());
+    switch (entry.sample) {
+      case Entry::Sample::Line:
+        painter.setPen(styledPen(entry.colour, entry.style, 2));
+        painter.drawLine(QPointF(box.left() + 2, middle.y()), QPointF(box.left() + sampleWidth - 2, middle.y()));
+        break;
+      case Entry::Sample::Marker:
+        drawMarker(painter, middle, entry.marker, entry.markerSize, entry.colour);
+        break;
+      case Entry::Sample::Box:
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(entry.colour);
+        painter.drawRect(QRectF(box.left() + 4, box.top() + 3, sampleWidth - 8, rowHeight - 6));
+        break;
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(box.left() + sampleWidth + 4, box.top(), box.width() - sampleWidth - 4, rowHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, toQString(entry.label));
+  }
+  painter.restore();
+}
+
+QRectF Legend::boundingBox() const {
+  QRectF box;
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) box |= entryBox(i);
+  return box;
+}
+
+// ---- GraphicSet and ChartArea ------------------------------------------------------------------
+
+std::unique_ptr<Graphic> GraphicSet::take(const Graphic* graphic) {
+  for (auto it = items_.begin(); it != items_.end(); ++it)
+    if (it->get() == graphic) {
+      std::unique_ptr<Graphic> out = std::move(*it);
+      items_.erase(it);
+      return out;
+    }
+  return nullptr;
+}
+
+Graphic* GraphicSet::find(std::string_view name) const {
+  for (const auto& item : items_)
+    if (item->name == name) return item.get();
+  return nullptr;
+}
+
+void GraphicSet::draw(QPainter& painter) const {
+  if (!visible) return;
+  for (const auto& item : items_) item->draw(painter);
+}
+
+QRectF GraphicSet::boundingBox() const {
+  QRectF box;
+  for (const auto& item : items_) box |= item->boundingBox();
+  return box;
+}
+
+ChartArea::ChartArea(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void ChartArea::setBackground(const QColor& colour) {
+  background_ = colour;
+  update();
+}
+
+std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
+  bool any = false;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  std::vector<SeriesChart*> charts;
+  for (std::size_t i = 0; i < graphics_.size(); ++i)
+    if (auto* chart = dynamic_cast<SeriesChart*>(graphics_.at(i))) {
+      charts.push_back(chart);
+      for (QPointF v : chart->data) {
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y())) continue;
+        if (!any) {
+          xmin = xmax = v.x();
+          ymin = ymax = v.y();
+          any = true;
+        }
+        xmin = std::min(xmin, v.x());
+        xmax = std::max(xmax, v.x());
+        ymin = std::min(ymin, v.y());
+        ymax = std::max(ymax, v.y());
+      }
+    }
+  ymin = std::min(ymin, 0.0);
+  if (xmax <= xmin) xmax = xmin + 1;
+  if (ymax <= ymin) ymax = ymin + 1;
+  ValueMapping mapping;
+  mapping.fx = plotArea.width() / (xmax - xmin);
+  mapping.fy = plotArea.height() / (ymax - ymin);
+  mapping.ox = plotArea.left() - xmin * mapping.fx;
+  mapping.oy = plotArea.bottom() + ymin * mapping.fy;
+  for (SeriesChart* chart : charts) chart->mapping = mapping;
+  update();
+  return {xmin, xmax, ymin, ymax};
+}
+
+void ChartArea::mousePressEvent(QMouseEvent* event) {
+  emit pressed(event->position().toPoint(), event->button());
+}
+
+void ChartArea::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() != Qt::NoButton) emit dragged(event->position().toPoint(), event->buttons());
+}
+
+void ChartArea::mouseReleaseEvent(QMouseEvent* event) {
+  emit released(event->position().toPoint(), event->button());
+}
+
+void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int size,
+                     const QColor& colour, QPoint at) {
+  matrix.setLabel(column, row, "");
+  QSize cell(std::max(matrix.columnWidth(column), at.x() + size + 1),
+             std::max(matrix.rowHeight(row), at.y() + size + 1));
+  matrix.setCellPicture(column, row, markerPicture(shape, size, colour, cell, at));
+  matrix.setCellEditable(column, row, false);
+}
+
+void ChartArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), background_);
+  graphics_.draw(painter);
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,307 @@
+#pragma once
+// The drawing layer of every chart of the program, on QPainter: markers, line styles, the series
+// style tables, rectangular scales, lines, polylines, rectangles, texts, series charts (polyline,
+// stair, filled polygon, scatter), pies and legends with hit boxes, gathered in graphic sets and
+// shown by a ChartArea widget. Geometry is in window pixels, y growing downwards; a chart maps a
+// value pair (x, y) to the pixel (ox + x·fx, oy − y·fy).
+
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+
+namespace pyxtar {
+
+// ---- markers and line styles -------------------------------------------------------------------
+
+enum class MarkerShape {
+  Square,         // outline
+  Diamond,        // outline
+  Circle,         // outline
+  Plus,
+  FilledDiamond,
+  FilledSquare,
+  FilledCircle,
+  Triangle,       // outline, apex up
+  Cross,
+};
+
+enum class LineStyle { Solid, Dot, Dash, DashDot, DashDoubleDot, Alternate, DoubleDot, LongDash };
+
+// "solid", "dot", "dash", "dashdot", "dashdoubledot", "alternate", "doubledot", "longdash";
+// an unknown name gives Solid.
+LineStyle lineStyleFromName(std::string_view name);
+std::string lineStyleName(LineStyle style);
+// A pen of the colour and style; width 0 draws one pixel wide on every device.
+QPen styledPen(const QColor& colour, LineStyle style, qreal width = 1);
+// A marker centred on `centre`, reaching `size` pixels from it on each side.
+void drawMarker(QPainter& painter, QPointF centre, MarkerShape shape, int size, const QColor& colour);
+// A picture of `cellSize` with a marker centred at `at` (for legend cells of matrices).
+QPixmap markerPicture(MarkerShape shape, int size, const QColor& colour, QSize cellSize, QPoint at);
+
+// The series looks of the result charts: series i takes colour i mod 10 of its window's colour
+// table and line style and marker of row i mod 9 of the style table.
+struct SeriesStyle {
+  LineStyle lineStyle;
+  MarkerShape marker;
+};
+SeriesStyle chartSeriesStyle(int index);  // index taken mod 9
+QColor chartColorA(int index);            // index taken mod 10
+QColor chartColorB(int index);            // index taken mod 10
+
+// ---- value mapping and step labels -------------------------------------------------------------
+
+struct ValueMapping {
+  double ox = 0;  // pixel of the value 0 on x
+  double oy = 0;  // pixel of the value 0 on y
+  double fx = 1;  // pixels per unit along x
+  double fy = 1;  // pixels per unit along y (upwards)
+  QPointF toPixel(double x, double y) const { return {ox + x * fx, oy - y * fy}; }
+  QPointF toValue(QPointF pixel) const { return {(pixel.x() - ox) / fx, (oy - pixel.y()) / fy}; }
+};
+
+enum class StepArithmetic {
+  Double,           // value i = min + i·(max − min)/steps
+  SingleAccumulate  // single precision: the step added repeatedly to the minimum
+};
+// The labels of `steps` + 1 evenly spaced values from min to max, each printed with `format`.
+std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format,
+                                    StepArithmetic arithmetic = StepArithmetic::Double);
+
+// ---- graphics ----------------------------------------------------------------------------------
+
+class Graphic {
+ public:
+  virtual ~Graphic() = default;
+  virtual void draw(QPainter& painter) const = 0;
+  virtual QRectF boundingBox() const = 0;
+  std::string name;
+  bool visible = true;
+};
+
+// A rectangular scale: an axis line from its origin (the left end of a horizontal scale, the
+// bottom end of a vertical one) over `length` pixels, with step ticks at every label, sub-step
+// ticks between them and the labels on one side.
+class Scale : public Graphic {
+ public:
+  enum class Orientation { Horizontal, Vertical };
+  enum class LabelSide { LeftOrBelow, RightOrAbove };
+
+  Orientation orientation = Orientation::Horizontal;
+  QPoint origin;
+  int length = 100;
+  int steps = 5;       // used with a format; given labels set steps = labels − 1
+  int substeps = 0;    // sub-steps per step
+  int stepTick = 5;
+  int subTick = 3;
+  LabelSide side = LabelSide::LeftOrBelow;
+  double minimum = 0;
+  double maximum = 1;
+  std::string format = "%g";
+  std::vector<std::string> labels;  // given texts (empty: computed from minimum, maximum, format)
+  QColor colour = Qt::black;
+  QFont font;
+
+  std::vector<std::string> labelTexts() const;
+  int stepCount() const;
+  // Pixel of step i on the axis.
+  QPointF stepPoint(int i) const;
+  // Box of label i as drawn.
+  QRectF labelBox(int i) const;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+};
+
+class LineGraphic : public Graphic {
+ public:
+  LineGraphic() = default;
+  LineGraphic(QPointF from, QPointF to, QColor colour = Qt::black, LineStyle style = LineStyle::Solid,
+              qreal width = 1)
+      : from(from), to(to), colour(colour), style(style), width(width) {}
+  QPointF from, to;
+  QColor colour = Qt::black;
+  LineStyle style = LineStyle::Solid;
+  qreal width = 1;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+};
+
+class PolylineGraphic : public Graphic {
+ public:
+  std::vector<QPointF> points;
+  QColor colour = Qt::black;
+  LineStyle style = LineStyle::Solid;
+  qreal width = 1;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+};
+
+class RectGraphic : public Graphic {
+ public:
+  QRectF rect;
+  QColor colour = Qt::black;
+  std::optional<QColor> fill;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override { return rect; }
+};
+
+class MarkerGraphic : public Graphic {
+ public:
+  QPointF at;
+  MarkerShape shape = MarkerShape::Square;
+  int size = 5;
+  QColor colour = Qt::black;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+};
+
+class TextGraphic : public Graphic {
+ public:
+  QRectF box;
+  std::string text;
+  QColor colour = Qt::black;
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  QFont font;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override { return box; }
+};
+
+// One series of values drawn through a value mapping.
+class SeriesChart : public Graphic {
+ public:
+  enum class Kind { Polyline, Stair, Polygon, Scatter };
+  struct PointMark {  // an extra mark at one point (a non-significance cross)
+    MarkerShape shape = MarkerShape::Cross;
+    int size = 6;
+    QPointF offset;
+    QColor colour = Qt::black;
+  };
+
+  Kind kind = Kind::Polyline;
+  std::vector<QPointF> data;  // value pairs
+  ValueMapping mapping;
+  QColor colour = Qt::black;
+  std::optional<QColor> fill;  // polygon fill (default: the colour)
+  LineStyle style = LineStyle::Solid;
+  qreal width = 1;
+  MarkerShape marker = MarkerShape::Square;
+  int markerSize = 5;
+  std::vector<std::optional<PointMark>> marks;  // one slot per value, optional
+
+  // Values q = 0..n−1 at x = q (series over positions).
+  void setSeries(const std::vector<double>& values);
+  std::vector<QPointF> pixels() const;
+  void draw(QPainter& painter) const override;
+  // The pixel extent of the data (scatter: widened by the marker size; at least 1 by 1).
+  QRectF boundingBox() const override;
+};
+
+// A pie over a box: slices in proportion to their positive values, from `startAngle` over
+// `range` degrees, counter-clockwise from three o'clock. Negative and zero slices take no room.
+class PieChart : public Graphic {
+ public:
+  QRectF box;
+  double startAngle = 0;
+  double range = 360;
+  std::vector<double> values;
+  std::vector<QColor> colours;
+  QColor outline = Qt::black;
+  // Start angle and sweep of slice i in degrees.
+  std::pair<double, double> sliceAngles(int i) const;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override { return box; }
+};
+
+// A legend: one row per entry with the series' look and its label; rows can be hit.
+class Legend : public Graphic {
+ public:
+  struct Entry {
+    std::string label;
+    QColor colour = Qt::black;
+    enum class Sample { Line, Marker, Box } sample = Sample::Line;
+    LineStyle style = LineStyle::Solid;
+    MarkerShape marker = MarkerShape::Square;
+    int markerSize = 5;
+  };
+  QPointF origin;
+  int rowHeight = 16;
+  int sampleWidth = 24;
+  std::vector<Entry> entries;
+  QFont font;
+  QRectF entryBox(int i) const;
+  // The entry whose box holds the point strictly inside; -1 for none.
+  int hitTest(QPointF point) const;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+};
+
+// An ordered set of graphics, drawn first to last; owns them.
+class GraphicSet : public Graphic {
+ public:
+  template <class T>
+  T* add(std::unique_ptr<T> graphic) {
+    T* raw = graphic.get();
+    items_.push_back(std::move(graphic));
+    return raw;
+  }
+  // Takes a graphic out (ownership back to the caller); nullptr when it is not in the set.
+  std::unique_ptr<Graphic> take(const Graphic* graphic);
+  bool remove(const Graphic* graphic) { return take(graphic) != nullptr; }
+  Graphic* find(std::string_view name) const;
+  void clear() { items_.clear(); }
+  std::size_t size() const { return items_.size(); }
+  Graphic* at(std::size_t i) const { return items_[i].get(); }
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+
+ private:
+  std::vector<std::unique_ptr<Graphic>> items_;
+};
+
+// A widget that draws a graphic set over its background (usable in forms as "pyxtar::ChartArea").
+class ChartArea : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChartArea(QWidget* parent = nullptr);
+  GraphicSet& graphics() { return graphics_; }
+  void setBackground(const QColor& colour);
+  // Fits the value mappings of every series chart of the set to a plot rectangle: x from the
+  // smallest to the largest x of all series, y from min(0, smallest y) to the largest y; returns
+  // the ranges as (xmin, xmax, ymin, ymax). Zero ranges are widened by 1.
+  std::array<double, 4> fitSeries(const QRectF& plotArea);
+
+ signals:
+  // Mouse buttons over the area, in its pixels (press, drag with buttons held, release).
+  void pressed(QPoint position, Qt::MouseButton button);
+  void dragged(QPoint position, Qt::MouseButtons buttons);
+  void released(QPoint position, Qt::MouseButton button);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  GraphicSet graphics_;
+  QColor background_ = Qt::white;
+};
+
+class Matrix;
+// A legend marker in a matrix cell: the marker centred at `at` within the cell (10, 14 in the
+// result windows' legends), the cell made read-only.
+void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int size,
+                     const QColor& colour, QPoint at = QPoint(10, 14));
+
+}  // namespace pyxtar

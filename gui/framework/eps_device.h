@@ -1,0 +1,62 @@
+#pragma once
+// Encapsulated PostScript output of any QPainter drawing (a chart, or a whole widget through
+// QWidget::render): a paint device whose engine writes paths, fills, dashed strokes, clipping,
+// text (as glyph outlines) and images. The device's coordinates are page points measured from
+// the page's top-left corner downwards, as on screen; the file converts them to PostScript's
+// upward y, so a picture is never mirrored.
+
+#include <QPaintDevice>
+#include <QSizeF>
+#include <QTransform>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pyxtar {
+
+class EpsPaintEngine;
+
+class EpsDevice : public QPaintDevice {
+ public:
+  explicit EpsDevice(QSizeF page = QSizeF(595, 842));
+  ~EpsDevice() override;
+  EpsDevice(const EpsDevice&) = delete;
+  EpsDevice& operator=(const EpsDevice&) = delete;
+
+  // Creates (or truncates) the file; false when it cannot be opened for writing.
+  bool open(const std::string& path);
+  // Writes the whole file and closes it; false when writing failed (the file is then left as it
+  // was before open).
+  bool close();
+  bool isOpen() const;
+  QSizeF page() const { return page_; }
+  std::string error() const { return error_; }
+
+  QPaintEngine* paintEngine() const override;
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override;
+
+ private:
+  friend class EpsPaintEngine;
+  QSizeF page_;
+  std::unique_ptr<EpsPaintEngine> engine_;
+  struct File;
+  std::unique_ptr<File> file_;
+  std::string error_;
+};
+
+// The page size of the dumps: 595 x 842 points unless the settings "paperWidth" and
+// "paperHeight" hold positive numbers.
+QSizeF paperSize();
+// Sets "paperWidth" or "paperHeight" (other keys are ignored); 0 or less restores the default.
+void setPaperSetting(std::string_view key, double value);
+
+// The landscape placement of a view of size w x h on a page W x H: the scale
+// s = min((H − 10)/w, (W − 10)/h), and the transform taking a view point (x, y) to the page
+// point (s·y + 10, (H − 5) − s·x) measured from the page's top-left corner downwards.
+double landscapeScale(QSizeF view, QSizeF page);
+QTransform landscapeTransform(QSizeF view, QSizeF page);
+
+}  // namespace pyxtar

@@ -1,0 +1,108 @@
+#include "gui/framework/export.h"
+
+#include "gui/framework/eps_device.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/qt_text.h"
+
+#include <QPainter>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QWidget>
+
+namespace pyxtar {
+namespace {
+
+void writeErrorBox(QWidget* window, const std::string& path) {
+  errorBox(window, "  I cannot write the file\n  " + path, "Write error", Placement::Mouse);
+}
+
+std::string cellText(const QTableWidget& table, const Matrix* matrix, int column, int row) {
+  if (matrix != nullptr) return matrix->cellText(column, row);
+  const QTableWidgetItem* item = table.item(row, column);
+  if (item == nullptr) return {};
+  if (item->data(Qt::CheckStateRole).isValid())
+    return std::string(1, item->checkState() == Qt::Checked ? '1' : '0');
+  return toStdString(item->text());
+}
+
+}  // namespace
+
+std::string tableText(const QTableWidget& table, const std::vector<std::string>& titleLines) {
+  const auto* matrix = qobject_cast<const Matrix*>(&table);
+  std::string text;
+  for (const std::string& line : titleLines) text += line + "\n";
+  for (int row = 0; row < table.rowCount(); ++row) {
+    for (int column = 0; column < table.columnCount(); ++column) {
+      const std::string cell = cellText(table, matrix, column, row);
+      if (cell.size() < 20) text.append(20 - cell.size(), ' ');
+      text += cell;
+      text += '\t';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+void exportTable(QWidget* window, const QTableWidget& table, const StageDirectory& stage,
+                 const std::vector<std::string>& titleLines) {
+  FileBrowserRequest request;
+  request.owner = window;
+  request.title = "Save table";
+  request.save = true;
+  request.filters = {{"*.*", "*.* (all files)"}};
+  request.placement = Placement::Screen;
+  std::optional<std::string> path = chooseFile(request, &stage);
+  if (!path) return;
+  std::string text = tableText(table, titleLines);
+  QSaveFile file(toQString(*path));
+  bool ok = file.open(QIODevice::WriteOnly) &&
+            file.write(text.data(), static_cast<qint64>(text.size())) ==
+                static_cast<qint64>(text.size()) &&
+            file.commit();
+  if (!ok) {
+    file.cancelWriting();
+    writeErrorBox(window, *path);
+  }
+}
+
+int writeLandscapeEps(const std::string& path, const std::function<void(QPainter&)>& draw,
+                      QSize scaling, bool* opened) {
+  QSizeF page = paperSize();
+  EpsDevice device(page);
+  if (opened != nullptr) *opened = false;
+  if (!device.open(path)) return 0;
+  if (opened != nullptr) *opened = true;
+  {
+    QPainter painter(&device);
+    painter.setTransform(landscapeTransform(QSizeF(scaling), page));
+    draw(painter);
+  }
+  return device.close() ? 1 : 0;
+}
+
+void dumpPostScript(QWidget* window, const std::function<void(QPainter&)>& draw, QSize scaling,
+                    const StageDirectory& stage, std::string_view failureMessage) {
+  FileBrowserRequest request;
+  request.owner = window;
+  request.title = "Postscript dump";
+  request.save = true;
+  request.filters = {{"*.ps", "*.ps (postscript's files)"}, {"*.*", "*.* (all files)"}};
+  request.placement = Placement::Screen;
+  std::optional<std::string> path = chooseFile(request, &stage);
+  if (!path) return;
+  bool opened = false;
+  if (writeLandscapeEps(*path, draw, scaling, &opened) == 1) return;
+  if (!opened)
+    errorBox(window, failureMessage, "Error", Placement::Mouse);
+  else
+    writeErrorBox(window, *path);
+}
+
+void dumpPostScript(QWidget* window, QWidget* view, QSize scaling, const StageDirectory& stage,
+                    std::string_view failureMessage) {
+  dumpPostScript(
+      window, [view](QPainter& painter) { view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); },
+      scaling, stage, failureMessage);
+}
+
+}  // namespace pyxtar

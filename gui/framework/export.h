@@ -1,0 +1,45 @@
+#pragma once
+// The "Save table" and PostScript dump flows shared by the plot and table windows.
+
+#include "gui/framework/dialogs.h"
+
+#include <QSize>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+class QTableWidget;
+class QWidget;
+
+namespace pyxtar {
+
+// The text of a table: the title lines (each followed by "\n"), then one line per row, every
+// cell's displayed text right-aligned in at least 20 characters ("%20s", never cut) followed by
+// a TAB, and "\n" after each row.
+std::string tableText(const QTableWidget& table, const std::vector<std::string>& titleLines = {});
+
+// "Save table": file browser titled "Save table" (save mode, filter "*.*"), starting in the stage
+// directory; writes the table's text to the chosen file. A file that cannot be written is
+// reported in a "Write error" box naming the path.
+void exportTable(QWidget* window, const QTableWidget& table, const StageDirectory& stage,
+                 const std::vector<std::string>& titleLines = {});
+
+// PostScript dump: file browser titled "Postscript dump" (filters "*.ps", "*.*"); a file that
+// cannot be opened gives the error box `failureMessage` titled "Error" at the mouse pointer;
+// otherwise the drawing lands on the page turned a quarter (landscape), scaled to the
+// `scaling` size. A file that cannot be completed is reported in a "Write error" box.
+void dumpPostScript(QWidget* window, const std::function<void(QPainter&)>& draw, QSize scaling,
+                    const StageDirectory& stage, std::string_view failureMessage);
+// The same for a view drawn as it shows (QWidget::render).
+void dumpPostScript(QWidget* window, QWidget* view, QSize scaling, const StageDirectory& stage,
+                    std::string_view failureMessage);
+
+// Writes a drawing to an EPS file with the landscape placement on the paper size (no dialogs).
+// 1 success; 0 when the file cannot be opened (`opened` false) or written (`opened` true).
+int writeLandscapeEps(const std::string& path, const std::function<void(QPainter&)>& draw,
+                      QSize scaling, bool* opened = nullptr);
+
+}  // namespace pyxtar

@@ -1,0 +1,206 @@
+#include "gui/framework/chart.h"
+#include "gui/framework/gadgets.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pyxtar {
+namespace {
+
+class ChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::testApplication(); }
+};
+
+TEST_F(ChartTest, StepLabelFormats) {
+  struct Case {
+    double minimum, maximum;
+    int steps;
+    const char* format;
+    StepArithmetic arithmetic;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      // scattergram: values 10 to 20 widened to 9 .. 21, six labels
+      {9, 21, 5, "%.3f", StepArithmetic::SingleAccumulate,
+       {"9.000", "11.400", "13.800", "16.200", "18.600", "21.000"}},
+      // scattergram: values 0 to 5000 widened to -550 .. 5500
+      {-550, 5500, 5, "%7.3g", StepArithmetic::SingleAccumulate,
+       {"   -550", "    660", "1.87e+03", "3.08e+03", "4.29e+03", "5.5e+03"}},
+      // scattergram: 0 to 1 is not widened
+      {0, 1, 5, "%.3f", StepArithmetic::SingleAccumulate,
+       {"0.000", "0.200", "0.400", "0.600", "0.800", "1.000"}},
+      // index chart: bounds 0.2 and 0.5 widened to 0.1393 .. 0.587, five labels
+      {0.1393, 0.587, 4, "%.4f", StepArithmetic::Double,
+       {"0.1393", "0.2512", "0.3631", "0.4751", "0.5870"}},
+      // cobweb axis of a constant 3.0: 2.7 .. 3.3, "%.2f"
+      {2.7, 3.3, 5, "%.2f", StepArithmetic::Double, {"2.70", "2.82", "2.94", "3.06", "3.18", "3.30"}},
+      // cobweb axis from 999.9945 to 1000.055: "%7.3g"
+      {999.9945, 1000.055, 5, "%7.3g", StepArithmetic::Double,
+       {"  1e+03", "  1e+03", "  1e+03", "  1e+03", "  1e+03", "  1e+03"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stepLabels(c.minimum, c.maximum, c.steps, c.format, c.arithmetic), c.labels)
+        << c.format << " " << c.minimum;
+}
+
+TEST_F(ChartTest, ScaleLabelPositions) {
+  Scale x;
+  x.origin = QPoint(10, 300);
+  x.length = 400;
+  x.labels = {"", "y1", "y2", "y3", ""};
+  EXPECT_EQ(x.stepCount(), 4);
+  EXPECT_EQ(x.stepPoint(0), QPointF(10, 300));
+  EXPECT_EQ(x.stepPoint(2), QPointF(210, 300));
+  QRectF below = x.labelBox(1);
+  EXPECT_NEAR(below.center().x(), 110, 0.01);
+  EXPECT_DOUBLE_EQ(below.top(), 300 + x.stepTick + 2);
+
+  Scale y;
+  y.orientation = Scale::Orientation::Vertical;
+  y.origin = QPoint(50, 300);
+  y.length = 200;
+  y.steps = 4;
+  y.minimum = 0;
+  y.maximum = 1;
+  y.format = "%.2f";
+  EXPECT_EQ(y.labelTexts(), (std::vector<std::string>{"0.00", "0.25", "0.50", "0.75", "1.00"}));
+  EXPECT_EQ(y.stepPoint(4), QPointF(50, 100));
+  EXPECT_NEAR(y.labelBox(1).center().y(), 250, 0.01);
+  EXPECT_DOUBLE_EQ(y.labelBox(1).right(), 50 - y.stepTick - 2);  // left of the axis
+  y.side = Scale::LabelSide::RightOrAbove;
+  EXPECT_DOUBLE_EQ(y.labelBox(1).left(), 50 + y.stepTick + 2);
+  EXPECT_TRUE(y.boundingBox().contains(y.labelBox(4)));
+}
+
+TEST_F(ChartTest, ValueMappingAndSeriesPixels) {
+  ValueMapping mapping{100, 300, 2.5f, 40.0f};
+  EXPECT_EQ(mapping.toPixel(4, 2), QPointF(110, 220));
+  EXPECT_EQ(mapping.toValue(QPointF(110, 220)), QPointF(4, 2));
+
+  SeriesChart scatter;
+  scatter.kind = SeriesChart::Kind::Scatter;
+  scatter.mapping = mapping;
+  scatter.data = {{0, 0}, {4, 2}};
+  scatter.markerSize = 3;
+  EXPECT_EQ(scatter.boundingBox(), QRectF(97, 217, 16, 86));  // widened by the marker size
+  SeriesChart one;
+  one.data = {{0, 0}};
+  EXPECT_EQ(one.boundingBox().size(), QSizeF(1, 1));
+
+  SeriesChart series;
+  series.setSeries({0.5, -0.25});
+  series.mapping = ValueMapping{60, 200, 30, 100};  // origin (x0 + dx, yz), step dx, scale sy
+  EXPECT_EQ(series.pixels(), (std::vector<QPointF>{{60, 150}, {90, 225}}));
+}
+
+TEST_F(ChartTest, SeriesStyleTables) {
+  EXPECT_EQ(chartColorB(9), x11Colour("Pale Green"));
+  EXPECT_EQ(chartSeriesStyle(9).lineStyle, LineStyle::Solid);
+  EXPECT_EQ(chartSeriesStyle(9).marker, MarkerShape::Square);
+  EXPECT_EQ(chartColorB(10), x11Colour("Medium Slate Blue"));
+  EXPECT_EQ(chartSeriesStyle(10).lineStyle, LineStyle::Dot);
+  EXPECT_EQ(chartSeriesStyle(10).marker, MarkerShape::Diamond);
+  EXPECT_EQ(chartSeriesStyle(8).lineStyle, LineStyle::Solid);
+  EXPECT_EQ(chartSeriesStyle(8).marker, MarkerShape::Triangle);
+  EXPECT_EQ(chartSeriesStyle(4).marker, MarkerShape::FilledDiamond);
+  EXPECT_EQ(chartSeriesStyle(7).marker, MarkerShape::FilledDiamond);
+  EXPECT_EQ(lineStyleName(chartSeriesStyle(4).lineStyle), "dashdoubledot");
+  EXPECT_EQ(lineStyleName(chartSeriesStyle(7).lineStyle), "longdash");
+  EXPECT_EQ(chartColorB(1).rgba64().red(), 0xE1E1);
+  EXPECT_EQ(chartColorA(0), QColor(255, 105, 61));
+  EXPECT_EQ(chartColorA(19), QColor(175, 181, 255));
+  for (const char* name : {"solid", "dot", "dash", "dashdot", "dashdoubledot", "alternate",
+                           "doubledot", "longdash"})
+    EXPECT_EQ(lineStyleName(lineStyleFromName(name)), name);
+}
+
+TEST_F(ChartTest, PieSlicesAndLegendHitBoxes) {
+  PieChart pie;
+  pie.values = {0.25, 0.5, -0.1, 0.25};
+  auto [start1, sweep1] = pie.sliceAngles(1);
+  EXPECT_DOUBLE_EQ(start1, 90);
+  EXPECT_DOUBLE_EQ(sweep1, 180);
+  EXPECT_DOUBLE_EQ(pie.sliceAngles(2).second, 0);  // negative slice takes no room
+  EXPECT_DOUBLE_EQ(pie.sliceAngles(3).first, 270);
+
+  Legend legend;
+  legend.origin = QPointF(470, 10);
+  legend.entries = {{"x1"}, {"x2"}, {"x3"}};
+  QRectF third = legend.entryBox(2);
+  EXPECT_EQ(third.top(), 10 + 2 * legend.rowHeight);
+  EXPECT_EQ(legend.hitTest(third.center()), 2);
+  EXPECT_EQ(legend.hitTest(third.topLeft()), -1);  // the edge is not inside
+  EXPECT_EQ(legend.hitTest(QPointF(400, 20)), -1);
+}
+
+TEST_F(ChartTest, DrawnChartsPutInkWhereTheMappingSays) {
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    GraphicSet set;
+    auto stair = std::make_unique<SeriesChart>();
+    stair->kind = SeriesChart::Kind::Stair;
+    stair->data = {{0, 1}, {1, 3}};
+    stair->mapping = ValueMapping{20, 180, 100, 40};
+    stair->colour = Qt::red;
+    set.add(std::move(stair));
+    auto dots = std::make_unique<SeriesChart>();
+    dots->kind = SeriesChart::Kind::Scatter;
+    dots->marker = MarkerShape::FilledSquare;
+    dots->markerSize = 3;
+    dots->colour = Qt::blue;
+    dots->data = {{1, 1}};
+    dots->mapping = ValueMapping{20, 180, 100, 40};
+    set.add(std::move(dots));
+    set.draw(painter);
+  }
+  // The stair runs level at y = 1 (pixel 140) up to x = 1 (pixel 120), then rises to 3 (pixel 60).
+  EXPECT_EQ(image.pixelColor(70, 140), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(120, 100), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(70, 60), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(121, 141), QColor(Qt::blue));  // the marker at (120, 140)
+}
+
+TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {
+  ChartArea area;
+  area.resize(200, 100);
+  std::vector<std::string> events;
+  QObject::connect(&area, &ChartArea::pressed, [&](QPoint p, Qt::MouseButton b) {
+    events.push_back("press " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                     (b == Qt::LeftButton ? " left" : " other"));
+  });
+  QObject::connect(&area, &ChartArea::dragged, [&](QPoint p, Qt::MouseButtons) {
+    events.push_back("drag " + std::to_string(p.x()) + "," + std::to_string(p.y()));
+  });
+  QObject::connect(&area, &ChartArea::released, [&](QPoint p, Qt::MouseButton b) {
+    events.push_back("release " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                     (b == Qt::RightButton ? " right" : " other"));
+  });
+  QTest::mousePress(&area, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), QPointF(30, 40), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&area, &move);
+  QTest::mouseRelease(&area, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+  QTest::mouseRelease(&area, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"press 10,20 left", "drag 30,40", "release 30,40 other",
+                                              "release 5,5 right"}));
+
+  Matrix legend;
+  legend.reinitialize(4, 2);
+  legend.setColumnWidth(0, 14);
+  legend.setRowHeight(1, 16);
+  setMatrixMarker(legend, 0, 1, chartSeriesStyle(1).marker, 5, chartColorB(1));
+  QPixmap picture = legend.item(1, 0)->data(Qt::DecorationRole).value<QPixmap>();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.toImage().pixelColor(10, 9), chartColorB(1));  // top of the diamond
+  EXPECT_FALSE(legend.item(1, 0)->flags() & Qt::ItemIsEditable);
+}
+
+}  // namespace
+}  // namespace pyxtar
