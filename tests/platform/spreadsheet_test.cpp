@@ -21,9 +21,11 @@ using testing::ScratchDir;
 
 // True while some process runs with `needle` in its command line.
 bool processWith(const std::string& needle) {
+  // Processes come and go while we look: no step may throw.
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::ifstream in(it->path() / "cmdline", std::ios::binary);
     std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!cmd.empty() && cmd.find(needle) != std::string::npos) return true;
   }
@@ -237,8 +239,8 @@ TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {
   auto leftovers = [&] {
     std::error_code ec;
     return processWith(name) ||
-           std::filesystem::exists(std::filesystem::temp_directory_path(ec) / ("pyxtar-calc-" + suffix)) ||
-           std::filesystem::exists("/tmp/pyxtar-calc-" + suffix);
+           std::filesystem::exists(std::filesystem::temp_directory_path(ec) / ("pyxtar-calc-" + suffix), ec) ||
+           std::filesystem::exists("/tmp/pyxtar-calc-" + suffix, ec);
   };
   for (int i = 0; i < 300 && leftovers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(processWith(name)) << "LibreOffice outlived the program";

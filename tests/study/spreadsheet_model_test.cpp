@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/spreadsheet.h"
+#include "study/model_link.h"
 #include "prep/sample_values.h"
 #include "tests/platform/test_dir.h"
 
@@ -80,9 +81,9 @@ int readOnly(const std::string& path, Collected& out, std::string& error,
              SpreadsheetOffice* reader = nullptr) {
   SpreadsheetModelRun run;
   run.workbookPath = path;
-  run.reader = reader;
+  run.hooks.reader = reader;
   run.writeInputs = false;
-  run.shown = [](const std::string&) { ADD_FAILURE() << "kind 2 showed the workbook"; };
+  run.hooks.shown = [](const std::string&) { ADD_FAILURE() << "kind 2 showed the workbook"; };
   return runSpreadsheetModel(run, out.sink(), error);
 }
 
@@ -128,6 +129,27 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
     // Opened read-only: the file is left as it was, without a lock file beside it.
     EXPECT_FALSE(std::filesystem::exists(folder + "/.~lock.book ü.xlsx#"));
   }
+
+  // The model link of a read-only workbook model (kind 2): the sample is not needed.
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", paths[0], 1), 1);
+  ASSERT_EQ(link.getKind(), ModelKind::OutputFile);
+  SampleValues none;
+  ASSERT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 1) << link.getErrorText();
+  EXPECT_EQ(link.getVariableCount(), 3);
+  EXPECT_EQ(link.getRunCount(), 10);
+  EXPECT_EQ(link.getTimeMode(), TimeMode::None);
+  EXPECT_STREQ(link.getVariableName(1), "Ωmega");
+  for (int r = 0; r < 10; ++r) EXPECT_EQ(link.getResults().run(r).times, std::vector<double>{0.0});
+  std::vector<double> values(3);
+  ASSERT_EQ(link.getResults().readTimePoint(9, 0, values), 1);
+  EXPECT_NEAR(values[0], 1.1, 1e-14);
+  EXPECT_NEAR(values[2], 1100 - 1.0 / 11, 1e-10);
+  // A failed run leaves the results as they were.
+  ASSERT_EQ(link.setOutputFile(dir.file("missing.ods")), 1);
+  EXPECT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 0);
+  EXPECT_NE(link.getErrorText().find("The workbook cannot be opened"), std::string::npos);
+  EXPECT_EQ(link.getRunCount(), 10);
 }
 
 TEST(SpreadsheetModel, OutputsEdgeCases) {
@@ -278,21 +300,22 @@ TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
     EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
   };
 
-  SpreadsheetModelRun run;
-  run.workbookPath = path;
-  run.factorNames = {"x1", "x2"};
-  run.samples = &samples;
-  run.shown = [&](const std::string& name) { user.connectName = name; };
-  run.pump = [&] { return user.pump(); };
-  Collected out;
-  std::string error;
-  ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
+  // Through the model link, as the Monte Carlo run calls it (kind 1).
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+  link.setKind(ModelKind::External);
+  SpreadsheetModelHooks hooks;
+  hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  hooks.pump = [&] { return user.pump(); };
+  ASSERT_EQ(link.runExcel({"x1", "x2"}, samples, hooks), 1) << link.getErrorText();
   EXPECT_TRUE(user.done);
-  EXPECT_EQ(out.names, (std::vector<std::string>{"sum", "product"}));
-  ASSERT_EQ(out.runs.size(), 3u);
-  for (std::size_t r = 0; r < 3; ++r) {
-    EXPECT_DOUBLE_EQ(out.runs[r][0], rows[r][0] + rows[r][1]);
-    EXPECT_DOUBLE_EQ(out.runs[r][1], rows[r][0] * rows[r][1]);
+  EXPECT_EQ(link.getVariableNames(), (std::vector<std::string>{"sum", "product"}));
+  ASSERT_EQ(link.getRunCount(), 3);
+  for (int r = 0; r < 3; ++r) {
+    std::vector<double> values(2);
+    ASSERT_EQ(link.getResults().readTimePoint(r, 0, values), 1);
+    EXPECT_DOUBLE_EQ(values[0], rows[r][0] + rows[r][1]);
+    EXPECT_DOUBLE_EQ(values[1], rows[r][0] * rows[r][1]);
   }
 }
 
@@ -325,8 +348,8 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
   run.workbookPath = path;
   run.factorNames = {"a", "b", "c"};
   run.samples = &samples;
-  run.shown = [&](const std::string& name) { user.connectName = name; };
-  run.pump = [&] { return user.pump(); };
+  run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  run.hooks.pump = [&] { return user.pump(); };
   Collected out;
   std::string error;
   ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
@@ -357,8 +380,8 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     run.workbookPath = path;
     run.factorNames = {"x"};
     run.samples = &samples;
-    run.shown = [&](const std::string& name) { user.connectName = name; };
-    run.pump = [&] { return user.pump(); };
+    run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+    run.hooks.pump = [&] { return user.pump(); };
     Collected out;
     std::string error;
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
@@ -372,8 +395,8 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     run.workbookPath = path;
     run.factorNames = {"x"};
     run.samples = &samples;
-    run.shown = [&](const std::string& name) { connectName = name; };
-    run.pump = [&] { return connectName.empty(); };
+    run.hooks.shown = [&](const std::string& name) { connectName = name; };
+    run.hooks.pump = [&] { return connectName.empty(); };
     Collected out;
     std::string error;
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
