@@ -166,7 +166,8 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
     }
   }
   const double total = static_cast<double>(executions_) * n;
-  const float mf = static_cast<float>(m);
+  // The stratum width comes from m held in single precision, as the Latin design does.
+  const double mf = static_cast<float>(m);
   // Phase 0, progress 0 to 10: the base design, stratified values (i + U) / m.
   while (phase_ == 0 && progress_ < target) {
     const int j = factorCounter_;
