@@ -73,7 +73,12 @@ void InternalModel::clear() {
   reads_.clear();
 }
 
-void InternalModel::setName(std::string_view name) { name_ = name.empty() ? "noname" : oneLine(name); }
+void InternalModel::setName(std::string_view name) {
+  // The name is the first line of the model file, read back without its surrounding blanks.
+  const std::string line = oneLine(name);
+  const std::string_view trimmed = trim(line);
+  name_ = trimmed.empty() ? "noname" : std::string(trimmed);
+}
 
 void InternalModel::setFileName(std::string_view fileName) {
   fileName_ = fileName.empty() ? "nofile" : oneLine(fileName);
@@ -199,6 +204,10 @@ std::vector<int> InternalModel::getFactorUses(int position) const {
 }
 
 int InternalModel::checkExpression(int position, std::string_view text) {
+  return checkText(position, text, false);
+}
+
+int InternalModel::checkText(int position, std::string_view text, bool reading) {
   if (position < 0 || position > getExpressionCount()) return fail(kIndexOutOfRange);
   // Texts are single lines of the model file.
   if (hasLineBreak(text)) return fail(kSyntaxError);
@@ -224,7 +233,18 @@ int InternalModel::checkExpression(int position, std::string_view text) {
   program += " = ";
   program += text;
 
-  if (parseExpression(program) != 0) return fail(kSyntaxError);
+  if (parseExpression(program) != 0) {
+    const bool divisionByZero = expressionStatus() == kExpressionSemanticError &&
+                                expressionError().message == "Divide by Zero";
+    if (!reading || !divisionByZero) return fail(kSyntaxError);
+    // The run stopped at the division: judge the names by the text itself.
+    for (const IdentifierToken& token : identifierTokens(text)) {
+      if (!token.function && !isKnownBefore(text.substr(token.begin, token.length), position)) {
+        return fail(kUnknownVariable);
+      }
+    }
+    return 1;
+  }
   for (const std::string& symbol : programSymbolNames()) {
     if (symbol == kResultName) continue;
     if (!isKnownBefore(symbol, position)) return fail(kUnknownVariable);
@@ -234,13 +254,18 @@ int InternalModel::checkExpression(int position, std::string_view text) {
 
 int InternalModel::addExpression(int position, std::string_view name, std::string_view text,
                                  int kind) {
+  return insertExpression(position, name, text, kind, false);
+}
+
+int InternalModel::insertExpression(int position, std::string_view name, std::string_view text,
+                                    int kind, bool reading) {
   if (getExpressionCount() >= kMaxExpressions) {
     return fail("Too much expressions: max number of expression 500");
   }
   if (position < 0 || position > getExpressionCount()) return fail(kIndexOutOfRange);
   if (!checkName(name)) return fail("Incorrect expression name");
   if (findExpression(name) >= 0) return fail("Expression name already in the list");
-  if (!checkExpression(position, text)) return 0;
+  if (!checkText(position, text, reading)) return 0;
 
   ModelExpressionEntry entry;
   entry.name = std::string(name);
@@ -470,7 +495,8 @@ int InternalModel::read(std::istream& in, InternalModel& model) {
       return failWith(readError);
     }
     skipLine(in);
-    if (!model.addExpression(static_cast<int>(k), trim(exprName), text, static_cast<int>(kind))) {
+    if (!model.insertExpression(static_cast<int>(k), trim(exprName), text, static_cast<int>(kind),
+                                true)) {
       return failWith("Error in adding an expression");
     }
   }

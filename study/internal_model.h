@@ -121,6 +121,11 @@ class InternalModel {
 
  private:
   int fail(const char* message);
+  // `reading`: a text read from a file is not refused because a trial value divides by zero (the
+  // check that accepted it when it was written drew other trial values).
+  int checkText(int position, std::string_view text, bool reading);
+  int insertExpression(int position, std::string_view name, std::string_view text, int kind,
+                       bool reading);
   void rebuildUses();
   bool isKnownBefore(std::string_view name, int position) const;
   int findFactor(std::string_view name) const;

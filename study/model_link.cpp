@@ -130,22 +130,22 @@ int ModelLink::fail(std::string message) {
   return 0;
 }
 
-void ModelLink::copyFrom(const ModelLink& other) {
+int ModelLink::copyFrom(const ModelLink& other) {
   executable_ = other.executable_;
   outputFile_ = other.outputFile_;
   kind_ = other.kind_;
   excelMode_ = other.excelMode_;
   internalModel_ =
       other.internalModel_ ? std::make_unique<InternalModel>(*other.internalModel_) : nullptr;
-  if (!results_.copyFrom(other.results_)) errorText_ = results_.errorText();
+  if (!results_.copyFrom(other.results_)) return fail(results_.errorText());
+  return 1;
 }
 
 int ModelLink::assign(const ModelLink& other) {
   if (this == &other) return 1;
   clearAll();
   errorText_ = "No errors";
-  copyFrom(other);
-  return results_.runCount() == other.results_.runCount() ? 1 : 0;
+  return copyFrom(other);
 }
 
 int ModelLink::setExecutable(std::string_view path) {

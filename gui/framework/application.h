@@ -10,6 +10,10 @@ namespace pyxtar {
 // Sets LC_NUMERIC to "C". Call after any QApplication is constructed.
 void useCNumericLocale();
 
+// Lets the windows process every pending event (used between the steps of a long job that runs on
+// the GUI thread).
+void drainEvents();
+
 class GuiApplication : public QApplication {
   Q_OBJECT
  public:

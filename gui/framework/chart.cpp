@@ -5,6 +5,7 @@
 #include "platform/number_format.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -513,6 +514,27 @@ std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
   for (SeriesChart* chart : charts) chart->mapping = mapping;
   update();
   return {xmin, xmax, ymin, ymax};
+}
+
+void ChartArea::mousePressEvent(QMouseEvent* event) {
+  emit pressed(event->position().toPoint(), event->button());
+}
+
+void ChartArea::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() != Qt::NoButton) emit dragged(event->position().toPoint(), event->buttons());
+}
+
+void ChartArea::mouseReleaseEvent(QMouseEvent* event) {
+  emit released(event->position().toPoint(), event->button());
+}
+
+void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int size,
+                     const QColor& colour, QPoint at) {
+  matrix.setLabel(column, row, "");
+  QSize cell(std::max(matrix.columnWidth(column), at.x() + size + 1),
+             std::max(matrix.rowHeight(row), at.y() + size + 1));
+  matrix.setCellPicture(column, row, markerPicture(shape, size, colour, cell, at));
+  matrix.setCellEditable(column, row, false);
 }
 
 void ChartArea::paintEvent(QPaintEvent*) {

@@ -281,12 +281,27 @@ class ChartArea : public QWidget {
   // the ranges as (xmin, xmax, ymin, ymax). Zero ranges are widened by 1.
   std::array<double, 4> fitSeries(const QRectF& plotArea);
 
+ signals:
+  // Mouse buttons over the area, in its pixels (press, drag with buttons held, release).
+  void pressed(QPoint position, Qt::MouseButton button);
+  void dragged(QPoint position, Qt::MouseButtons buttons);
+  void released(QPoint position, Qt::MouseButton button);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   GraphicSet graphics_;
   QColor background_ = Qt::white;
 };
+
+class Matrix;
+// A legend marker in a matrix cell: the marker centred at `at` within the cell (10, 14 in the
+// result windows' legends), the cell made read-only.
+void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int size,
+                     const QColor& colour, QPoint at = QPoint(10, 14));
 
 }  // namespace pyxtar

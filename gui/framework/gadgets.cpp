@@ -124,6 +124,9 @@ Matrix::Matrix(QWidget* parent) : QTableWidget(parent) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
   setSelectionMode(QAbstractItemView::ExtendedSelection);
+  connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if ((titleRow_ && item->row() == 0) || (titleColumn_ && item->column() == 0)) styleTitles();
+  });
 }
 
 void Matrix::reinitialize(int columns, int rows) {
@@ -165,6 +168,7 @@ void Matrix::setNumber(int column, int row, double value, const char* format) {
     item->setData(numberRole, value);
     item->setText(toQString(formatNumber(format, value)));
   }
+  styleTitles();
 }
 
 std::optional<double> Matrix::number(int column, int row) const {
@@ -233,17 +237,29 @@ void Matrix::setTitleColumn(bool on) {
 }
 
 void Matrix::styleTitles() {
-  auto title = [this](int column, int row) {
-    QTableWidgetItem* item = cell(column, row);
-    item->setFlags(Qt::ItemIsEnabled);
-    QFont font = item->font();
-    font.setBold(true);
-    item->setFont(font);
+  // A title row (column) stays in the table as row 0 (column 0), so it is addressed, read and
+  // saved like any row; it is shown frozen in the table's header, which does not scroll away.
+  if (syncingTitles_) return;
+  syncingTitles_ = true;
+  horizontalHeader()->setVisible(titleRow_);
+  verticalHeader()->setVisible(titleColumn_);
+  for (int row = 0; row < rowCount(); ++row) setRowHidden(row, titleRow_ && row == 0);
+  for (int column = 0; column < columnCount(); ++column)
+    setColumnHidden(column, titleColumn_ && column == 0);
+  auto headerItem = [this](int column, int row) {
+    auto* copy = new QTableWidgetItem(toQString(cellText(column, row)));
+    if (const QTableWidgetItem* item = QTableWidget::item(row, column)) {
+      copy->setForeground(item->foreground());
+      copy->setTextAlignment(Qt::Alignment(item->textAlignment()));
+    }
+    return copy;
   };
-  if (titleRow_ && rowCount() > 0)
-    for (int column = 0; column < columnCount(); ++column) title(column, 0);
-  if (titleColumn_ && columnCount() > 0)
-    for (int row = 0; row < rowCount(); ++row) title(0, row);
+  if (titleRow_)
+    for (int column = 0; column < columnCount(); ++column)
+      setHorizontalHeaderItem(column, headerItem(column, 0));
+  if (titleColumn_)
+    for (int row = 0; row < rowCount(); ++row) setVerticalHeaderItem(row, headerItem(0, row));
+  syncingTitles_ = false;
 }
 
 void Matrix::setWholeRowSelection(bool on) {

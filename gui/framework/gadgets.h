@@ -110,7 +110,7 @@ class Matrix : public QTableWidget {
   // A picture (for example a legend marker) in the cell.
   void setCellPicture(int column, int row, const QPixmap& picture);
 
-  // Title row 0 / column 0: drawn as titles, never selected or edited.
+  // Title row 0 / column 0: kept as row 0 / column 0 of the cells, shown frozen as the header.
   void setTitleRow(bool on);
   void setTitleColumn(bool on);
   // Selecting a cell selects its whole row.
@@ -123,6 +123,7 @@ class Matrix : public QTableWidget {
   void styleTitles();
   bool titleRow_ = false;
   bool titleColumn_ = false;
+  bool syncingTitles_ = false;
 };
 
 // A multi-line text addressed line by line (lines counted from 0).

@@ -3,6 +3,7 @@
 #include "gui/framework/qt_text.h"
 #include "gui/framework/resources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -156,6 +157,9 @@ HelpWindow* helpWindow() {
   if (window.isNull()) {
     window = new HelpWindow;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (QCoreApplication::instance() != nullptr)
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window.data(),
+                       &QObject::deleteLater);
   }
   return window.data();
 }

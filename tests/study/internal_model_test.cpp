@@ -42,6 +42,8 @@ TEST(InternalModel, NewModelDefaults) {
   EXPECT_EQ(m.getFileName(), "nofile");
   m.setName("two\nlines");
   EXPECT_EQ(m.getName(), "two lines");
+  m.setName("   ");  // the name line of the file must never be empty
+  EXPECT_EQ(m.getName(), "noname");
 }
 
 TEST(InternalModel, EvaluatesInOrderAndHandsOverExactValues) {
@@ -156,9 +158,13 @@ TEST(InternalModel, NameRuleIsTheLanguagesIdentifier) {
     InternalModel m;
     EXPECT_EQ(m.checkName(c.name), c.accepted ? 1 : 0);
     EXPECT_EQ(m.addFactor(c.name), c.accepted ? 1 : 0);
-    if (!c.accepted) EXPECT_EQ(m.getErrorText(), "Incorrect factor name");
+    if (!c.accepted) {
+      EXPECT_EQ(m.getErrorText(), "Incorrect factor name");
+    }
     EXPECT_EQ(m.addExpression(0, c.name, "1", 1), c.accepted ? 1 : 0);
-    if (!c.accepted) EXPECT_EQ(m.getErrorText(), "Incorrect expression name");
+    if (!c.accepted) {
+      EXPECT_EQ(m.getErrorText(), "Incorrect expression name");
+    }
   }
 }
 
@@ -250,7 +256,9 @@ TEST(InternalModel, UsesAreTheNamesOfTheText) {
       // A used factor can never be deleted; an unused one can.
       InternalModel copy(m);
       EXPECT_EQ(copy.deleteFactor(c.factors[f]), c.used[f] ? 0 : 1);
-      if (c.used[f]) EXPECT_EQ(copy.getErrorText(), "Factor currently in use, I can't delete it");
+      if (c.used[f]) {
+        EXPECT_EQ(copy.getErrorText(), "Factor currently in use, I can't delete it");
+      }
     }
   }
 }
@@ -300,7 +308,8 @@ TEST(InternalModel, MoveFactorReordersInputs) {
 TEST(InternalModel, AtMostFiveHundredExpressions) {
   InternalModel m;
   for (int i = 0; i < 500; ++i) {
-    ASSERT_EQ(m.addExpression(i, "e" + std::to_string(i), i == 0 ? "1" : "e0 + 1", 1), 1)
+    const std::string name = std::string("e").append(std::to_string(i));
+    ASSERT_EQ(m.addExpression(i, name, i == 0 ? "1" : "e0 + 1", 1), 1)
         << i << ": " << m.getErrorText();
   }
   EXPECT_EQ(m.addExpression(500, "e500", "1", 1), 0);
@@ -399,6 +408,18 @@ TEST(InternalModel, DamagedFilesAreRefused) {
   std::stringstream in(good);
   InternalModel m;
   EXPECT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
+}
+
+TEST(InternalModel, TextsAreNotRefusedOnReadingForATrialDivisionByZero) {
+  // "1/(a > 0.5)" divides by zero for half of the trial values: once written, it must read back.
+  std::stringstream in("m\n1\na\n1\n0\t\n1\ny\n1/(a > 2)\n1\n0\nf\n");
+  InternalModel m;
+  ASSERT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
+  EXPECT_EQ(m.getFactorUses(0), (std::vector<int>{0}));
+  EXPECT_EQ(m.checkExpression(0, "1/(a > 2)"), 0);  // the editor still refuses it
+  std::stringstream unknown("m\n1\na\n1\n0\t\n1\ny\n1/(a > 2) + q\n1\n0\nf\n");
+  EXPECT_EQ(InternalModel::read(unknown, m), 0);
+  EXPECT_EQ(m.getErrorText(), "Error in adding an expression");
 }
 
 TEST(InternalModel, CopiesAreDeep) {

@@ -326,6 +326,33 @@ TEST(ModelLink, SectionRoundTripWithInternalModelAndTimeSeries) {
   }
 }
 
+TEST(ModelLink, SectionCarriesTheRememberedModelDirectories) {
+  resetRememberedDirectories();
+  const std::filesystem::path start = std::filesystem::current_path();
+  ScratchDir dir;
+  const std::string models = dir.file("models");
+  const std::string outputs = dir.file("outputs");
+  std::filesystem::create_directory(models);
+  std::filesystem::create_directory(outputs);
+  ASSERT_TRUE(setModelOutputDirectory(outputs));
+  ASSERT_TRUE(setModelDirectory(models));
+  ModelLink link;
+  std::stringstream section;
+  section << '\n';
+  link.write(section);
+  EXPECT_NE(section.str().find(models + "\n" + outputs + "\n"), std::string::npos);
+
+  resetRememberedDirectories();
+  ModelLink back;
+  ASSERT_EQ(back.read(section), 1);
+  EXPECT_EQ(modelDirectory(), models);
+  EXPECT_EQ(modelOutputDirectory(), outputs);
+  // The setters move the current directory; the last one taken is the model output directory.
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(outputs));
+  std::filesystem::current_path(start);
+  resetRememberedDirectories();
+}
+
 TEST(ModelLink, SectionRoundTripKeepsEveryValue) {
   ModelLink link;
   RunResults results;

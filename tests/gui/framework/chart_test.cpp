@@ -3,7 +3,9 @@
 #include "tests/gui/framework/gui_test_support.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace pyxtar {
@@ -163,6 +165,41 @@ TEST_F(ChartTest, DrawnChartsPutInkWhereTheMappingSays) {
   EXPECT_EQ(image.pixelColor(120, 100), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(70, 60), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(121, 141), QColor(Qt::blue));  // the marker at (120, 140)
+}
+
+TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {
+  ChartArea area;
+  area.resize(200, 100);
+  std::vector<std::string> events;
+  QObject::connect(&area, &ChartArea::pressed, [&](QPoint p, Qt::MouseButton b) {
+    events.push_back("press " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                     (b == Qt::LeftButton ? " left" : " other"));
+  });
+  QObject::connect(&area, &ChartArea::dragged, [&](QPoint p, Qt::MouseButtons) {
+    events.push_back("drag " + std::to_string(p.x()) + "," + std::to_string(p.y()));
+  });
+  QObject::connect(&area, &ChartArea::released, [&](QPoint p, Qt::MouseButton b) {
+    events.push_back("release " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                     (b == Qt::RightButton ? " right" : " other"));
+  });
+  QTest::mousePress(&area, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), QPointF(30, 40), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&area, &move);
+  QTest::mouseRelease(&area, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+  QTest::mouseRelease(&area, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"press 10,20 left", "drag 30,40", "release 30,40 other",
+                                              "release 5,5 right"}));
+
+  Matrix legend;
+  legend.reinitialize(4, 2);
+  legend.setColumnWidth(0, 14);
+  legend.setRowHeight(1, 16);
+  setMatrixMarker(legend, 0, 1, chartSeriesStyle(1).marker, 5, chartColorB(1));
+  QPixmap picture = legend.item(1, 0)->data(Qt::DecorationRole).value<QPixmap>();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.toImage().pixelColor(10, 9), chartColorB(1));  // top of the diamond
+  EXPECT_FALSE(legend.item(1, 0)->flags() & Qt::ItemIsEditable);
 }
 
 }  // namespace

@@ -202,6 +202,32 @@ TEST_F(ExportTest, DumpRendersWithGhostscriptWhereTheTransformSays) {
   EXPECT_GT(textInk, 50);
 }
 
+TEST_F(ExportTest, DumpClipsAndDrawsImages) {
+  QString eps = dir.filePath("clip.eps");
+  QImage picture(4, 2, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int x = 0; x < 4; ++x) picture.setPixel(x, 0, qRgb(0, 0, 0));  // top row black
+  ASSERT_EQ(writeLandscapeEps(eps.toStdString(),
+                              [&](QPainter& painter) {
+                                painter.save();
+                                painter.setClipRect(QRectF(0, 0, 50, 50));
+                                painter.fillRect(QRectF(0, 0, 100, 100), Qt::black);
+                                painter.restore();
+                                painter.drawImage(QRectF(200, 100, 80, 40), picture);
+                              },
+                              QSize(600, 367)),
+            1);
+  QImage page = renderWithGhostscript(eps, dir.filePath("clip.png"));
+  ASSERT_FALSE(page.isNull());
+  const double s = 832.0 / 600.0;
+  auto ink = [&](double x, double y) { return dark(page, int(s * y + 10), int(837 - s * x)); };
+  EXPECT_TRUE(ink(25, 25));
+  EXPECT_FALSE(ink(75, 75));   // clipped away
+  EXPECT_FALSE(ink(25, 75));
+  EXPECT_TRUE(ink(240, 110));  // the image's black top row
+  EXPECT_FALSE(ink(240, 130)); // its white bottom row
+}
+
 TEST_F(ExportTest, WidgetAndChartRenderIntoTheDump) {
   ChartArea area;
   area.resize(300, 200);

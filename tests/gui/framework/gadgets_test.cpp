@@ -113,7 +113,20 @@ TEST_F(GadgetsTest, MatrixCellsByColumnAndRow) {
   matrix.selectRow(1);
   EXPECT_EQ(matrix.firstSelectedCell(), (std::pair<int, int>(0, 1)));
   matrix.setTitleRow(true);
-  EXPECT_FALSE(matrix.item(0, 1)->flags() & Qt::ItemIsSelectable);
+  EXPECT_TRUE(matrix.isRowHidden(0));
+  EXPECT_EQ(matrix.horizontalHeaderItem(1)->text(), "x1");
+  EXPECT_EQ(matrix.cellText(1, 0), "x1");  // still row 0 of the cells
+  matrix.setLabel(1, 0, "x2");
+  EXPECT_EQ(matrix.horizontalHeaderItem(1)->text(), "x2");
+  matrix.item(0, 0)->setText("No.");  // changed through the table itself
+  EXPECT_EQ(matrix.horizontalHeaderItem(0)->text(), "No.");
+  matrix.setTitleColumn(true);
+  EXPECT_TRUE(matrix.isColumnHidden(0));
+  EXPECT_EQ(matrix.verticalHeaderItem(1)->text(), "1");
+  matrix.setTitleRow(false);
+  matrix.setTitleColumn(false);
+  EXPECT_FALSE(matrix.isRowHidden(0));
+  EXPECT_FALSE(matrix.isColumnHidden(0));
 
   matrix.setLabel(4, 3, "far");  // grows to hold the cell
   EXPECT_EQ(matrix.columns(), 5);

@@ -1,0 +1,676 @@
+#include "platform/spreadsheet.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <glob.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/number_format.h"
+#include "platform/process.h"
+
+namespace pyxtar {
+
+extern const char* const kSpreadsheetBridgeScript;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPumpMs = 50;
+constexpr int kConnectSeconds = 90;   // a first start on a busy machine can be slow
+constexpr int kAcceptSeconds = 30;
+
+std::string escapeField(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> splitReply(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      char d = line[++i];
+      fields.back() += d == 't' ? '\t' : d == 'n' ? '\n' : d == 'r' ? '\r' : d;
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+bool isExecutable(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string searchPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string all = path;
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string dir = all.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/" + name;
+      if (isExecutable(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+std::vector<std::string> globPaths(const char* pattern) {
+  std::vector<std::string> out;
+  glob_t g{};
+  if (::glob(pattern, 0, nullptr, &g) == 0) {
+    for (std::size_t i = 0; i < g.gl_pathc; ++i) out.emplace_back(g.gl_pathv[i]);
+  }
+  ::globfree(&g);
+  return out;
+}
+
+// A file URL for a local path (absolute), with every byte outside the unreserved set encoded.
+std::string fileUrl(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Settings of the private profile: no first-start dialogs and tips, and no question whether to
+// keep the Excel format when the user saves an .xlsx.
+const char* kProfileSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
+    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Save/Document\"><prop "
+    "oor:name=\"WarnAlienFormat\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Recovery/AutoSave\"><prop oor:name=\"Enabled\" "
+    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+    "</oor:items>\n";
+
+std::string cellKind(SpreadsheetCell::Kind kind) {
+  switch (kind) {
+    case SpreadsheetCell::Number: return "N";
+    case SpreadsheetCell::Text: return "T";
+    default: return "E";
+  }
+}
+
+}  // namespace
+
+struct SpreadsheetOffice::Impl {
+  std::string dir;  // private directory: profile, bridge script, socket
+  bool ownOffice = false;
+  Mode mode = Mode::Hidden;
+  ChildProcess office;
+  ChildProcess bridge;
+  int listenFd = -1;
+  int fd = -1;
+  std::string buffer;  // bytes read beyond the last reply line
+  bool busy = false;
+
+  ~Impl() { closeFds(); }
+  void closeFds() {
+    if (fd >= 0) ::close(fd);
+    if (listenFd >= 0) ::close(listenFd);
+    fd = listenFd = -1;
+  }
+};
+
+int SpreadsheetOffice::locate(std::string& office, std::string& python, std::string& reason) {
+  // The answer does not change while we run; look once.
+  static int found = -1;
+  static std::string foundOffice, foundPython, foundReason;
+  if (found < 0) {
+    std::vector<std::string> offices = {"/usr/lib/libreoffice/program/soffice"};
+    for (const auto& p : globPaths("/opt/libreoffice*/program/soffice")) offices.push_back(p);
+    for (const char* name : {"soffice", "libreoffice"}) {
+      std::string p = searchPath(name);
+      if (!p.empty()) offices.push_back(p);
+    }
+    for (const auto& p : offices) {
+      if (isExecutable(p)) {
+        foundOffice = p;
+        break;
+      }
+    }
+    std::vector<std::string> pythons;
+    if (!foundOffice.empty()) {
+      std::error_code ec;
+      auto real = std::filesystem::canonical(foundOffice, ec);
+      if (!ec) pythons.push_back((real.parent_path() / "python").string());  // bundled Python
+    }
+    pythons.push_back("/usr/bin/python3");
+    pythons.push_back("/usr/local/bin/python3");
+    if (std::string p = searchPath("python3"); !p.empty()) pythons.push_back(p);
+    for (const auto& p : pythons) {
+      if (!isExecutable(p)) continue;
+      ChildProcess probe;
+      if (!probe.start({p, "-c", "import uno"}, "")) continue;
+      if (probe.wait(30000) == ChildProcess::State::Running) probe.stop(500);
+      if (probe.state() == ChildProcess::State::Exited && probe.exitCode() == 0) {
+        foundPython = p;
+        break;
+      }
+    }
+    if (foundOffice.empty()) {
+      foundReason = "LibreOffice is not installed (no soffice program found)";
+    } else if (foundPython.empty()) {
+      foundReason = "no Python with the LibreOffice UNO module (python3-uno) is installed";
+    }
+    found = foundReason.empty() ? 1 : 0;
+  }
+  office = foundOffice;
+  python = foundPython;
+  reason = foundReason;
+  return found;
+}
+
+SpreadsheetOffice::SpreadsheetOffice() : impl_(std::make_unique<Impl>()) {}
+
+SpreadsheetOffice::~SpreadsheetOffice() { shutdown(); }
+
+int SpreadsheetOffice::fail(std::string text) {
+  errorText_ = std::move(text);
+  return 0;
+}
+
+bool SpreadsheetOffice::isRunning() const { return impl_->fd >= 0; }
+
+int SpreadsheetOffice::start(Mode mode) { return launch(mode, true, {}); }
+
+int SpreadsheetOffice::attach(const std::string& connectName) {
+  if (connectName.empty() || connectName.find_first_of(",;\t\n\r ") != std::string::npos) {
+    return fail("Not a LibreOffice connection name: " + connectName);
+  }
+  return launch(Mode::Hidden, false, connectName);
+}
+
+int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& connectName) {
+  if (impl_->fd >= 0 || impl_->bridge.state() == ChildProcess::State::Running) {
+    return fail("LibreOffice is already running for this object");
+  }
+  std::string officePath, python, reason;
+  if (!locate(officePath, python, reason)) return fail(reason);
+  if (ownOffice && mode == Mode::Visible && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SAL_USE_VCLPLUGIN")) {
+    return fail("There is no display to show LibreOffice Calc on");
+  }
+
+  // The private directory: under the temporary directory, unless its path is too long for a
+  // socket address.
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec || base.empty() || base.size() > 60) base = "/tmp";
+  std::string tmpl = base + "/pyxtar-calc-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) {
+    return fail(std::string("A private directory for LibreOffice cannot be made: ") +
+                std::strerror(errno));
+  }
+  Impl& im = *impl_;
+  im.dir = tmpl;
+  im.ownOffice = ownOffice;
+  im.mode = mode;
+  im.buffer.clear();
+  auto abandon = [this](std::string text) {
+    shutdown();
+    return fail(std::move(text));
+  };
+
+  const std::string script = im.dir + "/bridge.py";
+  if (!writeFile(script, kSpreadsheetBridgeScript)) {
+    return abandon("The LibreOffice bridge cannot be written to " + im.dir);
+  }
+  const std::string socketPath = im.dir + "/bridge.sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof(addr.sun_path)) return abandon("Socket path too long: " + socketPath);
+  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  im.listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (im.listenFd < 0 || ::bind(im.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+      ::listen(im.listenFd, 1) != 0) {
+    return abandon(std::string("The LibreOffice bridge socket cannot be made: ") + std::strerror(errno));
+  }
+
+  if (ownOffice) {
+    std::string suffix = im.dir.substr(im.dir.size() - 6);
+    connectName_ = "pyxtar_calc_" + std::to_string(::getpid()) + "_" + suffix;
+    const std::string profile = im.dir + "/profile";
+    std::filesystem::create_directories(profile + "/user", ec);
+    if (ec || !writeFile(profile + "/user/registrymodifications.xcu", kProfileSettings)) {
+      return abandon("The private LibreOffice profile cannot be made in " + im.dir);
+    }
+    std::vector<std::string> argv = {officePath,
+                                     "-env:UserInstallation=" + fileUrl(profile),
+                                     "--accept=pipe,name=" + connectName_ + ";urp;StarOffice.ComponentContext",
+                                     "--norestore", "--nologo", "--nodefault", "--nolockcheck"};
+    if (mode == Mode::Hidden) {
+      argv.push_back("--headless");
+      argv.push_back("--invisible");
+    }
+    if (!im.office.start(argv, im.dir)) {
+      return abandon("LibreOffice cannot be started (" + officePath + "): " + im.office.errorText());
+    }
+  } else {
+    connectName_ = connectName;
+  }
+
+  const std::string officePid = ownOffice ? std::to_string(im.office.pid()) : "0";
+  if (!im.bridge.start({python, script, socketPath, connectName_, officePid, im.dir}, im.dir)) {
+    return abandon("The LibreOffice bridge cannot be started (" + python + "): " + im.bridge.errorText());
+  }
+
+  // The bridge connects to our socket first.
+  const auto acceptDeadline = Clock::now() + std::chrono::seconds(kAcceptSeconds);
+  while (im.fd < 0) {
+    pollfd p{im.listenFd, POLLIN, 0};
+    int r = ::poll(&p, 1, kPumpMs);
+    if (r > 0) {
+      im.fd = ::accept4(im.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (im.fd >= 0) break;
+    }
+    if (im.bridge.poll() != ChildProcess::State::Running) {
+      return abandon("The LibreOffice bridge ended at start (" + im.bridge.describeEnd() + ")");
+    }
+    if (Clock::now() > acceptDeadline) return abandon("The LibreOffice bridge did not start");
+    if (pump_ && !pump_()) return abandon("Stopped while LibreOffice was starting");
+  }
+  ::close(im.listenFd);
+  im.listenFd = -1;
+  ::unlink(socketPath.c_str());
+
+  std::vector<std::string> reply;
+  if (!request({"hello"}, reply)) return abandon(errorText_);
+  if (!request({"connect", std::to_string(kConnectSeconds)}, reply)) return abandon(errorText_);
+  return 1;
+}
+
+int SpreadsheetOffice::request(const std::vector<std::string>& fields) {
+  std::vector<std::string> reply;
+  return request(fields, reply);
+}
+
+// Sends one request (or, for "hello", only reads the bridge's greeting) and waits for its reply,
+// watching the bridge and the instance and pumping events meanwhile.
+int SpreadsheetOffice::drop(std::string text) {
+  impl_->closeFds();
+  impl_->buffer.clear();
+  return fail(std::move(text));
+}
+
+int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vector<std::string>& reply,
+                               int timeoutMs) {
+  Impl& im = *impl_;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  reply.clear();
+  if (im.fd < 0) return fail("LibreOffice is not running");
+  if (im.busy) return fail("LibreOffice is busy with another request");
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(im.busy);
+
+  if (fields.empty() || fields[0] != "hello") {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) line += '\t';
+      line += escapeField(fields[i]);
+    }
+    line += '\n';
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+      ssize_t n = ::send(im.fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return drop("Lost connection to the LibreOffice bridge");
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+
+  while (true) {
+    std::size_t eol = im.buffer.find('\n');
+    if (eol != std::string::npos) {
+      std::string line = im.buffer.substr(0, eol);
+      im.buffer.erase(0, eol + 1);
+      std::vector<std::string> parts = splitReply(line);
+      if (parts[0] == "ok") {
+        reply.assign(parts.begin() + 1, parts.end());
+        return 1;
+      }
+      return fail(parts.size() > 1 ? parts[1] : "LibreOffice request failed");
+    }
+    pollfd p{im.fd, POLLIN, 0};
+    int r = ::poll(&p, 1, kPumpMs);
+    if (r > 0) {
+      char chunk[65536];
+      ssize_t n = ::recv(im.fd, chunk, sizeof(chunk), 0);
+      if (n > 0) {
+        im.buffer.append(chunk, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      im.bridge.wait(2000);
+      return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
+    }
+    if (im.ownOffice && im.office.poll() != ChildProcess::State::Running) {
+      return drop("LibreOffice ended unexpectedly (" + im.office.describeEnd() + ")");
+    }
+    if (im.bridge.poll() != ChildProcess::State::Running) {
+      return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
+    }
+    if (timeoutMs >= 0 && Clock::now() > deadline) return drop("LibreOffice did not answer in time");
+    if (pump_ && !pump_()) return drop("Stopped while waiting for LibreOffice");
+  }
+}
+
+int SpreadsheetOffice::shutdown() {
+  Impl& im = *impl_;
+  int clean = 1;
+  // Without a connection nobody can ask the instance to end: it is stopped at once.
+  const bool asked = im.fd >= 0 && !im.busy;
+  if (asked) {
+    auto pump = std::move(pump_);  // no events while shutting down
+    pump_ = nullptr;
+    std::vector<std::string> reply;
+    request({"quit"}, reply, 5000);
+    pump_ = std::move(pump);
+  }
+  im.closeFds();
+  im.buffer.clear();
+  if (im.ownOffice && im.office.state() == ChildProcess::State::Running) {
+    if (im.office.wait(asked ? 10000 : 0) == ChildProcess::State::Running) {
+      im.office.stop(2000);
+      clean = 0;
+    }
+  }
+  if (im.bridge.state() == ChildProcess::State::Running &&
+      im.bridge.wait(3000) == ChildProcess::State::Running) {
+    im.bridge.stop(1000);
+  }
+  if (!im.dir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(im.dir, ec);
+    im.dir.clear();
+  }
+  connectName_.clear();
+  return clean;
+}
+
+// --- workbooks ---
+
+namespace {
+int toHandle(const std::vector<std::string>& reply, int& out) {
+  if (reply.empty()) return 0;
+  auto v = parseInteger(reply[0]);
+  if (!v) return 0;
+  out = static_cast<int>(*v);
+  return 1;
+}
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(path, ec);
+  return ec ? path : abs.lexically_normal().string();
+}
+}  // namespace
+
+int SpreadsheetOffice::openWorkbook(const std::string& path, bool readOnly, int& book) {
+  std::vector<std::string> reply;
+  const std::string hidden = impl_->mode == Mode::Visible ? "0" : "1";
+  if (!request({"open", absolutePath(path), hidden, readOnly ? "1" : "0"}, reply)) return 0;
+  return toHandle(reply, book) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::createWorkbook(int& book) {
+  std::vector<std::string> reply;
+  if (!request({"create"}, reply)) return 0;
+  return toHandle(reply, book) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::attachWorkbook(const std::string& path, int& book) {
+  std::vector<std::string> reply;
+  if (!request({"attach", absolutePath(path)}, reply)) return 0;
+  return toHandle(reply, book) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::saveWorkbook(int book) { return request({"save", std::to_string(book)}); }
+
+int SpreadsheetOffice::saveWorkbookAs(int book, const std::string& path) {
+  return request({"saveas", std::to_string(book), absolutePath(path)});
+}
+
+int SpreadsheetOffice::closeWorkbook(int book) { return request({"close", std::to_string(book)}); }
+int SpreadsheetOffice::releaseWorkbook(int book) { return request({"release", std::to_string(book)}); }
+int SpreadsheetOffice::setUnmodified(int book) { return request({"setunmodified", std::to_string(book)}); }
+int SpreadsheetOffice::recalculate(int book) { return request({"recalc", std::to_string(book)}); }
+
+int SpreadsheetOffice::isModified(int book, int& modified) {
+  std::vector<std::string> reply;
+  if (!request({"modified", std::to_string(book)}, reply)) return 0;
+  return toHandle(reply, modified) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::isWorkbookOpen(int book, int& open) {
+  std::vector<std::string> reply;
+  if (!request({"isopen", std::to_string(book)}, reply)) return 0;
+  return toHandle(reply, open) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::documentCount(int& count) {
+  std::vector<std::string> reply;
+  if (!request({"documents"}, reply)) return 0;
+  return toHandle(reply, count) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+// --- sheets ---
+
+int SpreadsheetOffice::sheetCount(int book, int& count) {
+  std::vector<std::string> reply;
+  if (!request({"sheetcount", std::to_string(book)}, reply)) return 0;
+  return toHandle(reply, count) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::sheetName(int book, int sheet, std::string& name) {
+  std::vector<std::string> reply;
+  if (!request({"sheetname", std::to_string(book), std::to_string(sheet)}, reply)) return 0;
+  if (reply.empty()) return fail("Bad answer from LibreOffice");
+  name = reply[0];
+  return 1;
+}
+
+int SpreadsheetOffice::setSheetName(int book, int sheet, const std::string& name) {
+  return request({"setsheetname", std::to_string(book), std::to_string(sheet), name});
+}
+
+int SpreadsheetOffice::findSheet(int book, const std::string& name, int& sheet) {
+  sheet = 0;
+  int count = 0;
+  if (!sheetCount(book, count)) return 0;
+  for (int i = 1; i <= count; ++i) {
+    std::string n;
+    if (!sheetName(book, i, n)) return 0;
+    if (n == name) {
+      sheet = i;
+      return 1;
+    }
+  }
+  return 1;
+}
+
+int SpreadsheetOffice::addSheet(int book, const std::string& name, int& sheet) {
+  std::vector<std::string> reply;
+  if (!request({"addsheet", std::to_string(book), name}, reply)) return 0;
+  return toHandle(reply, sheet) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::clearSheet(int book, int sheet) {
+  return request({"clear", std::to_string(book), std::to_string(sheet)});
+}
+
+int SpreadsheetOffice::usedSize(int book, int sheet, int& rows, int& columns) {
+  std::vector<std::string> reply;
+  if (!request({"usedsize", std::to_string(book), std::to_string(sheet)}, reply)) return 0;
+  if (reply.size() != 2 || !toHandle(reply, rows)) return fail("Bad answer from LibreOffice");
+  auto c = parseInteger(reply[1]);
+  if (!c) return fail("Bad answer from LibreOffice");
+  columns = static_cast<int>(*c);
+  return 1;
+}
+
+// --- cells ---
+
+int SpreadsheetOffice::getCell(int book, int sheet, int row, int column, SpreadsheetCell& cell) {
+  std::vector<SpreadsheetCell> cells;
+  if (!getBlock(book, sheet, row, column, 1, 1, cells)) return 0;
+  cell = std::move(cells[0]);
+  return 1;
+}
+
+int SpreadsheetOffice::setCell(int book, int sheet, int row, int column, const SpreadsheetCell& cell) {
+  return setBlock(book, sheet, row, column, 1, 1, {cell});
+}
+
+int SpreadsheetOffice::setFormula(int book, int sheet, int row, int column, const std::string& formula) {
+  return request({"setblock", std::to_string(book), std::to_string(sheet), std::to_string(row),
+                  std::to_string(column), "1", "1", "F", formula});
+}
+
+int SpreadsheetOffice::getBlock(int book, int sheet, int row, int column, int rows, int columns,
+                                std::vector<SpreadsheetCell>& cells) {
+  cells.clear();
+  if (rows < 1 || columns < 1) return fail("Empty cell block");
+  std::vector<std::string> reply;
+  if (!request({"getblock", std::to_string(book), std::to_string(sheet), std::to_string(row),
+                std::to_string(column), std::to_string(rows), std::to_string(columns)},
+               reply)) {
+    return 0;
+  }
+  const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  if (reply.size() != 2 * count) return fail("Bad answer from LibreOffice");
+  cells.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& kind = reply[2 * i];
+    SpreadsheetCell& cell = cells[i];
+    if (kind == "N") {
+      auto v = parseNumber(reply[2 * i + 1]);
+      if (!v) return fail("Bad number from LibreOffice: " + reply[2 * i + 1]);
+      cell.kind = SpreadsheetCell::Number;
+      cell.number = *v;
+    } else if (kind == "T") {
+      cell.kind = SpreadsheetCell::Text;
+      cell.text = std::move(reply[2 * i + 1]);
+    } else if (kind == "X") {
+      cell.kind = SpreadsheetCell::Error;
+      cell.text = std::move(reply[2 * i + 1]);
+    } else {
+      cell.kind = SpreadsheetCell::Empty;
+    }
+  }
+  return 1;
+}
+
+int SpreadsheetOffice::setBlock(int book, int sheet, int row, int column, int rows, int columns,
+                                const std::vector<SpreadsheetCell>& cells) {
+  if (rows < 1 || columns < 1) return fail("Empty cell block");
+  const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  if (cells.size() != count) return fail("The cell block does not match its size");
+  std::vector<std::string> fields = {"setblock", std::to_string(book), std::to_string(sheet),
+                                     std::to_string(row), std::to_string(column),
+                                     std::to_string(rows), std::to_string(columns)};
+  fields.reserve(fields.size() + 2 * count);
+  for (const auto& cell : cells) {
+    fields.push_back(cellKind(cell.kind));
+    if (cell.kind == SpreadsheetCell::Number) {
+      if (!isFiniteNumber(cell.number)) return fail("A cell cannot hold " + formatRoundTrip(cell.number));
+      fields.push_back(formatRoundTrip(cell.number));
+    } else if (cell.kind == SpreadsheetCell::Text) {
+      fields.push_back(cell.text);
+    } else {
+      fields.emplace_back();
+    }
+  }
+  return request(fields);
+}
+
+// --- the user's turn ---
+
+int SpreadsheetOffice::waitForUser(int book) {
+  Impl& im = *impl_;
+  if (!im.ownOffice || im.office.state() != ChildProcess::State::Running) {
+    return fail("No LibreOffice instance of ours to wait for");
+  }
+  auto lastLook = Clock::now();
+  bool asked = false;
+  while (im.office.poll() == ChildProcess::State::Running) {
+    if (pump_ && !pump_()) {
+      shutdown();
+      return fail("Stopped while waiting for LibreOffice Calc to be closed");
+    }
+    if (Clock::now() - lastLook >= std::chrono::milliseconds(500) && !asked) {
+      // Closing the workbook window leaves an empty instance behind: end it then.
+      int open = 1, documents = 1;
+      auto pump = std::move(pump_);
+      pump_ = nullptr;
+      if (isWorkbookOpen(book, open) && !open && documentCount(documents) && documents == 0) {
+        asked = request({"terminate"}) != 0;
+      }
+      pump_ = std::move(pump);
+      lastLook = Clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
+  }
+  if (im.office.state() == ChildProcess::State::Lost) {
+    shutdown();
+    return fail("Lost connection to LibreOffice Calc");
+  }
+  shutdown();
+  return 1;
+}
+
+}  // namespace pyxtar

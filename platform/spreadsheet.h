@@ -1,0 +1,135 @@
+#pragma once
+// Spreadsheet workbooks through LibreOffice Calc.
+//
+// A SpreadsheetOffice is one LibreOffice instance of our own: started as our child process with a
+// private user profile (a fresh directory made with mkdtemp and removed afterwards), so it never
+// hands a file over to an instance the user already runs, and driven over UNO by a small Python
+// bridge (python3-uno), also our child, that talks to us over a Unix socket in the same private
+// directory. When we go away without shutting the instance down (a crash), the bridge ends the
+// instance and removes the directory.
+//
+// Every call returns 1 on success and 0 on failure with the reason in errorText(); nothing here
+// ends the process. Paths, sheet names and texts are UTF-8. Sheets, rows and columns count from 1.
+//
+// While a call waits for LibreOffice, the event pump (setEventPump) is called about every 50 ms,
+// so a GUI stays live; when it returns false the wait is abandoned and the call fails.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pyxtar {
+
+struct SpreadsheetCell {
+  enum Kind { Empty = 0, Number = 1, Text = 2, Error = 3 };
+  Kind kind = Empty;
+  double number = 0.0;
+  std::string text;  // the text of a Text cell, the error text ("#DIV/0!") of an Error cell
+
+  static SpreadsheetCell ofNumber(double value) { return {Number, value, {}}; }
+  static SpreadsheetCell ofText(std::string value) { return {Text, 0.0, std::move(value)}; }
+  bool isNumber() const { return kind == Number; }
+  bool isText() const { return kind == Text; }
+};
+
+class SpreadsheetOffice {
+ public:
+  // Hidden: a headless instance, nothing is shown. Visible: Calc's windows are shown to the user
+  // (it needs a display: DISPLAY or WAYLAND_DISPLAY, or a LibreOffice backend chosen through
+  // SAL_USE_VCLPLUGIN).
+  enum class Mode { Hidden, Visible };
+
+  // Where LibreOffice and a Python with the UNO module are. 1 when both are there, else 0 with
+  // the reason (to show the user, or to skip tests on machines without LibreOffice).
+  static int locate(std::string& office, std::string& python, std::string& reason);
+
+  SpreadsheetOffice();
+  ~SpreadsheetOffice();  // shuts the instance down (see shutdown)
+  SpreadsheetOffice(const SpreadsheetOffice&) = delete;
+  SpreadsheetOffice& operator=(const SpreadsheetOffice&) = delete;
+
+  // Starts our own instance and connects to it.
+  int start(Mode mode);
+  // Connects to an instance started by another SpreadsheetOffice (its connectName()), without
+  // owning it; shutdown only disconnects.
+  int attach(const std::string& connectName);
+  // Ends the instance we own (it is asked to terminate, and killed when it does not end within
+  // a few seconds), stops the bridge and removes the private directory. Always leaves the object
+  // stopped; 0 when the instance had to be killed.
+  int shutdown();
+  bool isRunning() const;
+
+  void setEventPump(std::function<bool()> pump) { pump_ = std::move(pump); }
+  const std::string& errorText() const { return errorText_; }
+  // The name under which other UNO clients reach our instance ("" when none is running).
+  const std::string& connectName() const { return connectName_; }
+
+  // --- workbooks; a workbook is named by a handle > 0 ---
+  // Opens an .xlsx, .ods (or any other workbook Calc reads). In a Visible instance the workbook
+  // is shown; readOnly opens it without locking or changing the file.
+  int openWorkbook(const std::string& path, bool readOnly, int& book);
+  // A new empty workbook (one sheet), not yet stored anywhere.
+  int createWorkbook(int& book);
+  // The handle of a workbook already open in the instance (opened by someone else).
+  int attachWorkbook(const std::string& path, int& book);
+  int saveWorkbook(int book);
+  // Stores a copy under `path`; the type follows the extension (.xlsx, .xlsm, .xls, .ods).
+  int saveWorkbookAs(int book, const std::string& path);
+  int closeWorkbook(int book);  // closes without saving
+  int releaseWorkbook(int book);  // forgets the handle, leaves the workbook open
+  int setUnmodified(int book);  // the workbook counts as saved
+  int isModified(int book, int& modified);
+  int isWorkbookOpen(int book, int& open);
+  int documentCount(int& count);  // documents open in the instance
+  int recalculate(int book);
+
+  // --- sheets ---
+  int sheetCount(int book, int& count);
+  int sheetName(int book, int sheet, std::string& name);
+  int setSheetName(int book, int sheet, const std::string& name);
+  // The index of the sheet named exactly `name`, 0 when there is none.
+  int findSheet(int book, const std::string& name, int& sheet);
+  // Appends a sheet named `name`; its index.
+  int addSheet(int book, const std::string& name, int& sheet);
+  // Removes every cell's content and format.
+  int clearSheet(int book, int sheet);
+  // Rows and columns of the used area from A1 (0 and 0 for an empty sheet).
+  int usedSize(int book, int sheet, int& rows, int& columns);
+
+  // --- cells ---
+  int getCell(int book, int sheet, int row, int column, SpreadsheetCell& cell);
+  int setCell(int book, int sheet, int row, int column, const SpreadsheetCell& cell);
+  int setFormula(int book, int sheet, int row, int column, const std::string& formula);
+  // A block of rows x columns cells from (row, column), row by row.
+  int getBlock(int book, int sheet, int row, int column, int rows, int columns,
+               std::vector<SpreadsheetCell>& cells);
+  int setBlock(int book, int sheet, int row, int column, int rows, int columns,
+               const std::vector<SpreadsheetCell>& cells);
+
+  // --- the user's turn (Visible instance) ---
+  // Waits, pumping events, until the user has closed `book` and the instance has ended. When the
+  // workbook has been closed and no other document is open, the instance is asked to end, so
+  // closing the workbook window is enough. 0 when the pump asks to stop (the instance is then
+  // ended) or the instance cannot be watched.
+  int waitForUser(int book);
+
+ private:
+  struct Impl;
+  int fail(std::string text);
+  // One request and its reply; a negative timeout waits as long as the bridge and the instance
+  // live. A wait that is abandoned (timeout, pump) drops the connection, since its reply would
+  // answer the next request.
+  int request(const std::vector<std::string>& fields, std::vector<std::string>& reply,
+              int timeoutMs = -1);
+  int request(const std::vector<std::string>& fields);
+  int drop(std::string text);
+  int launch(Mode mode, bool ownOffice, const std::string& connectName);
+
+  std::unique_ptr<Impl> impl_;
+  std::function<bool()> pump_;
+  std::string errorText_;
+  std::string connectName_;
+};
+
+}  // namespace pyxtar

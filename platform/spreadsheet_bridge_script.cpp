@@ -1,0 +1,440 @@
+// The Python bridge that platform/spreadsheet.cpp writes into its private directory and runs
+// with a Python that has the LibreOffice UNO module (python3-uno).
+
+namespace pyxtar {
+
+extern const char* const kSpreadsheetBridgeScript;
+const char* const kSpreadsheetBridgeScript = R"PYXTARBRIDGE(
+# Bridge between Pyxtar and one LibreOffice instance, driven over UNO.
+#
+# Started by platform/spreadsheet.cpp as:
+#   python3 spreadsheet_bridge.py SOCKET PIPE OFFICE_PID WORK_DIR
+# It connects to Pyxtar's Unix socket SOCKET, then serves one request per line:
+#   request: command TAB argument TAB ...      reply: "ok" TAB value ... or "err" TAB message
+# Fields escape backslash, tab, line feed and carriage return as \\ \t \n \r. Text is UTF-8.
+# Rows, columns and sheet indices count from 1.
+#
+# OFFICE_PID > 0 means the bridge looks after that office instance: when Pyxtar goes away without
+# saying "quit" (it crashed or was killed), the bridge ends the instance and removes WORK_DIR, so
+# nothing is left behind. With OFFICE_PID 0 the bridge is only a client of an instance owned by
+# someone else.
+
+import os
+import signal
+import socket
+import sys
+import time
+
+
+def escape(text):
+    return (text.replace("\\", "\\\\").replace("\t", "\\t")
+            .replace("\n", "\\n").replace("\r", "\\r"))
+
+
+def unescape(field):
+    out = []
+    i = 0
+    n = len(field)
+    while i < n:
+        c = field[i]
+        if c == "\\" and i + 1 < n:
+            d = field[i + 1]
+            out.append({"t": "\t", "n": "\n", "r": "\r"}.get(d, d))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+class Failure(Exception):
+    pass
+
+
+def message_of(error):
+    text = (getattr(error, "Message", None) or str(error) or "").strip()
+    name = type(error).__name__
+    return name + ": " + text.splitlines()[0] if text else name
+
+
+class Bridge:
+    def __init__(self, pipe, office_pid, work_dir):
+        self.pipe = pipe
+        self.office_pid = office_pid
+        self.work_dir = work_dir
+        self.ctx = None
+        self.desktop = None
+        self.books = {}
+        self.next_book = 1
+
+    # --- connection -----------------------------------------------------------------------
+    def connect(self, timeout):
+        import uno
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.time() + timeout
+        url = "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe
+        while True:
+            try:
+                self.ctx = resolver.resolve(url)
+                break
+            except Exception as error:  # NoConnectException while the office starts
+                if time.time() > deadline:
+                    raise Failure("LibreOffice did not answer within %d seconds (%s)"
+                                  % (timeout, message_of(error)))
+                time.sleep(0.1)
+        self.desktop = self.ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", self.ctx)
+        return []
+
+    def terminate_office(self):
+        if self.desktop is not None:
+            try:
+                self.desktop.terminate()
+            except Exception:
+                pass
+            self.desktop = None
+
+    # --- helpers --------------------------------------------------------------------------
+    @staticmethod
+    def prop(name, value):
+        from com.sun.star.beans import PropertyValue
+        p = PropertyValue()
+        p.Name = name
+        p.Value = value
+        return p
+
+    def book(self, field):
+        try:
+            doc = self.books[int(field)]
+        except (KeyError, ValueError):
+            raise Failure("no such workbook: " + field)
+        return doc
+
+    def writable(self, book_field):
+        doc = self.book(book_field)
+        if doc.isReadonly():
+            raise Failure("the workbook is open read-only")
+        return doc
+
+    def sheet(self, book_field, index_field, write=False):
+        sheets = (self.writable(book_field) if write else self.book(book_field)).getSheets()
+        index = int(index_field)
+        if index < 1 or index > sheets.getCount():
+            raise Failure("no sheet %d (the workbook has %d)" % (index, sheets.getCount()))
+        return sheets.getByIndex(index - 1)
+
+    def register(self, doc):
+        handle = self.next_book
+        self.next_book += 1
+        self.books[handle] = doc
+        return handle
+
+    @staticmethod
+    def url_of(path):
+        import uno
+        return uno.systemPathToFileUrl(os.path.abspath(path))
+
+    @staticmethod
+    def filter_for(path):
+        ext = os.path.splitext(path)[1].lower()
+        filters = {
+            ".xlsx": "Calc MS Excel 2007 XML",
+            ".xlsm": "Calc MS Excel 2007 VBA XML",
+            ".xls": "MS Excel 97",
+            ".ods": "calc8",
+        }
+        if ext not in filters:
+            raise Failure("unknown workbook type: " + (ext or "no extension"))
+        return filters[ext]
+
+    # --- workbooks ------------------------------------------------------------------------
+    def cmd_create(self):
+        doc = self.desktop.loadComponentFromURL(
+            "private:factory/scalc", "_blank", 0, (self.prop("Hidden", True),))
+        if doc is None:
+            raise Failure("a new workbook cannot be made")
+        return [str(self.register(doc))]
+
+    def cmd_open(self, path, hidden, read_only):
+        if not os.path.isfile(path):
+            raise Failure("the workbook does not exist: " + path)
+        args = [self.prop("Hidden", hidden == "1")]
+        if read_only == "1":
+            args.append(self.prop("ReadOnly", True))
+        doc = self.desktop.loadComponentFromURL(self.url_of(path), "_blank", 0, tuple(args))
+        if doc is None or not hasattr(doc, "getSheets"):
+            if doc is not None:
+                try:
+                    doc.close(True)
+                except Exception:
+                    pass
+            raise Failure("the file cannot be opened as a workbook: " + path)
+        return [str(self.register(doc))]
+
+    def cmd_attach(self, path):
+        url = self.url_of(path)
+        enum = self.desktop.getComponents().createEnumeration()
+        while enum.hasMoreElements():
+            doc = enum.nextElement()
+            if hasattr(doc, "getURL") and doc.getURL() == url and hasattr(doc, "getSheets"):
+                return [str(self.register(doc))]
+        raise Failure("the workbook is not open: " + path)
+
+    def cmd_isopen(self, book):
+        doc = self.book(book)
+        try:
+            doc.getURL()
+            doc.getSheets().getCount()
+            return ["1"]
+        except Exception:
+            return ["0"]
+
+    def cmd_documents(self):
+        count = 0
+        enum = self.desktop.getComponents().createEnumeration()
+        while enum.hasMoreElements():
+            if hasattr(enum.nextElement(), "getURL"):
+                count += 1
+        return [str(count)]
+
+    def cmd_save(self, book):
+        self.writable(book).store()
+        return []
+
+    def cmd_saveas(self, book, path):
+        doc = self.book(book)
+        doc.storeToURL(self.url_of(path), (self.prop("FilterName", self.filter_for(path)),
+                                           self.prop("Overwrite", True)))
+        return []
+
+    def cmd_close(self, book):
+        doc = self.book(book)
+        del self.books[int(book)]
+        try:
+            doc.close(True)
+        except Exception:
+            try:
+                doc.dispose()
+            except Exception:
+                pass
+        return []
+
+    def cmd_release(self, book):
+        self.books.pop(int(book), None)
+        return []
+
+    def cmd_setunmodified(self, book):
+        self.book(book).setModified(False)
+        return []
+
+    def cmd_modified(self, book):
+        return ["1" if self.book(book).isModified() else "0"]
+
+    def cmd_terminate(self):
+        self.terminate_office()
+        return []
+
+    def cmd_recalc(self, book):
+        self.book(book).calculateAll()
+        return []
+
+    # --- sheets ---------------------------------------------------------------------------
+    def cmd_sheetcount(self, book):
+        return [str(self.book(book).getSheets().getCount())]
+
+    def cmd_sheetname(self, book, index):
+        return [self.sheet(book, index).getName()]
+
+    def cmd_setsheetname(self, book, index, name):
+        self.sheet(book, index, True).setName(name)
+        return []
+
+    def cmd_addsheet(self, book, name):
+        sheets = self.writable(book).getSheets()
+        if sheets.hasByName(name):
+            raise Failure("a sheet of that name exists: " + name)
+        count = sheets.getCount()
+        sheets.insertNewByName(name, count)
+        return [str(count + 1)]
+
+    def cmd_clear(self, book, index):
+        sheet = self.sheet(book, index, True)
+        # Everything: values, texts, formulas, formats, notes, styles of the used cells.
+        sheet.clearContents(1023)
+        return []
+
+    def cmd_usedsize(self, book, index):
+        sheet = self.sheet(book, index)
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        address = cursor.getRangeAddress()
+        rows, cols = address.EndRow + 1, address.EndColumn + 1
+        if rows == 1 and cols == 1 and sheet.getCellByPosition(0, 0).getType().value == "EMPTY":
+            rows = cols = 0
+        return [str(rows), str(cols)]
+
+    # --- cells ----------------------------------------------------------------------------
+    def range(self, book, index, row, col, rows, cols, write=False):
+        row, col, rows, cols = int(row), int(col), int(rows), int(cols)
+        if row < 1 or col < 1 or rows < 1 or cols < 1 or row + rows - 1 > 1048576 \
+                or col + cols - 1 > 16384:
+            raise Failure("cells outside the sheet")
+        return self.sheet(book, index, write).getCellRangeByPosition(
+            col - 1, row - 1, col + cols - 2, row + rows - 2), rows, cols
+
+    def cmd_getblock(self, book, index, row, col, rows, cols):
+        cells, rows, cols = self.range(book, index, row, col, rows, cols)
+        data = cells.getDataArray()
+        kinds = []
+        for line in data:
+            for value in line:
+                if value is None:
+                    kinds.append("X")
+                elif isinstance(value, float):
+                    kinds.append("N")
+                elif value == "":
+                    kinds.append("E")
+                else:
+                    kinds.append("T")
+        # Formulas whose result is text (also an empty text) or an error.
+        for flag, kind in ((2, "T"), (4, "X")):
+            found = cells.queryFormulaCells(flag)
+            if found.getCount() == 0:
+                continue
+            base = cells.getRangeAddress()
+            for a in found.getRangeAddresses():
+                for r in range(a.StartRow, a.EndRow + 1):
+                    for c in range(a.StartColumn, a.EndColumn + 1):
+                        kinds[(r - base.StartRow) * cols + (c - base.StartColumn)] = kind
+        out = []
+        for i, kind in enumerate(kinds):
+            value = data[i // cols][i % cols]
+            if kind == "N":
+                out += ["N", repr(float(value))]
+            elif kind == "T":
+                text = value if isinstance(value, str) else ""
+                if "\x01" in text:  # the data array shows a tab inside a multi-line text so
+                    text = cells.getCellByPosition(i % cols, i // cols).getString()
+                out += ["T", text]
+            elif kind == "X":
+                cell = cells.getCellByPosition(i % cols, i // cols)
+                out += ["X", cell.getString()]
+            else:
+                out += ["E", ""]
+        return out
+
+    def cmd_setblock(self, book, index, row, col, rows, cols, *fields):
+        cells, rows, cols = self.range(book, index, row, col, rows, cols, True)
+        if len(fields) != 2 * rows * cols:
+            raise Failure("wrong number of values")
+        data = []
+        formulas = []
+        for r in range(rows):
+            line = []
+            for c in range(cols):
+                kind, text = fields[2 * (r * cols + c)], fields[2 * (r * cols + c) + 1]
+                if kind == "N":
+                    line.append(float(text))
+                elif kind == "T":
+                    line.append(text)
+                elif kind == "F":
+                    line.append("")
+                    formulas.append((r, c, text))
+                else:
+                    line.append("")
+            data.append(tuple(line))
+        cells.setDataArray(tuple(data))
+        for r, c, text in formulas:
+            cells.getCellByPosition(c, r).setFormula(text)
+        return []
+
+    # --- loop -----------------------------------------------------------------------------
+    def handle(self, fields):
+        command, args = fields[0], fields[1:]
+        if command == "connect":
+            return self.connect(int(args[0]))
+        if self.desktop is None:
+            raise Failure("not connected to LibreOffice")
+        method = getattr(self, "cmd_" + command, None)
+        if method is None:
+            raise Failure("unknown request: " + command)
+        try:
+            return method(*args)
+        except TypeError as error:
+            raise Failure("bad request %s: %s" % (command, error))
+
+
+def end_office(bridge):
+    """Pyxtar went away without asking: end the instance and remove its files."""
+    if bridge.office_pid <= 0:
+        return
+    bridge.terminate_office()
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        try:
+            os.killpg(bridge.office_pid, 0)
+        except OSError:
+            break
+        time.sleep(0.1)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(bridge.office_pid, sig)
+        except OSError:
+            break
+        time.sleep(1)
+    if bridge.work_dir:
+        import shutil
+        shutil.rmtree(bridge.work_dir, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.stderr.write("usage: spreadsheet_bridge.py SOCKET PIPE OFFICE_PID WORK_DIR\n")
+        return 2
+    sock_path, pipe, office_pid, work_dir = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    sock.connect(sock_path)
+    reader = sock.makefile("rb")
+    writer = sock.makefile("wb")
+
+    def reply(fields):
+        writer.write(("\t".join(escape(f) for f in fields) + "\n").encode("utf-8", "surrogateescape"))
+        writer.flush()
+
+    try:
+        import uno  # noqa: F401  (python3-uno)
+    except ImportError as error:
+        reply(["err", "the Python UNO module is missing (install python3-uno): %s" % error])
+        return 1
+    reply(["ok", "ready"])
+
+    bridge = Bridge(pipe, office_pid, work_dir)
+    while True:
+        line = reader.readline()
+        if not line:
+            end_office(bridge)
+            return 1
+        fields = [unescape(f) for f in line.decode("utf-8", "surrogateescape").rstrip("\n").split("\t")]
+        if fields[0] == "quit":
+            if office_pid > 0:
+                bridge.terminate_office()
+            reply(["ok"])
+            return 0
+        try:
+            reply(["ok"] + [str(v) for v in bridge.handle(fields)])
+        except Failure as error:
+            reply(["err", str(error)])
+        except Exception as error:  # every UNO failure goes back as an error, never ends us
+            reply(["err", message_of(error)])
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (BrokenPipeError, ConnectionResetError, KeyboardInterrupt):
+        sys.exit(1)
+)PYXTARBRIDGE";
+
+}  // namespace pyxtar

@@ -1,0 +1,238 @@
+#include "prep/factor_beta.h"
+
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "numerics/cdflib.h"
+
+namespace pyxtar {
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr char kTriangularMessage[] =
+    "Wrong values assigned to the distribution definition interval: check alfa beta and gamma";
+}  // namespace
+
+// ---------------------------------------------------------------- Beta
+
+BetaFactor::BetaFactor() {
+  typeName_ = "Beta";
+  name_ = "nonameBeta";
+  updateDerived();
+}
+
+BetaFactor::BetaFactor(const BetaFactor& other)
+    : ContinuousFactor(other), alfa_(other.alfa_), beta_(other.beta_), a_(other.a_), b_(other.b_) {
+  updateDerived();
+}
+
+bool BetaFactor::hasValidParameters() const { return alfa_ > 0 && beta_ > 0 && a_ < b_; }
+
+void BetaFactor::updateDerived() {
+  range_ = b_ - a_;
+  betaFunction_ = alfa_ > 0 && beta_ > 0 ? std::exp(betaln(alfa_, beta_)) : kNaN;
+}
+
+void BetaFactor::setAlfa(double value) {
+  alfa_ = value;
+  updateDerived();
+}
+void BetaFactor::setBeta(double value) {
+  beta_ = value;
+  updateDerived();
+}
+void BetaFactor::setA(double value) {
+  a_ = value;
+  updateDerived();
+}
+void BetaFactor::setB(double value) {
+  b_ = value;
+  updateDerived();
+}
+void BetaFactor::setParameters(double alfa, double beta, double a, double b) {
+  alfa_ = alfa;
+  beta_ = beta;
+  a_ = a;
+  b_ = b;
+  updateDerived();
+}
+
+void BetaFactor::write(std::ostream& out) const {
+  writeHead(out);
+  out << '\t' << alfa_ << '\t' << beta_ << '\t' << a_ << '\t' << b_ << '\n';
+}
+
+void BetaFactor::read(std::istream& in) {
+  std::string name, note;
+  if (!readNameAndNote(in, name, note)) return;
+  std::int32_t flag = 0;
+  double alfa = 0, beta = 0, a = 0, b = 0;
+  if (!(in >> flag >> alfa >> beta >> a >> b)) return;
+  if (!(alfa > 0 && beta > 0 && a < b)) {
+    in.setstate(std::ios_base::failbit);
+    return;
+  }
+  name_ = name;
+  note_ = note;
+  flag_ = flag;
+  setParameters(alfa, beta, a, b);
+}
+
+double BetaFactor::getMean() const { return a_ + (b_ - a_) * alfa_ / (alfa_ + beta_); }
+
+double BetaFactor::getStandardDeviation() const {
+  const double s = alfa_ + beta_;
+  return std::sqrt((b_ - a_) * (beta_ * alfa_ * (b_ - a_)) / ((s + 1) * s * s));
+}
+
+double BetaFactor::cumulative(double x) const {
+  if (!hasValidParameters()) return -1;
+  if (x > b_) return 1;
+  if (x < a_) return 0;
+  double t = (x - a_) / range_;
+  double y = 1 - t;
+  double alfa = alfa_, beta = beta_;
+  int status = 0;
+  double p = 0, q = 0, bound = 0;
+  cdfbet(1, p, q, t, y, alfa, beta, status, bound);
+  return status == 0 ? p : -1;
+}
+
+double BetaFactor::density(double x) const {
+  if (!hasValidParameters() || x > b_ || x < a_) return 0;
+  const double t = (x - a_) / range_;
+  return std::pow(t, alfa_ - 1) * std::pow(1 - t, beta_ - 1) / (betaFunction_ * range_);
+}
+
+// ---------------------------------------------------------------- Triangular
+
+TriangularFactor::TriangularFactor() {
+  typeName_ = "Triangular";
+  name_ = "nonameTriang";
+}
+
+TriangularFactor::TriangularFactor(const TriangularFactor& other)
+    : ContinuousFactor(other), a_(other.a_), b_(other.b_), c_(other.c_) {
+  updateDerived();
+}
+
+void TriangularFactor::updateDerived() {
+  peakHeight_ = 2 / (b_ - a_);
+  cumulativeAtMode_ = (c_ - a_) * peakHeight_ / 2;
+}
+
+int TriangularFactor::setParameters(double a, double c, double b) {
+  if (!(a < c && c < b)) {
+    errorText_ = kTriangularMessage;
+    return 0;
+  }
+  a_ = a;
+  c_ = c;
+  b_ = b;
+  updateDerived();
+  return 1;
+}
+
+void TriangularFactor::write(std::ostream& out) const {
+  writeHead(out);
+  out << '\t' << a_ << '\t' << c_ << '\t' << b_ << '\n';
+}
+
+void TriangularFactor::read(std::istream& in) {
+  std::string name, note;
+  if (!readNameAndNote(in, name, note)) return;
+  std::int32_t flag = 0;
+  double a = 0, c = 0, b = 0;
+  if (!(in >> flag >> a >> c >> b)) return;
+  if (!(a < c && c < b)) {
+    errorText_ = kTriangularMessage;
+    in.setstate(std::ios_base::failbit);
+    return;
+  }
+  name_ = name;
+  note_ = note;
+  flag_ = flag;
+  setParameters(a, c, b);
+}
+
+double TriangularFactor::density(double x) const {
+  if (!hasValidParameters() || x > b_ || x < a_) return 0;
+  if (x <= c_) return 2 * (x - a_) / ((c_ - a_) * (b_ - a_));
+  return 2 * (b_ - x) / ((b_ - c_) * (b_ - a_));
+}
+
+double TriangularFactor::cumulative(double x) const {
+  if (!hasValidParameters()) return -1;
+  if (x > b_) return 1;
+  if (x < a_) return 0;
+  if (x <= c_) return density(x) * (x - a_) / 2;
+  return cumulativeAtMode_ + (density(x) + peakHeight_) * (x - c_) / 2;
+}
+
+double TriangularFactor::getMean() const {
+  const double a = a_, b = b_, c = c_, h = peakHeight_;
+  const double k1 = h / (c - a), k2 = -h / (b - c);
+  return (k1 * (c * c * c - a * a * a) + k2 * (b * b * b - c * c * c)) / 3 +
+         ((b * b - c * c) * (h - k2 * c) - k1 * a * (c * c - a * a)) / 2;
+}
+
+double TriangularFactor::getStandardDeviation() const {
+  const double a = a_, b = b_, c = c_, h = peakHeight_;
+  const double k1 = h / (c - a), k2 = -h / (b - c);
+  const double mean = getMean();
+  const double e2 = k1 * (std::pow(c, 4) - std::pow(a, 4)) / 4 - k1 * a * (std::pow(c, 3) - std::pow(a, 3)) / 3 +
+                    k2 * (std::pow(b, 4) - std::pow(c, 4)) / 4 + (h - k2 * c) * (std::pow(b, 3) - std::pow(c, 3)) / 3;
+  return std::sqrt(e2 - mean * mean);
+}
+
+// ---------------------------------------------------------------- Constant
+
+ConstantFactor::ConstantFactor() {
+  typeName_ = "Constant";
+  name_ = "nonameConst";
+}
+
+ConstantFactor::ConstantFactor(const ConstantFactor& other) : Factor(other), value_(other.value_) {}
+
+void ConstantFactor::write(std::ostream& out) const {
+  writeHead(out);
+  out << '\t' << value_ << '\n';
+}
+
+void ConstantFactor::read(std::istream& in) {
+  std::string name, note;
+  if (!readNameAndNote(in, name, note)) return;
+  std::int32_t flag = 0;
+  double value = 0;
+  if (!(in >> flag >> value)) return;
+  name_ = name;
+  note_ = note;
+  flag_ = flag;
+  value_ = value;
+}
+
+// ---------------------------------------------------------------- Dummy
+
+DummyFactor::DummyFactor() {
+  typeName_ = "Dummy";
+  name_ = "nonameDummy";
+}
+
+void DummyFactor::write(std::ostream& out) const {
+  writeHead(out);
+  out << '\n';
+}
+
+void DummyFactor::read(std::istream& in) {
+  std::string name, note;
+  if (!readRawNameAndNote(in, name, note)) return;
+  std::int32_t flag = 0;
+  if (!(in >> flag)) return;
+  name_ = name;
+  note_ = note;
+  flag_ = flag;
+}
+
+}  // namespace pyxtar

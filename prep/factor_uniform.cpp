@@ -1,0 +1,351 @@
+#include "prep/factor_uniform.h"
+
+#include <cmath>
+#include <istream>
+#include <numbers>
+#include <ostream>
+
+namespace pyxtar {
+
+namespace {
+
+using Records = std::vector<std::unique_ptr<Interval>>;
+
+Records copyRecords(const Records& from) {
+  Records to;
+  to.reserve(from.size());
+  for (const auto& record : from) to.push_back(record->clone());
+  return to;
+}
+
+void writeRecords(std::ostream& out, const Records& records) {
+  out << '\t' << records.size() << '\n';
+  for (const auto& record : records) out << *record;
+}
+
+// Reads flag, count and the records; the records are taken as they stand. Fails on a count
+// below 1 or a missing number.
+bool readRecords(std::istream& in, std::int32_t& flag, Records& records) {
+  long count = 0;
+  if (!(in >> flag >> count)) return false;
+  if (count < 1) {
+    in.setstate(std::ios_base::failbit);
+    return false;
+  }
+  for (long i = 0; i < count; ++i) {
+    auto record = std::make_unique<Interval>();
+    if (!(in >> *record)) return false;
+    records.push_back(std::move(record));
+  }
+  return true;
+}
+
+int sumIsOne(const Records& records, std::string& errorText) {
+  double sum = 0;
+  for (const auto& record : records) sum += record->getWeight();
+  if (std::fabs(sum - 1) < 1e-13) return 1;
+  errorText = "Sum of weights not equal to 1";
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+int Interval::setBounds(double left, double right) {
+  if (!(left < right)) {
+    errorText_ = "left bound >= of right bound";
+    return 0;
+  }
+  left_ = left;
+  right_ = right;
+  return 1;
+}
+
+LogInterval::LogInterval() : Interval(1, std::numbers::e, 1) {}
+
+int LogInterval::setBounds(double left, double right) {
+  if (!(left > 0)) {
+    errorText_ = "left bound < 0";
+    return 0;
+  }
+  return Interval::setBounds(left, right);
+}
+
+std::istream& operator>>(std::istream& in, Interval& record) {
+  double left = 0, right = 0, weight = 0;
+  if (in >> left >> right >> weight) {
+    // Stored as they stand, without the bound checks.
+    record = Interval(left, right, weight);
+  }
+  return in;
+}
+
+std::ostream& operator<<(std::ostream& out, const Interval& record) {
+  return out << record.getLeft() << '\t' << record.getRight() << '\t' << record.getWeight() << '\n';
+}
+
+// ---------------------------------------------------------------- Uniform
+
+UniformFactor::UniformFactor() {
+  typeName_ = "Uniform";
+  name_ = "nonameUnif";
+  intervals_.push_back(std::make_unique<Interval>(0, 1, 1));
+}
+
+UniformFactor::UniformFactor(const UniformFactor& other)
+    : ContinuousFactor(other), intervals_(copyRecords(other.intervals_)) {}
+
+void UniformFactor::write(std::ostream& out) const {
+  writeHead(out);
+  writeRecords(out, intervals_);
+}
+
+void UniformFactor::read(std::istream& in) {
+  std::string name, note;
+  if (!readNameAndNote(in, name, note)) return;
+  std::int32_t flag = 0;
+  Records records;
+  if (!readRecords(in, flag, records)) return;
+  name_ = name;
+  note_ = note;
+  flag_ = flag;
+  intervals_ = std::move(records);
+}
+
+bool UniformFactor::hasValidRecords() const {
+  for (const auto& r : intervals_) {
+    if (!(r->getLeft() < r->getRight())) return false;
+  }
+  return !intervals_.empty();
+}
+
+double UniformFactor::getMean() const {
+  double mean = 0;
+  for (const auto& r : intervals_) mean += r->getWeight() * (r->getLeft() + r->getRight()) / 2;
+  return mean;
+}
+
+double UniformFactor::getStandardDeviation() const {
+  double e2 = 0;
+  for (const auto& r : intervals_) {
+    const double l = r->getLeft(), h = r->getRight();
+    e2 += r->getWeight() * (h * h * h - l * l * l) / (3 * (h - l));
+  }
+  const double mean = getMean();
+  return std::sqrt(e2 - mean * mean);
+}
+
+double UniformFactor::cumulative(double x) const {
+  if (!hasValidRecords()) return -1;
+  double sum = 0;
+  for (const auto& r : intervals_) {
+    if (r->getRight() < x) {
+      sum += r->getWeight();
+      continue;
+    }
+    if (r->getLeft() <= x) sum += r->getWeight() * (x - r->getLeft()) / (r->getRight() - r->getLeft());
+    break;
+  }
+  return sum;
+}
+
+double UniformFactor::density(double x) const {
+  for (const auto& r : intervals_) {
+    if (r->getLeft() > x) return 0;
+    if (x <= r->getRight()) {
+      return r->getRight() > r->getLeft() ? r->getWeight() / (r->getRight() - r->getLeft()) : 0;
+    }
+  }
+  return 0;
+}
+
+int UniformFactor::addInterval(const Interval& record) {
+  if (intervals_.size() > 10000) {
+    errorText_ = "Too much intervals stored";
+    return 0;
+  }
+  if (!intervals_.empty() && record.getLeft() < intervals_.back()->getRight()) {
+    errorText_ = "Interval to insert overloads previous intervals stored";
+    return 0;
+  }
+  intervals_.push_back(record.clone());
+  return 1;
+}
+
+int UniformFactor::checkWeights() { return sumIsOne(intervals_, errorText_); }
+
+const Interval* UniformFactor::getInterval(int i) const {
+  return i >= 0 && i < getIntervalCount() ? intervals_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+Interval* UniformFactor::getInterval(int i) {
+  return i >= 0 && i < getIntervalCount() ? intervals_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+void UniformFactor::removeInterval(int i) {
+  if (i >= 0 && i < getIntervalCount()) intervals_.erase(intervals_.begin() + i);
+}
+
+// ---------------------------------------------------------------- LogUniform
+
+LogUniformFactor::LogUniformFactor() {
+  typeName_ = "LogUniform";
+  name_ = "nonameLogUnif";
+  intervals_.clear();
+  intervals_.push_back(std::make_unique<LogInterval>());
+}
+
+bool LogUniformFactor::hasValidRecords() const {
+  for (const auto& r : intervals_) {
+    if (!(r->getLeft() > 0 && r->getLeft() < r->getRight())) return false;
+  }
+  return !intervals_.empty();
+}
+
+double LogUniformFactor::getMean() const {
+  double mean = 0;
+  for (const auto& r : intervals_) {
+    const double l = r->getLeft(), h = r->getRight();
+    mean += r->getWeight() * (h - l) / (std::log(h) - std::log(l));
+  }
+  return mean;
+}
+
+double LogUniformFactor::getStandardDeviation() const {
+  double e2 = 0;
+  for (const auto& r : intervals_) {
+    const double l = r->getLeft(), h = r->getRight();
+    e2 += r->getWeight() * (h * h - l * l) / (2 * (std::log(h) - std::log(l)));
+  }
+  const double mean = getMean();
+  return std::sqrt(e2 - mean * mean);
+}
+
+double LogUniformFactor::cumulative(double x) const {
+  if (!hasValidRecords()) return -1;
+  double sum = 0;
+  for (const auto& r : intervals_) {
+    if (r->getRight() < x) {
+      sum += r->getWeight();
+      continue;
+    }
+    if (r->getLeft() <= x) {
+      sum += r->getWeight() * (std::log(x) - std::log(r->getLeft())) /
+             (std::log(r->getRight()) - std::log(r->getLeft()));
+    }
+    break;
+  }
+  return sum;
+}
+
+double LogUniformFactor::density(double x) const {
+  for (const auto& r : intervals_) {
+    if (r->getLeft() > x) return 0;
+    if (x <= r->getRight()) {
+      const double l = r->getLeft(), h = r->getRight();
+      return l > 0 && h > l && x > 0 ? r->getWeight() / (x * (std::log(h) - std::log(l))) : 0;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- Discrete
+
+DiscreteFactor::DiscreteFactor() {
+  typeName_ = "Discrete";
+  name_ = "nonameDisc";
+  points_.push_back(std::make_unique<Interval>(0, 1, 0.5));
+  points_.push_back(std::make_unique<Interval>(1, 2, 0.5));
+}
+
+DiscreteFactor::DiscreteFactor(const DiscreteFactor& other)
+    : ContinuousFactor(other), points_(copyRecords(other.points_)) {}
+
+void DiscreteFactor::write(std::ostream& out) const {
+  writeHead(out);
+  writeRecords(out, points_);
+}
+
+void DiscreteFactor::read(std::istream& in) {
+  std::string name, note;
+  if (!readNameAndNote(in, name, note)) return;
+  std::int32_t flag = 0;
+  Records records;
+  if (!readRecords(in, flag, records)) return;
+  name_ = name;
+  note_ = note;
+  flag_ = flag;
+  points_ = std::move(records);
+}
+
+double DiscreteFactor::getMean() const {
+  double mean = 0;
+  for (const auto& p : points_) mean += p->getWeight() * p->getLeft();
+  return mean;
+}
+
+double DiscreteFactor::getStandardDeviation() const {
+  double e2 = 0;
+  for (const auto& p : points_) e2 += p->getWeight() * p->getLeft() * p->getLeft();
+  const double mean = getMean();
+  return std::sqrt(e2 - mean * mean);
+}
+
+double DiscreteFactor::cumulative(double x) const {
+  double sum = 0;
+  for (const auto& p : points_) {
+    if (p->getLeft() > x) break;
+    sum += p->getWeight();
+  }
+  return sum;
+}
+
+double DiscreteFactor::density(double x) const {
+  for (const auto& p : points_) {
+    if (p->getLeft() == x) return p->getWeight();
+  }
+  return 0;
+}
+
+double DiscreteFactor::discreteInverseCumulative(double p) const {
+  if (points_.empty()) return 0;
+  std::size_t i = 0;
+  double acc = points_[0]->getWeight();
+  while (p >= acc && i + 1 < points_.size()) {
+    ++i;
+    acc += points_[i]->getWeight();
+  }
+  return points_[i]->getLeft();
+}
+
+int DiscreteFactor::addPoint(const Interval& record) {
+  if (points_.size() > 10000) {
+    errorText_ = "Too much intervals stored";
+    return 0;
+  }
+  for (const auto& p : points_) {
+    if (p->getLeft() == record.getLeft()) {
+      errorText_ = "The new point already exists";
+      return 0;
+    }
+  }
+  points_.push_back(record.clone());
+  return 1;
+}
+
+int DiscreteFactor::checkWeights() { return sumIsOne(points_, errorText_); }
+
+const Interval* DiscreteFactor::getPoint(int i) const {
+  return i >= 0 && i < getPointCount() ? points_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+Interval* DiscreteFactor::getPoint(int i) {
+  return i >= 0 && i < getPointCount() ? points_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+void DiscreteFactor::removePoint(int i) {
+  if (i >= 0 && i < getPointCount()) points_.erase(points_.begin() + i);
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,105 @@
+#include "gui/framework/help_window.h"
+#include "gui/framework/resources.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace pyxtar {
+namespace {
+
+void writePage(const QString& path, const QString& title, const QString& body) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(("<html><head><title>" + title + "</title></head><body>" + body + "</body></html>").toUtf8());
+}
+
+class HelpWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkpath("help");
+    QString help = root.path() + "/help/";
+    writePage(help + "contents.html", "Contents", "<a href=\"context16.html\">Model selection</a>");
+    writePage(help + "search.html", "Search", "Type words.");
+    writePage(help + "context16.html", "Model selection",
+              "Choose the internal model or an external <b>Executable</b>.");
+    writePage(help + "context15.html", "Histogram", "Frequency, cumulative and inverse cumulative curves.");
+    setResourceRoot(root.path().toStdString());
+  }
+  void TearDown() override {
+    setResourceRoot("");
+    delete helpWindow();
+  }
+  QTemporaryDir root;
+};
+
+TEST_F(HelpWindowTest, ContextContentsAndSearchPages) {
+  EXPECT_EQ(helpPageName(7), "context07.html");
+  EXPECT_EQ(helpPageName(35), "context35.html");
+
+  realDialogs().showHelp(HelpCommand::Context, 16, nullptr);
+  HelpWindow* window = helpWindow();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->currentPage(), "context16.html");
+  EXPECT_TRUE(window->browser()->toPlainText().contains("external Executable"));
+
+  openHelp(HelpCommand::Context, 5, nullptr);  // no page written for it
+  EXPECT_EQ(window->currentPage(), "");
+  EXPECT_TRUE(window->browser()->toPlainText().contains("There is no help page context05.html."));
+
+  openHelp(HelpCommand::Contents, 0, nullptr);
+  EXPECT_EQ(window->currentPage(), "contents.html");
+  emit window->browser()->anchorClicked(QUrl("context16.html"));
+  EXPECT_EQ(window->currentPage(), "context16.html");
+  emit window->browser()->anchorClicked(QUrl("https://example.org/context15.html"));
+  EXPECT_EQ(window->currentPage(), "context16.html");  // outside links are not followed
+
+  openHelp(HelpCommand::Search, 0, nullptr);
+  EXPECT_EQ(window->currentPage(), "search.html");
+  EXPECT_TRUE(window->results()->isVisibleTo(window));
+  window->runSearch("MODEL executable");
+  ASSERT_EQ(window->results()->count(), 1);
+  EXPECT_EQ(window->results()->item(0)->text(), "Model selection");
+  emit window->results()->itemClicked(window->results()->item(0));
+  EXPECT_EQ(window->currentPage(), "context16.html");
+}
+
+TEST_F(HelpWindowTest, SearchNeedsEveryWord) {
+  auto pages = [](std::string_view words) {
+    std::vector<std::string> names;
+    for (const HelpSearchHit& hit : searchHelp(words)) names.push_back(hit.page);
+    return names;
+  };
+  EXPECT_EQ(pages("cumulative"), std::vector<std::string>{"context15.html"});
+  EXPECT_EQ(pages("model"), (std::vector<std::string>{"contents.html", "context16.html"}));
+  EXPECT_EQ(pages("model histogram"), std::vector<std::string>{});
+  EXPECT_EQ(pages("   "), std::vector<std::string>{});
+  EXPECT_EQ(searchHelp("cumulative").front().title, "Histogram");
+}
+
+TEST_F(HelpWindowTest, InstalledContentsPageListsEveryContext) {
+  setResourceRoot(std::string(PYXTAR_SOURCE_DIR) + "/resources");
+  QFile file(QString::fromStdString(helpDirectory() + "/contents.html"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QString html = QString::fromUtf8(file.readAll());
+  std::set<int> contexts;
+  QRegularExpression link("href=\"context(\\d\\d)\\.html\"");
+  for (auto it = link.globalMatch(html); it.hasNext();) contexts.insert(it.next().captured(1).toInt());
+  std::set<int> expected;
+  for (int c = 0; c <= 35; ++c)
+    if (c != 19) expected.insert(c);  // context 19 belongs to no window
+  EXPECT_EQ(contexts, expected);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(helpDirectory() + "/search.html")));
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,251 @@
+#include "platform/spreadsheet.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include "tests/platform/test_dir.h"
+
+namespace pyxtar {
+namespace {
+
+using testing::ScratchDir;
+
+// True while some process runs with `needle` in its command line.
+bool processWith(const std::string& needle) {
+  // Processes come and go while we look: no step may throw.
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::ifstream in(it->path() / "cmdline", std::ios::binary);
+    std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!cmd.empty() && cmd.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+#define SKIP_WITHOUT_LIBREOFFICE()                                        \
+  do {                                                                    \
+    std::string office_, python_, reason_;                                \
+    if (!SpreadsheetOffice::locate(office_, python_, reason_))            \
+      GTEST_SKIP() << "LibreOffice is needed: " << reason_;               \
+  } while (0)
+
+// Calc stores values with 15 significant digits.
+void expectStored(const SpreadsheetCell& cell, double value) {
+  EXPECT_EQ(cell.kind, SpreadsheetCell::Number);
+  EXPECT_NEAR(cell.number, value, 1e-14 * std::fabs(value));
+}
+
+TEST(Spreadsheet, WorkbooksSheetsAndCellsInBothFormats) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  ScratchDir dir;
+  const std::string folder = dir.file("dossier é");
+  std::filesystem::create_directory(folder);
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  const std::string tricky = "héllo\tworld\nnext \\ line";
+  const std::string stored = "héllo world\nnext \\ line";
+  for (const std::string ext : {".xlsx", ".ods"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = folder + "/classeur ü" + ext;
+    int book = 0;
+    ASSERT_EQ(office.createWorkbook(book), 1) << office.errorText();
+    ASSERT_EQ(office.setSheetName(book, 1, "Données"), 1) << office.errorText();
+    int sheet = 0;
+    ASSERT_EQ(office.addSheet(book, "Inputs", sheet), 1) << office.errorText();
+    EXPECT_EQ(sheet, 2);
+    EXPECT_EQ(office.addSheet(book, "Inputs", sheet), 0);
+    EXPECT_NE(office.errorText().find("a sheet of that name exists"), std::string::npos);
+    // Row 1: two numbers, a text with characters of our protocol, an empty cell.
+    ASSERT_EQ(office.setBlock(book, 2, 1, 1, 1, 4,
+                              {SpreadsheetCell::ofNumber(0.1), SpreadsheetCell::ofNumber(-2.5e-300),
+                               SpreadsheetCell::ofText(tricky), SpreadsheetCell{}}),
+              1)
+        << office.errorText();
+    ASSERT_EQ(office.setFormula(book, 2, 2, 1, "=A1*3"), 1) << office.errorText();
+    ASSERT_EQ(office.setFormula(book, 2, 2, 2, "=1/0"), 1) << office.errorText();
+    ASSERT_EQ(office.setFormula(book, 2, 2, 3, "=\"\""), 1) << office.errorText();
+    SpreadsheetCell cell;
+    ASSERT_EQ(office.getCell(book, 2, 1, 3, cell), 1) << office.errorText();
+    EXPECT_EQ(cell.text, tricky);
+    // Files keep no tab in a cell text.
+    ASSERT_EQ(office.setCell(book, 2, 1, 3, SpreadsheetCell::ofText(stored)), 1);
+    int modified = 0;
+    ASSERT_EQ(office.isModified(book, modified), 1);
+    EXPECT_EQ(modified, 1);
+    ASSERT_EQ(office.setUnmodified(book), 1);
+    ASSERT_EQ(office.isModified(book, modified), 1);
+    EXPECT_EQ(modified, 0);
+    ASSERT_EQ(office.saveWorkbookAs(book, path), 1) << office.errorText();
+    ASSERT_EQ(office.closeWorkbook(book), 1) << office.errorText();
+
+    ASSERT_EQ(office.openWorkbook(path, true, book), 1) << office.errorText();
+    int count = 0;
+    ASSERT_EQ(office.sheetCount(book, count), 1);
+    EXPECT_EQ(count, 2);
+    std::string name;
+    ASSERT_EQ(office.sheetName(book, 1, name), 1);
+    EXPECT_EQ(name, "Données");
+    ASSERT_EQ(office.findSheet(book, "Inputs", sheet), 1);
+    EXPECT_EQ(sheet, 2);
+    ASSERT_EQ(office.findSheet(book, "inputs", sheet), 1);
+    EXPECT_EQ(sheet, 0) << "names are compared exactly";
+    int rows = 0, columns = 0;
+    ASSERT_EQ(office.usedSize(book, 2, rows, columns), 1);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(columns, 3);
+    std::vector<SpreadsheetCell> cells;
+    ASSERT_EQ(office.getBlock(book, 2, 1, 1, 2, 4, cells), 1) << office.errorText();
+    expectStored(cells[0], 0.1);
+    expectStored(cells[1], -2.5e-300);
+    EXPECT_EQ(cells[2].kind, SpreadsheetCell::Text);
+    EXPECT_EQ(cells[2].text, stored);
+    EXPECT_EQ(cells[3].kind, SpreadsheetCell::Empty);
+    expectStored(cells[4], 0.3);                        // the formula's result
+    EXPECT_EQ(cells[5].kind, SpreadsheetCell::Error);   // =1/0
+    EXPECT_EQ(cells[6].kind, SpreadsheetCell::Text);    // ="" is an empty text, not an empty cell
+    EXPECT_EQ(cells[6].text, "");
+    EXPECT_EQ(cells[7].kind, SpreadsheetCell::Empty);
+    // Opened read-only: it can be neither saved nor changed.
+    EXPECT_EQ(office.saveWorkbook(book), 0);
+    EXPECT_EQ(office.errorText(), "the workbook is open read-only");
+    EXPECT_EQ(office.clearSheet(book, 2), 0);
+    EXPECT_EQ(office.setCell(book, 2, 1, 1, SpreadsheetCell::ofNumber(1)), 0);
+    EXPECT_EQ(office.errorText(), "the workbook is open read-only");
+    ASSERT_EQ(office.closeWorkbook(book), 1);
+    // Opened for writing, a sheet is cleared of everything.
+    ASSERT_EQ(office.openWorkbook(path, false, book), 1) << office.errorText();
+    ASSERT_EQ(office.clearSheet(book, 2), 1) << office.errorText();
+    ASSERT_EQ(office.usedSize(book, 2, rows, columns), 1);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(columns, 0);
+    ASSERT_EQ(office.closeWorkbook(book), 1);
+  }
+
+  // Faults come back as errors; the instance goes on working.
+  SpreadsheetCell cell;
+  EXPECT_EQ(office.getCell(99, 1, 1, 1, cell), 0);
+  EXPECT_EQ(office.errorText(), "no such workbook: 99");
+  int book = 0;
+  ASSERT_EQ(office.createWorkbook(book), 1);
+  EXPECT_EQ(office.getCell(book, 7, 1, 1, cell), 0);
+  EXPECT_EQ(office.errorText(), "no sheet 7 (the workbook has 1)");
+  EXPECT_EQ(office.getCell(book, 1, 0, 1, cell), 0);
+  EXPECT_EQ(office.setCell(book, 1, 1, 1, SpreadsheetCell::ofNumber(std::nan(""))), 0);
+  EXPECT_EQ(office.setBlock(book, 1, 1, 1, 2, 2, {SpreadsheetCell{}}), 0);
+  EXPECT_EQ(office.saveWorkbookAs(book, dir.file("book.txt2")), 0);
+  EXPECT_EQ(office.openWorkbook(dir.file("missing.xlsx"), true, book), 0);
+  EXPECT_NE(office.errorText().find("does not exist"), std::string::npos);
+  ASSERT_EQ(office.createWorkbook(book), 1) << office.errorText();
+  ASSERT_EQ(office.setCell(book, 1, 3, 2, SpreadsheetCell::ofText("ok")), 1);
+  ASSERT_EQ(office.getCell(book, 1, 3, 2, cell), 1);
+  EXPECT_EQ(cell.text, "ok");
+
+  const std::string name = office.connectName();
+  EXPECT_TRUE(processWith(name));
+  EXPECT_EQ(office.shutdown(), 1);
+  EXPECT_FALSE(office.isRunning());
+  EXPECT_FALSE(processWith(name));
+  EXPECT_EQ(office.getCell(book, 1, 1, 1, cell), 0);
+  EXPECT_EQ(office.errorText(), "LibreOffice is not running");
+
+  // A wait abandoned by the event pump stops the instance; nothing of ours keeps running.
+  SpreadsheetOffice stopped;
+  stopped.setEventPump([] { return false; });
+  EXPECT_EQ(stopped.start(SpreadsheetOffice::Mode::Hidden), 0);
+  EXPECT_EQ(stopped.errorText().rfind("Stopped while", 0), 0u) << stopped.errorText();
+  EXPECT_FALSE(stopped.isRunning());
+  EXPECT_FALSE(processWith("pyxtar_calc_" + std::to_string(::getpid()) + "_"));
+}
+
+TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  // Unattended there is no screen: Calc's headless backend stands in for one.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) ::setenv("SAL_USE_VCLPLUGIN", "svp", 1);
+  ScratchDir dir;
+  const std::string path = dir.file("shown.ods");
+  SpreadsheetOffice calc;
+  ASSERT_EQ(calc.start(SpreadsheetOffice::Mode::Visible), 1) << calc.errorText();
+  int book = 0;
+  ASSERT_EQ(calc.createWorkbook(book), 1);
+  ASSERT_EQ(calc.saveWorkbookAs(book, path), 1) << calc.errorText();
+  ASSERT_EQ(calc.closeWorkbook(book), 1);
+  ASSERT_EQ(calc.openWorkbook(path, false, book), 1) << calc.errorText();
+  ASSERT_EQ(calc.setCell(book, 1, 1, 1, SpreadsheetCell::ofNumber(7)), 1);
+  ASSERT_EQ(calc.setUnmodified(book), 1);
+  const std::string name = calc.connectName();
+
+  // The scripted user: some polls later it saves and closes the workbook window.
+  int polls = 0;
+  calc.setEventPump([&] {
+    if (++polls != 10) return true;
+    SpreadsheetOffice user;
+    EXPECT_EQ(user.attach(name), 1) << user.errorText();
+    int theirs = 0;
+    EXPECT_EQ(user.attachWorkbook(path, theirs), 1) << user.errorText();
+    EXPECT_EQ(user.setCell(theirs, 1, 2, 1, SpreadsheetCell::ofText("seen")), 1);
+    EXPECT_EQ(user.saveWorkbook(theirs), 1) << user.errorText();
+    EXPECT_EQ(user.closeWorkbook(theirs), 1) << user.errorText();
+    EXPECT_TRUE(processWith(name)) << "a client does not end the instance";
+    return true;
+  });
+  ASSERT_EQ(calc.waitForUser(book), 1) << calc.errorText();
+  EXPECT_GE(polls, 10);
+  EXPECT_FALSE(calc.isRunning());
+  EXPECT_FALSE(processWith(name));
+
+  // What the user saved is in the file.
+  SpreadsheetOffice reader;
+  ASSERT_EQ(reader.start(SpreadsheetOffice::Mode::Hidden), 1) << reader.errorText();
+  ASSERT_EQ(reader.openWorkbook(path, true, book), 1) << reader.errorText();
+  std::vector<SpreadsheetCell> cells;
+  ASSERT_EQ(reader.getBlock(book, 1, 1, 1, 2, 1, cells), 1);
+  EXPECT_EQ(cells[0].number, 7.0);
+  EXPECT_EQ(cells[1].text, "seen");
+}
+
+TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    auto* office = new SpreadsheetOffice;  // never destroyed: we die without cleaning up
+    std::string name = office->start(SpreadsheetOffice::Mode::Hidden) ? office->connectName() : "";
+    name += "\n";
+    if (::write(fds[1], name.data(), name.size()) < 0) ::_exit(2);
+    ::_exit(3);
+  }
+  ::close(fds[1]);
+  std::string name;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') name += c;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_FALSE(name.empty()) << "the instance did not start";
+  const std::string suffix = name.substr(name.size() - 6);
+  auto leftovers = [&] {
+    std::error_code ec;
+    return processWith(name) ||
+           std::filesystem::exists(std::filesystem::temp_directory_path(ec) / ("pyxtar-calc-" + suffix), ec) ||
+           std::filesystem::exists("/tmp/pyxtar-calc-" + suffix, ec);
+  };
+  for (int i = 0; i < 300 && leftovers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(processWith(name)) << "LibreOffice outlived the program";
+  EXPECT_FALSE(leftovers()) << "the private directory outlived the program";
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,433 @@
+// Workbook models run through a real LibreOffice Calc (headless; the user's visible step is played
+// by a scripted user over UNO). Skipped when LibreOffice is not installed.
+
+#include "study/spreadsheet_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/spreadsheet.h"
+#include "study/model_link.h"
+#include "prep/sample_values.h"
+#include "tests/platform/test_dir.h"
+
+namespace pyxtar {
+namespace {
+
+using testing::ScratchDir;
+
+#define SKIP_WITHOUT_LIBREOFFICE()                                   \
+  do {                                                               \
+    std::string office_, python_, reason_;                           \
+    if (!SpreadsheetOffice::locate(office_, python_, reason_))       \
+      GTEST_SKIP() << "LibreOffice is needed: " << reason_;          \
+  } while (0)
+
+// One cell of a workbook made by a test: a number, a text or (with formula set) a formula.
+struct Put {
+  int row, column;
+  SpreadsheetCell cell;
+  std::string formula;
+};
+struct Sheet {
+  std::string name;
+  std::vector<Put> cells;
+};
+
+Put num(int r, int c, double v) { return {r, c, SpreadsheetCell::ofNumber(v), {}}; }
+Put text(int r, int c, std::string t) { return {r, c, SpreadsheetCell::ofText(std::move(t)), {}}; }
+Put formula(int r, int c, std::string f) { return {r, c, {}, std::move(f)}; }
+
+// Writes the workbook `path` with the given sheets (the first replaces the new workbook's sheet).
+void makeWorkbook(SpreadsheetOffice& office, const std::string& path, const std::vector<Sheet>& sheets) {
+  int book = 0;
+  ASSERT_EQ(office.createWorkbook(book), 1) << office.errorText();
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    int sheet = 1;
+    if (i == 0) {
+      ASSERT_EQ(office.setSheetName(book, 1, sheets[i].name), 1) << office.errorText();
+    } else {
+      ASSERT_EQ(office.addSheet(book, sheets[i].name, sheet), 1) << office.errorText();
+    }
+    for (const auto& put : sheets[i].cells) {
+      if (put.formula.empty()) {
+        ASSERT_EQ(office.setCell(book, sheet, put.row, put.column, put.cell), 1) << office.errorText();
+      } else {
+        ASSERT_EQ(office.setFormula(book, sheet, put.row, put.column, put.formula), 1) << office.errorText();
+      }
+    }
+  }
+  ASSERT_EQ(office.saveWorkbookAs(book, path), 1) << office.errorText();
+  ASSERT_EQ(office.closeWorkbook(book), 1) << office.errorText();
+}
+
+struct Collected {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> runs;
+  SpreadsheetModelSink sink() {
+    return {[this](const std::vector<std::string>& n) { names = n; return 1; },
+            [this](const std::vector<double>& v) { runs.push_back(v); return 1; }};
+  }
+};
+
+// Only reading: no display is needed, nothing is shown.
+int readOnly(const std::string& path, Collected& out, std::string& error,
+             SpreadsheetOffice* reader = nullptr) {
+  SpreadsheetModelRun run;
+  run.workbookPath = path;
+  run.hooks.reader = reader;
+  run.writeInputs = false;
+  run.hooks.shown = [](const std::string&) { ADD_FAILURE() << "kind 2 showed the workbook"; };
+  return runSpreadsheetModel(run, out.sink(), error);
+}
+
+void hideDisplay() {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("SAL_USE_VCLPLUGIN");
+}
+
+TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  hideDisplay();
+  ScratchDir dir;
+  const std::string folder = dir.file("modèle été");
+  std::filesystem::create_directory(folder);
+  // Names in A1:C1 and ten runs in A2:C11 (the third column as formulas over the others).
+  Sheet outputs{"Outputs", {text(1, 1, "débit"), text(1, 2, "Ωmega"), text(1, 3, "z")}};
+  for (int r = 2; r <= 11; ++r) {
+    outputs.cells.push_back(num(r, 1, 0.1 * r));
+    outputs.cells.push_back(num(r, 2, -1.0 / r));
+    outputs.cells.push_back(formula(r, 3, "=A" + std::to_string(r) + "*1000+B" + std::to_string(r)));
+  }
+  const std::vector<std::string> paths = {folder + "/book ü.xlsx", folder + "/book ü.ods"};
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  for (const auto& path : paths) makeWorkbook(office, path, {{"Notes", {text(1, 1, "x")}}, outputs});
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    Collected out;
+    std::string error;
+    ASSERT_EQ(readOnly(path, out, error, &office), 1) << error;
+    EXPECT_EQ(out.names, (std::vector<std::string>{"débit", "Ωmega", "z"}));
+    ASSERT_EQ(out.runs.size(), 10u);
+    // Calc stores values with 15 significant digits in both formats.
+    for (int r = 2; r <= 11; ++r) {
+      const auto& run = out.runs[static_cast<std::size_t>(r - 2)];
+      ASSERT_EQ(run.size(), 3u);
+      const double expected[3] = {0.1 * r, -1.0 / r, 0.1 * r * 1000 - 1.0 / r};
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(run[j], expected[j], 1e-14 * std::fabs(expected[j]));
+      }
+    }
+    // Opened read-only: the file is left as it was, without a lock file beside it.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/.~lock.book ü.xlsx#"));
+  }
+
+  // The model link of a read-only workbook model (kind 2): the sample is not needed.
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", paths[0], 1), 1);
+  ASSERT_EQ(link.getKind(), ModelKind::OutputFile);
+  SampleValues none;
+  ASSERT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 1) << link.getErrorText();
+  EXPECT_EQ(link.getVariableCount(), 3);
+  EXPECT_EQ(link.getRunCount(), 10);
+  EXPECT_EQ(link.getTimeMode(), TimeMode::None);
+  EXPECT_STREQ(link.getVariableName(1), "Ωmega");
+  for (int r = 0; r < 10; ++r) EXPECT_EQ(link.getResults().run(r).times, std::vector<double>{0.0});
+  std::vector<double> values(3);
+  ASSERT_EQ(link.getResults().readTimePoint(9, 0, values), 1);
+  EXPECT_NEAR(values[0], 1.1, 1e-14);
+  EXPECT_NEAR(values[2], 1100 - 1.0 / 11, 1e-10);
+  // A failed run leaves the results as they were.
+  ASSERT_EQ(link.setOutputFile(dir.file("missing.ods")), 1);
+  EXPECT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 0);
+  EXPECT_NE(link.getErrorText().find("The workbook cannot be opened"), std::string::npos);
+  EXPECT_EQ(link.getRunCount(), 10);
+}
+
+TEST(SpreadsheetModel, OutputsEdgeCases) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  hideDisplay();
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::vector<Sheet> sheets;
+    int result;
+    std::size_t variables, runs;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a text cell in A2 gives no runs",
+       {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), text(2, 1, "oops"), num(2, 2, 1), num(3, 1, 2)}}},
+       0, 2, 0, "There are no model runs in the \"Outputs\" sheet"},
+      {"no Outputs sheet", {{"Results", {text(1, 1, "a"), num(2, 1, 1)}}}, 0, 0, 0,
+       "Model Output variables not found"},
+      {"Outputs without names", {{"Outputs", {num(1, 1, 5), num(2, 1, 1)}}}, 0, 0, 0,
+       "Model Output variables not found"},
+      {"empty Outputs", {{"Outputs", {}}}, 0, 0, 0, "Model Output variables not found"},
+      // Probe k reads row k+1, column ((k-1) mod 2)+1: B3 is empty, so row 3 is no run.
+      {"the run probe walks along the columns",
+       {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), num(3, 1, 3),
+                     num(4, 1, 4), num(4, 2, 5)}}},
+       1, 2, 1, ""},
+      // The probe of row 3 (column B) holds a number, but A3 is text.
+      {"a text inside a run fails",
+       {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), text(3, 1, "t"),
+                     num(3, 2, 4)}}},
+       0, 2, 1, "Not a number in the \"Outputs\" sheet at row 3, column 1"},
+      // An error value is not a number; the names end at the first non-text cell of row 1.
+      {"names end at the first non-text cell; an error ends the runs",
+       {{"Outputs", {text(1, 1, "a"), num(1, 2, 7), text(1, 3, "c"), num(2, 1, 1), num(3, 1, 2),
+                     formula(4, 1, "=1/0"), num(5, 1, 3)}}},
+       1, 1, 2, ""},
+  };
+  std::vector<std::string> paths;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir.file("case" + std::to_string(i) + ".xlsx"));
+    makeWorkbook(office, paths.back(), cases[i].sheets);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Collected out;
+    std::string error;
+    EXPECT_EQ(readOnly(paths[i], out, error, &office), cases[i].result);
+    EXPECT_EQ(error, cases[i].error);
+    EXPECT_EQ(out.names.size(), cases[i].variables);
+    EXPECT_EQ(out.runs.size(), cases[i].runs);
+  }
+
+  // A missing workbook and a file that is no workbook fail with a message, and the reader goes on
+  // working; the last read starts its own instance.
+  Collected out;
+  std::string error;
+  EXPECT_EQ(readOnly(dir.file("missing.xlsx"), out, error, &office), 0);
+  EXPECT_NE(error.find("The workbook cannot be opened"), std::string::npos) << error;
+  { std::ofstream(dir.file("garbage.xlsx")) << "this is no workbook\n"; }
+  EXPECT_EQ(readOnly(dir.file("garbage.xlsx"), out, error, &office), 0);
+  EXPECT_NE(error.find("The workbook cannot be opened"), std::string::npos) << error;
+  EXPECT_EQ(readOnly(paths[4], out, error), 1) << error;
+  EXPECT_EQ(out.runs.size(), 1u);
+}
+
+// --- the visible step, with a scripted user ---
+
+SampleValues makeSample(const std::vector<std::vector<double>>& rows) {
+  SampleValues samples(static_cast<int>(rows[0].size()));
+  for (const auto& row : rows) samples.appendLine(row);
+  return samples;
+}
+
+// The user: attaches to the Calc that shows the workbook, checks what the program wrote there,
+// lets `act` do the user's part (compute, save, close) and goes away.
+struct ScriptedUser {
+  std::string connectName;
+  bool done = false;
+  std::function<void(SpreadsheetOffice&, int book)> act;
+  std::string path;
+
+  bool pump() {
+    if (connectName.empty() || done) return true;
+    done = true;
+    SpreadsheetOffice user;
+    EXPECT_EQ(user.attach(connectName), 1) << user.errorText();
+    int book = 0;
+    EXPECT_EQ(user.attachWorkbook(path, book), 1) << user.errorText();
+    if (book > 0) act(user, book);
+    return true;
+  }
+};
+
+void showUi() {
+  // Calc's own windows need a display; unattended, the headless backend stands in for one.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) ::setenv("SAL_USE_VCLPLUGIN", "svp", 1);
+}
+
+TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("modèle.xlsx");
+  {
+    SpreadsheetOffice office;
+    ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+    // An old "Inputs" sheet with cells that must go; "Outputs" computes from "Inputs".
+    Sheet outputs{"Outputs", {text(1, 1, "sum"), text(1, 2, "product")}};
+    for (int r = 2; r <= 4; ++r) {
+      const std::string s = std::to_string(r);
+      outputs.cells.push_back(formula(r, 1, "=Inputs.A" + s + "+Inputs.B" + s));
+      outputs.cells.push_back(formula(r, 2, "=Inputs.A" + s + "*Inputs.B" + s));
+    }
+    makeWorkbook(office, path,
+                 {{"Inputs", {text(1, 1, "old"), num(2, 1, 1), num(2, 2, 1), num(3, 1, 1), num(3, 2, 1),
+                              num(4, 1, 1), num(4, 2, 1), num(9, 5, 99)}},
+                  outputs});
+  }
+  const std::vector<std::vector<double>> rows = {{0.5, 2.0}, {1.25, -4.0}, {0.1, 0.7}};
+  SampleValues samples = makeSample(rows);
+
+  ScriptedUser user;
+  user.path = path;
+  user.act = [&](SpreadsheetOffice& calc, int book) {
+    // What the program wrote: names in A1:B1, values in A2:B4, the old cells cleared.
+    int sheet = 0;
+    ASSERT_EQ(calc.findSheet(book, "Inputs", sheet), 1);
+    ASSERT_GT(sheet, 0);
+    int usedRows = 0, usedColumns = 0;
+    ASSERT_EQ(calc.usedSize(book, sheet, usedRows, usedColumns), 1);
+    EXPECT_EQ(usedRows, 4);
+    EXPECT_EQ(usedColumns, 2);
+    std::vector<SpreadsheetCell> cells;
+    ASSERT_EQ(calc.getBlock(book, sheet, 1, 1, 4, 2, cells), 1) << calc.errorText();
+    EXPECT_EQ(cells[0].text, "x1");
+    EXPECT_EQ(cells[1].text, "x2");
+    for (int r = 0; r < 3; ++r) {
+      for (int j = 0; j < 2; ++j) EXPECT_EQ(cells[static_cast<std::size_t>(2 + 2 * r + j)].number, rows[r][j]);
+    }
+    int modified = 1;
+    ASSERT_EQ(calc.isModified(book, modified), 1);
+    EXPECT_EQ(modified, 0) << "the written inputs count as saved";
+    // The user saves and closes the workbook window.
+    EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+    EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
+  };
+
+  // Through the model link, as the Monte Carlo run calls it (kind 1).
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+  link.setKind(ModelKind::External);
+  SpreadsheetModelHooks hooks;
+  hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  hooks.pump = [&] { return user.pump(); };
+  ASSERT_EQ(link.runExcel({"x1", "x2"}, samples, hooks), 1) << link.getErrorText();
+  EXPECT_TRUE(user.done);
+  EXPECT_EQ(link.getVariableNames(), (std::vector<std::string>{"sum", "product"}));
+  ASSERT_EQ(link.getRunCount(), 3);
+  for (int r = 0; r < 3; ++r) {
+    std::vector<double> values(2);
+    ASSERT_EQ(link.getResults().readTimePoint(r, 0, values), 1);
+    EXPECT_DOUBLE_EQ(values[0], rows[r][0] + rows[r][1]);
+    EXPECT_DOUBLE_EQ(values[1], rows[r][0] * rows[r][1]);
+  }
+}
+
+TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("model.ods");
+  {
+    SpreadsheetOffice office;
+    ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+    makeWorkbook(office, path, {{"Sheet1", {text(1, 1, "notes")}}});
+  }
+  SampleValues samples = makeSample({{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}});
+  ScriptedUser user;
+  user.path = path;
+  user.act = [&](SpreadsheetOffice& calc, int book) {
+    // The user builds "Outputs" over the new "Inputs", saves and closes.
+    int inputs = 0, outputs = 0;
+    ASSERT_EQ(calc.findSheet(book, "Inputs", inputs), 1);
+    EXPECT_GT(inputs, 0);
+    ASSERT_EQ(calc.addSheet(book, "Outputs", outputs), 1) << calc.errorText();
+    ASSERT_EQ(calc.setCell(book, outputs, 1, 1, SpreadsheetCell::ofText("total")), 1);
+    ASSERT_EQ(calc.setFormula(book, outputs, 2, 1, "=SUM(Inputs.A2:C2)"), 1);
+    ASSERT_EQ(calc.setFormula(book, outputs, 3, 1, "=SUM(Inputs.A3:C3)"), 1);
+    EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+    EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
+  };
+  SpreadsheetModelRun run;
+  run.workbookPath = path;
+  run.factorNames = {"a", "b", "c"};
+  run.samples = &samples;
+  run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  run.hooks.pump = [&] { return user.pump(); };
+  Collected out;
+  std::string error;
+  ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
+  EXPECT_EQ(out.names, std::vector<std::string>{"total"});
+  ASSERT_EQ(out.runs.size(), 2u);
+  EXPECT_EQ(out.runs[0][0], 6.0);
+  EXPECT_EQ(out.runs[1][0], 15.0);
+}
+
+TEST(SpreadsheetModel, VisibleStepFailures) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("stale.xlsx");
+  {
+    SpreadsheetOffice office;
+    ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+    makeWorkbook(office, path, {{"Outputs", {text(1, 1, "y"), num(2, 1, 42)}}});
+  }
+  SampleValues samples = makeSample({{1.0}, {2.0}});
+
+  // Closed without saving: the stale "Outputs" are not taken.
+  {
+    ScriptedUser user;
+    user.path = path;
+    user.act = [](SpreadsheetOffice& calc, int book) { EXPECT_EQ(calc.closeWorkbook(book), 1); };
+    SpreadsheetModelRun run;
+    run.workbookPath = path;
+    run.factorNames = {"x"};
+    run.samples = &samples;
+    run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+    run.hooks.pump = [&] { return user.pump(); };
+    Collected out;
+    std::string error;
+    EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
+    EXPECT_EQ(error, "The workbook was closed without saving the sample in its \"Inputs\" sheet");
+    EXPECT_TRUE(out.runs.empty());
+  }
+  // The program stops waiting (its stop button): nothing is read and Calc is ended.
+  {
+    std::string connectName;
+    SpreadsheetModelRun run;
+    run.workbookPath = path;
+    run.factorNames = {"x"};
+    run.samples = &samples;
+    run.hooks.shown = [&](const std::string& name) { connectName = name; };
+    run.hooks.pump = [&] { return connectName.empty(); };
+    Collected out;
+    std::string error;
+    EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
+    EXPECT_NE(error.find("Stopped while waiting for LibreOffice Calc"), std::string::npos) << error;
+    EXPECT_TRUE(out.names.empty());
+  }
+  // A sample that does not fit the factor names.
+  {
+    SpreadsheetModelRun run;
+    run.workbookPath = path;
+    run.factorNames = {"x", "y"};
+    run.samples = &samples;
+    Collected out;
+    std::string error;
+    EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
+    EXPECT_EQ(error, "The sample has 1 columns for 2 factors");
+  }
+  // Without any display, the visible step says so instead of waiting for nobody.
+  {
+    hideDisplay();
+    SpreadsheetModelRun run;
+    run.workbookPath = path;
+    run.factorNames = {"x"};
+    run.samples = &samples;
+    Collected out;
+    std::string error;
+    EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
+    EXPECT_EQ(error, "Excel not registered properly (LibreOffice Calc: There is no display to show "
+                     "LibreOffice Calc on)");
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar
