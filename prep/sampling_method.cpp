@@ -8,10 +8,15 @@
 #include "platform/text_lines.h"
 #include "prep/factor_beta.h"
 #include "prep/factor_list.h"
+#include "prep/fast_sampling.h"
 #include "prep/fixed_sampling.h"
 #include "prep/latin_sampling.h"
+#include "prep/lptau_sampling.h"
+#include "prep/morris_sampling.h"
 #include "prep/random_sampling.h"
+#include "prep/rep_latin_sampling.h"
 #include "prep/sample_values.h"
+#include "prep/sobol_sampling.h"
 
 namespace pyxtar {
 
@@ -117,16 +122,15 @@ std::unique_ptr<SamplingMethod> createSamplingMethod(int code, std::string& erro
     case kRandomSampling:
       return std::make_unique<RandomSampling>();
     case kFastSampling:
+      return std::make_unique<FastSampling>();
     case kLpTauSampling:
+      return std::make_unique<LpTauSampling>();
     case kMorrisSampling:
+      return std::make_unique<MorrisSampling>();
     case kRepLatinSampling:
-    case kSobolSampling: {
-      static const char* const names[] = {"Fast", "", "", "QuasiRandom LpTau", "Morris", "",
-                                          "Replicated Latin Hypercube", "Sobol"};
-      errorText = std::string("The sampling method \"") + names[code] +
-                  "\" is not available in this version of the program";
-      return nullptr;
-    }
+      return std::make_unique<RepLatinSampling>();
+    case kSobolSampling:
+      return std::make_unique<SobolSampling>();
     default:
       errorText = "Unknown sampling method code " + std::to_string(code);
       return nullptr;

@@ -18,6 +18,7 @@
 #include "study/internal_model.h"
 #include "study/model_output_file.h"
 #include "study/run_results.h"
+#include "study/spreadsheet_model.h"
 
 namespace pyxtar {
 
@@ -97,6 +98,16 @@ class ModelLink {
   // are replaced; on failure nothing changes and the error text is "Error reading model output
   // file". `message` shows the "Error" and "Warning" boxes of the reader.
   int readModelOutputFile(const ModelMessageFn& message = {});
+
+  // --- workbook model ---
+  // Runs the workbook named by the output file path through LibreOffice Calc
+  // (study/spreadsheet_model.h): with kind External the sample (`factorNames`, one column of
+  // `samples` each) goes into its "Inputs" sheet and the user computes and saves it in Calc;
+  // with every kind the results are then read from its "Outputs" sheet. On success the results
+  // (and the internal model) are replaced; on failure nothing changes and the error text holds
+  // the reason, which the caller shows with "Error in the Excel model execution".
+  int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
+               const SpreadsheetModelHooks& hooks = {});
 
   // --- derived outputs ---
   // One column per expression, one line per run. Without time data an expression uses the output

@@ -260,8 +260,8 @@ TEST_F(GenerationTest, MethodBasics) {
   EXPECT_EQ(RandomSampling().getName(), "Random");
 
   std::string error;
-  for (int code : {1, 2, 5}) EXPECT_NE(createSamplingMethod(code, error), nullptr);
-  for (int code : {0, 3, 4, 6, 7, 8, -1}) {
+  for (int code = 0; code <= 7; ++code) EXPECT_NE(createSamplingMethod(code, error), nullptr);
+  for (int code : {8, -1}) {
     error.clear();
     EXPECT_EQ(createSamplingMethod(code, error), nullptr);
     EXPECT_FALSE(error.empty());
