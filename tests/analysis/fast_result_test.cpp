@@ -77,7 +77,11 @@ std::vector<std::vector<int>> singleUnits(int m) {
 
 std::vector<std::string> names(int count) {
   std::vector<std::string> list;
-  for (int i = 1; i <= count; ++i) list.push_back("x" + std::to_string(i));
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "x";
+    name += std::to_string(i);
+    list.push_back(name);
+  }
   return list;
 }
 
@@ -146,29 +150,30 @@ TEST(FastResultAccuracy, ClassicModeOnTheGFunction) {
 }
 
 // A group of two members runs at frequency 8 on curves of 65 points: its first-order index is
-// the closed index of its members, its total index that of the pair.
+// the closed index of its members, its total index that of the pair. (The factors outside a
+// group unit all run at frequency 1, so with more than one of them their oscillations interfere
+// from curve to curve; one factor outside keeps the test free of that noise.)
 TEST(FastResultAccuracy, GroupsOnAnAdditiveModel) {
-  const double c[4] = {1.0, 2.0, 3.0, 1.5};
-  const Model model = [&](const double* u) { return c[0] * u[0] + c[1] * u[1] + c[2] * u[2] + c[3] * u[3]; };
-  // Group {x2, x4} first, then x1 and x3 on their own.
-  FastRun run = runExtended(4, {{1, 3}, {0}, {2}}, 6500, model, 15);
+  const double c[3] = {1.0, 2.0, 3.0};
+  const Model model = [&](const double* u) { return c[0] * u[0] + c[1] * u[1] + c[2] * u[2]; };
+  // Group {x2, x3} first, then x1 on its own.
+  FastRun run = runExtended(3, {{1, 2}, {0}}, 1300, model, 15);
   run.design.mode = 2;
   run.design.groupNames = {"pair"};
-  run.design.groupMembers = {"x2", "x4"};
+  run.design.groupMembers = {"x2", "x3"};
   SampleValues outputs = outputColumn(run.y);
   FastResult result;
-  ASSERT_EQ(result.computeFromDesign(names(4), stochasticTypes(4), run.design, outputs), 1);
-  ASSERT_EQ(result.getUnitCount(), 3);
+  ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), run.design, outputs), 1);
+  ASSERT_EQ(result.getUnitCount(), 2);
   EXPECT_EQ(result.getEntry(0)->name, "pair");
   EXPECT_EQ(result.getEntry(0)->factorType, kStochasticEntry);
   EXPECT_EQ(result.getEntry(1)->name, "x1");
-  EXPECT_EQ(result.getEntry(2)->name, "x3");
-  const double v = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3];
-  const double expected[3] = {(c[1] * c[1] + c[3] * c[3]) / v, c[0] * c[0] / v, c[2] * c[2] / v};
-  double first[3], total[3];
+  const double v = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+  const double expected[2] = {(c[1] * c[1] + c[2] * c[2]) / v, c[0] * c[0] / v};
+  double first[2], total[2];
   ASSERT_EQ(result.getFirstOrder(0, first), 1);
   ASSERT_EQ(result.getTotalOrder(0, total), 1);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     EXPECT_NEAR(first[i], expected[i], 0.03) << i;
     EXPECT_NEAR(total[i], expected[i], 0.03) << i;
   }

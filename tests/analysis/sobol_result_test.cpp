@@ -43,7 +43,11 @@ std::vector<double> runDesign(int designKind, int m, int order, int n, const Mod
 
 std::vector<std::string> names(int count) {
   std::vector<std::string> list;
-  for (int i = 1; i <= count; ++i) list.push_back("x" + std::to_string(i));
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "x";
+    name += std::to_string(i);
+    list.push_back(name);
+  }
   return list;
 }
 
