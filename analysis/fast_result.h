@@ -52,7 +52,7 @@ class FastResult : public SaResult {
   // The analysis of the study: the factor list and the design of `prep`, the outputs of its runs
   // (one line per run in sample order, one column per selected output). 0 with the error text
   // when the study's sampling method is not this design.
-  int compute(PrepConfiguration* prep, SampleValues* outputs);
+  int compute(PrepConfiguration* prep, SampleValues* outputs) override;
 
   // Builds the units (modes 0 and 1: every factor in list order; mode 2: the groups, then the
   // factors that are no group member) and computes both indices for every output column.

@@ -47,7 +47,7 @@ class ImportanceResult : public SaResult {
   // The analysis of the study: the factor list and the design of `prep`, the outputs of its runs
   // (one line per run in sample order, one column per selected output). 0 with the error text
   // when the study's sampling method is not this design.
-  int compute(PrepConfiguration* prep, SampleValues* outputs);
+  int compute(PrepConfiguration* prep, SampleValues* outputs) override;
 
   // Computes the measure of every factor (types 3 stochastic, 0 constant, 1 relation) for every
   // output column. A design whose choice flag is not 0 gives the entries and no values (1, not

@@ -47,7 +47,7 @@ class MorrisResult : public SaResult {
   // The analysis of the study: the factor list and the design of `prep`, the outputs of its runs
   // (one line per run in sample order, one column per selected output). 0 with the error text
   // when the study's sampling method is not this design.
-  int compute(PrepConfiguration* prep, SampleValues* outputs);
+  int compute(PrepConfiguration* prep, SampleValues* outputs) override;
 
   // Computes mu and sigma of every factor for every output column. `factorTypes` holds 3
   // stochastic, 0 constant or 1 relation per factor (list order); the design's factor numbers

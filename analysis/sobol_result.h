@@ -49,7 +49,7 @@ class SobolResult : public SaResult {
   // The analysis of the study: the factor list and the design of `prep`, the outputs of its runs
   // (one line per run in sample order, one column per selected output). 0 with the error text
   // when the study's sampling method is not this design.
-  int compute(PrepConfiguration* prep, SampleValues* outputs);
+  int compute(PrepConfiguration* prep, SampleValues* outputs) override;
 
   // Computes the indices of every output column from the outputs of the design's runs (one line
   // per run in sample order). `factorTypes`: 3 stochastic, 0 constant, 1 relation. 0 with the
