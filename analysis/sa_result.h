@@ -11,6 +11,9 @@
 
 namespace pyxtar {
 
+class PrepConfiguration;
+class SampleValues;
+
 // Result kinds, as stored in the result block.
 enum SaKind : int {
   kStandardResultKind = 0,
@@ -45,6 +48,10 @@ class SaResult {
   SaResult(int outputCount, int factorCount);
   virtual ~SaResult();
 
+  // Computes the values from the study's pre-processor configuration (factor list and input
+  // sample) and the outputs (one line per model run in sample order, one column per selected
+  // output). 1 on success; 0 with the error text set, the result then empty and not computed.
+  virtual int compute(PrepConfiguration* prep, SampleValues* outputs) = 0;
   // Frees every entry and resets the computed flag (each class adds its own resets).
   virtual void clear() = 0;
   // A copy of the same class (the configuration copies its result by kind).

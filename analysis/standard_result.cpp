@@ -8,8 +8,11 @@
 
 #include "numerics/matrix.h"
 #include "platform/number_format.h"
-#include "prep/sample_values.h"
 #include "platform/text_lines.h"
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/prep_configuration.h"
+#include "prep/sample_values.h"
 
 namespace pyxtar {
 
@@ -476,6 +479,19 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
   rankMeasures();
   computed_ = 1;
   return 1;
+}
+
+int StandardResult::compute(PrepConfiguration* prep, SampleValues* outputs) {
+  if (!prep || !outputs) return fail("There is no sample or no output to analyse.");
+  const FactorList& list = prep->getFactors();
+  std::vector<std::string> names;
+  std::vector<int> types;
+  for (int i = 0; i < list.size(); ++i) {
+    const Factor* factor = list.getFactor(i);
+    names.push_back(factor ? factor->getName() : std::string());
+    types.push_back(list.isStochastic(i) ? kStochasticEntry : list.isConstant(i) ? kConstantEntry : kRelationEntry);
+  }
+  return computeFromSamples(names, types, prep->getSamples(), *outputs);
 }
 
 int StandardResult::computeFromSamples(const std::vector<std::string>& factorNames,

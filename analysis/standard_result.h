@@ -25,6 +25,9 @@ class StandardResult : public SaResult {
   StandardResult& operator=(const StandardResult& other);
   ~StandardResult() override;
 
+  // The measures of the study's input sample and factor list (names; stochastic, constant or
+  // relation from the list's predicates) against the outputs.
+  int compute(PrepConfiguration* prep, SampleValues* outputs) override;
   void clear() override;
   std::unique_ptr<SaResult> clone() const override;
   void write(std::ostream& out) const override;

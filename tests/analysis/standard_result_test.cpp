@@ -8,6 +8,9 @@
 
 #include "analysis/sa_result.h"
 #include "analysis/standard_result.h"
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
 
 namespace pyxtar {
@@ -487,6 +490,52 @@ TEST(StandardResult, ComputesAndTestsFromSampleMatrices) {
   ASSERT_EQ(r.computeSignificance(inputs, outputs), 1);
   ASSERT_EQ(copy.computeSignificance(p.in(), p.out()), 1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(r.getEntry(i)->values, copy.getEntry(i)->values);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+TEST(StandardResult, ComputesFromTheStudyConfiguration) {
+  PrepConfiguration prep;
+  const char* types[] = {"Uniform", "Constant", "Normal"};
+  const char* names[] = {"a", "c", "b"};
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<Factor> f = createFactor(types[i]);
+    ASSERT_NE(f, nullptr);
+    f->setName(names[i]);
+    ASSERT_EQ(prep.getFactors().addFactor(std::move(f)), 1);
+  }
+  SampleValues& samples = prep.getSamples();
+  samples.clear();
+  ASSERT_EQ(samples.allocate(3), 1);
+  SampleValues outputs(1);
+  Lcg g{5};
+  Values lines, ys;
+  for (int r = 0; r < 20; ++r) {
+    const double line[3] = {g.next(), 2.0, g.next()};
+    samples.appendLine(line);
+    lines.insert(lines.end(), line, line + 3);
+    const double y = line[0] + 3 * line[2] * line[2];
+    outputs.appendLine(&y);
+    ys.push_back(y);
+  }
+  StandardResult r;
+  r.setFactorCount(3);
+  r.setOutputCount(1);
+  ASSERT_EQ(r.compute(&prep, &outputs), 1) << r.getErrorText();
+  StandardResult direct;
+  ASSERT_EQ(direct.computeFromData({"a", "c", "b"}, {3, 0, 3}, ValueTable{lines.data(), 20, 3}, ValueTable{ys.data(), 20, 1}), 1);
+  ASSERT_EQ(r.getEntryCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.getEntry(i)->name, names[i]);
+    EXPECT_EQ(r.getEntry(i)->factorType, i == 1 ? 0 : 3);
+    EXPECT_EQ(r.getEntry(i)->values, direct.getEntry(i)->values);
+  }
+  EXPECT_EQ(r.compute(nullptr, &outputs), 0);
+  EXPECT_EQ(r.isComputed(), 0);
 }
 
 }  // namespace

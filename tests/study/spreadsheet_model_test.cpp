@@ -205,6 +205,28 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
     EXPECT_EQ(out.runs.size(), cases[i].runs);
   }
 
+  // Thousands of runs, read in several blocks: the probe of row 4150 (column A) is a text.
+  {
+    const std::string big = dir.file("big.ods");
+    int book = 0;
+    ASSERT_EQ(office.createWorkbook(book), 1);
+    ASSERT_EQ(office.setSheetName(book, 1, "Outputs"), 1);
+    std::vector<SpreadsheetCell> cells = {SpreadsheetCell::ofText("a"), SpreadsheetCell::ofText("b")};
+    for (int row = 2; row <= 4201; ++row) {
+      cells.push_back(row == 4150 ? SpreadsheetCell::ofText("end") : SpreadsheetCell::ofNumber(row));
+      cells.push_back(SpreadsheetCell::ofNumber(-row));
+    }
+    ASSERT_EQ(office.setBlock(book, 1, 1, 1, 4201, 2, cells), 1) << office.errorText();
+    ASSERT_EQ(office.saveWorkbookAs(book, big), 1) << office.errorText();
+    ASSERT_EQ(office.closeWorkbook(book), 1);
+    Collected out;
+    std::string error;
+    ASSERT_EQ(readOnly(big, out, error, &office), 1) << error;
+    ASSERT_EQ(out.runs.size(), 4148u);
+    EXPECT_EQ(out.runs[4096], (std::vector<double>{4098, -4098}));
+    EXPECT_EQ(out.runs.back(), (std::vector<double>{4149, -4149}));
+  }
+
   // A missing workbook and a file that is no workbook fail with a message, and the reader goes on
   // working; the last read starts its own instance.
   Collected out;
@@ -329,7 +351,10 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
     ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
     makeWorkbook(office, path, {{"Sheet1", {text(1, 1, "notes")}}});
   }
-  SampleValues samples = makeSample({{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}});
+  // More rows than one block of cells: writing and reading back go in several blocks.
+  std::vector<std::vector<double>> rows = {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}};
+  for (int r = 2; r < 4500; ++r) rows.push_back({r / 7.0, -r * 1e-5, 1e10 + r});
+  SampleValues samples = makeSample(rows);
   ScriptedUser user;
   user.path = path;
   user.act = [&](SpreadsheetOffice& calc, int book) {
