@@ -374,8 +374,10 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
     }
   }
 
+  std::size_t scanned = 0;  // the buffer holds no line end before this
   while (true) {
-    std::size_t eol = im.buffer.find('\n');
+    std::size_t eol = im.buffer.find('\n', scanned);
+    scanned = im.buffer.size();
     if (eol != std::string::npos) {
       std::string line = im.buffer.substr(0, eol);
       im.buffer.erase(0, eol + 1);

@@ -88,3 +88,515 @@ double curveValue(int w, double phi, int k, int L) {
 
 }  // namespace fast
 }  // namespace pyxtar
+
+// ---------------------------------------------------------------------------------------------
+// The design.
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+#include "numerics/random.h"
+#include "platform/text_lines.h"
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+namespace {
+
+constexpr const char* kTooSmall = "Sample set to generate too small";
+
+const std::string& factorName(const FactorList& factors, int f) {
+  return factors.getFactor(f)->getName();
+}
+
+}  // namespace
+
+FastSampling::FastSampling() : SamplingMethod(kFastSampling, kName) {
+  setSeed(1);
+  executions_ = 1;
+}
+
+FastSampling::FastSampling(const FastSampling& other)
+    : SamplingMethod(other),
+      groupMembers_(other.groupMembers_),
+      memberGroups_(other.memberGroups_),
+      groupNames_(other.groupNames_),
+      mode_(other.mode_),
+      groupInformation_(other.groupInformation_),
+      hasGroupInformation_(other.hasGroupInformation_),
+      stochasticCount_(other.stochasticCount_) {
+  name_ = kName;
+  setSeed(other.seed_);
+}
+
+FastSampling& FastSampling::operator=(const FastSampling& other) {
+  if (this == &other) return *this;
+  name_ = kName;
+  executions_ = other.executions_;
+  factorCount_ = other.factorCount_;
+  progress_ = other.progress_;
+  stochasticCount_ = other.stochasticCount_;
+  mode_ = other.mode_;
+  setSeed(other.seed_);
+  groupMembers_ = other.groupMembers_;
+  memberGroups_ = other.memberGroups_;
+  groupNames_ = other.groupNames_;
+  groupInformation_ = other.groupInformation_;
+  hasGroupInformation_ = other.hasGroupInformation_;
+  frequencies_.clear();
+  phases_.clear();
+  rowCounter_ = factorCounter_ = 0;
+  currentUnit_ = -1;
+  return *this;
+}
+
+std::unique_ptr<SamplingMethod> FastSampling::clone() const {
+  return std::make_unique<FastSampling>(*this);
+}
+
+int FastSampling::setMode(int mode) {
+  if (mode < 0 || mode > 2) return 0;
+  mode_ = mode;
+  return 1;
+}
+
+void FastSampling::dropGroupInformation() {
+  groupInformation_.clear();
+  hasGroupInformation_ = false;
+}
+
+void FastSampling::addGroup(const std::string& name) {
+  groupNames_.push_back(name);
+  dropGroupInformation();
+}
+
+int FastSampling::addGroupMember(const std::string& group, const std::string& factorName) {
+  for (size_t g = 0; g < groupNames_.size(); ++g) {
+    if (groupNames_[g] != group) continue;
+    groupMembers_.push_back(factorName);
+    memberGroups_.push_back(static_cast<int>(g));
+    dropGroupInformation();
+    return 1;
+  }
+  return 0;
+}
+
+int FastSampling::removeGroupMember(const std::string& factorName) {
+  for (size_t i = 0; i < groupMembers_.size(); ++i) {
+    if (groupMembers_[i] != factorName) continue;
+    groupMembers_.erase(groupMembers_.begin() + static_cast<long>(i));
+    memberGroups_.erase(memberGroups_.begin() + static_cast<long>(i));
+    dropGroupInformation();
+    return 1;
+  }
+  return 0;
+}
+
+int FastSampling::removeGroup(const std::string& name) {
+  for (size_t g = 0; g < groupNames_.size(); ++g) {
+    if (groupNames_[g] != name) continue;
+    const int index = static_cast<int>(g);
+    groupNames_.erase(groupNames_.begin() + static_cast<long>(g));
+    for (size_t i = groupMembers_.size(); i-- > 0;) {
+      if (memberGroups_[i] == index) {
+        groupMembers_.erase(groupMembers_.begin() + static_cast<long>(i));
+        memberGroups_.erase(memberGroups_.begin() + static_cast<long>(i));
+      } else if (memberGroups_[i] > index) {
+        --memberGroups_[i];
+      }
+    }
+    dropGroupInformation();
+    return 1;
+  }
+  return 0;
+}
+
+void FastSampling::clearGroups() {
+  groupNames_.clear();
+  groupMembers_.clear();
+  memberGroups_.clear();
+  dropGroupInformation();
+}
+
+int FastSampling::getGroupSize(const std::string& name) const {
+  for (size_t g = 0; g < groupNames_.size(); ++g) {
+    if (groupNames_[g] != name) continue;
+    int size = 0;
+    for (int group : memberGroups_) size += group == static_cast<int>(g);
+    return size;
+  }
+  return -1;
+}
+
+const std::string* FastSampling::getGroupMember(const std::string& name, int k) const {
+  for (size_t g = 0; g < groupNames_.size(); ++g) {
+    if (groupNames_[g] != name) continue;
+    int seen = 0;
+    for (size_t i = 0; i < groupMembers_.size(); ++i) {
+      if (memberGroups_[i] != static_cast<int>(g)) continue;
+      if (seen++ == k) return &groupMembers_[i];
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+int FastSampling::isGroupMember(const std::string& factorName) const {
+  for (const std::string& member : groupMembers_)
+    if (member == factorName) return 1;
+  return 0;
+}
+
+const std::string* FastSampling::getGroupName(int i) const {
+  return (i >= 0 && i < getGroupCount()) ? &groupNames_[i] : nullptr;
+}
+
+const std::string* FastSampling::getMemberName(int i) const {
+  return (i >= 0 && i < getMemberCount()) ? &groupMembers_[i] : nullptr;
+}
+
+int FastSampling::getMemberGroup(int i) const {
+  return (i >= 0 && i < getMemberCount()) ? memberGroups_[i] : -1;
+}
+
+int FastSampling::unitCount(int m) const {
+  if (mode_ == 2) return m - getMemberCount() + getGroupCount();
+  return m;
+}
+
+int FastSampling::checkSampleSize(int n) {
+  if (mode_ == 1 || mode_ == 2) {
+    const long long units = static_cast<long long>(getGroupCount()) - getMemberCount() + n;
+    if (units * fast::kRowsPerUnit > executions_) {
+      errorText_ = "Sample size too small\nThe sample size must be >= 65 per factor/group";
+      return 0;
+    }
+    return 1;
+  }
+  if (n > fast::kMaxClassicFactors) {
+    errorText_ = "Classic FAST handles at most 50 stochastic factors: choose an extended mode";
+    return 0;
+  }
+  // The largest frequency must be resolved with its harmonics: 8 w + 1 points.
+  const long needed = 8L * fast::classicLargestFrequency(n) + 1;
+  if (needed > executions_) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "Sample size too small\nChoose sample size greater than or equal to %ld", needed);
+    errorText_ = text;
+    return 0;
+  }
+  return 1;
+}
+
+void FastSampling::resetGeneration() {
+  SamplingMethod::resetGeneration();
+  unitStart_ = unitEnd_ = 0;
+  currentUnit_ = -1;
+  unitCount_ = 0;
+  frequencies_.clear();
+  phases_.clear();
+  const int units = unitCount(stochasticCount_);
+  groupInformation_.assign(static_cast<size_t>(units > 0 ? units : 0), FastGroupInformation{});
+  hasGroupInformation_ = units > 0;
+}
+
+void FastSampling::drawPhases(int n) {
+  phases_.resize(static_cast<size_t>(n));
+  for (int f = 0; f < n; ++f) phases_[f] = 2.0 * std::numbers::pi * nextUniform();
+}
+
+int FastSampling::appendCurvePoint(int k, int length, SampleValues& samples, FactorList& factors) {
+  const int n = factors.size();
+  row_.assign(static_cast<size_t>(n), 0.0);
+  for (int f = 0; f < n; ++f) {
+    if (factors.isStochastic(f) == 1)
+      row_[f] = fast::curveValue(frequencies_[f], phases_[f], k, length);
+    else if (factors.isConstant(f) == 1)
+      row_[f] = constantValue(factors, f);
+  }
+  if (!samples.appendLine(row_.data())) {
+    errorText_ = samples.getErrorText();
+    return 0;
+  }
+  return 1;
+}
+
+float FastSampling::generate(float target, SampleValues& samples, FactorList& factors) {
+  factorCount_ = factors.size();
+  stochasticCount_ = factors.getFactorCount();
+  return mode_ == 0 ? generateClassic(target, samples, factors)
+                    : generateExtended(target, samples, factors);
+}
+
+float FastSampling::generateClassic(float target, SampleValues& samples, FactorList& factors) {
+  const int n = factorCount_;
+  const int m = stochasticCount_;
+  if (m > fast::kMaxClassicFactors) {
+    errorText_ = "Classic FAST handles at most 50 stochastic factors: choose an extended mode";
+    return -1.0f;
+  }
+  if (m < 2) {
+    errorText_ = "Classic FAST needs at least 2 stochastic factors";
+    return -1.0f;
+  }
+  const int rows = executions_;
+  if (rows < 1) {
+    errorText_ = "Number of execution must be a positive value";
+    return -1.0f;
+  }
+  if (rowCounter_ == 0 && frequencies_.empty()) {
+    const std::vector<int> w = fast::classicFrequencies(m);
+    frequencies_.assign(static_cast<size_t>(n), 0);
+    groupInformation_.clear();
+    for (int f = 0, t = 0; f < n; ++f) {
+      if (factors.isStochastic(f) != 1) continue;
+      frequencies_[f] = w[t++];
+      groupInformation_.push_back({frequencies_[f], 1, rows, rows});
+    }
+    hasGroupInformation_ = true;
+    curveLength_ = rows;
+    curveCount_ = 1;
+    drawPhases(n);
+  }
+  while (rowCounter_ < rows && progress_ < target) {
+    if (!appendCurvePoint(rowCounter_, curveLength_, samples, factors)) return -1.0f;
+    ++rowCounter_;
+    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / rows * 50.0);
+  }
+  if (rowCounter_ >= rows) progress_ = 50.0f;
+  return progress_;
+}
+
+int FastSampling::checkGroups(const FactorList& factors) {
+  const int groups = getGroupCount();
+  for (int i = 0; i < getMemberCount(); ++i) {
+    const std::string& member = groupMembers_[i];
+    if (memberGroups_[i] < 0 || memberGroups_[i] >= groups) {
+      errorText_ = "Group member " + member + " belongs to no group";
+      return 0;
+    }
+    bool found = false;
+    for (int f = 0; f < factors.size() && !found; ++f)
+      found = factors.isStochastic(f) == 1 && factorName(factors, f) == member;
+    if (!found) {
+      errorText_ = "Group member " + member + " is not a stochastic factor of the list";
+      return 0;
+    }
+    for (int j = 0; j < i; ++j) {
+      if (groupMembers_[j] == member) {
+        errorText_ = "Factor " + member + " is a member of more than one group";
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+int FastSampling::startUnit(int unit, FactorList& factors) {
+  const int n = factorCount_;
+  const int groups = getGroupCount();
+  std::vector<int> role(static_cast<size_t>(n), -1);
+  for (int f = 0; f < n; ++f)
+    if (factors.isStochastic(f) == 1) role[f] = 0;
+  int members = 1;
+  if (mode_ == 2 && unit < groups) {
+    members = 0;
+    for (int f = 0; f < n; ++f) {
+      if (role[f] != 0) continue;
+      for (int i = 0; i < getMemberCount(); ++i) {
+        if (memberGroups_[i] == unit && groupMembers_[i] == factorName(factors, f)) {
+          role[f] = 1;
+          ++members;
+          break;
+        }
+      }
+    }
+    if (members == 0) {
+      errorText_ = "Group's cardinality equal to 0";
+      return 0;
+    }
+  } else {
+    // The (unit - groups)-th stochastic factor outside the groups (mode 2), or the unit-th
+    // stochastic factor (mode 1), in list order.
+    int wanted = mode_ == 2 ? unit - groups : unit;
+    for (int f = 0; f < n; ++f) {
+      if (role[f] != 0) continue;
+      if (mode_ == 2 && isGroupMember(factorName(factors, f))) continue;
+      if (wanted-- == 0) {
+        role[f] = 1;
+        break;
+      }
+    }
+  }
+  FastGroupInformation info;
+  if (!fast::planUnit(members, unitSize_, info)) {
+    errorText_ = kTooSmall;
+    return 0;
+  }
+  maxFrequency_ = info.frequency;
+  curveCount_ = info.curveCount;
+  curveLength_ = info.curveLength;
+  unitRows_ = info.rowCount;
+  executions_ += unitRows_ - unitSize_;
+  frequencies_ = fast::extendedFrequencies(role, maxFrequency_);
+  unitStart_ = rowCounter_;
+  unitEnd_ = rowCounter_ + unitRows_;
+  groupInformation_[unit] = info;
+  currentUnit_ = unit;
+  return 1;
+}
+
+float FastSampling::generateExtended(float target, SampleValues& samples, FactorList& factors) {
+  const int m = stochasticCount_;
+  if (currentUnit_ < 0 && rowCounter_ == 0) {
+    if (mode_ == 2 && !checkGroups(factors)) return -1.0f;
+    const int units = unitCount(m);
+    if (units < 2) {
+      errorText_ = "Extended FAST needs at least 2 factors or groups";
+      return -1.0f;
+    }
+    const int unitSize = executions_ / units;
+    if (unitSize < fast::kRowsPerUnit) {
+      errorText_ = kTooSmall;
+      return -1.0f;
+    }
+    unitCount_ = units;
+    unitSize_ = unitSize;
+    executions_ = units * unitSize;
+    unitStart_ = unitEnd_ = 0;
+    groupInformation_.assign(static_cast<size_t>(units), FastGroupInformation{});
+    hasGroupInformation_ = true;
+  }
+  while (rowCounter_ < executions_ && progress_ < target) {
+    if (rowCounter_ == unitEnd_) {
+      if (currentUnit_ + 1 >= unitCount_ || !startUnit(currentUnit_ + 1, factors)) {
+        if (currentUnit_ + 1 >= unitCount_) errorText_ = kTooSmall;
+        return -1.0f;
+      }
+    }
+    const int k = rowCounter_ - unitStart_;
+    if (k % curveLength_ == 0) drawPhases(factorCount_);
+    if (!appendCurvePoint(k, curveLength_, samples, factors)) return -1.0f;
+    ++rowCounter_;
+    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / executions_ * 50.0);
+  }
+  if (rowCounter_ >= executions_) progress_ = 50.0f;
+  return progress_;
+}
+
+void FastSampling::write(std::ostream& out) const {
+  out << methodCode_ << '\n'
+      << name_ << '\n'
+      << seed_ << '\n'
+      << executions_ << '\n'
+      << factorCount_ << '\n'
+      << stochasticCount_ << '\n'
+      << mode_ << '\n';
+  out << getGroupCount() << " groups:\n";
+  for (const std::string& group : groupNames_) out << group << '\n';
+  out << getMemberCount() << " elements in groups\n";
+  for (int i = 0; i < getMemberCount(); ++i) out << memberGroups_[i] << '\t' << groupMembers_[i] << '\n';
+  // The reader expects one record per unit; a table that no longer matches the groups or the mode
+  // is left out rather than written in a layout that cannot be read back.
+  const int expected = unitCount(stochasticCount_);
+  if (hasGroupInformation_ && expected > 0 &&
+      static_cast<int>(groupInformation_.size()) == expected) {
+    out << "group information\n";
+    for (const FastGroupInformation& info : groupInformation_)
+      out << info.frequency << '\t' << info.curveCount << '\t' << info.curveLength << '\t'
+          << info.rowCount << '\n';
+  } else {
+    out << "no group information\n";
+  }
+}
+
+int FastSampling::readRecord(std::istream& in) {
+  methodCode_ = kFastSampling;
+  frequencies_.clear();
+  phases_.clear();
+  std::string line;
+  readLineBounded(in, line, 99);
+  if (in.fail()) return 0;
+  name_ = line;
+  long long seed = 0, executions = 0, factorCount = 0, stochasticCount = 0, mode = 0;
+  in >> seed >> executions;
+  if (in.fail()) return 0;
+  setSeed(seed > 0 && seed <= 2147483647LL ? static_cast<int>(seed) : 0);
+  if (executions < 0 || executions > 2147483647LL) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  executions_ = static_cast<int>(executions);
+  in >> factorCount >> stochasticCount >> mode;
+  if (in.fail()) return 0;
+  if (factorCount < 0 || factorCount > 2147483647LL || stochasticCount > 2147483647LL ||
+      stochasticCount < -2147483647LL || mode < 0 || mode > 2) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  factorCount_ = static_cast<int>(factorCount);
+  stochasticCount_ = static_cast<int>(stochasticCount);
+  mode_ = static_cast<int>(mode);
+  progress_ = 0.0f;
+
+  long long groups = 0;
+  in >> groups;
+  if (in.fail() || groups < 0) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  readLineBounded(in, line, 79);
+  groupNames_.clear();
+  groupMembers_.clear();
+  memberGroups_.clear();
+  for (long long g = 0; g < groups; ++g) {
+    if (!readLine(in, line) || line.empty()) {
+      in.setstate(std::ios::failbit);
+      return 0;
+    }
+    groupNames_.push_back(line);
+  }
+  long long members = 0;
+  in >> members;
+  if (in.fail() || members < 0) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  readLineBounded(in, line, 79);
+  for (long long i = 0; i < members; ++i) {
+    long long group = 0;
+    in >> group;
+    in.get();  // the TAB
+    if (in.fail() || !readLine(in, line) || group < -2147483647LL || group > 2147483647LL) {
+      in.setstate(std::ios::failbit);
+      return 0;
+    }
+    memberGroups_.push_back(static_cast<int>(group));
+    groupMembers_.push_back(line);
+  }
+  dropGroupInformation();
+  if (!readLine(in, line)) return 0;
+  if (line != "group information") return 1;
+  const long long records = mode_ == 2 ? static_cast<long long>(stochasticCount_) - members + groups
+                                       : static_cast<long long>(stochasticCount_);
+  if ((mode_ == 2 && records <= 0) || records < 0) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  std::vector<FastGroupInformation> table;
+  for (long long u = 0; u < records; ++u) {
+    FastGroupInformation info;
+    in >> info.frequency >> info.curveCount >> info.curveLength >> info.rowCount;
+    if (in.fail()) return 0;
+    table.push_back(info);
+  }
+  groupInformation_ = std::move(table);
+  hasGroupInformation_ = true;
+  if (in.good()) skipLine(in);
+  return 1;
+}
+
+}  // namespace pyxtar

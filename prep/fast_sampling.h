@@ -8,8 +8,11 @@
 //     largest frequency, all others at small complementary frequencies;
 //   mode 2, extended FAST on groups: the user's groups form units of their own, every member
 //     running at the group's frequency.
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "prep/sampling_method.h"
 
 namespace pyxtar {
 
@@ -59,4 +62,92 @@ int planUnit(int members, int unitSize, FastGroupInformation& info);
 double curveValue(int w, double phi, int k, int L);
 
 }  // namespace fast
+
+// The design. Units of the extended modes, in order: in mode 2 the groups (in creation order),
+// then every stochastic factor that is no group member, in list order; in mode 1 the stochastic
+// factors in list order. Each unit has Ns = N / units nominal rows and uses (8 w + 1) * curves of
+// them; executions shrinks to the sum of the units' rows as the generation goes.
+//
+// Method record: seed, executions, factor count, stochastic count, mode; the group count with
+// " groups:" and one name a line; the member count with " elements in groups" and one line per
+// member (group index, TAB, name); "group information" and one line per unit (frequency, curve
+// count, curve length, rows, TAB-separated), or "no group information".
+class FastSampling : public SamplingMethod {
+ public:
+  static constexpr const char* kName = "Fast";
+
+  FastSampling();
+  FastSampling(const FastSampling& other);
+  FastSampling& operator=(const FastSampling& other);
+
+  float generate(float target, SampleValues& samples, FactorList& factors) override;
+  void resetGeneration() override;
+  std::unique_ptr<SamplingMethod> clone() const override;
+  void write(std::ostream& out) const override;
+  int readRecord(std::istream& in) override;
+
+  // 0 classic, 1 extended, 2 extended on groups; 0 for any other value (nothing stored).
+  int setMode(int mode);
+  int getMode() const { return mode_; }
+
+  // Groups. Every edit drops the group information.
+  void addGroup(const std::string& name);
+  int addGroupMember(const std::string& group, const std::string& factorName);
+  int removeGroupMember(const std::string& factorName);
+  int removeGroup(const std::string& name);
+  void clearGroups();
+  // -1 when no group has that name.
+  int getGroupSize(const std::string& name) const;
+  // The k-th member of the group, or null.
+  const std::string* getGroupMember(const std::string& name, int k) const;
+  // 1 when the factor name is a member of a group, else 0.
+  int isGroupMember(const std::string& factorName) const;
+  int getGroupCount() const { return static_cast<int>(groupNames_.size()); }
+  const std::string* getGroupName(int i) const;
+  int getMemberCount() const { return static_cast<int>(groupMembers_.size()); }
+  const std::string* getMemberName(int i) const;
+  int getMemberGroup(int i) const;
+
+  // The dialog's size check for n stochastic factors against executions; 0 with the error text.
+  int checkSampleSize(int n);
+
+  // One record per unit (the classic mode: one per stochastic factor).
+  const std::vector<FastGroupInformation>& getGroupInformation() const { return groupInformation_; }
+  bool hasGroupInformation() const { return hasGroupInformation_; }
+  int getStochasticCount() const { return stochasticCount_; }
+  int getUnitSize() const { return unitSize_; }
+  // Frequencies of the current curve set, one per factor.
+  const std::vector<int>& getFrequencies() const { return frequencies_; }
+
+ private:
+  float generateClassic(float target, SampleValues& samples, FactorList& factors);
+  float generateExtended(float target, SampleValues& samples, FactorList& factors);
+  int unitCount(int m) const;
+  int checkGroups(const FactorList& factors);
+  int startUnit(int unit, FactorList& factors);
+  void drawPhases(int n);
+  int appendCurvePoint(int k, int length, SampleValues& samples, FactorList& factors);
+  void dropGroupInformation();
+
+  std::vector<std::string> groupMembers_;
+  std::vector<int> memberGroups_;
+  std::vector<std::string> groupNames_;
+  int mode_ = 0;
+  std::vector<int> frequencies_;
+  std::vector<double> phases_;
+  std::vector<FastGroupInformation> groupInformation_;
+  bool hasGroupInformation_ = false;
+  int curveCount_ = 0;
+  int maxFrequency_ = 0;
+  int curveLength_ = 0;
+  int unitStart_ = 0;
+  int unitEnd_ = 0;
+  int unitSize_ = 0;
+  int unitRows_ = 0;
+  int currentUnit_ = -1;
+  int stochasticCount_ = 0;
+  int unitCount_ = 0;
+  std::vector<double> row_;
+};
+
 }  // namespace pyxtar

@@ -47,3 +47,199 @@ int buildTrajectory(int p, int k, const std::function<double()>& uniform,
 
 }  // namespace morris
 }  // namespace pyxtar
+
+// ---------------------------------------------------------------------------------------------
+// The design.
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "numerics/random.h"
+#include "platform/text_lines.h"
+#include "prep/factor_list.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+
+MorrisSampling::MorrisSampling() : SamplingMethod(kMorrisSampling, kName) {
+  setSeed(1);
+  executions_ = 0;
+}
+
+MorrisSampling::MorrisSampling(const MorrisSampling& other)
+    : SamplingMethod(other),
+      levels_(other.levels_),
+      trajectories_(other.trajectories_),
+      elementaryEffects_(other.elementaryEffects_) {
+  name_ = kName;
+  setSeed(other.seed_);
+}
+
+MorrisSampling& MorrisSampling::operator=(const MorrisSampling& other) {
+  if (this == &other) return *this;
+  name_ = kName;
+  executions_ = other.executions_;
+  factorCount_ = other.factorCount_;
+  progress_ = other.progress_;
+  levels_ = other.levels_;
+  trajectories_ = other.trajectories_;
+  setSeed(other.seed_);
+  elementaryEffects_ = other.elementaryEffects_;
+  trajectory_.clear();
+  rowCounter_ = factorCounter_ = 0;
+  return *this;
+}
+
+std::unique_ptr<SamplingMethod> MorrisSampling::clone() const {
+  return std::make_unique<MorrisSampling>(*this);
+}
+
+int MorrisSampling::setLevels(int p) {
+  if (p < 1) {
+    errorText_ = "Num level must be a positive value";
+    return 0;
+  }
+  levels_ = p;
+  return 1;
+}
+
+int MorrisSampling::setTrajectories(int r) {
+  if (r < 1) {
+    errorText_ = "Num trajectories must be a positive value";
+    return 0;
+  }
+  trajectories_ = r;
+  return 1;
+}
+
+void MorrisSampling::resetGeneration() {
+  SamplingMethod::resetGeneration();
+  trajectory_.clear();
+  moved_.clear();
+  elementaryEffects_.reset();
+}
+
+float MorrisSampling::generate(float target, SampleValues& samples, FactorList& factors) {
+  const int n = factors.size();
+  const int k = factors.getFactorCount();
+  factorCount_ = n;
+  trajectoryFactors_ = k;
+  if (rowCounter_ == 0 && factorCounter_ == 0) {
+    if (levels_ < 2) {
+      errorText_ = "Num level must be at least 2";
+      return -1.0f;
+    }
+    if (trajectories_ < 1) {
+      errorText_ = "Num trajectories must be a positive value";
+      return -1.0f;
+    }
+    const long long rows = static_cast<long long>(trajectories_) * (k + 1);
+    if (rows != executions_) {
+      errorText_ = "The number of executions (" + std::to_string(executions_) +
+                   ") does not match the Morris design: " + std::to_string(trajectories_) +
+                   " trajectories of " + std::to_string(k + 1) + " runs need " +
+                   std::to_string(rows);
+      return -1.0f;
+    }
+    stochasticColumns_.clear();
+    for (int f = 0; f < n; ++f)
+      if (factors.isStochastic(f) == 1) stochasticColumns_.push_back(f);
+  }
+  const int rows = executions_;
+  auto uniform = [this] { return nextUniform(); };
+  while (factorCounter_ < trajectories_ && progress_ < target) {
+    const int j = factorCounter_;
+    if (rowCounter_ == 0) {
+      if (j == 0 || !elementaryEffects_) elementaryEffects_.emplace(static_cast<size_t>(rows), -1);
+      morris::buildTrajectory(levels_, k, uniform, trajectory_, moved_);
+      for (int r = 0; r <= k; ++r) (*elementaryEffects_)[static_cast<size_t>(k + 1) * j + r] = moved_[r];
+    }
+    row_.assign(static_cast<size_t>(n), 0.0);
+    for (int t = 0; t < k; ++t)
+      row_[stochasticColumns_[t]] = trajectory_[static_cast<size_t>(rowCounter_) * k + t];
+    for (int f = 0; f < n; ++f)
+      if (factors.isConstant(f) == 1) row_[f] = constantValue(factors, f);
+    if (!samples.appendLine(row_.data())) {
+      errorText_ = samples.getErrorText();
+      return -1.0f;
+    }
+    if (++rowCounter_ > k) {
+      rowCounter_ = 0;
+      ++factorCounter_;
+    }
+    progress_ = static_cast<float>(
+        (static_cast<double>(k + 1) * factorCounter_ + rowCounter_) / rows * 50.0);
+  }
+  if (factorCounter_ >= trajectories_) {
+    progress_ = 50.0f;
+    trajectory_.clear();
+    trajectory_.shrink_to_fit();
+  }
+  return progress_;
+}
+
+void MorrisSampling::write(std::ostream& out) const {
+  out << methodCode_ << '\n'
+      << name_ << '\n'
+      << levels_ << '\n'
+      << trajectories_ << '\n'
+      << executions_ << '\n'
+      << factorCount_ << '\n'
+      << seed_ << '\n';
+  if (elementaryEffects_) {
+    out << "Elementary effects\n";
+    for (int entry : *elementaryEffects_) out << entry << '\n';
+  } else {
+    out << "No elementary effects\n";
+  }
+}
+
+int MorrisSampling::readRecord(std::istream& in) {
+  methodCode_ = kMorrisSampling;
+  trajectory_.clear();
+  elementaryEffects_.reset();
+  std::string line;
+  readLineBounded(in, line, 99);
+  if (!in.fail()) name_ = line;
+  long long levels = 0, trajectories = 0, executions = 0, factorCount = 0, seed = 0;
+  in >> levels >> trajectories >> executions >> factorCount >> seed;
+  bool bad = in.fail() || levels < 0 || levels > 2147483647LL || trajectories < 0 ||
+             trajectories > 2147483647LL || executions < 0 || executions > 2147483647LL ||
+             factorCount < 0 || factorCount > 2147483647LL;
+  if (!bad) {
+    levels_ = static_cast<int>(levels);
+    trajectories_ = static_cast<int>(trajectories);
+    executions_ = static_cast<int>(executions);
+    factorCount_ = static_cast<int>(factorCount);
+    setSeed(seed > 0 && seed <= 2147483647LL ? static_cast<int>(seed) : 0);
+    progress_ = 0.0f;
+  } else {
+    name_ = kName;
+    setSeed(kDefaultSeed);
+    levels_ = trajectories_ = executions_ = factorCount_ = 0;
+    progress_ = 0.0f;
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  readLineBounded(in, line, 98);  // rest of the seed line
+  readLineBounded(in, line, 98);  // the marker
+  if (!in.good() && !(in.eof() && !in.fail())) return 0;
+  if (line != "Elementary effects") return 1;
+  if (executions_ <= 0) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  // Grows with the values actually read, so a damaged count cannot make a huge allocation.
+  std::vector<int> entries;
+  for (int i = 0; i < executions_; ++i) {
+    int entry = 0;
+    if (!(in >> entry)) return 0;
+    entries.push_back(entry);
+  }
+  elementaryEffects_ = std::move(entries);
+  if (in.good()) skipLine(in);
+  return 1;
+}
+
+}  // namespace pyxtar

@@ -5,7 +5,11 @@
 // For every run the design keeps the stochastic index of the factor it moved (-1 at the first run
 // of a trajectory), from which the Morris result computes the elementary effects.
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "prep/sampling_method.h"
 
 namespace pyxtar {
 
@@ -22,4 +26,46 @@ int buildTrajectory(int p, int k, const std::function<double()>& uniform,
                     std::vector<double>& values, std::vector<int>& moved);
 
 }  // namespace morris
+
+// The design. executions must equal trajectories * (k + 1) (the Morris dialog sets it); generation
+// checks it first. The stochastic factors in list order take the trajectory's columns 0..k-1.
+// Method record: levels, trajectories, executions, factor count, seed; then "Elementary effects"
+// and the N moved-factor entries one a line, or "No elementary effects".
+class MorrisSampling : public SamplingMethod {
+ public:
+  static constexpr const char* kName = "Morris";
+
+  MorrisSampling();
+  MorrisSampling(const MorrisSampling& other);
+  MorrisSampling& operator=(const MorrisSampling& other);
+
+  float generate(float target, SampleValues& samples, FactorList& factors) override;
+  void resetGeneration() override;
+  std::unique_ptr<SamplingMethod> clone() const override;
+  void write(std::ostream& out) const override;
+  int readRecord(std::istream& in) override;
+
+  // Values below 1 are refused with the error text set.
+  int setLevels(int p);
+  int setTrajectories(int r);
+  int getLevels() const { return levels_; }
+  int getTrajectories() const { return trajectories_; }
+  int getTrajectoryFactors() const { return trajectoryFactors_; }
+  // Per run: the stochastic index of the factor moved from the previous run, -1 at the first run
+  // of a trajectory; null when there is no list.
+  const std::vector<int>* getElementaryEffects() const {
+    return elementaryEffects_ ? &*elementaryEffects_ : nullptr;
+  }
+
+ private:
+  int levels_ = 0;
+  int trajectories_ = 0;
+  int trajectoryFactors_ = 0;
+  std::vector<double> trajectory_;  // (k + 1) x k level values of the current trajectory
+  std::vector<int> moved_;
+  std::optional<std::vector<int>> elementaryEffects_;
+  std::vector<int> stochasticColumns_;  // list index of each stochastic factor
+  std::vector<double> row_;
+};
+
 }  // namespace pyxtar

@@ -7,6 +7,8 @@ namespace {
 
 constexpr long long kBlockCap = 1LL << 40;
 
+__extension__ typedef __int128 Wide;  // products of counts that may pass 64 bits
+
 // Advances the positions to the next k-subset of 0..n-1 in lexicographic order; false after the
 // last one.
 bool nextCombination(std::vector<int>& c, int n) {
@@ -46,8 +48,8 @@ std::vector<std::vector<int>> enumerateCombinations(int n, int k, const int* ite
 long long binomialCapped(int n, int k, long long cap) {
   if (k < 0 || n < k) return 0;
   k = std::min(k, n - k);
-  // C(n, i) = C(n, i - 1) * (n - i + 1) / i is exact at every step; __int128 keeps the product.
-  __int128 value = 1;
+  // C(n, i) = C(n, i - 1) * (n - i + 1) / i is exact at every step; the wide type keeps the product.
+  Wide value = 1;
   for (int i = 1; i <= k; ++i) {
     value = value * (n - i + 1) / i;
     if (value >= cap) return cap;
@@ -86,7 +88,7 @@ long long SobolLayout::getSubsetCount(int z) const {
 
 long long SobolLayout::rowCount(int n) const {
   if (n < 0) return -1;
-  const __int128 rows = static_cast<__int128>(blockCount_) * n;
+  const Wide rows = static_cast<Wide>(blockCount_) * n;
   return rows > 2147483647 ? -1 : static_cast<long long>(rows);
 }
 
@@ -121,6 +123,178 @@ int SobolLayout::blockSources(long long block, std::vector<char>& fromA) {
   lastSize_ = z;
   lastBlock_ = block;
   for (int p : positions_) fromA[p] = 1;
+  return 1;
+}
+
+}  // namespace pyxtar
+
+// ---------------------------------------------------------------------------------------------
+// The design.
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "platform/text_lines.h"
+#include "prep/factor_list.h"
+#include "prep/lptau.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+
+SobolSampling::SobolSampling() : SamplingMethod(kSobolSampling, kName) { executions_ = 0; }
+
+SobolSampling::SobolSampling(const SobolSampling& other)
+    : SamplingMethod(other),
+      designKind_(other.designKind_),
+      baseSize_(other.baseSize_),
+      order_(other.order_) {
+  name_ = kName;
+}
+
+SobolSampling& SobolSampling::operator=(const SobolSampling& other) {
+  if (this == &other) return *this;
+  name_ = kName;
+  executions_ = other.executions_;
+  factorCount_ = other.factorCount_;
+  progress_ = other.progress_;
+  designKind_ = other.designKind_;
+  baseSize_ = other.baseSize_;
+  order_ = other.order_;
+  releaseTables();
+  return *this;
+}
+
+std::unique_ptr<SamplingMethod> SobolSampling::clone() const {
+  return std::make_unique<SobolSampling>(*this);
+}
+
+void SobolSampling::releaseTables() {
+  matrixA_ = {};
+  matrixB_ = {};
+  layout_ = SobolLayout();
+  fromA_.clear();
+  stochasticIndex_.clear();
+}
+
+void SobolSampling::resetGeneration() {
+  SamplingMethod::resetGeneration();
+  releaseTables();
+}
+
+long long SobolSampling::layoutRows(int m) const {
+  return SobolLayout(designKind_, m, order_).rowCount(baseSize_);
+}
+
+float SobolSampling::generate(float target, SampleValues& samples, FactorList& factors) {
+  const int n = factors.size();
+  const int m = factors.getFactorCount();
+  factorCount_ = m;
+  const int base = baseSize_;
+  if (rowCounter_ == 0) {
+    // The LP-tau points of A and B need 2m dimensions.
+    if (m < 1 || 2 * m > kLpTauDimensions) {
+      errorText_ = "Sample number 1: generation failed";
+      return -1.0f;
+    }
+    layout_ = SobolLayout(designKind_, m, order_);
+    const long long rows = layout_.rowCount(base);
+    if (base < 1 || rows != executions_) {
+      errorText_ = "The number of executions (" + std::to_string(executions_) +
+                   ") does not match the Sobol design: base size " + std::to_string(base) +
+                   (rows < 0 ? std::string(" gives too many rows")
+                             : " needs " + std::to_string(rows) + " rows");
+      return -1.0f;
+    }
+    if (!factors.hasGenerationOrder()) factors.buildGenerationOrder();
+    stochasticIndex_.assign(static_cast<size_t>(n), -1);
+    for (int f = 0; f < n; ++f) stochasticIndex_[f] = factors.getStochasticIndex(f);
+    matrixA_.assign(static_cast<size_t>(base) * n, 0.0);
+    matrixB_.assign(static_cast<size_t>(base) * n, 0.0);
+  }
+  const int rows = executions_;
+  while (rowCounter_ < rows && progress_ < target) {
+    const int i = rowCounter_;
+    const long long block = i / base;
+    const int r = i % base;
+    double* a = matrixA_.data() + static_cast<size_t>(r) * n;
+    double* b = matrixB_.data() + static_cast<size_t>(r) * n;
+    row_.assign(static_cast<size_t>(n), 0.0);
+    if (block == 0) {
+      if (!lpTauPoint(i + 1, 2 * m, point_)) {
+        errorText_ = "Sample number " + std::to_string(i + 1) + ": generation failed";
+        return -1.0f;
+      }
+      int q = 0;
+      for (int k = 0; k < n; ++k) {
+        const int f = factors.getOrderedFactor(k);
+        if (factors.isStochastic(f) == 1) {
+          a[f] = point_[q];
+          b[f] = point_[q + m];
+          ++q;
+        } else if (factors.isConstant(f) == 1) {
+          a[f] = b[f] = constantValue(factors, f);
+        }
+      }
+      row_.assign(a, a + n);
+    } else if (block == 1) {
+      row_.assign(b, b + n);
+    } else {
+      if (r == 0) layout_.blockSources(block, fromA_);
+      for (int f = 0; f < n; ++f) {
+        const int s = stochasticIndex_[f];
+        if (s < 0)
+          row_[f] = layout_.isCheap() ? a[f] : b[f];
+        else
+          row_[f] = fromA_[s] ? a[f] : b[f];
+      }
+    }
+    if (!samples.appendLine(row_.data())) {
+      errorText_ = samples.getErrorText();
+      return -1.0f;
+    }
+    ++rowCounter_;
+    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / rows * 50.0);
+  }
+  if (rowCounter_ >= rows) progress_ = 50.0f;
+  return progress_;
+}
+
+void SobolSampling::write(std::ostream& out) const {
+  out << methodCode_ << '\n'
+      << name_ << '\n'
+      << baseSize_ << '\n'
+      << executions_ << '\n'
+      << designKind_ << '\n'
+      << order_ << '\n'
+      << factorCount_ << '\n';
+}
+
+int SobolSampling::readRecord(std::istream& in) {
+  methodCode_ = kSobolSampling;
+  std::string line;
+  readLineBounded(in, line, 99);
+  if (!in.fail()) name_ = line;
+  long long values[5] = {0, 0, 0, 0, 0};  // base size, executions, kind, order, factor count
+  for (long long& value : values) in >> value;
+  if (!in.fail()) {
+    for (long long value : values)
+      if (value < -2147483648LL || value > 2147483647LL) in.setstate(std::ios::failbit);
+    if (values[0] < 0 || values[1] < 0 || values[4] < 0) in.setstate(std::ios::failbit);
+  }
+  if (in.fail()) {
+    name_ = kName;
+    baseSize_ = executions_ = designKind_ = order_ = factorCount_ = 0;
+    progress_ = 0.0f;
+    return 0;
+  }
+  baseSize_ = static_cast<int>(values[0]);
+  executions_ = static_cast<int>(values[1]);
+  designKind_ = static_cast<int>(values[2]);
+  order_ = static_cast<int>(values[3]);
+  factorCount_ = static_cast<int>(values[4]);
+  progress_ = 0.0f;
+  if (in.good()) skipLine(in);
   return 1;
 }
 

@@ -9,7 +9,10 @@
 //     subset's columns taken from A; sizeCount = order, or order - 1 when order equals m (the
 //     block of all m factors would equal A); n (2 + sum C(m, z)) rows.
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "prep/sampling_method.h"
 
 namespace pyxtar {
 
@@ -56,6 +59,47 @@ class SobolLayout {
   long long lastBlock_ = -1;
   int lastSize_ = -1;
   std::vector<int> positions_;
+};
+
+// The design. executions must equal the row count of the chosen layout (the Sobol dialog sets it);
+// generation checks it first. The seed plays no part. After generate, factorCount = m.
+// Method record fields: base size, executions, design kind, order, factor count.
+class SobolSampling : public SamplingMethod {
+ public:
+  static constexpr const char* kName = "Sobol";
+
+  SobolSampling();
+  SobolSampling(const SobolSampling& other);
+  SobolSampling& operator=(const SobolSampling& other);
+
+  float generate(float target, SampleValues& samples, FactorList& factors) override;
+  void resetGeneration() override;
+  std::unique_ptr<SamplingMethod> clone() const override;
+  void write(std::ostream& out) const override;
+  int readRecord(std::istream& in) override;
+
+  void setDesignKind(int kind) { designKind_ = kind; }
+  void setBaseSize(int n) { baseSize_ = n; }
+  void setOrder(int order) { order_ = order; }
+  int getDesignKind() const { return designKind_; }
+  int getBaseSize() const { return baseSize_; }
+  int getOrder() const { return order_; }
+  // Rows of the layout for m stochastic factors; -1 when they do not fit an int.
+  long long layoutRows(int m) const;
+
+ private:
+  void releaseTables();
+
+  int designKind_ = 0;
+  int baseSize_ = 0;
+  int order_ = 0;
+  std::vector<double> matrixA_;  // baseSize x n, row after row
+  std::vector<double> matrixB_;
+  SobolLayout layout_;
+  std::vector<char> fromA_;           // sources of the current block's stochastic columns
+  std::vector<int> stochasticIndex_;  // per factor: stochastic index or -1
+  std::vector<double> point_;
+  std::vector<double> row_;
 };
 
 }  // namespace pyxtar

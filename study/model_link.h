@@ -18,6 +18,7 @@
 #include "study/internal_model.h"
 #include "study/model_output_file.h"
 #include "study/run_results.h"
+#include "study/spreadsheet_model.h"
 
 namespace pyxtar {
 
@@ -98,6 +99,16 @@ class ModelLink {
   // file". `message` shows the "Error" and "Warning" boxes of the reader.
   int readModelOutputFile(const ModelMessageFn& message = {});
 
+  // --- workbook model ---
+  // Runs the workbook named by the output file path through LibreOffice Calc
+  // (study/spreadsheet_model.h): with kind External the sample (`factorNames`, one column of
+  // `samples` each) goes into its "Inputs" sheet and the user computes and saves it in Calc;
+  // with every kind the results are then read from its "Outputs" sheet. On success the results
+  // (and the internal model) are replaced; on failure nothing changes and the error text holds
+  // the reason, which the caller shows with "Error in the Excel model execution".
+  int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
+               const SpreadsheetModelHooks& hooks = {});
+
   // --- derived outputs ---
   // One column per expression, one line per run. Without time data an expression uses the output
   // variables by name; with time data every variable is referenced with a time in brackets
@@ -108,10 +119,11 @@ class ModelLink {
 
   // --- model section ---
   // Writes the section; the caller judges success by the stream. Values are written so that they
-  // read back exactly.
+  // read back exactly. The last two lines are the remembered model and model output directories.
   void write(std::ostream& out);
-  // Reads a section (starting after the rest of the current line). Failure leaves the stream's
-  // fail state; 1 / 0.
+  // Reads a section (starting after the rest of the current line); its two directory lines go to
+  // setModelDirectory and setModelOutputDirectory (which change the current directory). Failure
+  // leaves the stream's fail state; 1 / 0.
   int read(std::istream& in);
 
  private:

@@ -47,7 +47,7 @@ class Run {
   }
 
   int startOffice(SpreadsheetOffice& office, SpreadsheetOffice::Mode mode) {
-    office.setEventPump(run_.pump);
+    office.setEventPump(run_.hooks.pump);
     if (!office.start(mode)) {
       return fail("Excel not registered properly (LibreOffice Calc: " + office.errorText() + ")");
     }
@@ -96,7 +96,7 @@ class Run {
     }
     // The written inputs count as unchanged.
     if (!office.setUnmodified(book)) return officeFail(office, "Workbook error");
-    if (run_.shown) run_.shown(office.connectName());
+    if (run_.hooks.shown) run_.hooks.shown(office.connectName());
     if (!office.waitForUser(book)) return officeFail(office, "LibreOffice Calc");
     return 1;
   }
@@ -134,7 +134,7 @@ class Run {
 
   int readOutputs() {
     SpreadsheetOffice own;
-    SpreadsheetOffice* reader = run_.reader;
+    SpreadsheetOffice* reader = run_.hooks.reader;
     if (!reader || !reader->isRunning()) {
       if (!startOffice(own, SpreadsheetOffice::Mode::Hidden)) return 0;
       reader = &own;

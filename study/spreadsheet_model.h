@@ -19,17 +19,22 @@ namespace pyxtar {
 class SampleValues;
 class SpreadsheetOffice;
 
+// How a run meets its caller while it waits for Calc.
+struct SpreadsheetModelHooks {
+  // Called about every 50 ms while we wait for Calc; false stops the run.
+  std::function<bool()> pump;
+  // Called once the workbook is shown to the user, with the UNO connection name of that Calc.
+  std::function<void(const std::string& connectName)> shown;
+  // A running headless instance to read the workbook with; without one the run starts its own.
+  SpreadsheetOffice* reader = nullptr;
+};
+
 struct SpreadsheetModelRun {
   std::string workbookPath;      // .xlsx, .ods, ...; relative to the current directory
   bool writeInputs = true;       // true for model kind 1, false for kind 2 (only read)
   std::vector<std::string> factorNames;  // every factor in list order (kind 1)
   const SampleValues* samples = nullptr;  // one line per run, one column per factor (kind 1)
-  // Called about every 50 ms while we wait for Calc; false stops the run.
-  std::function<bool()> pump;
-  // A running headless instance to read the workbook with; without one the run starts its own.
-  SpreadsheetOffice* reader = nullptr;
-  // Called once the workbook is shown to the user, with the UNO connection name of that Calc.
-  std::function<void(const std::string& connectName)> shown;
+  SpreadsheetModelHooks hooks;
 };
 
 struct SpreadsheetModelSink {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -21,11 +21,18 @@ using testing::ScratchDir;
 
 // True while some process runs with `needle` in its command line.
 bool processWith(const std::string& needle) {
+  // Processes come and go while we look: no step may throw.
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!cmd.empty() && cmd.find(needle) != std::string::npos) return true;
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    int fd = ::open((it->path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string cmd;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof(chunk))) > 0) cmd.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (cmd.find(needle) != std::string::npos) return true;
   }
   return false;
 }
@@ -237,8 +244,8 @@ TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {
   auto leftovers = [&] {
     std::error_code ec;
     return processWith(name) ||
-           std::filesystem::exists(std::filesystem::temp_directory_path(ec) / ("pyxtar-calc-" + suffix)) ||
-           std::filesystem::exists("/tmp/pyxtar-calc-" + suffix);
+           std::filesystem::exists(std::filesystem::temp_directory_path(ec) / ("pyxtar-calc-" + suffix), ec) ||
+           std::filesystem::exists("/tmp/pyxtar-calc-" + suffix, ec);
   };
   for (int i = 0; i < 300 && leftovers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(processWith(name)) << "LibreOffice outlived the program";

@@ -1,9 +1,13 @@
 #include "prep/fast_sampling.h"
 
+#include "numerics/random.h"
+#include "tests/prep/design_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <vector>
 
 namespace pyxtar {
@@ -105,6 +109,286 @@ TEST(FastFrequencies, CurvePoints) {
   EXPECT_NEAR(fast::curveValue(1, 0.0, 0, L), 0.5 + std::asin(std::sin(s0)) / M_PI, 1e-15);
   // A later curve of the same unit repeats the grid: point k + L equals point k.
   EXPECT_NEAR(fast::curveValue(8, 0.7, 3 + 65, 65), fast::curveValue(8, 0.7, 3, 65), 1e-9);
+}
+
+using design_test::addFactor;
+using design_test::addUniforms;
+using design_test::column;
+using design_test::drive;
+using design_test::line;
+
+// Amplitude of frequency w in the curve of L points starting at row `first`.
+double amplitude(const std::vector<double>& x, int first, int L, int w) {
+  const double pi = 3.14159265358979323846;
+  double a = 0, b = 0;
+  for (int k = 0; k < L; ++k) {
+    const double sk = (2.0 * k - L + 1) * pi / L;
+    a += (x[first + k] - 0.5) * std::cos(w * sk);
+    b += (x[first + k] - 0.5) * std::sin(w * sk);
+  }
+  return std::hypot(a, b) * 2 / L;
+}
+
+TEST(FastSampling, ClassicCurve) {
+  FactorList list;
+  addUniforms(list, 2);
+  addFactor(list, "Constant", "c", 4.0);
+  addUniforms(list, 0);
+  addFactor(list, "Normal", "x");
+  addFactor(list, "Normal", "y");
+  FastSampling design;
+  EXPECT_EQ(design.getName(), "Fast");
+  EXPECT_EQ(design.getExecutions(), 1);
+  EXPECT_EQ(design.getSeed(), 1);
+  design.setExecutions(185);
+  ASSERT_EQ(design.checkSampleSize(4), 1);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  ASSERT_EQ(samples.getLineCount(), 185);
+  EXPECT_EQ(design.getFrequencies(), std::vector<int>({5, 11, 0, 19, 23}));
+  const std::vector<FastGroupInformation> expected = {
+      {5, 1, 185, 185}, {11, 1, 185, 185}, {19, 1, 185, 185}, {23, 1, 185, 185}};
+  EXPECT_EQ(design.getGroupInformation(), expected);
+  // Each stochastic column is a triangle wave of its frequency: its Fourier amplitude at w_f
+  // is large, at the other factors' frequencies small.
+  const double pi = 3.14159265358979323846;
+  const int freq[5] = {5, 11, 0, 19, 23};
+  for (int f : {0, 1, 3, 4}) {
+    const std::vector<double> x = column(samples, f);
+    for (int g : {0, 1, 3, 4}) {
+      if (f == g)  // the first harmonic of a triangle wave of amplitude 1/2
+        EXPECT_NEAR(amplitude(x, 0, 185, freq[g]), 4 / (pi * pi), 0.01);
+      else
+        EXPECT_LT(amplitude(x, 0, 185, freq[g]), 2e-3) << f << " at " << freq[g];
+    }
+  }
+  for (int i = 0; i < 185; ++i) EXPECT_EQ(line(samples, i)[2], 4.0);
+}
+
+TEST(FastSampling, SizeChecks) {
+  FastSampling design;
+  design.setExecutions(184);
+  EXPECT_EQ(design.checkSampleSize(4), 0);
+  EXPECT_EQ(design.getErrorText(),
+            "Sample size too small\nChoose sample size greater than or equal to 185");
+  design.setExecutions(73);
+  EXPECT_EQ(design.checkSampleSize(2), 1);
+  design.setExecutions(72);
+  EXPECT_EQ(design.checkSampleSize(2), 0);
+  EXPECT_EQ(design.getErrorText(),
+            "Sample size too small\nChoose sample size greater than or equal to 73");
+  // Three factors: generation runs at 1, 9, 15, so 121 points are needed.
+  design.setExecutions(120);
+  EXPECT_EQ(design.checkSampleSize(3), 0);
+  design.setExecutions(121);
+  EXPECT_EQ(design.checkSampleSize(3), 1);
+  EXPECT_EQ(design.checkSampleSize(51), 0);
+  ASSERT_EQ(design.setMode(1), 1);
+  design.setExecutions(194);
+  EXPECT_EQ(design.checkSampleSize(3), 0);
+  EXPECT_EQ(design.getErrorText(),
+            "Sample size too small\nThe sample size must be >= 65 per factor/group");
+  design.setExecutions(195);
+  EXPECT_EQ(design.checkSampleSize(3), 1);
+  ASSERT_EQ(design.setMode(2), 1);
+  design.addGroup("g");
+  design.addGroupMember("g", "u0");
+  design.addGroupMember("g", "u1");
+  design.setExecutions(130);  // 2 units
+  EXPECT_EQ(design.checkSampleSize(3), 1);
+  EXPECT_EQ(design.setMode(3), 0);
+  EXPECT_EQ(design.getMode(), 2);
+}
+
+TEST(FastSampling, ExtendedOneUnitPerFactor) {
+  FactorList list;
+  addUniforms(list, 3);
+  FastSampling design;
+  design.setMode(1);
+  design.setExecutions(300);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  EXPECT_EQ(design.getExecutions(), 291);
+  EXPECT_EQ(samples.getLineCount(), 291);
+  EXPECT_EQ(design.getUnitSize(), 100);
+  const std::vector<FastGroupInformation> expected(3, {12, 1, 97, 97});
+  EXPECT_EQ(design.getGroupInformation(), expected);
+  EXPECT_EQ(design.getFrequencies(), std::vector<int>({1, 1, 12}));
+
+  FactorList four;
+  addUniforms(four, 4);
+  FastSampling wide;
+  wide.setMode(1);
+  wide.setExecutions(2000);
+  ASSERT_EQ(drive(wide, four, samples), 50.0f);
+  EXPECT_EQ(wide.getGroupInformation()[0], (FastGroupInformation{62, 1, 497, 497}));
+  EXPECT_EQ(wide.getFrequencies(), std::vector<int>({1, 4, 7, 62}));
+  EXPECT_EQ(wide.getExecutions(), 4 * 497);
+}
+
+TEST(FastSampling, ExtendedWithGroups) {
+  FactorList list;
+  addUniforms(list, 4);
+  FastSampling design;
+  design.setMode(2);
+  design.addGroup("pair");
+  ASSERT_EQ(design.addGroupMember("pair", "u1"), 1);
+  ASSERT_EQ(design.addGroupMember("pair", "u3"), 1);
+  EXPECT_EQ(design.addGroupMember("none", "u0"), 0);
+  EXPECT_EQ(design.isGroupMember("u3"), 1);
+  EXPECT_EQ(design.isGroupMember("u0"), 0);
+  EXPECT_EQ(design.getGroupSize("pair"), 2);
+  EXPECT_EQ(design.getGroupSize("none"), -1);
+  EXPECT_EQ(*design.getGroupMember("pair", 1), "u3");
+  EXPECT_EQ(design.getGroupMember("pair", 2), nullptr);
+  design.setExecutions(390);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  const std::vector<FastGroupInformation> expected = {
+      {8, 2, 65, 130}, {16, 1, 129, 129}, {16, 1, 129, 129}};
+  EXPECT_EQ(design.getGroupInformation(), expected);
+  EXPECT_EQ(design.getExecutions(), 388);
+  EXPECT_EQ(samples.getLineCount(), 388);
+  // The last unit is u2; the group members run at the complementary frequency 1 (M = 2, K = 2:
+  // 1 and 2 cycling over u0, u1, u3).
+  EXPECT_EQ(design.getFrequencies(), std::vector<int>({1, 2, 16, 1}));
+  // Within the group's first curve both members run at 8, the others at 1.
+  for (int f = 0; f < 4; ++f) {
+    const std::vector<double> x = column(samples, f);
+    const bool member = f == 1 || f == 3;
+    EXPECT_GT(amplitude(x, 0, 65, member ? 8 : 1), 0.3) << f;
+    EXPECT_LT(amplitude(x, 0, 65, member ? 1 : 8), 2e-3) << f;
+  }
+}
+
+TEST(FastSampling, FailuresWithMessages) {
+  struct Case {
+    int mode;
+    int factors;
+    int executions;
+    std::vector<std::pair<std::string, std::string>> members;  // group, member
+    std::vector<std::string> groups;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 100, {}, {}, "Classic FAST needs at least 2 stochastic factors"},
+      {0, 51, 100000, {}, {}, "Classic FAST handles at most 50 stochastic factors: choose an extended mode"},
+      {0, 3, 0, {}, {}, "Number of execution must be a positive value"},
+      {1, 3, 194, {}, {}, "Sample set to generate too small"},
+      {1, 1, 1000, {}, {}, "Extended FAST needs at least 2 factors or groups"},
+      {2, 3, 1000, {{"g", "u0"}, {"g", "u1"}, {"g", "u2"}}, {"g"}, "Extended FAST needs at least 2 factors or groups"},
+      {2, 3, 1000, {{"g", "u0"}}, {"g", "h"}, "Group's cardinality equal to 0"},
+      {2, 3, 1000, {{"g", "nobody"}}, {"g"}, "Group member nobody is not a stochastic factor of the list"},
+      {2, 3, 1000, {{"g", "u0"}, {"h", "u0"}}, {"g", "h"}, "Factor u0 is a member of more than one group"},
+      {2, 4, 194, {{"g", "u0"}, {"g", "u1"}}, {"g"}, "Sample set to generate too small"},
+  };
+  for (const Case& c : cases) {
+    FactorList list;
+    addUniforms(list, c.factors);
+    FastSampling design;
+    design.setMode(c.mode);
+    for (const std::string& g : c.groups) design.addGroup(g);
+    for (const auto& [g, member] : c.members) design.addGroupMember(g, member);
+    design.setExecutions(c.executions);
+    SampleValues samples;
+    EXPECT_EQ(drive(design, list, samples), -1.0f) << c.message;
+    EXPECT_EQ(design.getErrorText(), c.message);
+  }
+}
+
+TEST(FastSampling, GroupEditing) {
+  FastSampling design;
+  design.addGroup("g");
+  design.addGroup("h");
+  design.addGroupMember("g", "a");
+  design.addGroupMember("h", "b");
+  design.addGroupMember("h", "c");
+  design.addGroupMember("g", "d");
+  EXPECT_EQ(design.removeGroup("x"), 0);
+  ASSERT_EQ(design.removeGroup("g"), 1);
+  EXPECT_EQ(design.getGroupCount(), 1);
+  ASSERT_EQ(design.getMemberCount(), 2);
+  EXPECT_EQ(design.getMemberGroup(0), 0);
+  EXPECT_EQ(design.getMemberGroup(1), 0);
+  EXPECT_EQ(design.removeGroupMember("a"), 0);
+  EXPECT_EQ(design.removeGroupMember("b"), 1);
+  EXPECT_EQ(design.getGroupSize("h"), 1);
+  design.clearGroups();
+  EXPECT_EQ(design.getGroupCount(), 0);
+  EXPECT_EQ(design.getMemberCount(), 0);
+}
+
+TEST(FastSampling, RecordRoundTrip) {
+  FactorList list;
+  addUniforms(list, 4);
+  addFactor(list, "Constant", "c", 1.0);
+  FastSampling design;
+  design.setMode(2);
+  design.setSeed(99);
+  design.addGroup("pair");
+  design.addGroup("second group");
+  design.addGroupMember("pair", "u1");
+  design.addGroupMember("pair", "u3");
+  design.addGroupMember("second group", "u2");
+  design.setExecutions(400);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  std::stringstream text;
+  design.write(text);
+  text << "after\n";
+  std::string code;
+  std::getline(text, code);
+  EXPECT_EQ(code, "0");
+  FastSampling read;
+  ASSERT_EQ(read.readRecord(text), 1);
+  std::string rest;
+  std::getline(text, rest);
+  EXPECT_EQ(rest, "after");
+  EXPECT_EQ(read.getSeed(), 99);
+  EXPECT_EQ(read.getExecutions(), design.getExecutions());
+  EXPECT_EQ(read.getFactorCount(), 5);
+  EXPECT_EQ(read.getStochasticCount(), 4);
+  EXPECT_EQ(read.getMode(), 2);
+  ASSERT_EQ(read.getGroupCount(), 2);
+  EXPECT_EQ(*read.getGroupName(1), "second group");
+  ASSERT_EQ(read.getMemberCount(), 3);
+  EXPECT_EQ(*read.getMemberName(2), "u2");
+  EXPECT_EQ(read.getMemberGroup(2), 1);
+  EXPECT_TRUE(read.hasGroupInformation());
+  EXPECT_EQ(read.getGroupInformation(), design.getGroupInformation());
+  EXPECT_EQ(read.getGroupInformation().size(), 3u);
+
+  // Without group information, and a damaged record.
+  FastSampling plain;
+  std::stringstream plainText;
+  plain.write(plainText);
+  EXPECT_NE(plainText.str().find("0 groups:\n0 elements in groups\nno group information\n"),
+            std::string::npos);
+  std::getline(plainText, code);
+  FastSampling back;
+  EXPECT_EQ(back.readRecord(plainText), 1);
+  EXPECT_FALSE(back.hasGroupInformation());
+  std::stringstream damaged("Fast\n1\n100\n2\n2\n2\n1 groups:\n\n");
+  EXPECT_EQ(back.readRecord(damaged), 0);
+  EXPECT_TRUE(damaged.fail());
+  std::stringstream noUnits("Fast\n1\n100\n2\n2\n2\n1 groups:\ng\n3 elements in groups\n0\ta\n0\tb\n0\tc\ngroup information\n");
+  EXPECT_EQ(back.readRecord(noUnits), 0);
+
+  FastSampling copy(design);
+  EXPECT_EQ(copy.getSeed(), 99);
+  EXPECT_EQ(copy.getGroupInformation(), design.getGroupInformation());
+  EXPECT_EQ(copy.getMemberCount(), 3);
+}
+
+TEST(FastSampling, SameSeedSameSample) {
+  FactorList list;
+  addUniforms(list, 3);
+  FastSampling design;
+  design.setExecutions(121);
+  SampleValues first, second;
+  ASSERT_EQ(drive(design, list, first), 50.0f);
+  ASSERT_EQ(drive(design, list, second), 50.0f);
+  for (int i = 0; i < 121; i += 10) EXPECT_EQ(line(first, i), line(second, i));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "prep/lptau.h"
+#include "prep/lptau_sampling.h"
+#include "tests/prep/design_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,95 @@ TEST(LpTauPoint, EveryDimensionStratifiesDyadicIntervals) {
       for (int c = 0; c < count; ++c) ASSERT_EQ(hits[c], 1) << "k " << k << " dimension " << j;
     }
   }
+}
+
+using design_test::addFactor;
+using design_test::addUniforms;
+using design_test::drive;
+using design_test::line;
+
+TEST(LpTauSampling, ConstructionAndCopies) {
+  LpTauSampling design;
+  EXPECT_EQ(design.getMethodCode(), 3);
+  EXPECT_EQ(design.getName(), "QuasiRandom LpTau");
+  EXPECT_EQ(design.getExecutions(), 0);
+  EXPECT_EQ(design.getSeed(), 5648423);
+  EXPECT_EQ(design.getErrorText(), "No errors");
+  design.setExecutions(12);
+  design.setSeed(77);
+  LpTauSampling copy(design);
+  EXPECT_EQ(copy.getExecutions(), 12);
+  EXPECT_EQ(copy.getSeed(), 5648423);  // the seed plays no part and is not copied
+  auto clone = design.clone();
+  EXPECT_EQ(clone->getMethodCode(), 3);
+  EXPECT_EQ(clone->getExecutions(), 12);
+}
+
+// Stochastic factors take the coordinates in generation order; the Constant keeps its value.
+TEST(LpTauSampling, RowsArePointsFromOne) {
+  FactorList list;
+  addFactor(list, "Uniform", "a");
+  addFactor(list, "Constant", "c", 7.5);
+  addFactor(list, "Normal", "b");
+  addFactor(list, "Uniform", "d");
+  LpTauSampling design;
+  design.setExecutions(8);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  EXPECT_EQ(design.getFactorCount(), 3);
+  ASSERT_EQ(samples.getLineCount(), 8);
+  resetLpTauCacheForTesting();
+  for (int i = 0; i < 8; ++i) {
+    const std::vector<double> p = point(i + 1, 3);
+    EXPECT_EQ(line(samples, i), (std::vector<double>{p[0], 7.5, p[1], p[2]})) << i;
+  }
+}
+
+TEST(LpTauSampling, TooManyOrNoStochasticFactorsFail) {
+  for (int m : {0, 371}) {
+    FactorList list;
+    addUniforms(list, m);
+    addFactor(list, "Constant", "c", 1.0);
+    LpTauSampling design;
+    design.setExecutions(5);
+    SampleValues samples;
+    EXPECT_EQ(drive(design, list, samples), -1.0f) << m;
+    EXPECT_EQ(design.getErrorText(), "Sample number 1: generation failed");
+    EXPECT_EQ(samples.getLineCount(), 0);
+  }
+  FactorList list;
+  addUniforms(list, 370);
+  LpTauSampling design;
+  design.setExecutions(3);
+  SampleValues samples;
+  EXPECT_EQ(drive(design, list, samples), 50.0f);
+  EXPECT_EQ(samples.getLineCount(), 3);
+}
+
+TEST(LpTauSampling, RecordRoundTripAndDamage) {
+  LpTauSampling design;
+  design.setExecutions(40);
+  design.setFactorCount(6);
+  std::stringstream text;
+  design.write(text);
+  EXPECT_EQ(text.str(), "3\nQuasiRandom LpTau\n40\n6\n");
+  text << "next line\n";
+  std::string code;
+  std::getline(text, code);
+  LpTauSampling read;
+  EXPECT_EQ(read.readRecord(text), 1);
+  EXPECT_EQ(read.getExecutions(), 40);
+  EXPECT_EQ(read.getFactorCount(), 6);
+  std::string rest;
+  std::getline(text, rest);
+  EXPECT_EQ(rest, "next line");
+  std::stringstream damaged("QuasiRandom LpTau\n4x\n");
+  LpTauSampling bad;
+  bad.setExecutions(9);
+  EXPECT_EQ(bad.readRecord(damaged), 0);
+  EXPECT_TRUE(damaged.fail());
+  EXPECT_EQ(bad.getExecutions(), 0);
+  EXPECT_EQ(bad.getName(), "QuasiRandom LpTau");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "prep/morris_sampling.h"
 
+#include "tests/prep/design_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "numerics/random.h"
@@ -72,6 +75,145 @@ TEST(MorrisTrajectory, BaseValuesForFourLevels) {
   }
   // Row 0 is the base point moved or not: levels 0, 1, 2, 3 all appear, and nothing else.
   EXPECT_EQ(bases, (std::set<double>{0.125, 0.375, 0.625, 0.875}));
+}
+
+using design_test::addFactor;
+using design_test::addUniforms;
+using design_test::drive;
+using design_test::line;
+
+TEST(MorrisSampling, SettersAndConstruction) {
+  MorrisSampling design;
+  EXPECT_EQ(design.getMethodCode(), 4);
+  EXPECT_EQ(design.getName(), "Morris");
+  EXPECT_EQ(design.getSeed(), 1);
+  EXPECT_EQ(design.getExecutions(), 0);
+  EXPECT_EQ(design.getElementaryEffects(), nullptr);
+  for (int bad : {0, -3}) {
+    EXPECT_EQ(design.setLevels(bad), 0);
+    EXPECT_EQ(design.getErrorText(), "Num level must be a positive value");
+    EXPECT_EQ(design.setTrajectories(bad), 0);
+    EXPECT_EQ(design.getErrorText(), "Num trajectories must be a positive value");
+  }
+  EXPECT_EQ(design.getLevels(), 0);
+  EXPECT_EQ(design.setLevels(4), 1);
+  EXPECT_EQ(design.setTrajectories(2), 1);
+}
+
+// Three stochastic factors around a Constant, two trajectories: 8 runs.
+TEST(MorrisSampling, TrajectoriesAndMovedFactors) {
+  FactorList list;
+  addFactor(list, "Uniform", "a");
+  addFactor(list, "Constant", "c", 3.0);
+  addFactor(list, "Normal", "b");
+  addFactor(list, "Uniform", "d");
+  for (int p : {4, 5}) {
+    MorrisSampling design;
+    design.setLevels(p);
+    design.setTrajectories(2);
+    design.setExecutions(8);
+    SampleValues samples;
+    ASSERT_EQ(drive(design, list, samples), 50.0f);
+    ASSERT_EQ(samples.getLineCount(), 8);
+    EXPECT_EQ(design.getTrajectoryFactors(), 3);
+    const std::vector<int>* moved = design.getElementaryEffects();
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(moved->size(), 8u);
+    EXPECT_EQ((*moved)[0], -1);
+    EXPECT_EQ((*moved)[4], -1);
+    const int columns[3] = {0, 2, 3};
+    for (int t = 0; t < 2; ++t) {
+      std::set<int> named;
+      for (int r = 1; r <= 3; ++r) {
+        const int entry = (*moved)[4 * t + r];
+        named.insert(entry);
+        const std::vector<double> before = line(samples, 4 * t + r - 1);
+        const std::vector<double> after = line(samples, 4 * t + r);
+        EXPECT_EQ(after[1], 3.0);
+        for (int s = 0; s < 3; ++s) {
+          const double diff = std::fabs(after[columns[s]] - before[columns[s]]);
+          if (s == entry)
+            EXPECT_NEAR(diff, static_cast<double>(p / 2) / p, 1e-12);
+          else
+            EXPECT_EQ(diff, 0.0);
+        }
+      }
+      EXPECT_EQ(named, (std::set<int>{0, 1, 2}));
+    }
+  }
+}
+
+TEST(MorrisSampling, GenerationRefusals) {
+  FactorList list;
+  addUniforms(list, 3);
+  MorrisSampling design;
+  design.setLevels(1);
+  design.setTrajectories(2);
+  design.setExecutions(8);
+  SampleValues samples;
+  EXPECT_EQ(drive(design, list, samples), -1.0f);
+  EXPECT_EQ(design.getErrorText(), "Num level must be at least 2");
+  design.setLevels(4);
+  design.setExecutions(9);
+  EXPECT_EQ(drive(design, list, samples), -1.0f);
+  EXPECT_EQ(design.getErrorText(),
+            "The number of executions (9) does not match the Morris design: 2 trajectories of 4 "
+            "runs need 8");
+  EXPECT_EQ(samples.getLineCount(), 0);
+  MorrisSampling fresh;
+  fresh.setLevels(4);
+  fresh.setExecutions(0);
+  EXPECT_EQ(drive(fresh, list, samples), -1.0f);
+  EXPECT_EQ(fresh.getErrorText(), "Num trajectories must be a positive value");
+}
+
+TEST(MorrisSampling, RecordRoundTrip) {
+  FactorList list;
+  addUniforms(list, 2);
+  MorrisSampling design;
+  design.setLevels(6);
+  design.setTrajectories(3);
+  design.setExecutions(9);
+  design.setSeed(321);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  std::stringstream text;
+  design.write(text);
+  text << "after\n";
+  std::string code;
+  std::getline(text, code);
+  EXPECT_EQ(code, "4");
+  MorrisSampling read;
+  ASSERT_EQ(read.readRecord(text), 1);
+  EXPECT_EQ(read.getLevels(), 6);
+  EXPECT_EQ(read.getTrajectories(), 3);
+  EXPECT_EQ(read.getExecutions(), 9);
+  EXPECT_EQ(read.getFactorCount(), 2);
+  EXPECT_EQ(read.getSeed(), 321);
+  ASSERT_NE(read.getElementaryEffects(), nullptr);
+  EXPECT_EQ(*read.getElementaryEffects(), *design.getElementaryEffects());
+  std::string rest;
+  std::getline(text, rest);
+  EXPECT_EQ(rest, "after");
+  MorrisSampling copy(design);
+  EXPECT_EQ(*copy.getElementaryEffects(), *design.getElementaryEffects());
+
+  design.resetGeneration();
+  EXPECT_EQ(design.getElementaryEffects(), nullptr);
+  std::stringstream none;
+  design.write(none);
+  EXPECT_NE(none.str().find("No elementary effects\n"), std::string::npos);
+  std::getline(none, code);
+  ASSERT_EQ(read.readRecord(none), 1);
+  EXPECT_EQ(read.getElementaryEffects(), nullptr);
+
+  std::stringstream damaged("Morris\n4\n2\n-8\n3\n1\nNo elementary effects\n");
+  EXPECT_EQ(read.readRecord(damaged), 0);
+  EXPECT_EQ(read.getSeed(), 5648423);
+  EXPECT_EQ(read.getLevels(), 0);
+  std::stringstream shortList("Morris\n4\n2\n8\n3\n1\nElementary effects\n-1\n0\n");
+  EXPECT_EQ(read.readRecord(shortList), 0);
+  EXPECT_EQ(read.getElementaryEffects(), nullptr);
 }
 
 }  // namespace

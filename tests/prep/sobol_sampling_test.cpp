@@ -1,7 +1,11 @@
 #include "prep/sobol_sampling.h"
 
+#include "prep/lptau.h"
+#include "tests/prep/design_test_support.h"
+
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 namespace pyxtar {
@@ -101,6 +105,123 @@ TEST(SobolLayout, JumpsAgreeWithSequentialEnumeration) {
     for (int f : triples[e]) expected[f] = 1;
     EXPECT_EQ(all[start + e], expected);
   }
+}
+
+using design_test::addFactor;
+using design_test::addUniforms;
+using design_test::drive;
+using design_test::line;
+
+// Factors a, C (Constant 2.5), b, c: three stochastic factors, base size 4.
+struct SobolFixture {
+  SobolFixture(int kind, int order, int executions) {
+    addFactor(list, "Uniform", "a");
+    addFactor(list, "Constant", "C", 2.5);
+    addFactor(list, "Uniform", "b");
+    addFactor(list, "Normal", "c");
+    design.setDesignKind(kind);
+    design.setOrder(order);
+    design.setBaseSize(4);
+    design.setExecutions(executions);
+  }
+  FactorList list;
+  SobolSampling design;
+  SampleValues samples;
+};
+
+TEST(SobolSampling, CheapDesignBlocks) {
+  SobolFixture s(1, 0, 32);
+  ASSERT_EQ(drive(s.design, s.list, s.samples), 50.0f);
+  EXPECT_EQ(s.design.getFactorCount(), 3);
+  ASSERT_EQ(s.samples.getLineCount(), 32);
+  // A and B come from the 6-dimensional points 1..4.
+  for (int r = 0; r < 4; ++r) {
+    std::vector<double> p;
+    ASSERT_EQ(lpTauPoint(r + 1, 6, p), 1);
+    EXPECT_EQ(line(s.samples, r), (std::vector<double>{p[0], 2.5, p[1], p[2]}));
+    EXPECT_EQ(line(s.samples, 4 + r), (std::vector<double>{p[3], 2.5, p[4], p[5]}));
+  }
+  const int columns[3] = {0, 2, 3};
+  for (int block = 2; block < 8; ++block) {
+    for (int r = 0; r < 4; ++r) {
+      const std::vector<double> a = line(s.samples, r), b = line(s.samples, 4 + r);
+      const std::vector<double> row = line(s.samples, block * 4 + r);
+      EXPECT_EQ(row[1], 2.5);
+      for (int k = 0; k < 3; ++k) {
+        const bool fromA = block < 5 ? (block - 2 == k) : (block - 5 != k);
+        EXPECT_EQ(row[columns[k]], fromA ? a[columns[k]] : b[columns[k]]) << block << " " << r;
+      }
+    }
+  }
+}
+
+TEST(SobolSampling, FullDesignBlocks) {
+  SobolFixture s(3, 3, 32);
+  ASSERT_EQ(drive(s.design, s.list, s.samples), 50.0f);
+  ASSERT_EQ(s.samples.getLineCount(), 32);
+  // Blocks 5..7 are B with the pairs {0, 1}, {0, 2}, {1, 2} from A.
+  const std::vector<std::vector<int>> pairs = {{0, 2}, {0, 3}, {2, 3}};
+  for (int e = 0; e < 3; ++e) {
+    for (int r = 0; r < 4; ++r) {
+      const std::vector<double> a = line(s.samples, r), b = line(s.samples, 4 + r);
+      std::vector<double> expected = b;
+      for (int c : pairs[e]) expected[c] = a[c];
+      EXPECT_EQ(line(s.samples, (5 + e) * 4 + r), expected);
+    }
+  }
+  SobolFixture first(3, 1, 20);
+  EXPECT_EQ(drive(first.design, first.list, first.samples), 50.0f);
+  EXPECT_EQ(first.samples.getLineCount(), 20);
+}
+
+TEST(SobolSampling, LayoutAndDimensionChecks) {
+  SobolFixture wrong(1, 0, 33);
+  EXPECT_EQ(drive(wrong.design, wrong.list, wrong.samples), -1.0f);
+  EXPECT_EQ(wrong.design.getErrorText(),
+            "The number of executions (33) does not match the Sobol design: base size 4 needs 32 "
+            "rows");
+  EXPECT_EQ(wrong.samples.getLineCount(), 0);
+  for (int m : {0, 186}) {
+    FactorList list;
+    addUniforms(list, m);
+    SobolSampling design;
+    design.setDesignKind(1);
+    design.setBaseSize(1);
+    design.setExecutions(2 + 2 * m);
+    SampleValues samples;
+    EXPECT_EQ(drive(design, list, samples), -1.0f);
+    EXPECT_EQ(design.getErrorText(), "Sample number 1: generation failed");
+    EXPECT_EQ(samples.getLineCount(), 0);
+  }
+}
+
+TEST(SobolSampling, RecordRoundTrip) {
+  SobolSampling design;
+  design.setBaseSize(64);
+  design.setExecutions(64 * 8);
+  design.setDesignKind(3);
+  design.setOrder(2);
+  design.setFactorCount(3);
+  std::stringstream text;
+  design.write(text);
+  EXPECT_EQ(text.str(), "7\nSobol\n64\n512\n3\n2\n3\n");
+  std::string code;
+  std::getline(text, code);
+  SobolSampling read;
+  EXPECT_EQ(read.readRecord(text), 1);
+  EXPECT_EQ(read.getBaseSize(), 64);
+  EXPECT_EQ(read.getExecutions(), 512);
+  EXPECT_EQ(read.getDesignKind(), 3);
+  EXPECT_EQ(read.getOrder(), 2);
+  EXPECT_EQ(read.getFactorCount(), 3);
+  std::stringstream damaged("Sobol\n64\n512\nx\n");
+  EXPECT_EQ(read.readRecord(damaged), 0);
+  EXPECT_EQ(read.getBaseSize(), 0);
+  EXPECT_EQ(read.getExecutions(), 0);
+  EXPECT_EQ(read.getName(), "Sobol");
+  SobolSampling copy(design);
+  EXPECT_EQ(copy.getOrder(), 2);
+  EXPECT_EQ(copy.getBaseSize(), 64);
 }
 
 }  // namespace

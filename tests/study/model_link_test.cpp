@@ -387,11 +387,20 @@ TEST(ModelLink, SectionRoundTripKeepsEveryValue) {
 TEST(ModelLink, DamagedSectionsFail) {
   const std::string good =
       "\nexe\nout.dat\n2\n0\n2\n1\ny\n0\nRun 0\n1\nt=0\t1\t\nRun 1\n1\nt=0\t2\t\n\n\n";
-  {
-    std::stringstream in(good);
+  for (bool crlf : {false, true}) {
+    std::string text;
+    for (char c : good) {
+      if (crlf && c == '\n') text += '\r';
+      text += c;
+    }
+    std::stringstream in(text);
     ModelLink link;
     ASSERT_EQ(link.read(in), 1) << link.getErrorText();
-    EXPECT_EQ(link.getRunCount(), 2);
+    EXPECT_EQ(link.getExecutable(), "exe");
+    EXPECT_EQ(link.getOutputFile(), "out.dat");
+    EXPECT_EQ(link.getVariableNames(), std::vector<std::string>{"y"});
+    ASSERT_EQ(link.getRunCount(), 2);
+    EXPECT_EQ(runValues(link, 1), std::vector<double>{2});
   }
   // Every cut before the directory lines fails.
   for (std::size_t cut = 0; cut + 2 < good.size(); ++cut) {

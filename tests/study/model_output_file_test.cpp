@@ -83,6 +83,11 @@ TEST(ModelOutputFile, TimeSeriesAndTimeModes) {
   EXPECT_EQ(differentCount.results.run(1).firstPoint, 2);
   EXPECT_EQ(differentCount.run(1), (std::vector<double>(6, 1.0)));
 
+  Reading crlf("2\r\ny\r\nz\r\ntime = yes\r\n2\r\nRUN 0\r\n1\r\n0 1 10\r\nRUN 1\r\n1\r\n0 4 40\r\n");
+  ASSERT_EQ(crlf.ok, 1);
+  EXPECT_EQ(crlf.results.timeMode(), TimeMode::Shared);
+  EXPECT_EQ(crlf.run(1), (std::vector<double>{4, 40}));
+
   Reading single("1\ny\ntime=yes\n1\nRUN 0\n1\n0.5 7\n");
   ASSERT_EQ(single.ok, 1);
   EXPECT_EQ(single.results.timeMode(), TimeMode::Shared);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/spreadsheet.h"
+#include "study/model_link.h"
 #include "prep/sample_values.h"
 #include "tests/platform/test_dir.h"
 
@@ -80,9 +81,9 @@ int readOnly(const std::string& path, Collected& out, std::string& error,
              SpreadsheetOffice* reader = nullptr) {
   SpreadsheetModelRun run;
   run.workbookPath = path;
-  run.reader = reader;
+  run.hooks.reader = reader;
   run.writeInputs = false;
-  run.shown = [](const std::string&) { ADD_FAILURE() << "kind 2 showed the workbook"; };
+  run.hooks.shown = [](const std::string&) { ADD_FAILURE() << "kind 2 showed the workbook"; };
   return runSpreadsheetModel(run, out.sink(), error);
 }
 
@@ -128,6 +129,27 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
     // Opened read-only: the file is left as it was, without a lock file beside it.
     EXPECT_FALSE(std::filesystem::exists(folder + "/.~lock.book ü.xlsx#"));
   }
+
+  // The model link of a read-only workbook model (kind 2): the sample is not needed.
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", paths[0], 1), 1);
+  ASSERT_EQ(link.getKind(), ModelKind::OutputFile);
+  SampleValues none;
+  ASSERT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 1) << link.getErrorText();
+  EXPECT_EQ(link.getVariableCount(), 3);
+  EXPECT_EQ(link.getRunCount(), 10);
+  EXPECT_EQ(link.getTimeMode(), TimeMode::None);
+  EXPECT_STREQ(link.getVariableName(1), "Ωmega");
+  for (int r = 0; r < 10; ++r) EXPECT_EQ(link.getResults().run(r).times, std::vector<double>{0.0});
+  std::vector<double> values(3);
+  ASSERT_EQ(link.getResults().readTimePoint(9, 0, values), 1);
+  EXPECT_NEAR(values[0], 1.1, 1e-14);
+  EXPECT_NEAR(values[2], 1100 - 1.0 / 11, 1e-10);
+  // A failed run leaves the results as they were.
+  ASSERT_EQ(link.setOutputFile(dir.file("missing.ods")), 1);
+  EXPECT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 0);
+  EXPECT_NE(link.getErrorText().find("The workbook cannot be opened"), std::string::npos);
+  EXPECT_EQ(link.getRunCount(), 10);
 }
 
 TEST(SpreadsheetModel, OutputsEdgeCases) {
@@ -181,6 +203,28 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
     EXPECT_EQ(error, cases[i].error);
     EXPECT_EQ(out.names.size(), cases[i].variables);
     EXPECT_EQ(out.runs.size(), cases[i].runs);
+  }
+
+  // Thousands of runs, read in several blocks: the probe of row 4150 (column A) is a text.
+  {
+    const std::string big = dir.file("big.ods");
+    int book = 0;
+    ASSERT_EQ(office.createWorkbook(book), 1);
+    ASSERT_EQ(office.setSheetName(book, 1, "Outputs"), 1);
+    std::vector<SpreadsheetCell> cells = {SpreadsheetCell::ofText("a"), SpreadsheetCell::ofText("b")};
+    for (int row = 2; row <= 4201; ++row) {
+      cells.push_back(row == 4150 ? SpreadsheetCell::ofText("end") : SpreadsheetCell::ofNumber(row));
+      cells.push_back(SpreadsheetCell::ofNumber(-row));
+    }
+    ASSERT_EQ(office.setBlock(book, 1, 1, 1, 4201, 2, cells), 1) << office.errorText();
+    ASSERT_EQ(office.saveWorkbookAs(book, big), 1) << office.errorText();
+    ASSERT_EQ(office.closeWorkbook(book), 1);
+    Collected out;
+    std::string error;
+    ASSERT_EQ(readOnly(big, out, error, &office), 1) << error;
+    ASSERT_EQ(out.runs.size(), 4148u);
+    EXPECT_EQ(out.runs[4096], (std::vector<double>{4098, -4098}));
+    EXPECT_EQ(out.runs.back(), (std::vector<double>{4149, -4149}));
   }
 
   // A missing workbook and a file that is no workbook fail with a message, and the reader goes on
@@ -278,21 +322,22 @@ TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
     EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
   };
 
-  SpreadsheetModelRun run;
-  run.workbookPath = path;
-  run.factorNames = {"x1", "x2"};
-  run.samples = &samples;
-  run.shown = [&](const std::string& name) { user.connectName = name; };
-  run.pump = [&] { return user.pump(); };
-  Collected out;
-  std::string error;
-  ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
+  // Through the model link, as the Monte Carlo run calls it (kind 1).
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+  link.setKind(ModelKind::External);
+  SpreadsheetModelHooks hooks;
+  hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  hooks.pump = [&] { return user.pump(); };
+  ASSERT_EQ(link.runExcel({"x1", "x2"}, samples, hooks), 1) << link.getErrorText();
   EXPECT_TRUE(user.done);
-  EXPECT_EQ(out.names, (std::vector<std::string>{"sum", "product"}));
-  ASSERT_EQ(out.runs.size(), 3u);
-  for (std::size_t r = 0; r < 3; ++r) {
-    EXPECT_DOUBLE_EQ(out.runs[r][0], rows[r][0] + rows[r][1]);
-    EXPECT_DOUBLE_EQ(out.runs[r][1], rows[r][0] * rows[r][1]);
+  EXPECT_EQ(link.getVariableNames(), (std::vector<std::string>{"sum", "product"}));
+  ASSERT_EQ(link.getRunCount(), 3);
+  for (int r = 0; r < 3; ++r) {
+    std::vector<double> values(2);
+    ASSERT_EQ(link.getResults().readTimePoint(r, 0, values), 1);
+    EXPECT_DOUBLE_EQ(values[0], rows[r][0] + rows[r][1]);
+    EXPECT_DOUBLE_EQ(values[1], rows[r][0] * rows[r][1]);
   }
 }
 
@@ -306,7 +351,10 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
     ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
     makeWorkbook(office, path, {{"Sheet1", {text(1, 1, "notes")}}});
   }
-  SampleValues samples = makeSample({{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}});
+  // More rows than one block of cells: writing and reading back go in several blocks.
+  std::vector<std::vector<double>> rows = {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}};
+  for (int r = 2; r < 4500; ++r) rows.push_back({r / 7.0, -r * 1e-5, 1e10 + r});
+  SampleValues samples = makeSample(rows);
   ScriptedUser user;
   user.path = path;
   user.act = [&](SpreadsheetOffice& calc, int book) {
@@ -325,8 +373,8 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
   run.workbookPath = path;
   run.factorNames = {"a", "b", "c"};
   run.samples = &samples;
-  run.shown = [&](const std::string& name) { user.connectName = name; };
-  run.pump = [&] { return user.pump(); };
+  run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  run.hooks.pump = [&] { return user.pump(); };
   Collected out;
   std::string error;
   ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
@@ -357,8 +405,8 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     run.workbookPath = path;
     run.factorNames = {"x"};
     run.samples = &samples;
-    run.shown = [&](const std::string& name) { user.connectName = name; };
-    run.pump = [&] { return user.pump(); };
+    run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+    run.hooks.pump = [&] { return user.pump(); };
     Collected out;
     std::string error;
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
@@ -372,8 +420,8 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     run.workbookPath = path;
     run.factorNames = {"x"};
     run.samples = &samples;
-    run.shown = [&](const std::string& name) { connectName = name; };
-    run.pump = [&] { return connectName.empty(); };
+    run.hooks.shown = [&](const std::string& name) { connectName = name; };
+    run.hooks.pump = [&] { return connectName.empty(); };
     Collected out;
     std::string error;
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);

@@ -1,0 +1,742 @@
+#include "analysis/standard_result.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "numerics/matrix.h"
+#include "platform/number_format.h"
+#include "platform/text_lines.h"
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/prep_configuration.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+
+// What the significance tests need besides the stored measures: the run count they were made
+// with, the variance inflation factor of every regressor (diagonal of the inverse correlation
+// matrix of the stochastic factors; raw data and ranks) and the size of the high set of the
+// Smirnov split per output. Rebuilt from the data when a result was read from a file.
+struct StandardResult::Support {
+  int runs = 0;
+  std::vector<double> inflation[2];
+  std::vector<int> highCount;
+};
+
+namespace {
+
+constexpr double kNotAvailable = std::numeric_limits<double>::quiet_NaN();
+// A regressor whose variance inflation exceeds this is a linear combination of the others as far
+// as double precision can tell: the regression is treated as singular.
+constexpr double kMaxInflation = 1e12;
+
+std::size_t idx(int i) { return static_cast<std::size_t>(i); }
+
+void extractColumn(ValueTable t, int c, std::vector<double>& out) {
+  out.resize(idx(t.rows));
+  for (int r = 0; r < t.rows; ++r) out[idx(r)] = t.at(r, c);
+}
+
+// Mean and standard deviation with divisor n - 1 (0 when there are fewer than two values).
+void columnMoments(const std::vector<double>& v, double& mean, double& deviation) {
+  const std::size_t n = v.size();
+  double sum = 0.0;
+  for (double x : v) sum += x;
+  mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  double ss = 0.0;
+  for (double x : v) ss += (x - mean) * (x - mean);
+  deviation = n > 1 ? std::sqrt(ss / static_cast<double>(n - 1)) : 0.0;
+}
+
+// A column with its mean removed, and its sum of squares, for correlations.
+struct Centred {
+  std::vector<double> d;
+  double ss = 0.0;
+};
+
+void centre(std::vector<double>& values, double mean, Centred& out) {
+  out.d.swap(values);
+  out.ss = 0.0;
+  for (double& x : out.d) {
+    x -= mean;
+    out.ss += x * x;
+  }
+}
+
+// Correlations between centred columns, m x m (row-major, diagonal 1): every pair (a, b) with
+// a < leading is computed (pairs among the trailing columns are left 0). The sums of products
+// run over blocks of rows so that the columns of a block stay in the cache.
+void correlationTable(const std::vector<const Centred*>& columns, int leading, std::vector<double>& table) {
+  const std::size_t m = columns.size();
+  table.assign(m * m, 0.0);
+  if (m == 0) return;
+  const std::size_t n = columns[0]->d.size();
+  const std::size_t lead = static_cast<std::size_t>(leading);
+  constexpr std::size_t kBlock = 4096;
+  const int blocks = static_cast<int>((n + kBlock - 1) / kBlock);
+  // Every block of rows sums into its own table; the tables are added in block order, so the
+  // result does not depend on how the blocks were shared out.
+  std::vector<double> partial(static_cast<std::size_t>(blocks) * m * m, 0.0);
+  parallelFor(blocks, [&](int block) {
+    const std::size_t r0 = static_cast<std::size_t>(block) * kBlock;
+    const std::size_t r1 = std::min(n, r0 + kBlock);
+    double* out = &partial[static_cast<std::size_t>(block) * m * m];
+    for (std::size_t a = 0; a < lead && a < m; ++a) {
+      const double* x = columns[a]->d.data();
+      for (std::size_t b = a + 1; b < m; ++b) {
+        const double* y = columns[b]->d.data();
+        // Four partial sums keep several multiply-adds in flight.
+        double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        std::size_t r = r0;
+        for (; r + 4 <= r1; r += 4) {
+          p0 += x[r] * y[r];
+          p1 += x[r + 1] * y[r + 1];
+          p2 += x[r + 2] * y[r + 2];
+          p3 += x[r + 3] * y[r + 3];
+        }
+        for (; r < r1; ++r) p0 += x[r] * y[r];
+        out[a * m + b] = (p0 + p1) + (p2 + p3);
+      }
+    }
+  });
+  for (int block = 0; block < blocks; ++block) {
+    const double* in = &partial[static_cast<std::size_t>(block) * m * m];
+    for (std::size_t i = 0; i < m * m; ++i) table[i] += in[i];
+  }
+  for (std::size_t a = 0; a < m; ++a) {
+    table[a * m + a] = 1.0;
+    for (std::size_t b = a + 1; b < m; ++b) {
+      const double ssa = columns[a]->ss, ssb = columns[b]->ss;
+      const double c = (a < lead && ssa > 0.0 && ssb > 0.0) ? table[a * m + b] / std::sqrt(ssa * ssb) : 0.0;
+      table[a * m + b] = c;
+      table[b * m + a] = c;
+    }
+  }
+}
+
+// Inverse of the n x n matrix `a` (row-major) through the matrix library; false when it is
+// singular or so ill-conditioned that a regressor is a linear combination of the others.
+bool invertCorrelations(const std::vector<double>& a, int n, std::vector<double>& inverse) {
+  inverse.clear();
+  if (n < 1) return true;
+  Matrix m = matCreate(n, n, -1);
+  if (!m) return false;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) m[i][j] = a[idx(i) * idx(n) + idx(j)];
+  Matrix inv = matInverse(m);
+  matFree(m);
+  if (!inv) return false;
+  inverse.resize(idx(n) * idx(n));
+  bool usable = true;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double v = inv[i][j];
+      inverse[idx(i) * idx(n) + idx(j)] = v;
+      if (!std::isfinite(v)) usable = false;
+    }
+  matFree(inv);
+  for (int i = 0; i < n && usable; ++i) {
+    const double vif = inverse[idx(i) * idx(n) + idx(i)];
+    if (!(vif > 0.0) || vif > kMaxInflation) usable = false;
+  }
+  if (!usable) inverse.clear();
+  return usable;
+}
+
+// One regression pass (raw data or ranks) over the stochastic factors: their correlation matrix,
+// inverted once, serves every output.
+struct RegressionPass {
+  bool available = false;
+  int k = 0;
+  std::vector<double> inverse;  // k x k
+};
+
+// The Smirnov distance between the factor values of the high and the low runs: the largest
+// difference of the two empirical distribution functions, evaluated after every group of equal
+// values. `order` sorts the factor values, `tieWithPrevious[q]` tells whether sorted value q
+// equals sorted value q - 1.
+double smirnovDistance(const std::vector<int>& order, const std::vector<char>& tieWithPrevious,
+                       const std::vector<char>& high, int highCount, int lowCount) {
+  const std::size_t n = order.size();
+  long h = 0, l = 0;
+  double d = 0.0;
+  for (std::size_t q = 0; q < n; ++q) {
+    if (high[idx(order[q])])
+      ++h;
+    else
+      ++l;
+    if (q + 1 < n && tieWithPrevious[q + 1]) continue;  // finish the group of equal values first
+    const double diff = std::fabs(static_cast<double>(h) / highCount - static_cast<double>(l) / lowCount);
+    if (diff > d) d = diff;
+  }
+  return d;
+}
+
+// Runs whose output rank is above trunc(0.9 N) form the high set.
+int splitHigh(const std::vector<double>& ranks, std::vector<char>& high) {
+  const std::size_t n = ranks.size();
+  const double threshold = std::trunc(0.9 * static_cast<double>(n));
+  high.assign(n, 0);
+  int count = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    if (ranks[r] > threshold) {
+      high[r] = 1;
+      ++count;
+    }
+  return count;
+}
+
+bool allFinite(ValueTable t, int& badRow, int& badColumn) {
+  for (int r = 0; r < t.rows; ++r) {
+    const double* line = t.line(r);
+    for (int c = 0; c < t.columns; ++c)
+      if (!std::isfinite(line[c])) {
+        badRow = r;
+        badColumn = c;
+        return false;
+      }
+  }
+  return true;
+}
+
+// Significance of a correlation-type coefficient r with df degrees of freedom against the
+// two-sided quantile q: |t| = |r| sqrt(df / (1 - r^2)) > q.
+double correlationFlag(double r, double df, double q) {
+  if (!std::isfinite(r) || q < 0.0 || df < 1.0) return 0.0;
+  const double a = std::fabs(r);
+  if (a >= 1.0) return 1.0;
+  return a * std::sqrt(df / (1.0 - a * a)) > q ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+StandardResult::StandardResult() { kind_ = kStandardResultKind; }
+
+StandardResult::StandardResult(const StandardResult& other) : SaResult(other) { copyFrom(other); }
+
+StandardResult& StandardResult::operator=(const StandardResult& other) {
+  if (this != &other) {
+    clear();
+    SaResult::operator=(other);
+    copyFrom(other);
+  }
+  return *this;
+}
+
+StandardResult::~StandardResult() = default;
+
+void StandardResult::copyFrom(const StandardResult& other) {
+  kind_ = kStandardResultKind;
+  alpha_ = other.alpha_;
+  stochasticCount_ = other.stochasticCount_;
+  determination_ = other.determination_;
+  rawMoments_ = other.rawMoments_;
+  rankMoments_ = other.rankMoments_;
+  support_ = other.support_ ? std::make_unique<Support>(*other.support_) : nullptr;
+  computed_ = entries_.empty() ? 0 : 1;
+}
+
+void StandardResult::clear() {
+  entries_.clear();
+  determination_.clear();
+  rawMoments_.clear();
+  rankMoments_.clear();
+  support_.reset();
+  computed_ = 0;
+  stochasticCount_ = 0;
+  errorText_ = "No errors";
+}
+
+std::unique_ptr<SaResult> StandardResult::clone() const { return std::make_unique<StandardResult>(*this); }
+
+int StandardResult::fail(const std::string& text) {
+  clear();
+  errorText_ = text;
+  return 0;
+}
+
+int StandardResult::setAlpha(double alpha) {
+  if (!(alpha > 0.0 && alpha < 1.0)) return 0;
+  alpha_ = alpha;
+  return 1;
+}
+
+int StandardResult::computeFromData(const std::vector<std::string>& factorNames, const std::vector<int>& factorTypes,
+                                    ValueTable inputs, ValueTable outputs) {
+  clear();
+  const int F = static_cast<int>(factorNames.size());
+  const int O = outputs.columns > 0 ? outputs.columns : 0;
+  if (factorTypes.size() != factorNames.size()) return fail("Every factor needs a factor type.");
+  if (inputs.columns != F)
+    return fail("The input sample has " + std::to_string(inputs.columns) + " columns for " + std::to_string(F) +
+                " factors.");
+  if (inputs.rows != outputs.rows)
+    return fail("The input sample has " + std::to_string(inputs.rows) + " runs but the outputs have " +
+                std::to_string(outputs.rows) + ".");
+  const int N = inputs.rows > 0 ? inputs.rows : 0;
+  int badRow = 0, badColumn = 0;
+  if (!allFinite(inputs, badRow, badColumn))
+    return fail("Run " + std::to_string(badRow + 1) + " of the input sample holds a value of factor \"" +
+                factorNames[idx(badColumn)] + "\" that is not a finite number.");
+  if (!allFinite(outputs, badRow, badColumn))
+    return fail("Run " + std::to_string(badRow + 1) + " holds a value of output " + std::to_string(badColumn + 1) +
+                " that is not a finite number.");
+  for (int t : factorTypes)
+    if (t != kStochasticEntry && t != kConstantEntry && t != kRelationEntry && t != kExcludedEntry)
+      return fail("Unknown factor type " + std::to_string(t) + ".");
+
+  factorCount_ = F;
+  outputCount_ = O;
+  for (int i = 0; i < F; ++i) {
+    SaFactorEntry e;
+    e.name = factorNames[idx(i)];
+    e.factorType = factorTypes[idx(i)];
+    e.values.assign(idx(O) * kValuesPerOutput, 0.0);
+    entries_.push_back(std::move(e));
+  }
+
+  // Columns: moments of everything, centred values, ranks and sort orders of what the measures use.
+  rawMoments_.assign(2 * idx(F + O), 0.0);
+  rankMoments_.assign(2 * idx(F + O), 0.0);
+  std::vector<int> stochastic;  // factor numbers of the stochastic entries
+  for (int i = 0; i < F; ++i)
+    if (entries_[idx(i)].factorType == kStochasticEntry) stochastic.push_back(i);
+  const int S = static_cast<int>(stochastic.size());
+  std::vector<Centred> rawX(idx(S)), rankX(idx(S));
+  std::vector<std::vector<int>> orderX(idx(S));
+  std::vector<std::vector<char>> tiesX(idx(S));
+  std::vector<int> stochasticPosition(idx(F), -1);
+  for (int s = 0; s < S; ++s) stochasticPosition[idx(stochastic[idx(s)])] = s;
+  // Every column on its own: sort order, mid-ranks, moments, centred values (in parallel).
+  parallelFor(F, [&](int i) {
+    std::vector<double> values, ranks(idx(N));
+    std::vector<int> order;
+    extractColumn(inputs, i, values);
+    sortOrder(values.data(), N, order);
+    midRanks(values.data(), N, order, ranks.data());
+    double mean = 0.0, dev = 0.0, rankMean = 0.0, rankDev = 0.0;
+    columnMoments(values, mean, dev);
+    columnMoments(ranks, rankMean, rankDev);
+    rawMoments_[2 * idx(i)] = mean;
+    rawMoments_[2 * idx(i) + 1] = dev;
+    rankMoments_[2 * idx(i)] = rankMean;
+    rankMoments_[2 * idx(i) + 1] = rankDev;
+    const int s = stochasticPosition[idx(i)];
+    if (s < 0) return;
+    std::vector<char>& ties = tiesX[idx(s)];
+    ties.assign(idx(N), 0);
+    for (int q = 1; q < N; ++q) ties[idx(q)] = values[idx(order[idx(q)])] == values[idx(order[idx(q - 1)])];
+    orderX[idx(s)].swap(order);
+    centre(values, mean, rawX[idx(s)]);
+    centre(ranks, rankMean, rankX[idx(s)]);
+  });
+  std::vector<Centred> rawY(idx(O)), rankY(idx(O));
+  std::vector<std::vector<char>> highY(idx(O));
+  std::vector<int> highCount(idx(O), 0);
+  parallelFor(O, [&](int j) {
+    std::vector<double> values, ranks(idx(N));
+    extractColumn(outputs, j, values);
+    midRanks(values.data(), N, ranks.data());
+    highCount[idx(j)] = splitHigh(ranks, highY[idx(j)]);
+    double mean = 0.0, dev = 0.0, rankMean = 0.0, rankDev = 0.0;
+    columnMoments(values, mean, dev);
+    columnMoments(ranks, rankMean, rankDev);
+    const std::size_t c = idx(F + j);
+    rawMoments_[2 * c] = mean;
+    rawMoments_[2 * c + 1] = dev;
+    rankMoments_[2 * c] = rankMean;
+    rankMoments_[2 * c + 1] = rankDev;
+    centre(values, mean, rawY[idx(j)]);
+    centre(ranks, rankMean, rankY[idx(j)]);
+  });
+
+  // Raw correlations among the stochastic factors and with the outputs (table S + O wide).
+  std::vector<double> rawTable;
+  {
+    std::vector<const Centred*> columns;
+    for (const Centred& c : rawX) columns.push_back(&c);
+    for (const Centred& c : rawY) columns.push_back(&c);
+    correlationTable(columns, S, rawTable);
+  }
+  const std::size_t rawWidth = idx(S + O);
+  // Near duplicates: a stochastic factor correlated above 0.99 in absolute value with an earlier
+  // factor that is still stochastic is excluded.
+  std::vector<char> kept(idx(S), 1);
+  for (int a = 0; a < S; ++a) {
+    if (!kept[idx(a)]) continue;
+    for (int b = a + 1; b < S; ++b)
+      if (kept[idx(b)] && std::fabs(rawTable[idx(a) * rawWidth + idx(b)]) > 0.99) {
+        kept[idx(b)] = 0;
+        entries_[idx(stochastic[idx(b)])].factorType = kExcludedEntry;
+      }
+  }
+  std::vector<int> regressors;  // positions (within the stochastic columns) of the kept factors
+  for (int a = 0; a < S; ++a)
+    if (kept[idx(a)]) regressors.push_back(a);
+  const int k = static_cast<int>(regressors.size());
+  stochasticCount_ = k;
+
+  if (O > 0) {
+    if (F < 1 || k == 0) return fail("All input factors are constant");
+    if (N < k + 2)
+      return fail("Too few runs: " + std::to_string(N) + " runs for " + std::to_string(k) +
+                  " stochastic factors; at least " + std::to_string(k + 2) + " are needed.");
+  }
+
+  support_ = std::make_unique<Support>();
+  support_->runs = N;
+  support_->highCount = highCount;
+  determination_.assign(idx(O) * 4, 0.0);
+
+  // The two regression passes: raw data (PEAR, PCC, SRC) and ranks (SPEA, PRCC, SRRC).
+  for (int pass = 0; pass < 2; ++pass) {
+    const int corrIndex = pass == 0 ? kPear : kSpea;
+    const int partialIndex = pass == 0 ? kPcc : kPrcc;
+    const int regressionIndex = pass == 0 ? kSrc : kSrrc;
+    // Correlation table of the pass: raw data from above, ranks of the kept factors here.
+    std::vector<double> rankTable;
+    if (pass == 1) {
+      std::vector<const Centred*> columns;
+      for (int a : regressors) columns.push_back(&rankX[idx(a)]);
+      for (const Centred& c : rankY) columns.push_back(&c);
+      correlationTable(columns, k, rankTable);
+    }
+    const std::size_t rankWidth = idx(k + O);
+    auto factorCorrelation = [&](int p, int q) {
+      return pass == 0 ? rawTable[idx(regressors[idx(p)]) * rawWidth + idx(regressors[idx(q)])]
+                       : rankTable[idx(p) * rankWidth + idx(q)];
+    };
+    auto outputCorrelation = [&](int p, int j) {
+      return pass == 0 ? rawTable[idx(regressors[idx(p)]) * rawWidth + idx(S + j)]
+                       : rankTable[idx(p) * rankWidth + idx(k + j)];
+    };
+    std::vector<double> R(idx(k) * idx(k), 0.0);
+    for (int p = 0; p < k; ++p)
+      for (int q = 0; q < k; ++q) R[idx(p) * idx(k) + idx(q)] = factorCorrelation(p, q);
+    std::vector<double> inverse;
+    const bool available = O > 0 && invertCorrelations(R, k, inverse);
+    std::vector<double>& inflation = support_->inflation[pass];
+    inflation.assign(idx(F), 0.0);
+    if (available)
+      for (int p = 0; p < k; ++p) inflation[idx(stochastic[idx(regressors[idx(p)])])] = inverse[idx(p) * idx(k) + idx(p)];
+
+    std::vector<double> r(idx(k)), beta(idx(k));
+    for (int j = 0; j < O; ++j) {
+      const std::size_t base = idx(j) * kValuesPerOutput;
+      for (int p = 0; p < k; ++p) {
+        r[idx(p)] = outputCorrelation(p, j);
+        entries_[idx(stochastic[idx(regressors[idx(p)])])].values[base + idx(corrIndex)] = r[idx(p)];
+      }
+      double* det = &determination_[idx(j) * 4];
+      if (!available) {
+        for (int p = 0; p < k; ++p) {
+          std::vector<double>& v = entries_[idx(stochastic[idx(regressors[idx(p)])])].values;
+          v[base + idx(partialIndex)] = kNotAvailable;
+          v[base + idx(regressionIndex)] = kNotAvailable;
+        }
+        det[pass] = kNotAvailable;
+        det[2 + pass] = kNotAvailable;
+        continue;
+      }
+      // beta = R^-1 r are the standardised coefficients; R^2 = r . beta.
+      double r2 = 0.0;
+      for (int p = 0; p < k; ++p) {
+        double b = 0.0;
+        for (int q = 0; q < k; ++q) b += inverse[idx(p) * idx(k) + idx(q)] * r[idx(q)];
+        beta[idx(p)] = b;
+        r2 += r[idx(p)] * b;
+      }
+      r2 = std::clamp(r2, 0.0, 1.0);
+      const double unexplained = 1.0 - r2;
+      for (int p = 0; p < k; ++p) {
+        std::vector<double>& v = entries_[idx(stochastic[idx(regressors[idx(p)])])].values;
+        const double b = beta[idx(p)];
+        // Partial correlation: beta_p / sqrt((1 - R^2) [R^-1]_pp + beta_p^2); a perfect fit gives +-1.
+        const double denominator = std::sqrt(unexplained * inverse[idx(p) * idx(k) + idx(p)] + b * b);
+        v[base + idx(partialIndex)] = denominator > 0.0 ? b / denominator : 0.0;
+        v[base + idx(regressionIndex)] = b;
+      }
+      det[pass] = r2;
+      const double divisor = static_cast<double>(N) - k;
+      det[2 + pass] = divisor != 0.0 ? 1.0 - unexplained * (N - 1.0) / divisor : 0.0;
+    }
+  }
+
+  // Smirnov distances of the stochastic factors (excluded ones keep 0).
+  parallelFor(O * k, [&](int task) {
+    const int j = task / k, p = task % k;
+    const std::size_t at = idx(j) * kValuesPerOutput + kSmirnov;
+    const int nH = highCount[idx(j)], nL = N - nH;
+    const int a = regressors[idx(p)];
+    entries_[idx(stochastic[idx(a)])].values[at] =
+        (nH == 0 || nL == 0) ? -1.0 : smirnovDistance(orderX[idx(a)], tiesX[idx(a)], highY[idx(j)], nH, nL);
+  });
+
+  applySignificance(N);
+  rankMeasures();
+  computed_ = 1;
+  return 1;
+}
+
+int StandardResult::compute(PrepConfiguration* prep, SampleValues* outputs) {
+  if (!prep || !outputs) return fail("There is no sample or no output to analyse.");
+  const FactorList& list = prep->getFactors();
+  std::vector<std::string> names;
+  std::vector<int> types;
+  for (int i = 0; i < list.size(); ++i) {
+    const Factor* factor = list.getFactor(i);
+    names.push_back(factor ? factor->getName() : std::string());
+    types.push_back(list.isStochastic(i) ? kStochasticEntry : list.isConstant(i) ? kConstantEntry : kRelationEntry);
+  }
+  return computeFromSamples(names, types, prep->getSamples(), *outputs);
+}
+
+int StandardResult::computeFromSamples(const std::vector<std::string>& factorNames,
+                                       const std::vector<int>& factorTypes, const SampleValues& inputs,
+                                       const SampleValues& outputs) {
+  std::vector<double> inputStorage, outputStorage;
+  const ValueTable in = loadTable(inputs, inputStorage);
+  const ValueTable out = loadTable(outputs, outputStorage);
+  if ((inputs.getLineCount() > 0 && inputs.getColumnCount() > 0 && !in.values) ||
+      (outputs.getLineCount() > 0 && outputs.getColumnCount() > 0 && !out.values))
+    return fail("The sample values could not be read.");
+  return computeFromData(factorNames, factorTypes, in, out);
+}
+
+bool StandardResult::prepareSupport(ValueTable inputs, ValueTable outputs) {
+  const int F = getEntryCount();
+  const int O = outputCount_;
+  if (inputs.columns != F || outputs.columns != O || inputs.rows != outputs.rows) {
+    errorText_ = "The input sample and the outputs do not fit the result.";
+    return false;
+  }
+  const int N = inputs.rows;
+  int badRow = 0, badColumn = 0;
+  if (!allFinite(inputs, badRow, badColumn) || !allFinite(outputs, badRow, badColumn)) {
+    errorText_ = "The input sample or the outputs hold values that are not finite numbers.";
+    return false;
+  }
+  auto support = std::make_unique<Support>();
+  support->runs = N;
+  std::vector<int> regressors;
+  for (int i = 0; i < F; ++i)
+    if (entries_[idx(i)].factorType == kStochasticEntry) regressors.push_back(i);
+  const int k = static_cast<int>(regressors.size());
+  std::vector<double> values, ranks;
+  std::vector<Centred> rawX(idx(k)), rankX(idx(k));
+  for (int p = 0; p < k; ++p) {
+    extractColumn(inputs, regressors[idx(p)], values);
+    ranks.resize(idx(N));
+    midRanks(values.data(), N, ranks.data());
+    double mean = 0.0, dev = 0.0;
+    columnMoments(values, mean, dev);
+    centre(values, mean, rawX[idx(p)]);
+    columnMoments(ranks, mean, dev);
+    centre(ranks, mean, rankX[idx(p)]);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<const Centred*> columns;
+    for (const Centred& c : pass == 0 ? rawX : rankX) columns.push_back(&c);
+    std::vector<double> R, inverse;
+    correlationTable(columns, k, R);
+    support->inflation[pass].assign(idx(F), 0.0);
+    if (invertCorrelations(R, k, inverse))
+      for (int p = 0; p < k; ++p) support->inflation[pass][idx(regressors[idx(p)])] = inverse[idx(p) * idx(k) + idx(p)];
+  }
+  support->highCount.assign(idx(O), 0);
+  std::vector<char> high;
+  for (int j = 0; j < O; ++j) {
+    extractColumn(outputs, j, values);
+    ranks.resize(idx(N));
+    midRanks(values.data(), N, ranks.data());
+    support->highCount[idx(j)] = splitHigh(ranks, high);
+  }
+  support_ = std::move(support);
+  return true;
+}
+
+int StandardResult::computeSignificance(ValueTable inputs, ValueTable outputs) {
+  if (!computed_) {
+    errorText_ = "The sensitivity measures have not been computed.";
+    return 0;
+  }
+  if (!support_ || support_->runs != inputs.rows || inputs.rows != outputs.rows) {
+    if (!prepareSupport(inputs, outputs)) return 0;
+  }
+  applySignificance(inputs.rows);
+  return 1;
+}
+
+int StandardResult::computeSignificance(const SampleValues& inputs, const SampleValues& outputs) {
+  std::vector<double> inputStorage, outputStorage;
+  return computeSignificance(loadTable(inputs, inputStorage), loadTable(outputs, outputStorage));
+}
+
+void StandardResult::applySignificance(int runs) {
+  const int O = outputCount_;
+  const double N = runs;
+  const int k = stochasticCount_;
+  const double dfCorrelation = N - 2.0;
+  const double dfRegression = N - k - 1.0;
+  const double qCorrelation = dfCorrelation >= 1.0 ? studentTwoSidedQuantile(alpha_, dfCorrelation) : -1.0;
+  const double qRegression = dfRegression >= 1.0 ? studentTwoSidedQuantile(alpha_, dfRegression) : -1.0;
+  const double c = ksCoefficient(alpha_);
+  for (int j = 0; j < O; ++j) {
+    const std::size_t base = idx(j) * kValuesPerOutput;
+    const int nH = support_ && idx(j) < support_->highCount.size() ? support_->highCount[idx(j)] : 0;
+    const int nL = runs - nH;
+    for (int i = 0; i < getEntryCount(); ++i) {
+      SaFactorEntry& e = entries_[idx(i)];
+      if (e.values.size() < base + kValuesPerOutput) continue;
+      double* v = &e.values[base];
+      for (int m = 0; m < kMeasures; ++m) v[14 + m] = 0.0;
+      if (e.factorType != kStochasticEntry || runs < 2) continue;
+      v[14 + kPear] = correlationFlag(v[kPear], dfCorrelation, qCorrelation);
+      v[14 + kSpea] = correlationFlag(v[kSpea], dfCorrelation, qCorrelation);
+      v[14 + kPcc] = correlationFlag(v[kPcc], dfRegression, qRegression);
+      v[14 + kPrcc] = correlationFlag(v[kPrcc], dfRegression, qRegression);
+      for (int pass = 0; pass < 2; ++pass) {
+        const int m = pass == 0 ? kSrc : kSrrc;
+        const double coefficient = v[m];
+        const double r2 = idx(j) * 4 + idx(pass) < determination_.size() ? determination_[idx(j) * 4 + idx(pass)] : kNotAvailable;
+        const double inflation =
+            support_ && idx(i) < support_->inflation[pass].size() ? support_->inflation[pass][idx(i)] : 0.0;
+        if (!std::isfinite(coefficient) || !std::isfinite(r2) || !(inflation > 0.0) || qRegression < 0.0) continue;
+        // Standard error of a standardised coefficient in the model with intercept:
+        // sqrt((1 - R^2) VIF / (N - k - 1)).
+        const double se = std::sqrt(std::max(0.0, 1.0 - r2) * inflation / dfRegression);
+        if (se > 0.0)
+          v[14 + m] = std::fabs(coefficient) / se > qRegression ? 1.0 : 0.0;
+        else
+          v[14 + m] = coefficient != 0.0 ? 1.0 : 0.0;
+      }
+      const double d = v[kSmirnov];
+      if (d != -1.0 && c > 0.0 && nH > 0 && nL > 0) {
+        const double critical = c * std::sqrt(static_cast<double>(nH + nL) / (static_cast<double>(nH) * nL));
+        v[14 + kSmirnov] = d > critical ? 1.0 : 0.0;
+      }
+    }
+  }
+}
+
+void StandardResult::rankMeasures() {
+  const int F = getEntryCount();
+  std::vector<int> order(idx(F));
+  std::vector<double> magnitude(idx(F));
+  for (int j = 0; j < outputCount_; ++j) {
+    const std::size_t base = idx(j) * kValuesPerOutput;
+    for (int m = 0; m < kMeasures; ++m) {
+      bool available = true;
+      for (int i = 0; i < F; ++i) {
+        magnitude[idx(i)] = std::fabs(entries_[idx(i)].values[base + idx(m)]);
+        if (std::isnan(magnitude[idx(i)])) available = false;
+        order[idx(i)] = i;
+      }
+      if (!available) {
+        for (int i = 0; i < F; ++i) entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
+        continue;
+      }
+      // Largest absolute value first; equal values keep the factor order.
+      std::stable_sort(order.begin(), order.end(),
+                       [&](int a, int b) { return magnitude[idx(a)] > magnitude[idx(b)]; });
+      for (int q = 0; q < F; ++q) entries_[idx(order[idx(q)])].values[base + 7 + idx(m)] = q + 1.0;
+    }
+  }
+}
+
+int StandardResult::getValues(int output, int index, double* out) const {
+  if (output < 0 || output >= outputCount_ || !computed_ || index < 0 || index >= kValuesPerOutput) return 0;
+  if (factorCount_ < 1) return 1;
+  const std::size_t at = idx(output) * kValuesPerOutput + idx(index);
+  for (int i = 0; i < getEntryCount(); ++i) {
+    const std::vector<double>& v = entries_[idx(i)].values;
+    out[i] = at < v.size() ? v[at] : 0.0;
+  }
+  return 1;
+}
+
+int StandardResult::getDetermination(int output, double* raw, double* ranks) const {
+  if (output < 0 || idx(output) * 4 + 4 > determination_.size()) return 0;
+  *raw = determination_[idx(output) * 4];
+  *ranks = determination_[idx(output) * 4 + 1];
+  return 1;
+}
+
+int StandardResult::getAdjustedDetermination(int output, double* raw, double* ranks) const {
+  if (output < 0 || idx(output) * 4 + 4 > determination_.size()) return 0;
+  *raw = determination_[idx(output) * 4 + 2];
+  *ranks = determination_[idx(output) * 4 + 3];
+  return 1;
+}
+
+int StandardResult::isRegressionAvailable(int output, int onRanks) const {
+  if (output < 0 || idx(output) * 4 + 4 > determination_.size()) return 0;
+  return std::isnan(determination_[idx(output) * 4 + (onRanks ? 1 : 0)]) ? 0 : 1;
+}
+
+int StandardResult::getMoments(int column, int onRanks, double* mean, double* deviation) const {
+  const std::vector<double>& m = onRanks ? rankMoments_ : rawMoments_;
+  if (column < 0 || 2 * idx(column) + 2 > m.size()) return 0;
+  *mean = m[2 * idx(column)];
+  *deviation = m[2 * idx(column) + 1];
+  return 1;
+}
+
+void StandardResult::write(std::ostream& out) const {
+  writeFrameStart(out);
+  out << formatRoundTrip(alpha_) << '\n';
+  writeEntries(out, "\t\t");
+  if (entries_.empty()) return;
+  out << std::to_string(stochasticCount_) << '\n';
+  const std::size_t columns = idx(factorCount_) + idx(outputCount_);
+  for (const std::vector<double>* m : {&rawMoments_, &rankMoments_})
+    for (std::size_t c = 0; c < columns; ++c) {
+      const double mean = 2 * c + 1 < m->size() ? (*m)[2 * c] : 0.0;
+      const double dev = 2 * c + 1 < m->size() ? (*m)[2 * c + 1] : 0.0;
+      out << formatRoundTrip(mean) << "\t \t" << formatRoundTrip(dev) << '\n';
+    }
+  for (int j = 0; j < outputCount_; ++j) {
+    out << '\n';
+    for (int c = 0; c < 4; ++c) {
+      const std::size_t at = idx(j) * 4 + idx(c);
+      out << formatRoundTrip(at < determination_.size() ? determination_[at] : 0.0) << "\t \t";
+    }
+  }
+}
+
+void StandardResult::read(std::istream& in) {
+  clear();
+  kind_ = kStandardResultKind;
+  double alpha = 0.0;
+  if (!readCounts(in) || !readNumber(in, alpha)) {
+    clear();
+    return;
+  }
+  alpha_ = alpha;
+  const int marker = readMarker(in);
+  if (marker != 1) return;
+  auto readPairs = [&](std::size_t count, std::vector<double>& into) {
+    into.clear();
+    for (std::size_t n = 0; n < count; ++n) {
+      double v = 0.0;
+      if (!readNumber(in, v)) return false;
+      into.push_back(v);
+    }
+    return true;
+  };
+  int k = 0;
+  const std::size_t columns = idx(factorCount_) + idx(outputCount_);
+  if (!readEntries(in, kValuesPerOutput) || !readCount(in, k) || !readPairs(2 * columns, rawMoments_) ||
+      !readPairs(2 * columns, rankMoments_) || !readPairs(4 * idx(outputCount_), determination_)) {
+    in.setstate(std::ios::failbit);
+    clear();
+    return;
+  }
+  stochasticCount_ = k;
+  computed_ = 1;
+}
+
+}  // namespace pyxtar

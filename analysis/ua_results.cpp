@@ -1,0 +1,366 @@
+#include "analysis/ua_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "platform/number_format.h"
+#include "platform/text_lines.h"
+
+namespace pyxtar {
+
+namespace {
+
+constexpr int kPoints = UaResults::kCurvePoints;
+
+// Point index of a value on a curve from `lower` to `upper`: trunc((v - lower) * 100 / (upper - lower)),
+// kept inside 0 .. 100; every value goes to point 0 when the curve has no width.
+int pointIndex(double v, double lower, double upper) {
+  const double width = upper - lower;
+  if (!(width > 0.0)) return 0;
+  const double position = (v - lower) * 100.0 / width;
+  if (!(position > 0.0)) return 0;
+  if (position >= 100.0) return 100;
+  return static_cast<int>(position);
+}
+
+void writeRow(std::ostream& out, const std::vector<double>& values) {
+  for (double v : values) out << formatRoundTrip(v) << '\t';
+  out << '\n';
+}
+
+void writeCurves(std::ostream& out, const std::vector<CurvePoint>& curves, int variableCount) {
+  if (curves.size() != static_cast<std::size_t>(variableCount) * kPoints) {
+    // A missing curve set still gets its lines, empty.
+    for (int i = 0; i < variableCount; ++i) out << '\n';
+    return;
+  }
+  for (int i = 0; i < variableCount; ++i) {
+    for (int j = 0; j < kPoints; ++j) {
+      const CurvePoint& p = curves[static_cast<std::size_t>(i) * kPoints + static_cast<std::size_t>(j)];
+      out << formatRoundTrip(p.x) << '\t' << formatRoundTrip(p.count) << '\t';
+    }
+    out << '\n';
+  }
+}
+
+// Reads `count` numbers into `values`; growing as numbers arrive, so a garbage count cannot
+// make a huge allocation before the file runs out.
+bool readValues(std::istream& in, std::size_t count, std::vector<double>& values) {
+  values.clear();
+  values.reserve(count < 65536 ? count : 65536);
+  for (std::size_t n = 0; n < count; ++n) {
+    double v = 0.0;
+    if (!readNumber(in, v)) {
+      values.clear();
+      return false;
+    }
+    values.push_back(v);
+  }
+  return true;
+}
+
+bool readCurves(std::istream& in, int variableCount, std::vector<CurvePoint>& curves) {
+  curves.clear();
+  std::vector<double> numbers;
+  if (!readValues(in, static_cast<std::size_t>(variableCount) * kPoints * 2, numbers)) return false;
+  curves.resize(numbers.size() / 2);
+  for (std::size_t p = 0; p < curves.size(); ++p) curves[p] = {numbers[2 * p], numbers[2 * p + 1]};
+  return true;
+}
+
+}  // namespace
+
+UaResults::UaResults() = default;
+
+UaResults::UaResults(const UaResults& other) { assign(other); }
+
+UaResults& UaResults::operator=(const UaResults& other) {
+  if (this != &other) assign(other);
+  return *this;
+}
+
+void UaResults::assign(const UaResults& other) {
+  if (this == &other) return;
+  clear();
+  tchebychevLevel_ = other.tchebychevLevel_;
+  kolmogorovLevel_ = other.kolmogorovLevel_;
+  variableCount_ = other.variableCount_;
+  runCount_ = other.runCount_;
+  max_ = other.max_;
+  min_ = other.min_;
+  mean_ = other.mean_;
+  std_ = other.std_;
+  skewness_ = other.skewness_;
+  kurtosis_ = other.kurtosis_;
+  linear_ = other.linear_;
+  logarithmic_ = other.logarithmic_;
+  names_ = other.names_;
+  skipped_ = other.skipped_;
+  message_ = other.message_;
+}
+
+void UaResults::clear() {
+  variableCount_ = 0;
+  runCount_ = 0;
+  for (auto* v : {&max_, &min_, &mean_, &std_, &skewness_, &kurtosis_}) v->clear();
+  linear_.clear();
+  logarithmic_.clear();
+  names_.clear();
+  skipped_.clear();
+  message_.clear();
+}
+
+int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs) {
+  clear();
+  const int count = outputs.columns > 0 ? outputs.columns : 0;
+  const int runs = outputs.rows > 0 ? outputs.rows : 0;
+  variableCount_ = count;
+  runCount_ = runs;
+  for (int i = 0; i < count; ++i)
+    names_.push_back(static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)] : std::string());
+  const std::size_t n = static_cast<std::size_t>(count);
+  min_.assign(n, 1e308);
+  max_.assign(n, -1e308);
+  mean_.assign(n, 0.0);
+  std_.assign(n, 0.0);
+  skewness_.assign(n, 0.0);
+  kurtosis_.assign(n, 0.0);
+  skipped_.assign(n, 0);
+  linear_.assign(n * kPoints, CurvePoint{});
+  logarithmic_.assign(n * kPoints, CurvePoint{});
+
+  std::vector<long> finite(n, 0);
+  std::vector<double> sum(n, 0.0);
+  for (int r = 0; r < runs; ++r) {
+    const double* line = outputs.line(r);
+    for (int i = 0; i < count; ++i) {
+      const double v = line[i];
+      if (!std::isfinite(v)) {
+        ++skipped_[static_cast<std::size_t>(i)];
+        continue;
+      }
+      ++finite[static_cast<std::size_t>(i)];
+      if (v > max_[static_cast<std::size_t>(i)]) max_[static_cast<std::size_t>(i)] = v;
+      if (v < min_[static_cast<std::size_t>(i)]) min_[static_cast<std::size_t>(i)] = v;
+      sum[static_cast<std::size_t>(i)] += v;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (finite[i] > 0) mean_[i] = sum[i] / static_cast<double>(finite[i]);
+
+  std::vector<double> s2(n, 0.0), s3(n, 0.0), s4(n, 0.0);
+  for (int r = 0; r < runs; ++r) {
+    const double* line = outputs.line(r);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = line[i];
+      if (!std::isfinite(v)) continue;
+      const double d = v - mean_[i];
+      const double d2 = d * d;
+      s2[i] += d2;
+      s3[i] += d2 * d;
+      s4[i] += d2 * d2;
+      // Linear curve.
+      CurvePoint* lin = &linear_[i * kPoints];
+      lin[pointIndex(v, min_[i], max_[i])].count += 1.0;
+      // Logarithmic curve, only for a positive minimum.
+      if (min_[i] > 0.0) {
+        CurvePoint* lg = &logarithmic_[i * kPoints];
+        lg[pointIndex(std::log(v), std::log(min_[i]), std::log(max_[i]))].count += 1.0;
+      }
+    }
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = static_cast<double>(finite[i]);
+    if (finite[i] > 0) {
+      // Divisor n for the standard deviation, n - 1 for the two higher moments; 0/0 stores 0.
+      const double s = std::sqrt(s2[i] / m);
+      std_[i] = s;
+      if (s > 0.0 && finite[i] > 1) {
+        skewness_[i] = s3[i] / ((m - 1.0) * s * s * s);
+        kurtosis_[i] = s4[i] / ((m - 1.0) * s * s * s * s) - 3.0;
+      }
+      CurvePoint* lin = &linear_[i * kPoints];
+      for (int j = 0; j < kPoints; ++j) lin[j].x = min_[i] + (max_[i] - min_[i]) * j * 0.01;
+      if (min_[i] > 0.0) {
+        const double lo = std::log(min_[i]), hi = std::log(max_[i]);
+        CurvePoint* lg = &logarithmic_[i * kPoints];
+        for (int j = 0; j < kPoints; ++j) lg[j].x = lo + (hi - lo) * j * 0.01;
+      }
+    }
+    if (skipped_[i] > 0) {
+      if (!message_.empty()) message_ += "\n";
+      message_ += std::to_string(skipped_[i]) + " of " + std::to_string(runs) + " values of \"" + names_[i] +
+                  "\" are not finite numbers and were left out.";
+    }
+  }
+  return 1;
+}
+
+int UaResults::compute(const std::vector<std::string>& names, const SampleValues& outputs) {
+  std::vector<double> storage;
+  return compute(names, loadTable(outputs, storage));
+}
+
+double UaResults::statistic(const std::vector<double>& values, int i) const {
+  if (i < 0 || i >= variableCount_ || static_cast<std::size_t>(i) >= values.size()) return kNoValue;
+  return values[static_cast<std::size_t>(i)];
+}
+
+double UaResults::getMin(int i) const { return statistic(min_, i); }
+double UaResults::getMax(int i) const { return statistic(max_, i); }
+double UaResults::getMean(int i) const { return statistic(mean_, i); }
+double UaResults::getStd(int i) const { return statistic(std_, i); }
+double UaResults::getSkewness(int i) const { return statistic(skewness_, i); }
+double UaResults::getKurtosis(int i) const { return statistic(kurtosis_, i); }
+
+const CurvePoint* UaResults::getHistogram(int i) const {
+  if (i < 0 || i >= variableCount_ || linear_.size() != static_cast<std::size_t>(variableCount_) * kPoints)
+    return nullptr;
+  return &linear_[static_cast<std::size_t>(i) * kPoints];
+}
+
+const CurvePoint* UaResults::getCumulative(int i) const {
+  if (i < 0 || i >= variableCount_ || logarithmic_.size() != static_cast<std::size_t>(variableCount_) * kPoints)
+    return nullptr;
+  return &logarithmic_[static_cast<std::size_t>(i) * kPoints];
+}
+
+const char* UaResults::getName(int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= names_.size()) return nullptr;
+  return names_[static_cast<std::size_t>(i)].c_str();
+}
+
+int UaResults::getSkippedCount(int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= skipped_.size()) return 0;
+  return skipped_[static_cast<std::size_t>(i)];
+}
+
+int UaResults::setTchebychevLevel(double level) {
+  if (!(level > 0.0 && level < 1.0)) return 0;
+  tchebychevLevel_ = level;
+  return 1;
+}
+
+int UaResults::setKolmogorovLevel(double level) {
+  if (!(level > 0.0 && level < 1.0)) return 0;
+  kolmogorovLevel_ = level;
+  return 1;
+}
+
+int UaResults::countedValues(int i) const {
+  const CurvePoint* curve = getHistogram(i);
+  if (!curve) return 0;
+  // Whole counts; a curve read from a damaged file cannot push the sum outside the int range.
+  double total = 0.0;
+  for (int j = 0; j < kPoints; ++j)
+    if (curve[j].count > 0.0) total += std::trunc(curve[j].count);
+  if (!(total < 2147483647.0)) return 2147483647;
+  return static_cast<int>(total);
+}
+
+double UaResults::getTchebychevHalfWidth(int i) const {
+  const int n = countedValues(i);
+  const double s = getStd(i);
+  if (n < 1 || s == kNoValue || !(tchebychevLevel_ > 0.0 && tchebychevLevel_ < 1.0)) return -1.0;
+  return std::sqrt(1.0 / (1.0 - tchebychevLevel_)) * s / std::sqrt(static_cast<double>(n));
+}
+
+double UaResults::getTHalfWidth(int i) const {
+  const int n = countedValues(i);
+  const double s = getStd(i);
+  if (n < 2 || s == kNoValue) return -1.0;
+  const double q = studentTwoSidedQuantile(tchebychevLevel_, n - 1);
+  if (q < 0.0) return -1.0;
+  // The stored deviation has divisor n; the interval uses the sample deviation (divisor n - 1).
+  const double sampleStd = s * std::sqrt(static_cast<double>(n) / (n - 1.0));
+  return q * sampleStd / std::sqrt(static_cast<double>(n));
+}
+
+double UaResults::probabilityBetween(double a, double b, int i, int scale) const {
+  const CurvePoint* curve = nullptr;
+  double lower = 0.0, upper = 0.0;
+  if (scale == 0) {
+    curve = getHistogram(i);
+    lower = getMin(i);
+    upper = getMax(i);
+  } else if (scale == 1) {
+    curve = getCumulative(i);
+    if (!curve || !(getMin(i) > 0.0)) return 0.0;
+    lower = std::log(getMin(i));
+    upper = std::log(getMax(i));
+  } else {
+    return 0.0;
+  }
+  if (!curve) return 0.0;
+  double total = 0.0;
+  for (int j = 0; j < kPoints; ++j) total += curve[j].count;
+  if (!(total > 0.0)) return 0.0;
+  if (!(b > a) || a >= upper || b <= lower) return 0.0;
+  const double w = (upper - lower) / 100.0;
+  if (!(w > 0.0)) return 1.0;  // every value sits at the single point inside (a, b)
+  double p = 0.0;
+  for (int j = 0; j < 100; ++j) {
+    const double x0 = curve[j].x, x1 = curve[j + 1].x;
+    const double overlap = std::min(b, x1) - std::max(a, x0);
+    if (overlap > 0.0) p += curve[j].count * overlap / w;
+  }
+  if (b > curve[100].x) p += curve[100].count;
+  return std::min(1.0, p / total);  // rounding of the bin fractions must not pass 1
+}
+
+void UaResults::write(std::ostream& out, const UaResults& results) {
+  const int count = results.variableCount_;
+  out << std::to_string(count) << '\n' << std::to_string(results.runCount_) << '\n';
+  out << formatRoundTrip(results.kolmogorovLevel_) << '\t' << formatRoundTrip(results.tchebychevLevel_) << '\n';
+  for (int i = 0; i < count; ++i) out << (static_cast<std::size_t>(i) < results.names_.size() ? results.names_[static_cast<std::size_t>(i)] : std::string()) << '\n';
+  for (const auto* v : {&results.min_, &results.max_, &results.mean_, &results.std_, &results.skewness_,
+                        &results.kurtosis_})
+    writeRow(out, *v);
+  writeCurves(out, results.linear_, count);
+  writeCurves(out, results.logarithmic_, count);
+}
+
+void UaResults::read(std::istream& in, UaResults& results) {
+  results.clear();
+  int count = 0;
+  if (!readCount(in, count)) return;
+  if (count < 0) {
+    in.setstate(std::ios::failbit);
+    return;
+  }
+  if (count == 0) return;
+  int runs = 0;
+  double kolmogorov = 0.0, tchebychev = 0.0;
+  if (!readCount(in, runs) || !readNumber(in, kolmogorov) || !readNumber(in, tchebychev)) return;
+  if (runs < 0) {
+    in.setstate(std::ios::failbit);
+    return;
+  }
+  skipLine(in);
+  // Names are read whole (output expressions may be long); an empty name is a malformed block.
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    if (!readLine(in, name) || name.empty()) {
+      in.setstate(std::ios::failbit);
+      return;
+    }
+    names.push_back(name);
+  }
+  results.variableCount_ = count;
+  results.runCount_ = runs;
+  results.kolmogorovLevel_ = kolmogorov;
+  results.tchebychevLevel_ = tchebychev;
+  results.names_ = std::move(names);
+  const std::size_t n = static_cast<std::size_t>(count);
+  for (auto* v : {&results.min_, &results.max_, &results.mean_, &results.std_, &results.skewness_,
+                  &results.kurtosis_})
+    if (!readValues(in, n, *v)) return;
+  if (!readCurves(in, count, results.linear_)) return;
+  readCurves(in, count, results.logarithmic_);
+}
+
+}  // namespace pyxtar

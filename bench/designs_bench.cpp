@@ -1,0 +1,115 @@
+// libs: pyxtar_prep
+// The structured designs: LP-tau points, and whole generations of the Sobol', FAST and Morris
+// designs into a sample matrix.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/fast_sampling.h"
+#include "prep/lptau.h"
+#include "prep/morris_sampling.h"
+#include "prep/sample_values.h"
+#include "prep/sobol_sampling.h"
+
+namespace pyxtar {
+namespace {
+
+void makeUniforms(FactorList& list, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<Factor> factor = createFactor("Uniform");
+    std::string name = "u";
+    name += std::to_string(i);
+    factor->setName(name);
+    list.addFactor(std::move(factor));
+  }
+}
+
+void generateAll(SamplingMethod& method, FactorList& list, benchmark::State& state) {
+  SampleValues samples;
+  list.buildGenerationOrder();
+  method.resetGeneration();
+  samples.allocate(list.size());
+  if (method.generate(50.0f, samples, list) != 50.0f) state.SkipWithError(method.getErrorText().c_str());
+  benchmark::DoNotOptimize(samples.getLineCount());
+}
+
+// Consecutive points: one row XOR of d integers each.
+void BM_LpTauPoints(benchmark::State& state) {
+  const int d = static_cast<int>(state.range(0));
+  std::vector<double> point;
+  int n = 1;
+  for (auto _ : state) {
+    lpTauPoint(n++, d, point);
+    benchmark::DoNotOptimize(point.data());
+    if (n == 1 << 30) n = 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LpTauPoints)->Arg(10)->Arg(370);
+
+// Points out of order: the full Gray-code walk.
+void BM_LpTauJumps(benchmark::State& state) {
+  const int d = static_cast<int>(state.range(0));
+  std::vector<double> point;
+  unsigned n = 12345;
+  for (auto _ : state) {
+    n = n * 1103515245u + 12345u;
+    lpTauPoint(static_cast<int>(n & 0x3fffffff), d, point);
+    benchmark::DoNotOptimize(point.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LpTauJumps)->Arg(10)->Arg(370);
+
+// Sobol' sample of base size 2^15 for 8 factors, cheap design (2 + 16 blocks) and full design
+// up to pairs (2 + 8 + 28 blocks).
+void BM_SobolGeneration(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int n = 1 << 15;
+  FactorList list;
+  makeUniforms(list, 8);
+  SobolSampling design;
+  design.setDesignKind(kind);
+  design.setOrder(2);
+  design.setBaseSize(n);
+  design.setExecutions(static_cast<int>(design.layoutRows(8)));
+  for (auto _ : state) generateAll(design, list, state);
+  state.SetItemsProcessed(state.iterations() * design.getExecutions());
+}
+BENCHMARK(BM_SobolGeneration)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Extended FAST, 10^4 rows per factor, 8 factors.
+void BM_FastExtended(benchmark::State& state) {
+  FactorList list;
+  makeUniforms(list, 8);
+  FastSampling design;
+  design.setMode(1);
+  int rows = 0;
+  for (auto _ : state) {
+    design.setExecutions(80000);
+    generateAll(design, list, state);
+    rows = design.getExecutions();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_FastExtended)->Unit(benchmark::kMillisecond);
+
+// Morris, 1000 trajectories of 20 factors.
+void BM_Morris(benchmark::State& state) {
+  FactorList list;
+  makeUniforms(list, 20);
+  MorrisSampling design;
+  design.setLevels(4);
+  design.setTrajectories(1000);
+  design.setExecutions(1000 * 21);
+  for (auto _ : state) generateAll(design, list, state);
+  state.SetItemsProcessed(state.iterations() * design.getExecutions());
+}
+BENCHMARK(BM_Morris)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,105 @@
+// libs: pyxtar_prep
+// A whole generation through the pre-processor section (design, correlation, inverse-cumulative
+// mapping, statistics), driven with targets 1, 2, ... 100 as the main controller drives it, and
+// the sample file written and read back.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/number_format.h"
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/latin_sampling.h"
+#include "prep/prep_configuration.h"
+
+namespace {
+
+using namespace pyxtar;
+
+// k factors of the given type; with `correlated`, Iman-Conover with 0.3 between neighbours.
+void buildStudy(PrepConfiguration& prep, int rows, int k, const char* type, bool correlated) {
+  for (int i = 0; i < k; ++i) {
+    auto factor = createFactor(type);
+    factor->setName("x" + std::to_string(i));
+    prep.getFactors().addFactor(std::move(factor));
+  }
+  if (correlated) {
+    prep.getFactors().setCorrelationMethod(kImanConover);
+    for (int i = 0; i + 1 < k; ++i) prep.getFactors().setCorrelation(i, i + 1, 0.3);
+  }
+  LatinSampling latin;
+  latin.setExecutions(rows);
+  prep.setSamplingMethod(&latin);
+}
+
+bool drive(PrepConfiguration& prep, int last = 100) {
+  if (!prep.prepareGeneration()) return false;
+  int reached = 0;
+  for (int target = 1; target <= last && reached < last; ++target) {
+    reached = prep.generateStep(target);
+    if (reached < 0) return false;
+  }
+  return reached == last;
+}
+
+void runGeneration(benchmark::State& state, const char* type, int last = 100) {
+  const int rows = static_cast<int>(state.range(0));
+  const int k = static_cast<int>(state.range(1));
+  const bool correlated = state.range(2) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    buildStudy(prep, rows, k, type, correlated);
+    state.ResumeTiming();
+    if (!drive(prep, last)) state.SkipWithError(prep.getErrorText().c_str());
+    benchmark::DoNotOptimize(prep.getSamples().getLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * k);
+}
+
+void BM_LatinUniform(benchmark::State& state) { runGeneration(state, "Uniform"); }
+void BM_LatinNormal(benchmark::State& state) { runGeneration(state, "Normal"); }
+// The design alone (0 to 50 %), without the mapping through the factors.
+void BM_LatinDesignOnly(benchmark::State& state) { runGeneration(state, "Uniform", 50); }
+
+BENCHMARK(BM_LatinDesignOnly)
+    ->ArgsProduct({{1000000}, {10}, {0, 1}})
+    ->ArgNames({"N", "k", "correlated"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_LatinUniform)
+    ->ArgsProduct({{100000, 1000000}, {10, 50}, {0, 1}})
+    ->ArgNames({"N", "k", "correlated"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LatinNormal)
+    ->ArgsProduct({{100000, 1000000}, {10}, {0, 1}})
+    ->ArgNames({"N", "k", "correlated"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_SampleFileWriteRead(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  PrepConfiguration prep;
+  buildStudy(prep, rows, 10, "Uniform", false);
+  if (!drive(prep)) {
+    state.SkipWithError("generation failed");
+    return;
+  }
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "pyxtar_bench_generation.sam").string();
+  for (auto _ : state) {
+    if (!prep.saveSampleFile(path)) state.SkipWithError("save failed");
+    PrepConfiguration back;
+    if (!back.loadSampleFile(path)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(back.getSamples().getLineCount());
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
+}
+BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,353 @@
+#include "prep/latin_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "numerics/sorting.h"
+#include "platform/text_lines.h"
+#include "prep/factor_list.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+
+LatinSampling::LatinSampling() : SamplingMethod(kLatinSampling, kName) {
+  setSeed(1);
+  executions_ = 1;
+}
+
+LatinSampling::LatinSampling(const LatinSampling& other) : SamplingMethod(other) {
+  name_ = kName;
+  setSeed(other.seed_);
+}
+
+LatinSampling& LatinSampling::operator=(const LatinSampling& other) {
+  if (this == &other) return *this;
+  name_ = kName;
+  executions_ = other.executions_;
+  factorCount_ = other.factorCount_;
+  progress_ = other.progress_;
+  setSeed(other.seed_);
+  resetGeneration();
+  progress_ = other.progress_;
+  return *this;
+}
+
+std::unique_ptr<SamplingMethod> LatinSampling::clone() const {
+  return std::make_unique<LatinSampling>(*this);
+}
+
+void LatinSampling::resetGeneration() {
+  SamplingMethod::resetGeneration();
+  phase_ = 0;
+  rankCorrelation_.reset();
+  steinReorder_.reset();
+  dependenceGenerator_.reset();
+  columnBuffer_.clear();
+  parentBuffer_.clear();
+  bufferedColumn_ = -1;
+}
+
+void LatinSampling::write(std::ostream& out) const { writeCommonFields(out, true); }
+
+int LatinSampling::readRecord(std::istream& in) {
+  methodCode_ = kLatinSampling;
+  readCommonFields(in, true);
+  if (in.fail()) {
+    name_ = kName;
+    executions_ = 0;
+    factorCount_ = 0;
+    progress_ = 0.0f;
+    setSeed(1);
+    return 0;
+  }
+  if (in.good()) skipLine(in);
+  return 1;
+}
+
+int LatinSampling::checkFactors(const FactorList& factors) {
+  if (factors.getCorrelationMethod() != kSteinSample) return 1;
+  const SampleValues& stein = factors.getSteinSample();
+  if (stein.getLineCount() < executions_) {
+    errorText_ = "The Stein reference sample holds " + std::to_string(stein.getLineCount()) +
+                 " samples: a Latin Hypercube of " + std::to_string(executions_) +
+                 " samples cannot be reordered by it";
+    return 0;
+  }
+  if (stein.getColumnCount() < factors.getFactorCount()) {
+    errorText_ = "The Stein reference sample holds " + std::to_string(stein.getColumnCount()) +
+                 " factors, fewer than the " + std::to_string(factors.getFactorCount()) +
+                 " stochastic factors of the study";
+    return 0;
+  }
+  return 1;
+}
+
+double LatinSampling::stratified(int row) {
+  const double u = nextUniform();
+  const double count = static_cast<float>(executions_);
+  return u / count + row / count;
+}
+
+float LatinSampling::generate(float target, SampleValues& samples, FactorList& factors) {
+  factorCount_ = factors.size();
+  // A fresh dependence generator for every call.
+  dependenceGenerator_ = std::make_unique<DependenceGenerator>();
+  const int method = factors.getCorrelationMethod();
+  float result;
+  if (method == kImanConover || method == kSteinSample)
+    result = generateRanked(target, samples, factors);
+  else
+    result = generatePaired(target, samples, factors);
+  dependenceGenerator_.reset();
+  // Single precision rounds a nearly finished design up to 50: only a finished one may say so.
+  if (result >= 50.0f && phase_ != 3) result = progress_ = std::nextafter(50.0f, 0.0f);
+  return result;
+}
+
+float LatinSampling::generateRanked(float target, SampleValues& samples, FactorList& factors) {
+  const int n = factorCount_;
+  const int rows = executions_;
+  if (n <= 0 || rows <= 0) return progress_ = 50.0f;
+  const double total = static_cast<double>(rows) * n;
+  while (phase_ == 0 && progress_ < target) {
+    const int j = factorCounter_;
+    const int f = factors.getOrderedFactor(j);
+    const bool create = j == 0;
+    const bool stochastic = factors.isStochastic(f) == 1;
+    const bool constant = factors.isConstant(f) == 1;
+    const double constantEntry = constant ? constantValue(factors, f) : 0.0;
+    const double done = static_cast<double>(rows) * j;
+    int i = rowCounter_;
+    for (; i < rows && progress_ < target; ++i) {
+      if (stochastic)
+        storeValue(samples, n, i, f, stratified(i), create);
+      else if (constant || create)
+        storeValue(samples, n, i, f, constantEntry, create);
+      progress_ = static_cast<float>((done + i + 1) / total * 25.0);
+    }
+    rowCounter_ = i;
+    if (rowCounter_ >= rows) {
+      rowCounter_ = 0;
+      ++factorCounter_;
+    }
+    if (factorCounter_ >= n) {
+      progress_ = 25.0f;
+      phase_ = 2;
+      factorCounter_ = rowCounter_ = 0;
+    }
+  }
+  while (phase_ == 2 && progress_ < target) {
+    const int j = factorCounter_;
+    const int i = rowCounter_;
+    if (j == 0 && i == 0 && !rankCorrelation_ && !steinReorder_) {
+      if (factors.getCorrelationMethod() == kImanConover) {
+        rankCorrelation_ = std::make_unique<RankCorrelation>(factors, rows);
+        if (!rankCorrelation_->isValid()) {
+          errorText_ = rankCorrelation_->getErrorText() + ": generation aborted";
+          rankCorrelation_.reset();
+          return -1.0f;
+        }
+      } else {
+        if (!checkFactors(factors)) return -1.0f;
+        steinReorder_ = std::make_unique<SteinReorder>(factors, rows, rows, 1);
+        if (!steinReorder_->isValid()) {
+          errorText_ = steinReorder_->getErrorText();
+          steinReorder_.reset();
+          return -1.0f;
+        }
+      }
+    }
+    if (factors.isStochastic(j) == 1) {
+      if (i == 0) {
+        columnBuffer_.resize(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, j, columnBuffer_[r]);
+        // Values only: any correct sort gives the same column.
+        std::sort(columnBuffer_.begin(), columnBuffer_.end());
+        stochasticIndex_ = factors.getStochasticIndex(j);
+      }
+      const double done = static_cast<double>(rows) * j;
+      int r = i;
+      for (; r < rows && progress_ < target; ++r) {
+        const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, r)
+                                          : steinReorder_->getRank(stochasticIndex_, r);
+        samples.setColumnElement(r, j, columnBuffer_[rank]);
+        progress_ = static_cast<float>(((done + r + 1) / total + 1.0) * 25.0);
+      }
+      rowCounter_ = r;
+    } else {
+      rowCounter_ = rows;
+    }
+    if (rowCounter_ >= rows) {
+      rowCounter_ = 0;
+      ++factorCounter_;
+    }
+    progress_ = static_cast<float>(
+        ((static_cast<double>(rows) * factorCounter_ + rowCounter_) / total + 1.0) * 25.0);
+    if (factorCounter_ >= n) {
+      progress_ = 50.0f;
+      phase_ = 3;
+    }
+  }
+  if (phase_ == 3) {
+    rankCorrelation_.reset();
+    steinReorder_.reset();
+    columnBuffer_.clear();
+    columnBuffer_.shrink_to_fit();
+  }
+  return progress_;
+}
+
+float LatinSampling::generatePaired(float target, SampleValues& samples, FactorList& factors) {
+  const int n = factorCount_;
+  const int rows = executions_;
+  const int m = factors.getFactorCount();
+  if (n <= 0 || rows <= 0) return progress_ = 50.0f;
+  const bool tree = factors.getCorrelationMethod() == kDependenceTree;
+  auto hasParent = [&](int f) { return tree && factors.getParentIndex(f) >= 0; };
+  if (phase_ == 0 && m == 0) {
+    // Nothing to stratify or pair: only constants and relations.
+    phase_ = 2;
+    progress_ = 45.0f;
+    factorCounter_ = rowCounter_ = 0;
+  }
+  // Phase 0: the stratified values of the factors without a parent, 0 to 25.
+  const double stochasticTotal = static_cast<double>(rows) * m;
+  while (phase_ == 0 && progress_ < target) {
+    const int j = factorCounter_;
+    const int f = factors.getOrderedFactor(j);
+    if (hasParent(f) && j != 0) {
+      rowCounter_ = rows;
+    } else {
+      const double done = static_cast<double>(rows) * j;
+      int i = rowCounter_;
+      for (; i < rows && progress_ < target; ++i) {
+        storeValue(samples, n, i, f, stratified(i), j == 0);
+        progress_ = static_cast<float>((done + i + 1) / stochasticTotal * 25.0);
+      }
+      rowCounter_ = i;
+    }
+    if (rowCounter_ >= rows) {
+      rowCounter_ = 0;
+      ++factorCounter_;
+    }
+    progress_ = static_cast<float>(
+        (static_cast<double>(rows) * factorCounter_ + rowCounter_) / stochasticTotal * 25.0);
+    if (factorCounter_ >= m) {
+      progress_ = 25.0f;
+      phase_ = 1;
+      factorCounter_ = rowCounter_ = 0;
+    }
+  }
+  // Phase 1: random pairing by 2N transpositions per column, 25 to 45.
+  const int swaps = 2 * rows;
+  while (phase_ == 1 && progress_ < target) {
+    const int j = factorCounter_;
+    const int f = factors.getOrderedFactor(j);
+    if (hasParent(f)) {
+      rowCounter_ = swaps;
+    } else {
+      if (bufferedColumn_ != f) {
+        columnBuffer_.resize(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, f, columnBuffer_[r]);
+        bufferedColumn_ = f;
+      }
+      const double done = static_cast<double>(swaps) * j;
+      const double scale = 2.0 * m * rows;
+      // How far this call goes: the transpositions until the progress reaches the target.
+      int stop = rowCounter_;
+      float reached = progress_;
+      while (stop < swaps && reached < target) {
+        ++stop;
+        reached = static_cast<float>((stop + done) / scale * 20.0 + 25.0);
+      }
+      // The transpositions in their order, a batch of pairs drawn ahead so that the memory of
+      // the entries can be fetched while the earlier ones are swapped.
+      constexpr int kBatch = 32;
+      int pairs[2 * kBatch];
+      double* column = columnBuffer_.data();
+      for (int i = rowCounter_; i < stop;) {
+        const int count = std::min(kBatch, stop - i);
+        for (int k = 0; k < count; ++k) {
+          int a = static_cast<int>(nextUniform() * rows);
+          int b = static_cast<int>(nextUniform() * rows);
+          if (a >= rows) a = rows - 1;
+          if (b >= rows) b = rows - 1;
+          pairs[2 * k] = a;
+          pairs[2 * k + 1] = b;
+          __builtin_prefetch(column + a, 1);
+          __builtin_prefetch(column + b, 1);
+        }
+        for (int k = 0; k < count; ++k) std::swap(column[pairs[2 * k]], column[pairs[2 * k + 1]]);
+        i += count;
+      }
+      rowCounter_ = stop;
+      progress_ = reached;
+    }
+    if (rowCounter_ >= swaps) {
+      if (bufferedColumn_ == f) {
+        for (int r = 0; r < rows; ++r) samples.setColumnElement(r, f, columnBuffer_[r]);
+        bufferedColumn_ = -1;
+      }
+      rowCounter_ = 0;
+      ++factorCounter_;
+    }
+    progress_ = static_cast<float>(
+        (rowCounter_ + static_cast<double>(swaps) * factorCounter_) / (2.0 * m * rows) * 20.0 + 25.0);
+    if (factorCounter_ >= m) {
+      progress_ = 45.0f;
+      phase_ = 2;
+      factorCounter_ = rowCounter_ = 0;
+      columnBuffer_.clear();
+      columnBuffer_.shrink_to_fit();
+    }
+  }
+  // Phase 2: children drawn from their parents, constants, 45 to 50.
+  const double total = static_cast<double>(rows) * n;
+  while (phase_ == 2 && progress_ < target) {
+    const int j = factorCounter_;
+    const int f = factors.getOrderedFactor(j);
+    const bool create = m == 0 && j == 0;
+    const bool child = factors.isStochastic(f) == 1 && hasParent(f);
+    const bool constant = factors.isConstant(f) == 1;
+    if (child || constant || create) {
+      if (child && rowCounter_ == 0) {
+        const int parent = factors.getParentIndex(f);
+        parentBuffer_.resize(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, parent, parentBuffer_[r]);
+      }
+      const double constantEntry = constant ? constantValue(factors, f) : 0.0;
+      const double value = child ? factors.getNode(f)->value : 0.0;
+      const double done = static_cast<double>(rows) * j;
+      int i = rowCounter_;
+      for (; i < rows && progress_ < target; ++i) {
+        if (child) {
+          dependenceGenerator_->setCorrelation(value);
+          storeValue(samples, n, i, f, dependenceGenerator_->draw(parentBuffer_[i]), false);
+        } else {
+          storeValue(samples, n, i, f, constantEntry, create);
+        }
+        progress_ = static_cast<float>((done + i + 1) / total * 5.0 + 45.0);
+      }
+      rowCounter_ = i;
+    } else {
+      rowCounter_ = rows;
+    }
+    if (rowCounter_ >= rows) {
+      rowCounter_ = 0;
+      ++factorCounter_;
+    }
+    progress_ = static_cast<float>(
+        (static_cast<double>(rows) * factorCounter_ + rowCounter_) / total * 5.0 + 45.0);
+    if (factorCounter_ >= n) {
+      progress_ = 50.0f;
+      phase_ = 3;
+      parentBuffer_.clear();
+      parentBuffer_.shrink_to_fit();
+    }
+  }
+  return progress_;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,282 @@
+#include "prep/prep_configuration.h"
+
+#include <cmath>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "platform/number_format.h"
+#include "platform/remembered_dirs.h"
+#include "platform/safe_save.h"
+#include "platform/text_lines.h"
+#include "prep/factor.h"
+#include "prep/factor_uniform.h"
+#include "prep/relation_factor.h"
+
+namespace pyxtar {
+
+PrepConfiguration::PrepConfiguration()
+    : factors_(std::make_unique<FactorList>()), samples_(std::make_unique<SampleValues>()) {}
+
+PrepConfiguration::PrepConfiguration(const PrepConfiguration& other)
+    : factors_(std::make_unique<FactorList>()), samples_(std::make_unique<SampleValues>()) {
+  copyFrom(other);
+}
+
+PrepConfiguration& PrepConfiguration::operator=(const PrepConfiguration& other) {
+  if (this != &other) copyFrom(other);
+  return *this;
+}
+
+PrepConfiguration::~PrepConfiguration() = default;
+
+void PrepConfiguration::copyFrom(const PrepConfiguration& other) {
+  *samples_ = *other.samples_;
+  *factors_ = *other.factors_;
+  statistics_ = other.statistics_ ? std::make_unique<SampleStatistics>(*other.statistics_) : nullptr;
+  method_ = other.method_ ? other.method_->clone() : nullptr;
+  sampleFileName_ = other.sampleFileName_;
+  samplesFixed_ = other.samplesFixed_ == 1 ? 1 : 0;
+  factorNames_.clear();
+  currentFactor_ = currentSample_ = -1;
+  prepared_ = false;
+  errorText_ = "No errors";
+}
+
+void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {
+  method_.reset();
+  if (!method) return;
+  const int code = method->getMethodCode();
+  if (code < 0 || code > 7) return;
+  method_ = method->clone();
+}
+
+int PrepConfiguration::fail(const std::string& message) {
+  errorText_ = message;
+  if (method_) method_->setErrorText(message);
+  return 0;
+}
+
+int PrepConfiguration::prepareGeneration() {
+  errorText_ = "No errors";
+  prepared_ = false;
+  if (samplesFixed_ == 1) {
+    // Imported samples are not generated: the first step completes at once.
+    prepared_ = true;
+    return 1;
+  }
+  if (!method_) return fail("No sampling method has been chosen: generation aborted");
+  if (factors_->size() == 0) return fail("There are no factors to sample: generation aborted");
+  if (method_->getExecutions() <= 0)
+    return fail("The number of executions is 0: generation aborted");
+  if (!method_->checkFactors(*factors_)) return fail(method_->getErrorText());
+  factors_->buildGenerationOrder();
+  method_->resetGeneration();
+  samples_->clear();
+  if (!samples_->allocate(factors_->size())) return fail(samples_->getErrorText());
+  currentFactor_ = currentSample_ = -1;
+  factorNames_.clear();
+  for (const Factor* factor : factors_->getFactors()) factorNames_.push_back(factor->getName());
+  statistics_.reset();
+  prepared_ = true;
+  return 1;
+}
+
+int PrepConfiguration::generateStep(int target) {
+  if (samplesFixed_ == 1) return 100;
+  if (!prepared_ || !method_) {
+    fail("The generation has not been prepared");
+    return -1;
+  }
+  const int n = factors_->size();
+  if (target <= 50) {
+    const float reached = method_->generate(static_cast<float>(target), *samples_, *factors_);
+    if (reached < 0.0f) {
+      errorText_ = method_->getErrorText();
+      return -1;
+    }
+    return static_cast<int>(reached);
+  }
+  if (method_->getMethodCode() == kFixedSampling) return 100;
+  const int rows = method_->getExecutions();
+  if (samples_->getLineCount() < rows) {
+    fail("The sampling method did not complete the design: generation aborted");
+    return -1;
+  }
+  if (currentFactor_ == -1) currentFactor_ = currentSample_ = 0;
+  const double total = static_cast<double>(n) * rows;
+  double progress = (static_cast<double>(rows) * currentFactor_ + currentSample_) / total * 50.0 + 50.0;
+  while (currentFactor_ < n && progress < target) {
+    const int f = factors_->getOrderedFactor(currentFactor_);
+    Factor* factor = factors_->getFactor(f);
+    const bool stochastic = factors_->isStochastic(f) == 1;
+    const bool relation = factors_->isRelation(f) == 1;
+    DiscreteFactor* discrete =
+        factor->getTypeId() == kDiscreteFactor ? static_cast<DiscreteFactor*>(factor) : nullptr;
+    ContinuousFactor* continuous =
+        stochastic && !discrete ? dynamic_cast<ContinuousFactor*>(factor) : nullptr;
+    if (stochastic && !discrete &&
+        (!continuous || (currentSample_ == 0 && !continuous->buildCumulativeTable()))) {
+      fail("I cannot calculate the inverse cumulative of factor " +
+           std::to_string(currentFactor_ + 1) + " : generation aborted");
+      return -1;
+    }
+    const double done = static_cast<double>(rows) * currentFactor_;
+    int s = currentSample_;
+    if (stochastic) {
+      for (; s < rows && progress < target; ++s) {
+        double u = 0.0;
+        samples_->getColumnElement(s, f, u);
+        const double value = discrete ? discrete->discreteInverseCumulative(u)
+                                      : continuous->inverseCumulative(u);
+        samples_->setColumnElement(s, f, value);
+        progress = ((done + s + 1) / total + 1.0) * 50.0;
+      }
+    } else if (relation) {
+      auto* relationFactor = static_cast<RelationFactor*>(factor);
+      for (; s < rows && progress < target; ++s) {
+        double* line = samples_->getLinePointer(s);
+        double value = 0.0;
+        if (!line || !relationFactor->evaluate(n, factorNames_.data(), line, value)) {
+          fail("I cannot evaluate the relation factor " + factor->getName() + ": " +
+               (line ? factor->getErrorText() : samples_->getErrorText()) +
+               ": generation aborted");
+          return -1;
+        }
+        line[f] = value;
+        progress = ((done + s + 1) / total + 1.0) * 50.0;
+      }
+    } else {
+      s = rows;  // constants keep the values the design stored
+    }
+    currentSample_ = s;
+    if (currentSample_ >= rows) {
+      ++currentFactor_;
+      currentSample_ = 0;
+      if (continuous) continuous->clearCumulativeTable();
+    }
+    progress = ((static_cast<double>(rows) * currentFactor_ + currentSample_) / total + 1.0) * 50.0;
+  }
+  if (currentFactor_ >= n) {
+    progress = 100.0;
+    samples_->setRepresentation(0);
+    statistics_ = std::make_unique<SampleStatistics>(*samples_);
+  }
+  return static_cast<int>(progress);
+}
+
+void PrepConfiguration::cancelGeneration() {
+  samples_->clear();
+  if (currentFactor_ >= 0 && currentFactor_ < factors_->size()) {
+    const int f = factors_->getOrderedFactor(currentFactor_);
+    if (factors_->isStochastic(f) == 1)
+      if (auto* continuous = dynamic_cast<ContinuousFactor*>(factors_->getFactor(f)))
+        continuous->clearCumulativeTable();
+  }
+  factorNames_.clear();
+  factors_->clearGenerationOrder();
+  statistics_.reset();
+  if (method_) method_->resetGeneration();
+  currentFactor_ = currentSample_ = -1;
+  prepared_ = false;
+}
+
+int PrepConfiguration::write(std::ostream& out) const {
+  out << samplesFixed_ << '\n';
+  samples_->write(out);
+  out << hasStatistics() << '\n';
+  if (statistics_) statistics_->write(out);
+  factors_->write(out);
+  if (method_) method_->write(out);
+  out << prepDirectory() << '\n';
+  out << sampleFileName_ << "\n\n";
+  return out.good() ? 1 : 0;
+}
+
+int PrepConfiguration::read(std::istream& in) {
+  method_.reset();
+  statistics_.reset();
+  prepared_ = false;
+  if (!in.good()) return 0;
+  int fixed = 0, withStatistics = 0;
+  in >> fixed;
+  samples_->read(in);
+  in >> withStatistics;
+  samplesFixed_ = fixed == 1 ? 1 : 0;
+  if (in.good() && withStatistics == 1) {
+    statistics_ = std::make_unique<SampleStatistics>();
+    statistics_->read(in);
+    if (in.fail()) statistics_.reset();
+    else skipLine(in);
+  } else if (in.good()) {
+    skipLine(in);
+  }
+  if (in.good()) in >> *factors_;
+  if (!in.good()) {
+    // The method record, the directory and the file name must follow the factors.
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
+  // The method record, or (for a study saved before a method was chosen) the directory line.
+  std::string line;
+  readLineBounded(in, line, 1023);
+  bool directoryRead = true;
+  const auto code = parseInteger(trim(line));
+  if (code) {
+    std::string error;
+    method_ = createSamplingMethod(static_cast<int>(*code), error);
+    if (!method_) {
+      in.setstate(std::ios::failbit);
+      return 0;
+    }
+    if (!method_->readRecord(in)) {
+      in.setstate(std::ios::failbit);
+      return 0;
+    }
+    directoryRead = false;
+  }
+  if (!in.good()) return in.fail() ? 0 : 1;
+  if (!directoryRead) readLineBounded(in, line, 1023);
+  if (!line.empty()) setPrepDirectory(line);
+  std::string name;
+  readLineBounded(in, name, 1023);
+  sampleFileName_ = name;
+  return in.fail() ? 0 : 1;
+}
+
+int PrepConfiguration::loadSampleFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errorText_ = "Error opening sample file";
+    return 0;
+  }
+  useClassicLocale(in);
+  read(in);
+  if (in.fail()) {
+    errorText_ = "Error reading sample file";
+    return 0;
+  }
+  return 1;
+}
+
+int PrepConfiguration::saveSampleFile(const std::string& path) {
+  std::string error;
+  if (!saveFileSafely(
+          path, [&](std::ostream& out) { return write(out) == 1; }, error)) {
+    errorText_ = "Error writing sample file: " + error;
+    return 0;
+  }
+  return 1;
+}
+
+std::ostream& operator<<(std::ostream& out, const PrepConfiguration& configuration) {
+  configuration.write(out);
+  return out;
+}
+
+std::istream& operator>>(std::istream& in, PrepConfiguration& configuration) {
+  configuration.read(in);
+  return in;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,86 @@
+#pragma once
+// The pre-processor section of a study: the factor list, the sampling method, the generated sample
+// matrix with its statistics and the sample file name. Its text form is the sample file (".sam"),
+// also the first section of project and post-processor files.
+//
+// Generation: prepareGeneration, then generateStep with targets 1, 2, ... until 100 is returned;
+// 0 to 50 % is the method's design, 50 to 100 % maps every stochastic column through its factor's
+// inverse cumulative (generation order), keeps the constants and evaluates the relations last.
+// A step that returns -1 failed with the error text set; the caller then calls cancelGeneration.
+//
+// Sample file: samplesFixed / the sample matrix text / hasStatistics / [statistics] / the factor
+// file text / [method record] / remembered pre-processor directory / sample file name / empty line.
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "prep/factor_list.h"
+#include "prep/sample_statistics.h"
+#include "prep/sample_values.h"
+#include "prep/sampling_method.h"
+
+namespace pyxtar {
+
+class PrepConfiguration {
+ public:
+  PrepConfiguration();
+  PrepConfiguration(const PrepConfiguration& other);
+  PrepConfiguration& operator=(const PrepConfiguration& other);
+  ~PrepConfiguration();
+
+  FactorList& getFactors() { return *factors_; }
+  const FactorList& getFactors() const { return *factors_; }
+  SampleValues& getSamples() { return *samples_; }
+  const SampleValues& getSamples() const { return *samples_; }
+  SamplingMethod* getMethod() const { return method_.get(); }
+  const SampleStatistics* getStatistics() const { return statistics_.get(); }
+  int hasStatistics() const { return statistics_ ? 1 : 0; }
+  int getSamplesFixed() const { return samplesFixed_; }
+  const std::string& getSampleFileName() const { return sampleFileName_; }
+  // The last refusal or failure of a generation (the method's error text when it has one).
+  const std::string& getErrorText() const { return errorText_; }
+
+  // Installs a copy of the method (none for null or a code without a design).
+  void setSamplingMethod(const SamplingMethod* method);
+  void setSampleFileName(const std::string& name) { sampleFileName_ = name; }
+
+  // 1 when the generation can start; 0 with the error text set (no method, no factors, no
+  // executions, or a design that cannot work on these factors).
+  int prepareGeneration();
+  // Advances to at least `target` percent; the percentage reached, or -1.
+  int generateStep(int target);
+  void cancelGeneration();
+
+  // Writes the sample file text; 1 when the stream is still good.
+  int write(std::ostream& out) const;
+  // Reads the sample file text; callers judge success by the stream state.
+  int read(std::istream& in);
+  // Imports an external samples file into a fresh configuration; 1 when the whole file was read.
+  int readExternalSamples(const std::string& path);
+
+  // File helpers: read or save (through a temporary beside the file) a ".sam" file.
+  int loadSampleFile(const std::string& path);
+  int saveSampleFile(const std::string& path);
+
+ private:
+  void copyFrom(const PrepConfiguration& other);
+  int fail(const std::string& message);
+
+  std::unique_ptr<FactorList> factors_;
+  std::unique_ptr<SamplingMethod> method_;
+  std::unique_ptr<SampleValues> samples_;
+  std::string sampleFileName_;
+  std::unique_ptr<SampleStatistics> statistics_;
+  int samplesFixed_ = 0;
+  std::vector<std::string> factorNames_;
+  int currentFactor_ = -1;
+  int currentSample_ = -1;
+  bool prepared_ = false;
+  std::string errorText_ = "No errors";
+};
+
+std::ostream& operator<<(std::ostream& out, const PrepConfiguration& configuration);
+std::istream& operator>>(std::istream& in, PrepConfiguration& configuration);
+
+}  // namespace pyxtar

@@ -1,0 +1,106 @@
+#pragma once
+// The sampling designs. A design fills the sample matrix with one row per model run and one
+// column per factor of the list: stochastic columns get probabilities in [0, 1] (mapped through
+// the factors' inverse cumulatives by the generation of the pre-processor section), Constant
+// columns the constant's value; Relation columns are left for the generation to evaluate.
+//
+// A design works in steps: each generate call continues where the previous one stopped, until its
+// progress (0 to 50) reaches the caller's target; 50 means complete, -1 failure with the error
+// text set.
+//
+// Method record in the sample file: the code and the name on lines of their own, then the
+// design's fields, one decimal value a line.
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pyxtar {
+
+class FactorList;
+class SampleValues;
+
+enum SamplingMethodCode {
+  kFastSampling = 0,
+  kFixedSampling = 1,
+  kLatinSampling = 2,
+  kLpTauSampling = 3,
+  kMorrisSampling = 4,
+  kRandomSampling = 5,
+  kRepLatinSampling = 6,
+  kSobolSampling = 7,
+};
+
+class SamplingMethod {
+ public:
+  static constexpr int kDefaultSeed = 5648423;
+
+  virtual ~SamplingMethod() = default;
+
+  virtual float generate(float target, SampleValues& samples, FactorList& factors) = 0;
+  virtual int setFactorCount(int n);
+  virtual void resetGeneration();
+  // A copy made by the copy constructor of the design's class.
+  virtual std::unique_ptr<SamplingMethod> clone() const = 0;
+  // Writes the method record (code, name, fields).
+  virtual void write(std::ostream& out) const = 0;
+  // Reads the record after its code line (name line first) and leaves the stream at the start of
+  // the line after the record. A failed stream resets the design as the class's reader says.
+  virtual int readRecord(std::istream& in) = 0;
+  // Reads the record from the rest of its code line on.
+  int read(std::istream& in);
+  // Checks, before a generation, that the design can work on this factor list. 0 with the error
+  // text set otherwise.
+  virtual int checkFactors(const FactorList& factors);
+
+  int setExecutions(int n);
+  int setSeed(int seed);
+  void setName(const std::string& text) { name_ = text; }
+  void setErrorText(const std::string& text) { errorText_ = text; }
+
+  int getMethodCode() const { return methodCode_; }
+  const std::string& getName() const { return name_; }
+  const std::string& getErrorText() const { return errorText_; }
+  int getExecutions() const { return executions_; }
+  int getSeed() const { return seed_; }
+  int getFactorCount() const { return factorCount_; }
+  float getProgress() const { return progress_; }
+
+ protected:
+  SamplingMethod(int code, const std::string& name);
+  SamplingMethod(const SamplingMethod& other);
+  SamplingMethod& operator=(const SamplingMethod&) = delete;
+
+  // The next value of the design's own stream.
+  double nextUniform();
+  // Reads the name line and executions, factorCount and (when withSeed) the seed.
+  void readCommonFields(std::istream& in, bool withSeed);
+  void writeCommonFields(std::ostream& out, bool withSeed) const;
+  // Puts `value` at (row, factor): appends the row (zeros elsewhere) when `createRow` is set,
+  // else writes through the column access.
+  int storeValue(SampleValues& samples, int columns, int row, int factor, double value,
+                 bool createRow);
+  // The value of a Constant factor.
+  static double constantValue(const FactorList& factors, int factor);
+
+  int factorCount_ = 0;
+  int methodCode_ = 0;
+  std::string name_;
+  std::string errorText_ = "No errors";
+  int executions_ = 0;
+  int seed_ = kDefaultSeed;
+  int generatorState_ = -kDefaultSeed;
+  float progress_ = 0.0f;
+  int rowCounter_ = 0;
+  int factorCounter_ = 0;
+  std::vector<double> rowScratch_;
+};
+
+// A new design of the class with that code, default-constructed; null with `errorText` set for
+// a code that has no design (yet).
+std::unique_ptr<SamplingMethod> createSamplingMethod(int code, std::string& errorText);
+std::unique_ptr<SamplingMethod> createSamplingMethod(int code);
+
+std::ostream& operator<<(std::ostream& out, const SamplingMethod& method);
+
+}  // namespace pyxtar

@@ -1,0 +1,98 @@
+#pragma once
+// A whole study: the pre-processor section, the model section and the post-processor section,
+// each with a flag telling whether it is part of the study, and the project file it belongs to.
+//
+// Project file (".psc"), text, every header a line of its own:
+//   "Prep Configuration" and the pre-processor section (the sample file text), or
+//   "No Prep Configuration";
+//   "Model Configuration", the model section and one empty line, or "No Model Configuration";
+//   "Spop Configuration" and the post-processor section, or "No Spop Configuration".
+//
+// The study's own Configuration (made with the main directory) reads the remembered directories
+// from "config.dat" when it is made and writes them back when it is destroyed; temporary ones
+// (a project being loaded) leave config.dat and the remembered directories alone.
+
+#include <iosfwd>
+#include <string>
+
+#include "prep/prep_configuration.h"
+#include "study/model_link.h"
+
+namespace pyxtar {
+
+class Configuration {
+ public:
+  // The text shown for a study that has no project file yet.
+  static constexpr const char* kNoFile = "NO FILE";
+
+  // A temporary configuration: no config.dat.
+  Configuration();
+  // The study's configuration: reads config.dat in `mainDirectory` now and writes it when
+  // destroyed.
+  explicit Configuration(const std::string& mainDirectory);
+  ~Configuration();
+  Configuration(const Configuration&) = delete;
+  Configuration& operator=(const Configuration&) = delete;
+
+  // --- sections ---
+  PrepConfiguration& getPrep() { return prep_; }
+  const PrepConfiguration& getPrep() const { return prep_; }
+  ModelLink& getModel() { return model_; }
+  const ModelLink& getModel() const { return model_; }
+  int hasPrep() const { return hasPrep_; }
+  int hasModel() const { return hasModel_; }
+  int hasSpop() const { return hasSpop_; }
+
+  // Each set installs a deep copy and marks the section present (setModel: 0 when the run data
+  // could not be copied; the section then holds no results). Each reset installs a fresh section
+  // and marks it absent.
+  void setPrep(const PrepConfiguration& prep);
+  int setModel(const ModelLink& model);
+  void resetPrep();
+  void resetModel();
+  void resetSpop();
+  // All three resets; the project file stays.
+  void resetAll();
+  // Takes over the sections present in `other` (copies), resets the others, and takes its
+  // project file. 0 when the model's run data could not be copied.
+  int assign(const Configuration& other);
+
+  // --- project file ---
+  // "NO FILE" until the study has a project file.
+  const std::string& getFileName() const;
+  bool hasFileName() const { return hasFileName_; }
+
+  // Reads a project file into this object (sections present in the file are read, the others
+  // left as they are). The path becomes the project file also when the load fails. 1 / 0.
+  int load(const std::string& path);
+  // Saves under the current project file (0 when there is none) or under `path`, which becomes
+  // the project file once the save succeeded. The previous file is replaced only by a complete
+  // new one. 1 / 0 with the reason in the error text.
+  int save();
+  int save(const std::string& path);
+
+  // The project file layout on an open stream. read fails (0, stream failed) on a header line
+  // that is neither the section's header nor its "No ..." line.
+  int read(std::istream& in);
+  int write(std::ostream& out);
+
+  const std::string& getErrorText() const { return errorText_; }
+
+ private:
+  int saveTo(const std::string& path);
+
+  ModelLink model_;
+  int hasModel_ = 0;
+  PrepConfiguration prep_;
+  int hasPrep_ = 0;
+  std::string fileName_;
+  bool hasFileName_ = false;
+  int hasSpop_ = 0;
+
+  // Set for the study's own configuration: where config.dat lives.
+  std::string mainDirectory_;
+  bool ownsRememberedDirectories_ = false;
+  std::string errorText_ = "No errors";
+};
+
+}  // namespace pyxtar

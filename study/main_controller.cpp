@@ -1,0 +1,260 @@
+#include "study/main_controller.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/number_format.h"
+#include "platform/safe_save.h"
+#include "prep/fast_sampling.h"
+
+namespace pyxtar {
+
+namespace {
+
+// The generation asks for one more per cent at a time; a design that does not get on after this
+// many steps is broken.
+constexpr int kMaxGenerationSteps = 1000;
+
+std::string absoluteDirectory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(directory.empty() ? "." : directory, error);
+  if (error) return directory;
+  return path.lexically_normal().string();
+}
+
+// Clears `flag` on every way out of a long operation.
+class BusyScope {
+ public:
+  explicit BusyScope(int& flag) : flag_(flag) { flag_ = 1; }
+  ~BusyScope() { flag_ = 0; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  int& flag_;
+};
+
+}  // namespace
+
+MainController::MainController(StudyUi& ui, const std::string& mainDirectory)
+    : ui_(ui), homeDir_(absoluteDirectory(mainDirectory)), configuration_(homeDir_) {}
+
+MainController::~MainController() = default;
+
+void MainController::setDemoMode(int mode) {
+  if (mode == 0 || mode == 1) demoMode_ = mode;
+}
+
+int MainController::isReadyToRun() const {
+  return monteCarloMode_ == 1 && configuration_.hasPrep() && configuration_.hasModel() ? 1 : 0;
+}
+
+int MainController::analyse() {
+  if (busy_) return 0;
+  if (configuration_.getPrep().getSamples().getLineCount() !=
+      configuration_.getModel().getRunCount()) {
+    ui_.error("The generated sample cardinality is different from model outputs size");
+    return 0;
+  }
+  ui_.runPostProcessor(configuration_, demoMode_);
+  return 1;
+}
+
+void MainController::resetConfiguration() {
+  if (busy_) return;
+  configuration_.resetAll();
+  samplesOutdated_ = 1;
+  demoMode_ = monteCarloMode_ = unsaved_ = 0;
+}
+
+int MainController::configure() {
+  if (busy_) return 1;
+  PrepConfiguration copy(configuration_.getPrep());
+  const int result = ui_.runPrepEditor(copy, demoMode_);
+  if (result == 1) {
+    configuration_.setPrep(copy);
+    configuration_.resetSpop();
+    unsaved_ = samplesOutdated_ = 1;
+  }
+  return result;
+}
+
+void MainController::newPrepConfiguration() {
+  if (busy_) return;
+  configuration_.setPrep(PrepConfiguration());
+  configuration_.resetSpop();
+  samplesOutdated_ = 1;
+}
+
+int MainController::generateSamples() {
+  if (busy_) return 1;
+  PrepConfiguration& prep = configuration_.getPrep();
+  SamplingMethod* method = prep.getMethod();
+  if (!method || method->getExecutions() == 0) {
+    ui_.message(MessageKind::Information, "", "  No samples to generate");
+    return 0;
+  }
+  if (method->getMethodCode() == kFastSampling) {
+    auto* fast = dynamic_cast<FastSampling*>(method);
+    if (fast && !fast->checkSampleSize(prep.getFactors().getFactorCount())) {
+      ui_.message(MessageKind::Information, "", fast->getErrorText());
+      return 0;
+    }
+  }
+
+  // Existing samples. Imported samples cannot be made again: they are kept and written as they
+  // are.
+  SampleValues& samples = prep.getSamples();
+  if (samples.getLineCount() > 0 && prep.getSamplesFixed() != 1) {
+    if (!samplesOutdated_) {
+      const int answer = ui_.question(
+          "One sample set already exists.\n Do you want to delete the existing one and create a "
+          "new one now?");
+      if (answer != 1) return 1;  // the existing sample is kept
+    }
+    samples.clear();
+  }
+
+  BusyScope busy(busy_);
+  auto window = ui_.openProgressWindow("generation", "Sample generation");
+  window->setFileLabel("Output file: " + prep.getSampleFileName());
+
+  // A failed or stopped generation leaves the sample cleared and the sample file as it was.
+  auto fail = [&](const std::string& text) {
+    if (!text.empty()) ui_.error(text);
+    window.reset();
+    prep.cancelGeneration();
+    return 0;
+  };
+
+  if (!prep.prepareGeneration()) return fail(prep.getErrorText());
+  int percent = prep.generateStep(1);
+  for (int step = 1; percent < 100; ) {
+    if (percent < 0) return fail(prep.getErrorText());
+    window->setPercentage(static_cast<float>(percent));
+    ui_.processEvents();
+    if (!window->isRunning()) return fail("");
+    if (++step > kMaxGenerationSteps) return fail("The sample generation does not progress");
+    percent = prep.generateStep(step);
+  }
+
+  // Only a complete sample replaces the sample file.
+  window->setFileLabel("Copying data to file...");
+  std::string error;
+  if (!saveFileSafely(
+          prep.getSampleFileName(), [&](std::ostream& out) { return prep.write(out) == 1; },
+          error)) {
+    return fail("Error trying to write to the Sample file.\nIs it locked by another application?");
+  }
+  window.reset();
+  unsaved_ = 1;
+  samplesOutdated_ = 0;
+  return 1;
+}
+
+int MainController::loadConfiguration(const std::string& path) {
+  if (busy_) return 0;
+  Configuration loaded;
+  if (!loaded.load(path)) return 0;
+  configuration_.assign(loaded);
+  demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
+  return 1;
+}
+
+int MainController::importExternalSamples(const std::string& path) {
+  if (busy_) return 0;
+  PrepConfiguration imported;
+  if (!imported.readExternalSamples(path)) {
+    ui_.error("Error reading external samples file");
+    return 0;
+  }
+  configuration_.setPrep(imported);
+  configuration_.resetSpop();
+  unsaved_ = samplesOutdated_ = 0;
+  return 1;
+}
+
+int MainController::loadSampleFile(const std::string& path) {
+  if (busy_) return 0;
+  PrepConfiguration loaded;
+  if (!loaded.loadSampleFile(path)) {
+    ui_.error("Error reading samples file");
+    return 0;
+  }
+  configuration_.setPrep(loaded);
+  configuration_.resetSpop();
+  unsaved_ = samplesOutdated_ = 0;
+  return 1;
+}
+
+int MainController::loadAnalysisFile(const std::string& path) {
+  if (busy_) return 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  useClassicLocale(in);
+  PrepConfiguration prep;
+  prep.read(in);
+  if (in.fail()) return 0;
+  ModelLink model;
+  model.read(in);
+  if (in.fail()) return 0;
+  // The post-processor section cannot be read yet.
+  return 0;
+}
+
+int MainController::saveConfiguration() {
+  if (busy_) return 0;
+  return finishSave(configuration_.save());
+}
+
+int MainController::saveConfiguration(const std::string& path) {
+  if (busy_) return 0;
+  return finishSave(configuration_.save(path));
+}
+
+int MainController::finishSave(int saved) {
+  if (!saved) {
+    ui_.error(
+        "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
+        "application?");
+    return 0;
+  }
+  unsaved_ = 0;
+  return 1;
+}
+
+int MainController::selectModel() {
+  if (busy_) return 1;
+  ModelLink copy(configuration_.getModel());
+  const int result = ui_.runModelSelection(configuration_.getPrep(), copy);
+  if (result == 1) {
+    configuration_.setModel(copy);
+    unsaved_ = 1;
+  }
+  return result;
+}
+
+int MainController::showPlots() {
+  if (busy_) return 1;
+  ui_.runSamplePlots(configuration_.getPrep());
+  return 1;
+}
+
+void MainController::showLogFile() {
+  if (busy_) return;
+  ui_.showLogFile("LogFile", "Log File Panel");
+}
+
+void MainController::showAbout() {
+  if (busy_) return;
+  ui_.showAbout("Pyxtar about", "Pyxtar About Panel",
+                std::string("Software Version: ") + kVersion);
+}
+
+void MainController::showModelHelp(const std::string& name) {
+  ui_.showHelp("Help - " + name, name + " model description", "../help/" + name + ".bmp");
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,98 @@
+#pragma once
+// The state of the study behind the main window and every study action it offers: editing the
+// pre-processor section, generating the sample, choosing the model, opening the post-processor,
+// loading and saving files, and the small viewers. Windows work on copies; the controller installs
+// a copy when the window ends with OK. Everything the user sees goes through the StudyUi.
+//
+// Flags (all 0 at construction): demo mode, busy (a generation or model run is going on: every
+// other study action is turned away while the GUI processes events), Monte Carlo mode (written by
+// the main window), unsaved changes, samples outdated (a new generation replaces the sample
+// without asking).
+
+#include <string>
+
+#include "study/configuration.h"
+#include "study/study_ui.h"
+
+namespace pyxtar {
+
+class MainController {
+ public:
+  static constexpr const char* kVersion = "2.2.1";
+
+  // Builds the study's configuration, which reads config.dat in `mainDirectory`.
+  MainController(StudyUi& ui, const std::string& mainDirectory);
+  // The configuration writes config.dat; the sections remove their temporary files.
+  ~MainController();
+  MainController(const MainController&) = delete;
+  MainController& operator=(const MainController&) = delete;
+
+  // --- the study ---
+  Configuration& getConfiguration() { return configuration_; }
+  const Configuration& getConfiguration() const { return configuration_; }
+  const std::string& getHomeDirectory() const { return homeDir_; }
+
+  int getDemoMode() const { return demoMode_; }
+  int isBusy() const { return busy_; }
+  int getMonteCarloMode() const { return monteCarloMode_; }
+  int isUnsaved() const { return unsaved_; }
+  int areSamplesOutdated() const { return samplesOutdated_; }
+  // The main window switches the Monte Carlo layout on (1) and off (0).
+  void setMonteCarloMode(int mode) { monteCarloMode_ = mode == 1 ? 1 : 0; }
+  // 0 or 1; other values are ignored.
+  void setDemoMode(int mode);
+
+  // 1 when the Monte Carlo mode is on and the study holds a pre-processor and a model section.
+  int isReadyToRun() const;
+
+  // --- actions (the guarded ones do nothing while busy and return the value given) ---
+  // Opens the post-processor on the study; refused with a message when the sample and the model
+  // results differ in size. 1 when the window was opened. Busy: 0.
+  int analyse();
+  // Empties the three sections (the project file stays). Busy: nothing.
+  void resetConfiguration();
+  // The pre-processor window on a copy; OK installs it and drops the post-processor section.
+  // Returns the window's result. Busy: 1.
+  int configure();
+  // An empty pre-processor section. Busy: nothing.
+  void newPrepConfiguration();
+  // Generates the sample and writes the sample file. Busy: 1.
+  int generateSamples();
+  // Loads a project file (".psc"); on failure nothing changes and nothing is shown. Busy: 0.
+  int loadConfiguration(const std::string& path);
+  // Imports an external samples file as a new pre-processor section. Busy: 0.
+  int importExternalSamples(const std::string& path);
+  // Loads a sample file (".sam") as the pre-processor section. Busy: 0.
+  int loadSampleFile(const std::string& path);
+  // Loads a post-processor file (".spc") or demo configuration (".dem"): all three sections must
+  // read before anything is installed. Shows nothing (the callers do). Busy: 0.
+  int loadAnalysisFile(const std::string& path);
+  // Saves the project under the current project file, or under `path`. On failure the previous
+  // file and the project name stay and the study stays unsaved. Busy: 0.
+  int saveConfiguration();
+  int saveConfiguration(const std::string& path);
+  // The model selection window on a copy of the model section; OK installs it. Busy: 1.
+  int selectModel();
+  // The sample plots. Busy: 1 (always 1).
+  int showPlots();
+  // The log file viewer. Busy: nothing.
+  void showLogFile();
+  // The About window. Busy: nothing.
+  void showAbout();
+  // The help window of a demo model ("../help/<name>.bmp").
+  void showModelHelp(const std::string& name);
+
+ private:
+  int finishSave(int saved);
+
+  StudyUi& ui_;
+  std::string homeDir_;
+  int demoMode_ = 0;
+  int busy_ = 0;
+  int monteCarloMode_ = 0;
+  int unsaved_ = 0;
+  int samplesOutdated_ = 0;
+  Configuration configuration_;
+};
+
+}  // namespace pyxtar

@@ -1,0 +1,38 @@
+// ModelLink::runExcel: the workbook model of a study, run through LibreOffice Calc.
+
+#include <span>
+
+#include "prep/sample_values.h"
+#include "study/model_link.h"
+
+namespace pyxtar {
+
+int ModelLink::runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
+                        const SpreadsheetModelHooks& hooks) {
+  RunResults fresh;
+  if (!fresh.isUsable()) return fail(fresh.errorText());
+  SpreadsheetModelRun run;
+  run.workbookPath = outputFile_;
+  run.writeInputs = kind_ != ModelKind::OutputFile;
+  run.factorNames = factorNames;
+  run.samples = &samples;
+  run.hooks = hooks;
+  SpreadsheetModelSink sink;
+  sink.setNames = [&fresh](const std::vector<std::string>& names) {
+    fresh.setVariableNames(names);
+    fresh.setTimeMode(TimeMode::None);
+    return 1;
+  };
+  sink.addRun = [&fresh](const std::vector<double>& values) {
+    fresh.beginRun();
+    return fresh.addTimePoint(0.0, std::span<const double>(values));
+  };
+  std::string error;
+  if (!runSpreadsheetModel(run, sink, error)) return fail(error);
+  if (!fresh.finish()) return fail(fresh.errorText());
+  clearAll();
+  installResults(std::move(fresh));
+  return 1;
+}
+
+}  // namespace pyxtar

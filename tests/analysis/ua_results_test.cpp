@@ -1,0 +1,220 @@
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/math/distributions/students_t.hpp>
+#include <gtest/gtest.h>
+
+#include "analysis/ua_results.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+namespace {
+
+ValueTable column(const std::vector<double>& v) { return ValueTable{v.data(), static_cast<int>(v.size()), 1}; }
+
+TEST(UaResults, FourValuesGiveTheClosedFormStatisticsAndCurvePoints) {
+  const std::vector<double> v = {1, 2, 3, 4};
+  UaResults ua;
+  ASSERT_EQ(ua.compute({"y"}, column(v)), 1);
+  EXPECT_EQ(ua.getVariableCount(), 1);
+  EXPECT_EQ(ua.getRunCount(), 4);
+  EXPECT_EQ(ua.getMin(0), 1.0);
+  EXPECT_EQ(ua.getMax(0), 4.0);
+  EXPECT_DOUBLE_EQ(ua.getMean(0), 2.5);
+  EXPECT_DOUBLE_EQ(ua.getStd(0), std::sqrt(1.25));
+  EXPECT_NEAR(ua.getSkewness(0), 0.0, 1e-15);
+  // Sum of d^4 = 10.25 over (N - 1) s^4, minus 3.
+  EXPECT_NEAR(ua.getKurtosis(0), 10.25 / (3 * 1.5625) - 3.0, 1e-14);
+  const CurvePoint* h = ua.getHistogram(0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h[0].count, 1.0);
+  EXPECT_EQ(h[33].count, 1.0);
+  EXPECT_EQ(h[66].count, 1.0);
+  EXPECT_EQ(h[100].count, 1.0);
+  EXPECT_DOUBLE_EQ(h[50].x, 2.5);
+  const CurvePoint* lg = ua.getCumulative(0);
+  ASSERT_NE(lg, nullptr);
+  EXPECT_DOUBLE_EQ(lg[100].x, std::log(4.0));
+  EXPECT_EQ(lg[0].count, 1.0);
+  EXPECT_EQ(lg[50].count, 1.0);  // ln 2 is half-way between ln 1 and ln 4
+  EXPECT_EQ(lg[100].count, 1.0);
+  EXPECT_STREQ(ua.getName(0), "y");
+  EXPECT_EQ(ua.getMessage(), "");
+}
+
+TEST(UaResults, OneToHundredMomentsCurveHalfWidthsAndProbabilities) {
+  std::vector<double> v;
+  for (int i = 1; i <= 100; ++i) v.push_back(i);
+  UaResults ua;
+  ua.compute({"x"}, column(v));
+  const double n = 100;
+  const double ss = n * (n * n - 1) / 12;                           // sum of d^2
+  const double s4 = n * (n * n - 1) * (3 * n * n - 7) / 240;        // sum of d^4
+  const double s = std::sqrt(ss / n);
+  EXPECT_DOUBLE_EQ(ua.getMean(0), 50.5);
+  EXPECT_NEAR(ua.getStd(0), s, 1e-12);
+  EXPECT_NEAR(ua.getSkewness(0), 0.0, 1e-14);
+  EXPECT_NEAR(ua.getKurtosis(0), s4 / (99 * s * s * s * s) - 3.0, 1e-12);
+  // Bins of width 0.99: value m + 1 at point m for m <= 98, 100 at point 100, point 99 empty.
+  const CurvePoint* h = ua.getHistogram(0);
+  for (int j = 0; j <= 100; ++j) EXPECT_EQ(h[j].count, j == 99 ? 0.0 : 1.0) << j;
+
+  // Tchebychev at 0.75: sqrt(1 / 0.25) s / sqrt(N).
+  EXPECT_NEAR(ua.getTchebychevHalfWidth(0), 2.0 * s / 10.0, 1e-12);
+  // Student t: the two-sided 95 % interval, 99 degrees of freedom, sample deviation.
+  ASSERT_EQ(ua.setTchebychevLevel(0.95), 1);
+  const double q = boost::math::quantile(boost::math::students_t(99), 0.975);
+  EXPECT_NEAR(ua.getTHalfWidth(0), q * std::sqrt(ss / 99) / 10.0, 1e-6);
+
+  EXPECT_DOUBLE_EQ(ua.probabilityBetween(1, 101, 0, 0), 1.0);
+  EXPECT_EQ(ua.probabilityBetween(100, 200, 0, 0), 0.0);   // a >= max
+  EXPECT_EQ(ua.probabilityBetween(5, 5, 0, 0), 0.0);       // empty interval
+  EXPECT_EQ(ua.probabilityBetween(-9, 1, 0, 0), 0.0);      // b <= min
+  EXPECT_NEAR(ua.probabilityBetween(1, 1.495, 0, 0), 0.005, 1e-12);  // half of the first bin
+  EXPECT_NEAR(ua.probabilityBetween(1, 50.5, 0, 0), 0.5, 1e-12);
+  EXPECT_EQ(ua.probabilityBetween(1, 50, 0, 7), 0.0);      // unknown scale
+  EXPECT_NEAR(ua.probabilityBetween(0, std::log(101.0), 0, 1), 1.0, 1e-12);
+}
+
+TEST(UaResults, NonPositiveValuesLeaveTheLogarithmicCurveEmpty) {
+  const std::vector<double> v = {-1, 0, 2};
+  UaResults ua;
+  ua.compute({"y"}, column(v));
+  const CurvePoint* lg = ua.getCumulative(0);
+  ASSERT_NE(lg, nullptr);
+  for (int j = 0; j <= 100; ++j) {
+    EXPECT_EQ(lg[j].x, 0.0);
+    EXPECT_EQ(lg[j].count, 0.0);
+  }
+  EXPECT_EQ(ua.probabilityBetween(-5, 5, 0, 1), 0.0);
+}
+
+TEST(UaResults, ConstantAndNonFiniteValuesStayDefined) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> lines = {2, 1,           // two variables per line
+                                     2, NAN,
+                                     2, 3,
+                                     2, inf};
+  UaResults ua;
+  ua.compute({"c", "y"}, ValueTable{lines.data(), 4, 2});
+  // Constant variable: every value at point 0, moments 0, probability 1 around it.
+  EXPECT_EQ(ua.getStd(0), 0.0);
+  EXPECT_EQ(ua.getSkewness(0), 0.0);
+  EXPECT_EQ(ua.getKurtosis(0), 0.0);
+  EXPECT_EQ(ua.getHistogram(0)[0].count, 4.0);
+  EXPECT_EQ(ua.getHistogram(0)[100].x, 2.0);
+  EXPECT_EQ(ua.getCumulative(0)[0].count, 4.0);
+  EXPECT_EQ(ua.probabilityBetween(1, 3, 0, 0), 1.0);
+  // Non-finite values are left out and reported.
+  EXPECT_EQ(ua.getSkippedCount(1), 2);
+  EXPECT_DOUBLE_EQ(ua.getMean(1), 2.0);
+  EXPECT_EQ(ua.getMax(1), 3.0);
+  EXPECT_EQ(ua.getHistogram(1)[0].count + ua.getHistogram(1)[100].count, 2.0);
+  EXPECT_NE(ua.getMessage().find("\"y\""), std::string::npos);
+  EXPECT_NEAR(ua.getTchebychevHalfWidth(1), 2.0 * 1.0 / std::sqrt(2.0), 1e-12);
+}
+
+TEST(UaResults, BadIndexesAnswerNoValue) {
+  UaResults ua;
+  EXPECT_EQ(ua.getMean(-1), 1e308);
+  EXPECT_EQ(ua.getMin(0), 1e308);
+  EXPECT_EQ(ua.getHistogram(0), nullptr);
+  EXPECT_EQ(ua.getName(0), nullptr);
+  EXPECT_EQ(ua.getTHalfWidth(3), -1.0);
+  const std::vector<double> v = {1, 2};
+  ua.compute({"y"}, column(v));
+  EXPECT_EQ(ua.getStd(1), 1e308);
+  EXPECT_EQ(ua.getCumulative(-1), nullptr);
+  EXPECT_EQ(ua.setTchebychevLevel(1.0), 0);
+  EXPECT_EQ(ua.setKolmogorovLevel(-0.1), 0);
+  EXPECT_EQ(ua.getTchebychevLevel(), 0.75);
+  EXPECT_EQ(ua.setKolmogorovLevel(0.99), 1);
+  EXPECT_EQ(ua.getKolmogorovLevel(), 0.99);
+}
+
+TEST(UaResults, BlockRoundTripKeepsEverything) {
+  const std::vector<double> lines = {0.1, 5, 0.7, 6.25, 1e-3, 7, 0.3333333333333333, 5.5};
+  UaResults ua;
+  ua.setTchebychevLevel(0.975);
+  ua.setKolmogorovLevel(0.98);
+  ua.compute({"first output", "y[max]"}, ValueTable{lines.data(), 4, 2});
+  std::ostringstream out;
+  UaResults::write(out, ua);
+  std::istringstream in(out.str() + "after");
+  UaResults back;
+  UaResults::read(in, back);
+  ASSERT_FALSE(in.fail());
+  std::string rest;
+  in >> rest;
+  EXPECT_EQ(rest, "after");
+  ASSERT_EQ(back.getVariableCount(), 2);
+  EXPECT_EQ(back.getRunCount(), 4);
+  EXPECT_EQ(back.getTchebychevLevel(), 0.975);
+  EXPECT_EQ(back.getKolmogorovLevel(), 0.98);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_STREQ(back.getName(i), ua.getName(i));
+    EXPECT_EQ(back.getMin(i), ua.getMin(i));
+    EXPECT_EQ(back.getMax(i), ua.getMax(i));
+    EXPECT_EQ(back.getMean(i), ua.getMean(i));
+    EXPECT_EQ(back.getStd(i), ua.getStd(i));
+    EXPECT_EQ(back.getSkewness(i), ua.getSkewness(i));
+    EXPECT_EQ(back.getKurtosis(i), ua.getKurtosis(i));
+    for (int j = 0; j <= 100; ++j) {
+      EXPECT_EQ(back.getHistogram(i)[j].x, ua.getHistogram(i)[j].x);
+      EXPECT_EQ(back.getHistogram(i)[j].count, ua.getHistogram(i)[j].count);
+      EXPECT_EQ(back.getCumulative(i)[j].x, ua.getCumulative(i)[j].x);
+      EXPECT_EQ(back.getCumulative(i)[j].count, ua.getCumulative(i)[j].count);
+    }
+  }
+  UaResults copy(back);
+  EXPECT_EQ(copy.getMean(1), ua.getMean(1));
+  EXPECT_EQ(copy.getTchebychevLevel(), 0.975);
+}
+
+TEST(UaResults, EmptyBlockReadsOnlyTheCountAndKeepsTheLevels) {
+  UaResults empty;
+  std::ostringstream out;
+  UaResults::write(out, empty);
+  UaResults target;
+  target.setTchebychevLevel(0.99);
+  std::istringstream in(out.str());
+  UaResults::read(in, target);
+  EXPECT_FALSE(in.fail());
+  EXPECT_EQ(target.getVariableCount(), 0);
+  EXPECT_EQ(target.getTchebychevLevel(), 0.99);
+}
+
+TEST(UaResults, MalformedBlocksFailTheStream) {
+  const char* blocks[] = {
+      "-1\n",                                    // negative count
+      "1\n4\n0.9\t0.75\n\n",                     // empty name
+      "1\n4\n0.9\t0.75\ny\n1\t\n2\t\nzz\n",      // garbage number
+      "2\n4\n0.9\t0.75\ny\n",                    // truncated
+      "1000000000\n4\n0.9\t0.75\ny\n",           // absurd count, short file
+  };
+  for (const char* text : blocks) {
+    std::istringstream in(text);
+    UaResults ua;
+    UaResults::read(in, ua);
+    EXPECT_TRUE(in.fail()) << text;
+  }
+}
+
+TEST(UaResults, ComputesFromASampleMatrix) {
+  SampleValues outputs(2);
+  for (int r = 1; r <= 4; ++r) {
+    const double line[2] = {static_cast<double>(r), 10.0 * r};
+    ASSERT_EQ(outputs.appendLine(line), 1);
+  }
+  UaResults ua;
+  ASSERT_EQ(ua.compute({"a", "b"}, outputs), 1);
+  EXPECT_DOUBLE_EQ(ua.getMean(0), 2.5);
+  EXPECT_DOUBLE_EQ(ua.getMean(1), 25.0);
+  EXPECT_EQ(ua.getRunCount(), 4);
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,232 @@
+// The study's sections and the project file.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/remembered_dirs.h"
+#include "study/configuration.h"
+#include "study_fixture.h"
+
+namespace pyxtar {
+namespace {
+
+using testing::FileSizeLimit;
+using testing::StudyTest;
+using testing::readFile;
+using testing::writeFile;
+
+class ConfigurationTest : public StudyTest {
+ protected:
+  // A configuration with the sections chosen by the flags, filled with recognisable content.
+  void fill(Configuration& c, bool prep, bool model) {
+    if (prep) {
+      PrepConfiguration p = testing::makePrep(5, file("study.sam"));
+      ASSERT_EQ(testing::generate(p), 1);
+      c.setPrep(p);
+    }
+    if (model) {
+      ModelLink m;
+      m.setExecutable("/opt/models/run model");
+      testing::loadModel(m, file("out.dat"), {0.1, 1.0 / 3.0, -2.5e-7});
+      ASSERT_EQ(c.setModel(m), 1);
+    }
+  }
+};
+
+TEST_F(ConfigurationTest, FreshStudySavesOnlyUnderAName) {
+  Configuration c;
+  EXPECT_EQ(c.getFileName(), "NO FILE");
+  EXPECT_FALSE(c.hasFileName());
+  EXPECT_EQ(c.save(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file("NO FILE")));
+
+  ASSERT_EQ(c.save(file("empty.psc")), 1) << c.getErrorText();
+  EXPECT_EQ(readFile(file("empty.psc")),
+            "No Prep Configuration\nNo Model Configuration\nNo Spop Configuration\n");
+  EXPECT_EQ(c.getFileName(), file("empty.psc"));
+  EXPECT_TRUE(c.hasFileName());
+  // Quick save now goes to the same file.
+  EXPECT_EQ(c.save(), 1);
+}
+
+TEST_F(ConfigurationTest, ProjectFileRoundTripsWithAndWithoutEachSection) {
+  struct Case {
+    bool prep, model;
+  };
+  for (const Case& k : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "prep " << k.prep << " model " << k.model);
+    Configuration saved;
+    fill(saved, k.prep, k.model);
+    const std::string path = file("project.psc");
+    ASSERT_EQ(saved.save(path), 1) << saved.getErrorText();
+    const std::string text = readFile(path);
+    EXPECT_EQ(text.find("No Prep Configuration\n") != std::string::npos, !k.prep);
+    EXPECT_EQ(text.find("No Model Configuration\n") != std::string::npos, !k.model);
+
+    Configuration loaded;
+    ASSERT_EQ(loaded.load(path), 1) << loaded.getErrorText();
+    EXPECT_EQ(loaded.hasPrep(), k.prep ? 1 : 0);
+    EXPECT_EQ(loaded.hasModel(), k.model ? 1 : 0);
+    EXPECT_EQ(loaded.hasSpop(), 0);
+    EXPECT_EQ(loaded.getFileName(), path);
+    if (k.prep) {
+      testing::expectSameSamples(loaded.getPrep(), saved.getPrep());
+      EXPECT_EQ(loaded.getPrep().getFactors().size(), 2);
+      ASSERT_NE(loaded.getPrep().getMethod(), nullptr);
+      EXPECT_EQ(loaded.getPrep().getMethod()->getExecutions(), 5);
+      EXPECT_EQ(loaded.getPrep().getSampleFileName(), file("study.sam"));
+      EXPECT_EQ(loaded.getPrep().hasStatistics(), 1);
+    }
+    if (k.model) {
+      EXPECT_EQ(loaded.getModel().getExecutable(), "/opt/models/run model");
+      EXPECT_EQ(loaded.getModel().getOutputFile(), file("out.dat"));
+      EXPECT_EQ(loaded.getModel().getRunCount(), 3);
+      EXPECT_EQ(testing::modelValues(loaded.getModel()),
+                (std::vector<double>{0.1, 1.0 / 3.0, -2.5e-7}));
+    }
+    // Saved again, the file is the same.
+    ASSERT_EQ(loaded.save(file("again.psc")), 1);
+    EXPECT_EQ(readFile(file("again.psc")), text);
+  }
+}
+
+TEST_F(ConfigurationTest, WindowsLineEndsReadBack) {
+  Configuration saved;
+  fill(saved, true, true);
+  ASSERT_EQ(saved.save(file("unix.psc")), 1);
+  std::string text = readFile(file("unix.psc")), crlf;
+  for (char ch : text) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  writeFile(file("dos.psc"), crlf);
+  Configuration loaded;
+  ASSERT_EQ(loaded.load(file("dos.psc")), 1);
+  EXPECT_EQ(loaded.hasPrep(), 1);
+  EXPECT_EQ(loaded.hasModel(), 1);
+  EXPECT_EQ(testing::modelValues(loaded.getModel()), testing::modelValues(saved.getModel()));
+}
+
+TEST_F(ConfigurationTest, MissingFileFailsButNamesTheProject) {
+  Configuration c;
+  EXPECT_EQ(c.load(file("missing.psc")), 0);
+  EXPECT_EQ(c.getFileName(), file("missing.psc"));
+  EXPECT_EQ(c.hasPrep() + c.hasModel() + c.hasSpop(), 0);
+}
+
+TEST_F(ConfigurationTest, DamagedProjectFilesAreRefused) {
+  Configuration full;
+  fill(full, true, true);
+  ASSERT_EQ(full.save(file("full.psc")), 1);
+  const std::string text = readFile(file("full.psc"));
+  const std::size_t model = text.find("Model Configuration\n");
+  ASSERT_NE(model, std::string::npos);
+
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty file", ""},
+      {"not a project", "hello\nworld\nagain\n"},
+      {"header with trailing blank", "No Prep Configuration \nNo Model Configuration\n"
+                                     "No Spop Configuration\n"},
+      {"ends after the first section", text.substr(0, model)},
+      {"ends inside the model section", text.substr(0, model + 40)},
+      {"lacks the last header", "No Prep Configuration\nNo Model Configuration\n"},
+      {"pre-processor section cut", text.substr(0, text.size() / 3)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile(file("bad.psc"), k.text);
+    Configuration c;
+    EXPECT_EQ(c.load(file("bad.psc")), 0);
+  }
+}
+
+TEST_F(ConfigurationTest, AssignTakesPresentSectionsAndResetsTheOthers) {
+  Configuration source;
+  fill(source, false, true);
+  ASSERT_EQ(source.save(file("model-only.psc")), 1);
+
+  Configuration target;
+  fill(target, true, false);
+  ASSERT_EQ(target.assign(source), 1);
+  EXPECT_EQ(target.hasPrep(), 0);
+  EXPECT_EQ(target.getPrep().getFactors().size(), 0);
+  EXPECT_EQ(target.hasModel(), 1);
+  EXPECT_EQ(target.getModel().getRunCount(), 3);
+  EXPECT_EQ(target.getFileName(), file("model-only.psc"));
+  // The copy has its own run data.
+  EXPECT_NE(target.getModel().getDataFileName(), source.getModel().getDataFileName());
+
+  target.resetAll();
+  EXPECT_EQ(target.hasModel(), 0);
+  EXPECT_EQ(target.getModel().getRunCount(), 0);
+  EXPECT_EQ(target.getFileName(), file("model-only.psc"));  // the project file stays
+}
+
+TEST_F(ConfigurationTest, FailedSaveKeepsThePreviousFileAndName) {
+  Configuration c;
+  fill(c, true, true);
+  ASSERT_EQ(c.save(file("kept.psc")), 1);
+  const std::string before = readFile(file("kept.psc"));
+
+  Configuration bigger;
+  PrepConfiguration p = testing::makePrep(400, file("big.sam"));
+  ASSERT_EQ(testing::generate(p), 1);
+  bigger.setPrep(p);
+  {
+    FileSizeLimit full(before.size() / 2);
+    EXPECT_EQ(c.save(), 0);                       // quick save
+    EXPECT_EQ(bigger.save(file("kept.psc")), 0);  // save as over it
+    EXPECT_EQ(bigger.save(file("other.psc")), 0);
+  }
+  EXPECT_EQ(readFile(file("kept.psc")), before);
+  EXPECT_FALSE(std::filesystem::exists(file("other.psc")));
+  EXPECT_EQ(bigger.getFileName(), "NO FILE");
+  EXPECT_FALSE(bigger.hasFileName());
+  EXPECT_NE(bigger.getErrorText(), "No errors");
+  // No temporary file is left beside the target.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "kept.psc" || name == "out.dat") << name;
+  }
+}
+
+TEST_F(ConfigurationTest, OnlyTheStudysConfigurationKeepsConfigDat) {
+  const std::string main = file("main");
+  const std::string prepDir = file("prepdir");
+  std::filesystem::create_directories(main);
+  std::filesystem::create_directories(prepDir);
+  writeFile(main + "/config.dat", "/no/such/directory\n" + prepDir + "\n\n\n\n");
+  {
+    Configuration study(main);
+    EXPECT_EQ(prepDirectory(), "");
+    EXPECT_EQ(spopDirectory(), prepDir);
+    {
+      Configuration temporary;
+      setModelDirectory(prepDir);
+    }
+    // A temporary configuration leaves config.dat alone.
+    EXPECT_EQ(readFile(main + "/config.dat"), "/no/such/directory\n" + prepDir + "\n\n\n\n");
+    // The current directory moved; config.dat is still written into the main directory.
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(prepDir));
+  }
+  EXPECT_EQ(readFile(main + "/config.dat"), "\n" + prepDir + "\n" + prepDir + "\n\n\n");
+}
+
+TEST_F(ConfigurationTest, RelativeMainDirectoryStillWritesConfigDatThere) {
+  std::filesystem::create_directories(file("main"));
+  std::filesystem::create_directories(file("elsewhere"));
+  {
+    Configuration study("main");
+    setPrepDirectory(file("elsewhere"));
+  }
+  EXPECT_EQ(readFile(file("main/config.dat")), file("elsewhere") + "\n\n\n\n\n");
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,440 @@
+// The study controller driven through the scripted interface: flags, guards, generation, loading
+// and saving.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/remembered_dirs.h"
+#include "prep/fast_sampling.h"
+#include "study/main_controller.h"
+#include "scripted_study_ui.h"
+#include "study_fixture.h"
+
+namespace pyxtar {
+namespace {
+
+using testing::FileSizeLimit;
+using testing::ScriptedStudyUi;
+using testing::StudyTest;
+using testing::readFile;
+using testing::writeFile;
+
+// demo, busy, Monte Carlo, unsaved, outdated as a string "dbmuo" of 0/1.
+std::string flags(const MainController& c) {
+  return std::to_string(c.getDemoMode()) + std::to_string(c.isBusy()) +
+         std::to_string(c.getMonteCarloMode()) + std::to_string(c.isUnsaved()) +
+         std::to_string(c.areSamplesOutdated());
+}
+
+const char* const kSaveError =
+    "message error [Error] Error trying to write to the Pyxtar configuration file.\nIs it locked "
+    "by another application?";
+const char* const kSampleWriteError =
+    "message error [Error] Error trying to write to the Sample file.\nIs it locked by another "
+    "application?";
+
+class MainControllerTest : public StudyTest {
+ protected:
+  void SetUp() override {
+    StudyTest::SetUp();
+    std::filesystem::create_directories(file("main"));
+    // A generated sample file, a project file with both sections, an external samples file.
+    PrepConfiguration prep = testing::makePrep(4, file("study.sam"));
+    ASSERT_EQ(testing::generate(prep), 1);
+    ASSERT_EQ(prep.saveSampleFile(file("study.sam")), 1);
+    Configuration project;
+    project.setPrep(prep);
+    ModelLink model;
+    testing::loadModel(model, file("out.dat"), {1, 2, 3, 4});
+    project.setModel(model);
+    ASSERT_EQ(project.save(file("study.psc")), 1);
+    writeFile(file("external.txt"), "3\n2\na\nb\n1 2\n3 4\n5 6\n");
+  }
+
+  std::unique_ptr<MainController> make() {
+    return std::make_unique<MainController>(ui_, file("main"));
+  }
+
+  ScriptedStudyUi ui_;
+};
+
+TEST_F(MainControllerTest, FlagTable) {
+  // Every row runs from two states: "clean" (a loaded sample file, all flags 0) and "dirty"
+  // (demo and Monte Carlo mode on, unsaved and outdated after an edit).
+  struct Row {
+    const char* name;
+    std::function<int(MainController&, ScriptedStudyUi&)> action;
+    int result;
+    const char* fromClean;
+    const char* fromDirty;
+  };
+  const std::string psc = file("study.psc"), sam = file("study.sam"), ext = file("external.txt");
+  const std::string bad = file("missing.file"), saveAs = file("saved.psc");
+  const std::vector<Row> rows = {
+      {"reset", [](auto& c, auto&) { c.resetConfiguration(); return 1; }, 1, "00001", "00001"},
+      {"configure ok", [](auto& c, auto&) { return c.configure(); }, 1, "00011", "10111"},
+      {"configure cancel",
+       [](auto& c, auto& ui) { ui.prepEditorResult = 0; return c.configure(); }, 0, "00000",
+       "10111"},
+      {"new prep", [](auto& c, auto&) { c.newPrepConfiguration(); return 1; }, 1, "00001",
+       "10111"},
+      {"generate", [](auto& c, auto&) { return c.generateSamples(); }, 1, "00010", "10110"},
+      {"generate, keep old sample",
+       [](auto& c, auto& ui) { ui.answers = {0}; return c.generateSamples(); }, 1, "00000",
+       "10110"},
+      {"load project", [&](auto& c, auto&) { return c.loadConfiguration(psc); }, 1, "00000",
+       "00000"},
+      {"load project fails", [&](auto& c, auto&) { return c.loadConfiguration(bad); }, 0, "00000",
+       "10111"},
+      {"import external", [&](auto& c, auto&) { return c.importExternalSamples(ext); }, 1,
+       "00000", "10100"},
+      {"import external fails", [&](auto& c, auto&) { return c.importExternalSamples(bad); }, 0,
+       "00000", "10111"},
+      {"load sample file", [&](auto& c, auto&) { return c.loadSampleFile(sam); }, 1, "00000",
+       "10100"},
+      {"load sample file fails", [&](auto& c, auto&) { return c.loadSampleFile(bad); }, 0,
+       "00000", "10111"},
+      {"load analysis file fails", [&](auto& c, auto&) { return c.loadAnalysisFile(bad); }, 0,
+       "00000", "10111"},
+      {"save as", [&](auto& c, auto&) { return c.saveConfiguration(saveAs); }, 1, "00000",
+       "10101"},
+      {"quick save without a file", [](auto& c, auto&) { return c.saveConfiguration(); }, 0,
+       "00000", "10111"},
+      {"select model ok", [](auto& c, auto&) { return c.selectModel(); }, 1, "00010", "10111"},
+      {"select model cancel",
+       [](auto& c, auto& ui) { ui.modelSelectionResult = 0; return c.selectModel(); }, 0, "00000",
+       "10111"},
+      {"demo on", [](auto& c, auto&) { c.setDemoMode(1); return 1; }, 1, "10000", "10111"},
+      {"demo off", [](auto& c, auto&) { c.setDemoMode(0); return 1; }, 1, "00000", "00111"},
+      {"demo 2 ignored", [](auto& c, auto&) { c.setDemoMode(2); return 1; }, 1, "00000", "10111"},
+      {"plots", [](auto& c, auto&) { return c.showPlots(); }, 1, "00000", "10111"},
+  };
+  for (const Row& row : rows) {
+    for (bool dirty : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << row.name << (dirty ? " from dirty" : " from clean"));
+      ui_ = ScriptedStudyUi();
+      auto c = make();
+      ASSERT_EQ(c->loadSampleFile(sam), 1);
+      if (dirty) {
+        c->setDemoMode(1);
+        c->setMonteCarloMode(1);
+        ASSERT_EQ(c->configure(), 1);
+      }
+      ASSERT_EQ(flags(*c), dirty ? "10111" : "00000");
+      EXPECT_EQ(row.action(*c, ui_), row.result);
+      EXPECT_EQ(flags(*c), dirty ? row.fromDirty : row.fromClean);
+    }
+  }
+}
+
+TEST_F(MainControllerTest, LoadedProjectReplacesTheStudy) {
+  auto c = make();
+  ASSERT_EQ(c->importExternalSamples(file("external.txt")), 1);
+  EXPECT_EQ(c->getConfiguration().hasPrep(), 1);
+  EXPECT_EQ(c->getConfiguration().hasModel(), 0);
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  const Configuration& study = c->getConfiguration();
+  EXPECT_EQ(study.hasPrep(), 1);
+  EXPECT_EQ(study.hasModel(), 1);
+  EXPECT_EQ(study.getPrep().getSamples().getLineCount(), 4);
+  EXPECT_EQ(study.getModel().getRunCount(), 4);
+  EXPECT_EQ(study.getFileName(), file("study.psc"));
+  EXPECT_TRUE(ui_.log.empty());
+}
+
+TEST_F(MainControllerTest, FailedLoadsLeaveTheStudyUnchanged) {
+  auto c = make();
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  ASSERT_EQ(c->selectModel(), 1);  // unsaved
+  c->setDemoMode(1);
+  const std::string before = flags(*c);
+  const std::vector<double> samples = testing::sampleValues(c->getConfiguration().getPrep());
+
+  const std::string text = readFile(file("study.psc"));
+  writeFile(file("cut.psc"), text.substr(0, text.size() - 30));
+  writeFile(file("bad.sam"), readFile(file("study.sam")).substr(0, 60));
+  writeFile(file("bad.txt"), "3\n2\na\nb\n1 2\n3 4\n5\n");
+  writeFile(file("bad.spc"), readFile(file("study.sam")) + "garbage\n");
+
+  EXPECT_EQ(c->loadConfiguration(file("cut.psc")), 0);
+  EXPECT_EQ(c->loadConfiguration(file("missing.psc")), 0);
+  EXPECT_EQ(c->loadAnalysisFile(file("bad.spc")), 0);
+  EXPECT_EQ(c->loadAnalysisFile(file("missing.spc")), 0);
+  EXPECT_TRUE(ui_.messages().empty());  // these loads leave the messages to their callers
+  EXPECT_EQ(c->loadSampleFile(file("bad.sam")), 0);
+  EXPECT_EQ(c->importExternalSamples(file("bad.txt")), 0);
+  EXPECT_EQ(ui_.messages(), (std::vector<std::string>{
+                                "message error [Error] Error reading samples file",
+                                "message error [Error] Error reading external samples file"}));
+
+  const Configuration& study = c->getConfiguration();
+  EXPECT_EQ(flags(*c), before);
+  EXPECT_EQ(study.getFileName(), file("study.psc"));
+  EXPECT_EQ(study.hasPrep(), 1);
+  EXPECT_EQ(study.hasModel(), 1);
+  EXPECT_EQ(testing::sampleValues(study.getPrep()), samples);
+  EXPECT_EQ(study.getModel().getRunCount(), 4);
+}
+
+TEST_F(MainControllerTest, GenerationShowsProgressAndWritesTheSampleFile) {
+  auto c = make();
+  c->newPrepConfiguration();
+  c->getConfiguration().setPrep(testing::makePrep(30, file("new.sam")));
+  ASSERT_EQ(c->generateSamples(), 1);
+  EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 30);
+  EXPECT_EQ(ui_.log.front(), "progress open generation / Sample generation");
+  EXPECT_EQ(ui_.log[1], "progress label Output file: " + file("new.sam"));
+  EXPECT_TRUE(ui_.logged("progress label Copying data to file..."));
+  EXPECT_EQ(ui_.log.back(), "progress closed");
+  EXPECT_GE(ui_.pumpCount, 50);  // one pump per per cent of the way
+  EXPECT_EQ(ui_.openWindows, 0);
+  PrepConfiguration written;
+  ASSERT_EQ(written.loadSampleFile(file("new.sam")), 1);
+  testing::expectSameSamples(written, c->getConfiguration().getPrep());
+  // After generation the study is not ready to run before the Monte Carlo mode and a model.
+  EXPECT_EQ(c->isReadyToRun(), 0);
+  c->setMonteCarloMode(1);
+  EXPECT_EQ(c->isReadyToRun(), 0);
+  c->getConfiguration().setModel(ModelLink());
+  EXPECT_EQ(c->isReadyToRun(), 1);
+}
+
+TEST_F(MainControllerTest, ExistingSampleIsKeptOnNo) {
+  auto c = make();
+  ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+  const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
+  ui_.answers = {0};
+  EXPECT_EQ(c->generateSamples(), 1);
+  EXPECT_EQ(ui_.log, (std::vector<std::string>{
+                         "question One sample set already exists.\n Do you want to delete the "
+                         "existing one and create a new one now? -> 0"}));
+  EXPECT_EQ(testing::sampleValues(c->getConfiguration().getPrep()), old);
+  EXPECT_EQ(c->isBusy(), 0);
+}
+
+TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
+  const std::string before = readFile(file("study.sam"));
+  {
+    SCOPED_TRACE("stopped");
+    auto c = make();
+    ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    c->getConfiguration().getPrep().getMethod()->setExecutions(200);
+    ui_.stopAfterSteps = 3;
+    EXPECT_EQ(c->generateSamples(), 0);
+    EXPECT_EQ(ui_.pumpCount, 3);
+    EXPECT_TRUE(ui_.messages().empty());
+    EXPECT_EQ(ui_.log.back(), "progress closed");
+    EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 0);
+    EXPECT_EQ(c->isBusy(), 0);
+    EXPECT_EQ(flags(*c), "00000");
+  }
+  EXPECT_EQ(readFile(file("study.sam")), before);
+  {
+    SCOPED_TRACE("refused by the generation");
+    ui_ = ScriptedStudyUi();
+    auto c = make();
+    ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    c->getConfiguration().getPrep().getFactors().clear();
+    EXPECT_EQ(c->generateSamples(), 0);
+    ASSERT_EQ(ui_.messages().size(), 1u);
+    EXPECT_EQ(ui_.messages()[0],
+              "message error [Error] There are no factors to sample: generation aborted");
+    EXPECT_EQ(ui_.openWindows, 0);
+    EXPECT_EQ(c->isBusy(), 0);
+  }
+  EXPECT_EQ(readFile(file("study.sam")), before);
+  {
+    SCOPED_TRACE("sample file cannot be written");
+    ui_ = ScriptedStudyUi();
+    auto c = make();
+    ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    c->getConfiguration().getPrep().setSampleFileName(file("no/such/dir/study.sam"));
+    EXPECT_EQ(c->generateSamples(), 0);
+    EXPECT_EQ(ui_.messages(), std::vector<std::string>{kSampleWriteError});
+    EXPECT_EQ(ui_.openWindows, 0);
+    EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 0);
+    EXPECT_EQ(c->isUnsaved(), 0);
+    EXPECT_EQ(c->isBusy(), 0);
+  }
+}
+
+TEST_F(MainControllerTest, NothingToGenerate) {
+  auto c = make();
+  EXPECT_EQ(c->generateSamples(), 0);  // no design at all
+  PrepConfiguration prep = testing::makePrep(0, file("zero.sam"));
+  c->getConfiguration().setPrep(prep);
+  EXPECT_EQ(c->generateSamples(), 0);
+  EXPECT_EQ(ui_.messages(), (std::vector<std::string>{
+                                "message information [] " + std::string("  No samples to generate"),
+                                "message information []   No samples to generate"}));
+  EXPECT_FALSE(std::filesystem::exists(file("zero.sam")));
+}
+
+TEST_F(MainControllerTest, FastSampleSizeMustSuitTheFactors) {
+  auto c = make();
+  PrepConfiguration prep = testing::makePrep(5, file("fast.sam"));
+  FastSampling fast;
+  fast.setExecutions(5);
+  prep.setSamplingMethod(&fast);
+  c->getConfiguration().setPrep(prep);
+  EXPECT_EQ(c->generateSamples(), 0);
+  ASSERT_EQ(ui_.messages().size(), 1u);
+  EXPECT_TRUE(ui_.messages()[0].starts_with("message information [] Sample size too small"))
+      << ui_.messages()[0];
+  EXPECT_EQ(ui_.openWindows + ui_.pumpCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(file("fast.sam")));
+  // A size that suits two factors generates.
+  c->getConfiguration().getPrep().getMethod()->setExecutions(200);
+  EXPECT_EQ(c->generateSamples(), 1);
+  EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 200);
+}
+
+TEST_F(MainControllerTest, ImportedSamplesAreWrittenAsTheyAre) {
+  auto c = make();
+  ASSERT_EQ(c->importExternalSamples(file("external.txt")), 1);
+  c->getConfiguration().getPrep().setSampleFileName(file("imported.sam"));
+  c->configure();  // outdated
+  ASSERT_EQ(c->generateSamples(), 1);
+  EXPECT_EQ(testing::sampleValues(c->getConfiguration().getPrep()),
+            (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  PrepConfiguration written;
+  ASSERT_EQ(written.loadSampleFile(file("imported.sam")), 1);
+  EXPECT_EQ(testing::sampleValues(written), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(MainControllerTest, EverythingElseIsTurnedAwayDuringGeneration) {
+  auto c = make();
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  c->getConfiguration().getPrep().setSampleFileName(file("during.sam"));
+  c->getConfiguration().getPrep().getMethod()->setExecutions(20);
+  c->setMonteCarloMode(1);
+  std::vector<int> results;
+  std::size_t logBefore = 0;
+  bool done = false;
+  ui_.answers = {1};
+  ui_.onEvents = [&] {
+    if (done) return;
+    done = true;
+    EXPECT_EQ(c->isBusy(), 1);
+    logBefore = ui_.log.size();
+    results = {c->configure(),
+               c->generateSamples(),
+               c->selectModel(),
+               c->showPlots(),
+               c->analyse(),
+               c->loadConfiguration(file("study.psc")),
+               c->loadSampleFile(file("study.sam")),
+               c->importExternalSamples(file("external.txt")),
+               c->loadAnalysisFile(file("study.sam")),
+               c->saveConfiguration(),
+               c->saveConfiguration(file("during.psc"))};
+    c->resetConfiguration();
+    c->newPrepConfiguration();
+    c->showLogFile();
+    c->showAbout();
+    EXPECT_EQ(ui_.log.size(), logBefore);  // no window, no box
+  };
+  ASSERT_EQ(c->generateSamples(), 1);
+  EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 20);
+  EXPECT_EQ(c->getConfiguration().hasModel(), 1);
+  EXPECT_EQ(c->getMonteCarloMode(), 1);
+  EXPECT_FALSE(std::filesystem::exists(file("during.psc")));
+  EXPECT_EQ(c->isBusy(), 0);
+  EXPECT_EQ(c->isUnsaved(), 1);
+}
+
+TEST_F(MainControllerTest, FailedSaveKeepsTheOldProjectAndStaysUnsaved) {
+  auto c = make();
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  ASSERT_EQ(c->saveConfiguration(file("mine.psc")), 1);
+  const std::string before = readFile(file("mine.psc"));
+  ASSERT_EQ(c->selectModel(), 1);
+  ASSERT_EQ(c->isUnsaved(), 1);
+  {
+    FileSizeLimit full(before.size() / 2);
+    EXPECT_EQ(c->saveConfiguration(), 0);
+    EXPECT_EQ(c->saveConfiguration(file("other.psc")), 0);
+  }
+  EXPECT_EQ(ui_.messages(), (std::vector<std::string>{kSaveError, kSaveError}));
+  EXPECT_EQ(c->isUnsaved(), 1);
+  EXPECT_EQ(readFile(file("mine.psc")), before);
+  EXPECT_FALSE(std::filesystem::exists(file("other.psc")));
+  EXPECT_EQ(c->getConfiguration().getFileName(), file("mine.psc"));
+  EXPECT_EQ(c->saveConfiguration(), 1);
+  EXPECT_EQ(c->isUnsaved(), 0);
+}
+
+TEST_F(MainControllerTest, WindowsWorkOnCopies) {
+  auto c = make();
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  // Cancel: the edits made in the window are thrown away.
+  ui_.prepEditorResult = 0;
+  ui_.prepEdit = [](PrepConfiguration& copy) { copy.setSampleFileName("edited.sam"); };
+  ui_.modelSelectionResult = 0;
+  ui_.modelEdit = [](ModelLink& copy) { copy.setExecutable("edited"); };
+  EXPECT_EQ(c->configure(), 0);
+  EXPECT_EQ(c->selectModel(), 0);
+  EXPECT_EQ(c->getConfiguration().getPrep().getSampleFileName(), file("study.sam"));
+  EXPECT_EQ(c->getConfiguration().getModel().getExecutable(), "");
+  // OK installs them.
+  ui_.prepEditorResult = 1;
+  ui_.modelSelectionResult = 1;
+  EXPECT_EQ(c->configure(), 1);
+  EXPECT_EQ(c->selectModel(), 1);
+  EXPECT_EQ(c->getConfiguration().getPrep().getSampleFileName(), "edited.sam");
+  EXPECT_EQ(c->getConfiguration().getModel().getExecutable(), "edited");
+  EXPECT_EQ(c->getConfiguration().getModel().getRunCount(), 4);  // results copied along
+}
+
+TEST_F(MainControllerTest, AnalyseNeedsMatchingSizes) {
+  auto c = make();
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  c->setDemoMode(1);
+  EXPECT_EQ(c->analyse(), 1);
+  EXPECT_EQ(ui_.log, std::vector<std::string>{"post-processor demo=1"});
+
+  PrepConfiguration prep = testing::makePrep(100, file("hundred.sam"));
+  ASSERT_EQ(testing::generate(prep), 1);
+  c->getConfiguration().setPrep(prep);
+  ModelLink model;
+  testing::loadModel(model, file("out99.dat"), std::vector<double>(99, 1.0));
+  c->getConfiguration().setModel(model);
+  ui_.log.clear();
+  EXPECT_EQ(c->analyse(), 0);
+  EXPECT_EQ(ui_.log, std::vector<std::string>{
+                         "message error [Error] The generated sample cardinality is different "
+                         "from model outputs size"});
+}
+
+TEST_F(MainControllerTest, SmallViewers) {
+  auto c = make();
+  c->showLogFile();
+  c->showAbout();
+  c->showModelHelp("Tremont");
+  EXPECT_EQ(ui_.log, (std::vector<std::string>{
+                         "log file LogFile / Log File Panel",
+                         "about Pyxtar about / Pyxtar About Panel / Software Version: 2.2.1",
+                         "help Help - Tremont / Tremont model description / ../help/Tremont.bmp"}));
+}
+
+TEST_F(MainControllerTest, ConfigDatIsWrittenWhenTheControllerGoes) {
+  const std::string prepDir = file("prepdir");
+  std::filesystem::create_directories(prepDir);
+  writeFile(file("main/config.dat"), prepDir + "\n\n\n\n\n");
+  {
+    auto c = make();
+    EXPECT_EQ(prepDirectory(), prepDir);
+    EXPECT_EQ(c->getHomeDirectory(), file("main"));
+    setSpopDirectory(prepDir);
+    ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+    EXPECT_EQ(readFile(file("main/config.dat")), prepDir + "\n\n\n\n\n");
+  }
+  EXPECT_EQ(readFile(file("main/config.dat")), prepDir + "\n" + prepDir + "\n\n\n\n");
+}
+
+}  // namespace
+}  // namespace pyxtar
