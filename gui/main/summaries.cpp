@@ -1,5 +1,6 @@
 #include "gui/main/summaries.h"
 
+#include "prep/prep_configuration.h"
 #include "study/model_link.h"
 
 #include <cstdio>
@@ -68,6 +69,23 @@ std::vector<std::string> prepSummaryLines(const PrepSummary& prep, PrepSummaryWr
     lines.push_back(word + (prep.storedByFactor ? " ordered by Factor" : " ordered by Run"));
   }
   return lines;
+}
+
+PrepSummary prepSummaryOf(const PrepConfiguration& prep, bool fromSamples) {
+  PrepSummary summary;
+  summary.factorCount = static_cast<unsigned>(prep.getFactors().size());
+  summary.correlationMethod = prep.getFactors().getCorrelationMethod();
+  const SamplingMethod* method = prep.getMethod();
+  if (method != nullptr) summary.samplingMethodName = method->getName();
+  if (fromSamples) {
+    long rows = prep.getSamples().getLineCount();
+    summary.sampleCount = rows > 0 ? static_cast<unsigned long>(rows) : 0;
+  } else if (method != nullptr && method->getExecutions() > 0) {
+    summary.sampleCount = static_cast<unsigned long>(method->getExecutions());
+  }
+  summary.sampleFileName = prep.getSampleFileName();
+  summary.storedByFactor = prep.getSamples().getOrdering() == kOrderingByFactor;
+  return summary;
 }
 
 std::vector<std::string> modelSummaryLines(const ModelLink& model) {

@@ -8,6 +8,7 @@
 namespace pyxtar {
 
 class ModelLink;
+class PrepConfiguration;
 
 // What the pre-processor summary shows of a pre-processor section.
 struct PrepSummary {
@@ -29,6 +30,11 @@ enum class PrepSummaryWriter {
 };
 
 std::vector<std::string> prepSummaryLines(const PrepSummary& prep, PrepSummaryWriter writer);
+
+// The summary data of an installed pre-processor section. `fromSamples`: the sample count is the
+// number of sample rows (loaded samples) rather than the sampling method's count (samples to
+// generate).
+PrepSummary prepSummaryOf(const PrepConfiguration& prep, bool fromSamples);
 
 // The model summary lines of a model section, and the status text that goes with them
 // ("External model selection" / "Internal model selection").

@@ -1,6 +1,9 @@
 // The texts of the two study summaries.
 
 #include "gui/main/summaries.h"
+#include "prep/factor_uniform.h"
+#include "prep/prep_configuration.h"
+#include "prep/random_sampling.h"
 #include "study/model_link.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,30 @@ TEST(Summaries, ModelSummaryByKind) {
             (std::vector<std::string>{"Internal model executable:", "   Pipe", "Number of equations: ",
                                       "   5", "Output Variables: ", "   y1", "   y2", "   y3"}));
   EXPECT_EQ(modelSummaryStatus(model), "Internal model selection");
+}
+
+TEST(Summaries, SummaryDataOfAPreprocessorSection) {
+  PrepConfiguration prep;
+  EXPECT_EQ(prepSummaryOf(prep, false).factorCount, 0u);  // a fresh section: nothing to show
+  EXPECT_EQ(prepSummaryOf(prep, false).samplingMethodName, "");
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(prep.getFactors().addFactor(std::make_unique<UniformFactor>()), 1);
+  prep.getFactors().setCorrelationMethod(1);
+  RandomSampling random;
+  ASSERT_EQ(random.setExecutions(50), 1);
+  prep.setSamplingMethod(&random);
+  prep.setSampleFileName("/data/run.sam");
+  ASSERT_EQ(prep.getSamples().allocate(2), 1);
+  ASSERT_EQ(prep.getSamples().setOrdering(kOrderingByFactor), 1);
+  for (int row = 0; row < 7; ++row) ASSERT_EQ(prep.getSamples().appendLine(std::vector<double>{0.1, 0.2}), 1);
+
+  PrepSummary toGenerate = prepSummaryOf(prep, false);
+  EXPECT_EQ(toGenerate.factorCount, 2u);
+  EXPECT_EQ(toGenerate.samplingMethodName, random.getName());
+  EXPECT_EQ(toGenerate.correlationMethod, 1);
+  EXPECT_EQ(toGenerate.sampleCount, 50u);
+  EXPECT_EQ(toGenerate.sampleFileName, "/data/run.sam");
+  EXPECT_TRUE(toGenerate.storedByFactor);
+  EXPECT_EQ(prepSummaryOf(prep, true).sampleCount, 7u);
 }
 
 }  // namespace
