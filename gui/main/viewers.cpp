@@ -16,17 +16,21 @@ namespace pyxtar {
 // ---- About ----------------------------------------------------------------------------------------
 
 AboutPanel::AboutPanel(const PanelArgs& args) : PAbout(args) {
-  ui.TeVersion->setText(std::string("Software Version: ") + kPyxtarVersion);
+  setText(std::string("Software Version: ") + kPyxtarVersion);
   setCloseBox([this] { dismiss(nullptr); });
 }
+
+void AboutPanel::setText(const std::string& text) { ui.TeVersion->setText(text); }
 
 void AboutPanel::dismiss(QObject*) {
   setResult(1);
   hide();
 }
 
-void showAboutWindow(QWidget* mainWindow) {
-  AboutPanel about(PanelArgs{"Pyxtar about", "Pyxtar About Panel", std::nullopt, mainWindow});
+void showAboutWindow(QWidget* mainWindow, const std::string& name, const std::string& title,
+                     const std::string& text) {
+  AboutPanel about(PanelArgs{name, title, std::nullopt, mainWindow});
+  about.setText(text);
   about.moveToScreen();
   about.showModal();
 }
@@ -73,8 +77,8 @@ int LogFilePanel::loadFile(const std::string& path) {
   return 1;
 }
 
-void showLogFileWindow(QWidget* mainWindow) {
-  LogFilePanel viewer(PanelArgs{"LogFile", "Log File Panel", std::nullopt, mainWindow});
+void showLogFileWindow(QWidget* mainWindow, const std::string& name, const std::string& title) {
+  LogFilePanel viewer(PanelArgs{name, title, std::nullopt, mainWindow});
   viewer.moveToScreen();
   viewer.showModal();
 }
@@ -90,11 +94,21 @@ void HelpPanel::dismiss(QObject*) {
   hide();
 }
 
+std::string resolvePicture(const std::string& name) {
+  std::string path = resolveResource(name);
+  if (!path.empty()) return path;
+  auto dot = name.find_last_of('.');
+  auto slash = name.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return resolveResource(name.substr(0, dot) + ".png");
+}
+
 namespace {
 
-void showHelpWindow(QWidget* caller, const std::string& pictureName, const std::string& heading,
+void showHelpWindow(QWidget* caller, const std::string& picturePath, const std::string& heading,
                     const std::string& title, bool sizeToPicture) {
-  QPixmap picture = loadPicture("../help/" + pictureName + ".png");
+  std::string path = resolvePicture(picturePath);
+  QPixmap picture = loadPicture(path.empty() ? picturePath : path);
   HelpPanel panel(PanelArgs{"Help", title, std::nullopt, caller});
   panel.setLabel("MlTitle", heading);
   if (auto* icon = panel.gadget<QLabel>("IcText")) icon->setPixmap(picture);
@@ -111,13 +125,19 @@ void showHelpWindow(QWidget* caller, const std::string& pictureName, const std::
 
 }  // namespace
 
+void showPictureHelp(QWidget* caller, const std::string& picture, const std::string& heading,
+                     const std::string& title) {
+  showHelpWindow(caller, picture, heading, title, true);
+}
+
 void showModelHelpWindow(QWidget* mainWindow, const std::string& demoName) {
-  showHelpWindow(mainWindow, demoName, demoName + " model description", "Help - " + demoName, true);
+  showPictureHelp(mainWindow, "../help/" + demoName + ".png", demoName + " model description",
+                  "Help - " + demoName);
 }
 
 void showHelpPage(QWidget* caller, const std::string& pictureName, const std::string& heading,
                   const std::string& title) {
-  showHelpWindow(caller, pictureName, heading, title, false);
+  showHelpWindow(caller, "../help/" + pictureName + ".png", heading, title, false);
 }
 
 }  // namespace pyxtar

@@ -28,6 +28,7 @@ class PAbout : public Panel {
 class AboutPanel : public PAbout {
  public:
   explicit AboutPanel(const PanelArgs& args);
+  void setText(const std::string& text);
   void dismiss(QObject* gadget) override;
 };
 
@@ -63,13 +64,25 @@ class HelpPanel : public PHelp {
 };
 
 // The windows as the study opens them, each modal and deleted after it closes.
-void showAboutWindow(QWidget* mainWindow);
-void showLogFileWindow(QWidget* mainWindow);
-// The model description of a demo: the picture "../help/<demo>.png" titled "Help - <demo>".
+void showAboutWindow(QWidget* mainWindow, const std::string& name = "Pyxtar about",
+                     const std::string& title = "Pyxtar About Panel",
+                     const std::string& text = std::string("Software Version: ") + kPyxtarVersion);
+void showLogFileWindow(QWidget* mainWindow, const std::string& name = "LogFile",
+                       const std::string& title = "Log File Panel");
+// A help window sized to its picture (width + 27, height + 75) and centred on the calling window:
+// the model description of a demo. The picture is named as the study names it
+// ("../help/Tremont.bmp"); the installation's pictures are PNG files of the same name.
+void showPictureHelp(QWidget* caller, const std::string& picture, const std::string& heading,
+                     const std::string& title);
+// The model description of a demo: "../help/<demo>.png" titled "Help - <demo>".
 void showModelHelpWindow(QWidget* mainWindow, const std::string& demoName);
-// A help page for the pre-processor dialogs and the like: picture, heading and title; placed on
+// A help page for the pre-processor dialogs and the like: picture, heading and title; centred on
 // the calling window.
 void showHelpPage(QWidget* caller, const std::string& pictureName, const std::string& heading,
                   const std::string& title);
+
+// The installed file of a picture named with another extension than the installation's (".bmp",
+// ".gif" for ".png"); "" when there is none.
+std::string resolvePicture(const std::string& name);
 
 }  // namespace pyxtar
