@@ -12,6 +12,18 @@
 
 namespace pyxtar {
 
+namespace {
+
+// The cached column of the design (at least `rows` values, writable in place), or null with the
+// error text set.
+double* designColumn(SampleValues& samples, int column, int rows, std::string& errorText) {
+  double* values = samples.getLineCount() >= rows ? samples.getColumnPointer(column) : nullptr;
+  if (!values) errorText = "The design's column " + std::to_string(column + 1) + " cannot be read: generation aborted";
+  return values;
+}
+
+}  // namespace
+
 LatinSampling::LatinSampling() : SamplingMethod(kLatinSampling, kName) {
   setSeed(1);
   executions_ = 1;
@@ -161,18 +173,21 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
     }
     if (factors.isStochastic(j) == 1) {
       if (i == 0) {
-        columnBuffer_.resize(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, j, columnBuffer_[r]);
+        const double* values = designColumn(samples, j, rows, errorText_);
+        if (!values) return -1.0f;
+        columnBuffer_.assign(values, values + rows);
         // Values only: any correct sort gives the same column.
         std::sort(columnBuffer_.begin(), columnBuffer_.end());
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
       const double done = static_cast<double>(rows) * j;
+      double* column = designColumn(samples, j, rows, errorText_);
+      if (!column) return -1.0f;
       int r = i;
       for (; r < rows && progress_ < target; ++r) {
         const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, r)
                                           : steinReorder_->getRank(stochasticIndex_, r);
-        samples.setColumnElement(r, j, columnBuffer_[rank]);
+        column[r] = columnBuffer_[rank];
         progress_ = static_cast<float>(((done + r + 1) / total + 1.0) * 25.0);
       }
       rowCounter_ = r;
@@ -249,8 +264,9 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = swaps;
     } else {
       if (bufferedColumn_ != f) {
-        columnBuffer_.resize(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, f, columnBuffer_[r]);
+        const double* values = designColumn(samples, f, rows, errorText_);
+        if (!values) return -1.0f;
+        columnBuffer_.assign(values, values + rows);
         bufferedColumn_ = f;
       }
       const double done = static_cast<double>(swaps) * j;
@@ -287,7 +303,9 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
     }
     if (rowCounter_ >= swaps) {
       if (bufferedColumn_ == f) {
-        for (int r = 0; r < rows; ++r) samples.setColumnElement(r, f, columnBuffer_[r]);
+        double* column = designColumn(samples, f, rows, errorText_);
+        if (!column) return -1.0f;
+        std::copy(columnBuffer_.begin(), columnBuffer_.end(), column);
         bufferedColumn_ = -1;
       }
       rowCounter_ = 0;
