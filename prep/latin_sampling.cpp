@@ -236,12 +236,35 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = rows;
     } else {
       const double done = static_cast<double>(rows) * j;
-      int i = rowCounter_;
-      for (; i < rows && progress_ < target; ++i) {
-        storeValue(samples, n, i, f, stratified(i), j == 0);
-        progress_ = static_cast<float>((done + i + 1) / stochasticTotal * 25.0);
+      // How far this call goes: the rows until the progress reaches the target.
+      int stop = rowCounter_;
+      float reached = progress_;
+      while (stop < rows && reached < target) {
+        ++stop;
+        reached = static_cast<float>((done + stop) / stochasticTotal * 25.0);
       }
-      rowCounter_ = i;
+      // The first column makes the lines; the others are written in the cached column. The
+      // draws come a batch at a time, in row order.
+      double* column = nullptr;
+      if (j != 0 && stop > rowCounter_ && !(column = designColumn(samples, f, rows, errorText_))) return -1.0f;
+      constexpr int kBatch = 1024;
+      double draws[kBatch];
+      const double count = static_cast<float>(executions_);
+      for (int i = rowCounter_; i < stop;) {
+        const int batch = std::min(kBatch, stop - i);
+        nextUniforms(draws, batch);
+        for (int k = 0; k < batch; ++k, ++i) {
+          const double value = draws[k] / count + i / count;  // as `stratified`
+          if (column) {
+            column[i] = value;
+          } else if (!storeValue(samples, n, i, f, value, true)) {
+            errorText_ = samples.getErrorText() + ": generation aborted";
+            return -1.0f;
+          }
+        }
+      }
+      rowCounter_ = stop;
+      progress_ = reached;
     }
     if (rowCounter_ >= rows) {
       rowCounter_ = 0;
@@ -282,12 +305,14 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       // the entries can be fetched while the earlier ones are swapped.
       constexpr int kBatch = 32;
       int pairs[2 * kBatch];
+      double draws[2 * kBatch];
       double* column = columnBuffer_.data();
       for (int i = rowCounter_; i < stop;) {
         const int count = std::min(kBatch, stop - i);
+        nextUniforms(draws, 2 * count);
         for (int k = 0; k < count; ++k) {
-          int a = static_cast<int>(nextUniform() * rows);
-          int b = static_cast<int>(nextUniform() * rows);
+          int a = static_cast<int>(draws[2 * k] * rows);
+          int b = static_cast<int>(draws[2 * k + 1] * rows);
           if (a >= rows) a = rows - 1;
           if (b >= rows) b = rows - 1;
           pairs[2 * k] = a;
