@@ -7,14 +7,68 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace pyxtar {
+
+namespace {
+
+int signalWriteEnd = -1;
+
+extern "C" void forwardTerminationSignal(int) {
+  char byte = 1;
+  if (signalWriteEnd >= 0) {
+    ssize_t written = ::write(signalWriteEnd, &byte, 1);
+    (void)written;
+  }
+}
+
+}  // namespace
 
 PyxtarApplication::PyxtarApplication(int& argc, char** argv) : GuiApplication(argc, argv) {
   setApplicationName("Pyxtar");
 }
 
-PyxtarApplication::~PyxtarApplication() { mainPanel_.reset(); }
+PyxtarApplication::~PyxtarApplication() {
+  mainPanel_.reset();
+  if (signalPipe_[0] >= 0) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+    signalWriteEnd = -1;
+    ::close(signalPipe_[0]);
+    ::close(signalPipe_[1]);
+  }
+}
+
+void PyxtarApplication::endOnTerminationSignals() {
+  if (signalPipe_[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe_) != 0) {
+    signalPipe_[0] = signalPipe_[1] = -1;
+    return;
+  }
+  signalWriteEnd = signalPipe_[1];
+  auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] { terminationSignalled(); });
+  struct sigaction action {};
+  action.sa_handler = forwardTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void PyxtarApplication::terminationSignalled() {
+  char bytes[16];
+  while (::read(signalPipe_[0], bytes, sizeof bytes) > 0) {
+  }
+  if (mainPanel_)
+    mainPanel_->runCallback("terminate");
+  else
+    exit(0);
+}
 
 void PyxtarApplication::setMainDir(const std::string& dir) { mainDir_ = dir; }
 
@@ -59,6 +113,7 @@ int PyxtarApplication::run(const std::string& configPath) {
   if (config.demosInstalled != before && writeStartupConfig(configPath, config, error) == 0)
     writeMessage("Pyxtar: cannot rewrite Pyxtar.cfg: " + error);
 
+  endOnTerminationSignals();
   makePanels();
   int status = exec();
   mainPanel_.reset();

@@ -34,9 +34,16 @@ class PyxtarApplication : public GuiApplication {
   // output).
   int run(const std::string& configPath);
 
+  // SIGTERM, SIGINT and SIGHUP end the program as the terminate command does (a running job is
+  // stopped first, the study writes what it keeps), instead of killing it on the spot.
+  void endOnTerminationSignals();
+
  private:
+  void terminationSignalled();
+
   std::string mainDir_;
   std::unique_ptr<MainPanel> mainPanel_;
+  int signalPipe_[2] = {-1, -1};
 };
 
 }  // namespace pyxtar
