@@ -192,7 +192,8 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   // The scripted user: some polls later it saves and closes the workbook window.
   int polls = 0;
   calc.setEventPump([&] {
-    if (++polls != 10) return true;
+    if (++polls > 1200) return false;  // never closed: give up instead of hanging the test
+    if (polls != 10) return true;
     SpreadsheetOffice user;
     EXPECT_EQ(user.attach(name), 1) << user.errorText();
     int theirs = 0;

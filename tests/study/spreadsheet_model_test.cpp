@@ -256,7 +256,14 @@ struct ScriptedUser {
   std::function<void(SpreadsheetOffice&, int book)> act;
   std::string path;
 
+  int polls = 0;
+
   bool pump() {
+    // A user that never closes the workbook must not hang the test: give up after about a minute.
+    if (++polls > 1200) {
+      ADD_FAILURE() << "the workbook was never closed";
+      return false;
+    }
     if (connectName.empty() || done) return true;
     done = true;
     SpreadsheetOffice user;
