@@ -209,6 +209,16 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   EXPECT_FALSE(calc.isRunning());
   EXPECT_FALSE(processWith(name));
 
+  // A workbook closed by the program itself also ends the wait.
+  SpreadsheetOffice again;
+  ASSERT_EQ(again.start(SpreadsheetOffice::Mode::Visible), 1) << again.errorText();
+  ASSERT_EQ(again.openWorkbook(path, true, book), 1) << again.errorText();
+  ASSERT_EQ(again.closeWorkbook(book), 1);
+  int waited = 0;
+  again.setEventPump([&] { return ++waited < 1200; });
+  EXPECT_EQ(again.waitForUser(book), 1) << again.errorText();
+  EXPECT_FALSE(again.isRunning());
+
   // What the user saved is in the file.
   SpreadsheetOffice reader;
   ASSERT_EQ(reader.start(SpreadsheetOffice::Mode::Hidden), 1) << reader.errorText();
