@@ -4,6 +4,10 @@
 #include <ostream>
 
 #include "analysis/analysis_math.h"
+#include "analysis/fast_result.h"
+#include "analysis/importance_result.h"
+#include "analysis/morris_result.h"
+#include "analysis/sobol_result.h"
 #include "analysis/standard_result.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
@@ -106,8 +110,15 @@ std::unique_ptr<SaResult> createResultOfKind(int kind) {
   switch (kind) {
     case kStandardResultKind:
       return std::make_unique<StandardResult>();
+    case kMorrisResultKind:
+      return std::make_unique<MorrisResult>();
+    case kFastResultKind:
+      return std::make_unique<FastResult>();
+    case kImportanceResultKind:
+      return std::make_unique<ImportanceResult>();
+    case kSobolResultKind:
+      return std::make_unique<SobolResult>();
     default:
-      // The Morris, FAST, importance and Sobol results join here once their classes exist.
       return nullptr;
   }
 }

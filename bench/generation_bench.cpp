@@ -34,17 +34,17 @@ void buildStudy(PrepConfiguration& prep, int rows, int k, const char* type, bool
   prep.setSamplingMethod(&latin);
 }
 
-bool drive(PrepConfiguration& prep) {
+bool drive(PrepConfiguration& prep, int last = 100) {
   if (!prep.prepareGeneration()) return false;
   int reached = 0;
-  for (int target = 1; target <= 100 && reached < 100; ++target) {
+  for (int target = 1; target <= last && reached < last; ++target) {
     reached = prep.generateStep(target);
     if (reached < 0) return false;
   }
-  return reached == 100;
+  return reached == last;
 }
 
-void runGeneration(benchmark::State& state, const char* type) {
+void runGeneration(benchmark::State& state, const char* type, int last = 100) {
   const int rows = static_cast<int>(state.range(0));
   const int k = static_cast<int>(state.range(1));
   const bool correlated = state.range(2) != 0;
@@ -53,7 +53,7 @@ void runGeneration(benchmark::State& state, const char* type) {
     PrepConfiguration prep;
     buildStudy(prep, rows, k, type, correlated);
     state.ResumeTiming();
-    if (!drive(prep)) state.SkipWithError(prep.getErrorText().c_str());
+    if (!drive(prep, last)) state.SkipWithError(prep.getErrorText().c_str());
     benchmark::DoNotOptimize(prep.getSamples().getLineCount());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * k);
@@ -61,6 +61,14 @@ void runGeneration(benchmark::State& state, const char* type) {
 
 void BM_LatinUniform(benchmark::State& state) { runGeneration(state, "Uniform"); }
 void BM_LatinNormal(benchmark::State& state) { runGeneration(state, "Normal"); }
+// The design alone (0 to 50 %), without the mapping through the factors.
+void BM_LatinDesignOnly(benchmark::State& state) { runGeneration(state, "Uniform", 50); }
+
+BENCHMARK(BM_LatinDesignOnly)
+    ->ArgsProduct({{1000000}, {10}, {0, 1}})
+    ->ArgNames({"N", "k", "correlated"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_LatinUniform)
     ->ArgsProduct({{100000, 1000000}, {10, 50}, {0, 1}})

@@ -271,10 +271,20 @@ void RankCorrelation::buildRanks(std::vector<double>& columns, int rows, int) {
   // Each column is shuffled by a full random permutation (Fisher-Yates) from the object's stream.
   for (int c = 0; c < m; ++c) {
     double* column = columns.data() + static_cast<size_t>(c) * rows;
-    for (int i = rows - 1; i >= 1; --i) {
-      int j = static_cast<int>(uniformRandom(state_) * (i + 1));
-      if (j > i) j = i;
-      std::swap(column[i], column[j]);
+    // Draws a batch of partners ahead (same order of draws and swaps) so that their memory can
+    // be fetched early.
+    constexpr int kBatch = 32;
+    int partner[kBatch];
+    for (int i = rows - 1; i >= 1;) {
+      const int count = std::min(kBatch, i);
+      for (int k = 0; k < count; ++k) {
+        int j = static_cast<int>(uniformRandom(state_) * (i - k + 1));
+        if (j > i - k) j = i - k;
+        partner[k] = j;
+        __builtin_prefetch(column + j, 1);
+      }
+      for (int k = 0; k < count; ++k) std::swap(column[i - k], column[partner[k]]);
+      i -= count;
     }
   }
   if (failed_) return;

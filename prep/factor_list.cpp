@@ -15,7 +15,11 @@ namespace pyxtar {
 
 namespace {
 
-bool typeIsStochastic(const Factor* factor) { return isStochasticTypeName(factor->getTypeName()); }
+// The type id answers as the type name does for every factor class, and costs no string compare.
+bool typeIsStochastic(const Factor* factor) {
+  const int id = factor->getTypeId();
+  return id != kConstantFactor && id != kRelationFactor;
+}
 
 }  // namespace
 
@@ -209,12 +213,12 @@ int FactorList::isStochastic(int i) const {
 
 int FactorList::isConstant(int i) const {
   if (i < 0 || i >= size()) return -1;
-  return factors_[i]->getTypeName() == "Constant" ? 1 : 0;
+  return factors_[i]->getTypeId() == kConstantFactor ? 1 : 0;
 }
 
 int FactorList::isRelation(int i) const {
   if (i < 0 || i >= size()) return -1;
-  return factors_[i]->getTypeName() == "Relation" ? 1 : 0;
+  return factors_[i]->getTypeId() == kRelationFactor ? 1 : 0;
 }
 
 int FactorList::getStochasticIndex(int i) const {

@@ -1,6 +1,7 @@
 #include "prep/latin_sampling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -100,6 +101,8 @@ float LatinSampling::generate(float target, SampleValues& samples, FactorList& f
   else
     result = generatePaired(target, samples, factors);
   dependenceGenerator_.reset();
+  // Single precision rounds a nearly finished design up to 50: only a finished one may say so.
+  if (result >= 50.0f && phase_ != 3) result = progress_ = std::nextafter(50.0f, 0.0f);
   return result;
 }
 
@@ -110,21 +113,25 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
   const double total = static_cast<double>(rows) * n;
   while (phase_ == 0 && progress_ < target) {
     const int j = factorCounter_;
-    const int i = rowCounter_;
     const int f = factors.getOrderedFactor(j);
     const bool create = j == 0;
-    if (factors.isStochastic(f) == 1)
-      storeValue(samples, n, i, f, stratified(i), create);
-    else if (factors.isConstant(f) == 1)
-      storeValue(samples, n, i, f, constantValue(factors, f), create);
-    else if (create)
-      storeValue(samples, n, i, f, 0.0, true);
-    if (++rowCounter_ >= rows) {
+    const bool stochastic = factors.isStochastic(f) == 1;
+    const bool constant = factors.isConstant(f) == 1;
+    const double constantEntry = constant ? constantValue(factors, f) : 0.0;
+    const double done = static_cast<double>(rows) * j;
+    int i = rowCounter_;
+    for (; i < rows && progress_ < target; ++i) {
+      if (stochastic)
+        storeValue(samples, n, i, f, stratified(i), create);
+      else if (constant || create)
+        storeValue(samples, n, i, f, constantEntry, create);
+      progress_ = static_cast<float>((done + i + 1) / total * 25.0);
+    }
+    rowCounter_ = i;
+    if (rowCounter_ >= rows) {
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>((static_cast<double>(rows) * factorCounter_ + rowCounter_) / total *
-                                   25.0);
     if (factorCounter_ >= n) {
       progress_ = 25.0f;
       phase_ = 2;
@@ -156,13 +163,19 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
       if (i == 0) {
         columnBuffer_.resize(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) samples.getColumnElement(r, j, columnBuffer_[r]);
-        std::sort(columnBuffer_.begin(), columnBuffer_.end());  // values only: any sort gives the same column
+        // Values only: any correct sort gives the same column.
+        std::sort(columnBuffer_.begin(), columnBuffer_.end());
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
-      const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, i)
-                                        : steinReorder_->getRank(stochasticIndex_, i);
-      samples.setColumnElement(i, j, columnBuffer_[rank]);
-      ++rowCounter_;
+      const double done = static_cast<double>(rows) * j;
+      int r = i;
+      for (; r < rows && progress_ < target; ++r) {
+        const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, r)
+                                          : steinReorder_->getRank(stochasticIndex_, r);
+        samples.setColumnElement(r, j, columnBuffer_[rank]);
+        progress_ = static_cast<float>(((done + r + 1) / total + 1.0) * 25.0);
+      }
+      rowCounter_ = r;
     } else {
       rowCounter_ = rows;
     }
@@ -207,9 +220,13 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
     if (hasParent(f) && j != 0) {
       rowCounter_ = rows;
     } else {
-      const int i = rowCounter_;
-      storeValue(samples, n, i, f, stratified(i), j == 0);
-      ++rowCounter_;
+      const double done = static_cast<double>(rows) * j;
+      int i = rowCounter_;
+      for (; i < rows && progress_ < target; ++i) {
+        storeValue(samples, n, i, f, stratified(i), j == 0);
+        progress_ = static_cast<float>((done + i + 1) / stochasticTotal * 25.0);
+      }
+      rowCounter_ = i;
     }
     if (rowCounter_ >= rows) {
       rowCounter_ = 0;
@@ -236,12 +253,37 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
         for (int r = 0; r < rows; ++r) samples.getColumnElement(r, f, columnBuffer_[r]);
         bufferedColumn_ = f;
       }
-      int a = static_cast<int>(nextUniform() * rows);
-      int b = static_cast<int>(nextUniform() * rows);
-      if (a >= rows) a = rows - 1;
-      if (b >= rows) b = rows - 1;
-      std::swap(columnBuffer_[a], columnBuffer_[b]);
-      ++rowCounter_;
+      const double done = static_cast<double>(swaps) * j;
+      const double scale = 2.0 * m * rows;
+      // How far this call goes: the transpositions until the progress reaches the target.
+      int stop = rowCounter_;
+      float reached = progress_;
+      while (stop < swaps && reached < target) {
+        ++stop;
+        reached = static_cast<float>((stop + done) / scale * 20.0 + 25.0);
+      }
+      // The transpositions in their order, a batch of pairs drawn ahead so that the memory of
+      // the entries can be fetched while the earlier ones are swapped.
+      constexpr int kBatch = 32;
+      int pairs[2 * kBatch];
+      double* column = columnBuffer_.data();
+      for (int i = rowCounter_; i < stop;) {
+        const int count = std::min(kBatch, stop - i);
+        for (int k = 0; k < count; ++k) {
+          int a = static_cast<int>(nextUniform() * rows);
+          int b = static_cast<int>(nextUniform() * rows);
+          if (a >= rows) a = rows - 1;
+          if (b >= rows) b = rows - 1;
+          pairs[2 * k] = a;
+          pairs[2 * k + 1] = b;
+          __builtin_prefetch(column + a, 1);
+          __builtin_prefetch(column + b, 1);
+        }
+        for (int k = 0; k < count; ++k) std::swap(column[pairs[2 * k]], column[pairs[2 * k + 1]]);
+        i += count;
+      }
+      rowCounter_ = stop;
+      progress_ = reached;
     }
     if (rowCounter_ >= swaps) {
       if (bufferedColumn_ == f) {
@@ -265,24 +307,30 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
   const double total = static_cast<double>(rows) * n;
   while (phase_ == 2 && progress_ < target) {
     const int j = factorCounter_;
-    const int i = rowCounter_;
     const int f = factors.getOrderedFactor(j);
     const bool create = m == 0 && j == 0;
-    if (factors.isStochastic(f) == 1 && hasParent(f)) {
-      if (i == 0) {
+    const bool child = factors.isStochastic(f) == 1 && hasParent(f);
+    const bool constant = factors.isConstant(f) == 1;
+    if (child || constant || create) {
+      if (child && rowCounter_ == 0) {
         const int parent = factors.getParentIndex(f);
         parentBuffer_.resize(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) samples.getColumnElement(r, parent, parentBuffer_[r]);
       }
-      dependenceGenerator_->setCorrelation(factors.getNode(f)->value);
-      storeValue(samples, n, i, f, dependenceGenerator_->draw(parentBuffer_[i]), false);
-      ++rowCounter_;
-    } else if (factors.isConstant(f) == 1) {
-      storeValue(samples, n, i, f, constantValue(factors, f), create);
-      ++rowCounter_;
-    } else if (create) {
-      storeValue(samples, n, i, f, 0.0, true);
-      ++rowCounter_;
+      const double constantEntry = constant ? constantValue(factors, f) : 0.0;
+      const double value = child ? factors.getNode(f)->value : 0.0;
+      const double done = static_cast<double>(rows) * j;
+      int i = rowCounter_;
+      for (; i < rows && progress_ < target; ++i) {
+        if (child) {
+          dependenceGenerator_->setCorrelation(value);
+          storeValue(samples, n, i, f, dependenceGenerator_->draw(parentBuffer_[i]), false);
+        } else {
+          storeValue(samples, n, i, f, constantEntry, create);
+        }
+        progress_ = static_cast<float>((done + i + 1) / total * 5.0 + 45.0);
+      }
+      rowCounter_ = i;
     } else {
       rowCounter_ = rows;
     }

@@ -108,48 +108,52 @@ int PrepConfiguration::generateStep(int target) {
   double progress = (static_cast<double>(rows) * currentFactor_ + currentSample_) / total * 50.0 + 50.0;
   while (currentFactor_ < n && progress < target) {
     const int f = factors_->getOrderedFactor(currentFactor_);
-    const int s = currentSample_;
     Factor* factor = factors_->getFactor(f);
-    if (factors_->isStochastic(f) == 1) {
-      double u = 0.0;
-      samples_->getColumnElement(s, f, u);
-      double value;
-      if (factor->getTypeId() == kDiscreteFactor) {
-        value = static_cast<DiscreteFactor*>(factor)->discreteInverseCumulative(u);
-      } else {
-        auto* continuous = dynamic_cast<ContinuousFactor*>(factor);
-        if (!continuous) {
-          fail("I cannot calculate the inverse cumulative of factor " +
-               std::to_string(currentFactor_ + 1) + " : generation aborted");
-          return -1;
-        }
-        if (s == 0 && !continuous->buildCumulativeTable()) {
-          fail("I cannot calculate the inverse cumulative of factor " +
-               std::to_string(currentFactor_ + 1) + " : generation aborted");
-          return -1;
-        }
-        value = continuous->inverseCumulative(u);
-      }
-      samples_->setColumnElement(s, f, value);
-    } else if (factors_->isRelation(f) == 1) {
-      double* line = samples_->getLinePointer(s);
-      double value = 0.0;
-      if (!line || !static_cast<RelationFactor*>(factor)->evaluate(n, factorNames_.data(), line,
-                                                                   value)) {
-        fail("I cannot evaluate the relation factor " + factor->getName() + ": " +
-             (line ? factor->getErrorText() : samples_->getErrorText()) + ": generation aborted");
-        return -1;
-      }
-      line[f] = value;
+    const bool stochastic = factors_->isStochastic(f) == 1;
+    const bool relation = factors_->isRelation(f) == 1;
+    DiscreteFactor* discrete =
+        factor->getTypeId() == kDiscreteFactor ? static_cast<DiscreteFactor*>(factor) : nullptr;
+    ContinuousFactor* continuous =
+        stochastic && !discrete ? dynamic_cast<ContinuousFactor*>(factor) : nullptr;
+    if (stochastic && !discrete &&
+        (!continuous || (currentSample_ == 0 && !continuous->buildCumulativeTable()))) {
+      fail("I cannot calculate the inverse cumulative of factor " +
+           std::to_string(currentFactor_ + 1) + " : generation aborted");
+      return -1;
     }
-    currentSample_ = s + 1;
+    const double done = static_cast<double>(rows) * currentFactor_;
+    int s = currentSample_;
+    if (stochastic) {
+      for (; s < rows && progress < target; ++s) {
+        double u = 0.0;
+        samples_->getColumnElement(s, f, u);
+        const double value = discrete ? discrete->discreteInverseCumulative(u)
+                                      : continuous->inverseCumulative(u);
+        samples_->setColumnElement(s, f, value);
+        progress = ((done + s + 1) / total + 1.0) * 50.0;
+      }
+    } else if (relation) {
+      auto* relationFactor = static_cast<RelationFactor*>(factor);
+      for (; s < rows && progress < target; ++s) {
+        double* line = samples_->getLinePointer(s);
+        double value = 0.0;
+        if (!line || !relationFactor->evaluate(n, factorNames_.data(), line, value)) {
+          fail("I cannot evaluate the relation factor " + factor->getName() + ": " +
+               (line ? factor->getErrorText() : samples_->getErrorText()) +
+               ": generation aborted");
+          return -1;
+        }
+        line[f] = value;
+        progress = ((done + s + 1) / total + 1.0) * 50.0;
+      }
+    } else {
+      s = rows;  // constants keep the values the design stored
+    }
+    currentSample_ = s;
     if (currentSample_ >= rows) {
       ++currentFactor_;
       currentSample_ = 0;
-      if (factors_->isStochastic(f) == 1) {
-        if (auto* continuous = dynamic_cast<ContinuousFactor*>(factor))
-          continuous->clearCumulativeTable();
-      }
+      if (continuous) continuous->clearCumulativeTable();
     }
     progress = ((static_cast<double>(rows) * currentFactor_ + currentSample_) / total + 1.0) * 50.0;
   }

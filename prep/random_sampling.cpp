@@ -1,6 +1,7 @@
 #include "prep/random_sampling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -67,9 +68,14 @@ int RandomSampling::readRecord(std::istream& in) {
 
 float RandomSampling::generate(float target, SampleValues& samples, FactorList& factors) {
   factorCount_ = factors.size();
-  if (factors.getCorrelationMethod() == kImanConover)
-    return generateRankCorrelated(target, samples, factors);
-  return generateIndependent(target, samples, factors);
+  const bool ranked = factors.getCorrelationMethod() == kImanConover;
+  float result = ranked ? generateRankCorrelated(target, samples, factors)
+                        : generateIndependent(target, samples, factors);
+  // Single precision rounds a nearly finished design up to 50: only a finished one may say so.
+  const bool finished = factorCount_ <= 0 || executions_ <= 0 ||
+                        (ranked ? phase_ == 2 : factorCounter_ >= factorCount_);
+  if (result >= 50.0f && !finished) result = progress_ = std::nextafter(50.0f, 0.0f);
+  return result;
 }
 
 float RandomSampling::generateIndependent(float target, SampleValues& samples,
@@ -80,38 +86,42 @@ float RandomSampling::generateIndependent(float target, SampleValues& samples,
   const bool tree = factors.getCorrelationMethod() == kDependenceTree;
   if (factorCounter_ == 0 && rowCounter_ == 0 && !dependenceGenerator_)
     dependenceGenerator_ = std::make_unique<DependenceGenerator>();
+  const double total = static_cast<double>(rows) * n;
   while (factorCounter_ < n && progress_ < target) {
     const int j = factorCounter_;
-    const int i = rowCounter_;
     const int f = factors.getOrderedFactor(j);
     const bool create = j == 0;
-    if (factors.isStochastic(f) == 1) {
-      const int parent = tree ? factors.getParentIndex(f) : -1;
-      double value;
-      if (parent >= 0) {
-        if (i == 0) {
-          // The parent's column was completed earlier in the generation order.
-          parentBuffer_.resize(static_cast<size_t>(rows));
-          for (int r = 0; r < rows; ++r) samples.getColumnElement(r, parent, parentBuffer_[r]);
-        }
-        dependenceGenerator_->setCorrelation(factors.getNode(f)->value);
-        value = dependenceGenerator_->draw(parentBuffer_[i]);
-      } else {
-        value = nextUniform();
-      }
-      storeValue(samples, n, i, f, value, create);
-    } else if (factors.isConstant(f) == 1) {
-      storeValue(samples, n, i, f, constantValue(factors, f), create);
-    } else if (create) {
-      storeValue(samples, n, i, f, 0.0, true);
+    const bool stochastic = factors.isStochastic(f) == 1;
+    const bool constant = factors.isConstant(f) == 1;
+    const int parent = stochastic && tree ? factors.getParentIndex(f) : -1;
+    const double constantEntry = constant ? constantValue(factors, f) : 0.0;
+    if (parent >= 0 && rowCounter_ == 0) {
+      // The parent's column was completed earlier in the generation order.
+      parentBuffer_.resize(static_cast<size_t>(rows));
+      for (int r = 0; r < rows; ++r) samples.getColumnElement(r, parent, parentBuffer_[r]);
     }
-    if (++rowCounter_ >= rows) {
+    const double done = static_cast<double>(rows) * j;
+    int i = rowCounter_;
+    for (; i < rows && progress_ < target; ++i) {
+      if (stochastic) {
+        double value;
+        if (parent >= 0) {
+          dependenceGenerator_->setCorrelation(factors.getNode(f)->value);
+          value = dependenceGenerator_->draw(parentBuffer_[i]);
+        } else {
+          value = nextUniform();
+        }
+        storeValue(samples, n, i, f, value, create);
+      } else if (constant || create) {
+        storeValue(samples, n, i, f, constantEntry, create);
+      }
+      progress_ = static_cast<float>((done + i + 1) / total * 50.0);
+    }
+    rowCounter_ = i;
+    if (rowCounter_ >= rows) {
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
-        (static_cast<double>(rows) * factorCounter_ + rowCounter_) / (static_cast<double>(rows) * n) *
-        50.0);
   }
   if (factorCounter_ >= n) {
     progress_ = 50.0f;

@@ -100,16 +100,17 @@ void SamplingMethod::writeCommonFields(std::ostream& out, bool withSeed) const {
 int SamplingMethod::storeValue(SampleValues& samples, int columns, int row, int factor,
                                double value, bool createRow) {
   if (createRow) {
-    std::vector<double> line(static_cast<size_t>(columns), 0.0);
-    line[factor] = value;
-    return samples.appendLine(line.data());
+    rowScratch_.assign(static_cast<size_t>(columns), 0.0);
+    rowScratch_[factor] = value;
+    return samples.appendLine(rowScratch_.data());
   }
   return samples.setColumnElement(row, factor, value);
 }
 
 double SamplingMethod::constantValue(const FactorList& factors, int factor) {
-  const auto* constant = dynamic_cast<const ConstantFactor*>(factors.getFactor(factor));
-  return constant ? constant->getValue() : 0.0;
+  const Factor* f = factors.getFactor(factor);
+  if (!f || f->getTypeId() != kConstantFactor) return 0.0;
+  return static_cast<const ConstantFactor*>(f)->getValue();
 }
 
 std::unique_ptr<SamplingMethod> createSamplingMethod(int code, std::string& errorText) {

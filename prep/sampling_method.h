@@ -78,8 +78,8 @@ class SamplingMethod {
   void writeCommonFields(std::ostream& out, bool withSeed) const;
   // Puts `value` at (row, factor): appends the row (zeros elsewhere) when `createRow` is set,
   // else writes through the column access.
-  static int storeValue(SampleValues& samples, int columns, int row, int factor, double value,
-                        bool createRow);
+  int storeValue(SampleValues& samples, int columns, int row, int factor, double value,
+                 bool createRow);
   // The value of a Constant factor.
   static double constantValue(const FactorList& factors, int factor);
 
@@ -93,6 +93,7 @@ class SamplingMethod {
   float progress_ = 0.0f;
   int rowCounter_ = 0;
   int factorCounter_ = 0;
+  std::vector<double> rowScratch_;
 };
 
 // A new design of the class with that code, default-constructed; null with `errorText` set for

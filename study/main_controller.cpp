@@ -7,6 +7,7 @@
 
 #include "platform/number_format.h"
 #include "platform/safe_save.h"
+#include "prep/fast_sampling.h"
 
 namespace pyxtar {
 
@@ -94,6 +95,13 @@ int MainController::generateSamples() {
   if (!method || method->getExecutions() == 0) {
     ui_.message(MessageKind::Information, "", "  No samples to generate");
     return 0;
+  }
+  if (method->getMethodCode() == kFastSampling) {
+    auto* fast = dynamic_cast<FastSampling*>(method);
+    if (fast && !fast->checkSampleSize(prep.getFactors().getFactorCount())) {
+      ui_.message(MessageKind::Information, "", fast->getErrorText());
+      return 0;
+    }
   }
 
   // Existing samples. Imported samples cannot be made again: they are kept and written as they

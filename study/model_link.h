@@ -119,10 +119,11 @@ class ModelLink {
 
   // --- model section ---
   // Writes the section; the caller judges success by the stream. Values are written so that they
-  // read back exactly.
+  // read back exactly. The last two lines are the remembered model and model output directories.
   void write(std::ostream& out);
-  // Reads a section (starting after the rest of the current line). Failure leaves the stream's
-  // fail state; 1 / 0.
+  // Reads a section (starting after the rest of the current line); its two directory lines go to
+  // setModelDirectory and setModelOutputDirectory (which change the current directory). Failure
+  // leaves the stream's fail state; 1 / 0.
   int read(std::istream& in);
 
  private:

@@ -16,10 +16,16 @@ TEST(SaResultFactory, SamplingMethodCodesChooseTheResultClass) {
     EXPECT_EQ(r->isComputed(), 0);
     EXPECT_EQ(r->getErrorText(), "No errors");
   }
-  // FAST, Morris, replicated Latin hypercube and Sobol have their own classes, not built yet.
-  for (int code : {0, 4, 6, 7}) EXPECT_EQ(createResultForSamplingMethod(code), nullptr) << code;
+  // FAST, Morris, replicated Latin hypercube and Sobol have their own classes.
+  const int codes[4][2] = {{0, kFastResultKind}, {4, kMorrisResultKind}, {6, kImportanceResultKind}, {7, kSobolResultKind}};
+  for (const auto& [code, kind] : codes) {
+    auto r = createResultForSamplingMethod(code);
+    ASSERT_NE(r, nullptr) << code;
+    EXPECT_EQ(r->getKind(), kind) << code;
+    EXPECT_EQ(createResultOfKind(kind)->getKind(), kind);
+  }
   ASSERT_NE(createResultOfKind(0), nullptr);
-  for (int kind : {1, 2, 3, 4, -1, 5}) EXPECT_EQ(createResultOfKind(kind), nullptr);
+  for (int kind : {-1, 5}) EXPECT_EQ(createResultOfKind(kind), nullptr);
 }
 
 TEST(SaResult, CountsAreNeverNegative) {

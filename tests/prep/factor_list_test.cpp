@@ -62,7 +62,8 @@ TEST_F(FactorListTest, NewListAndMatrixGrowth) {
   EXPECT_EQ(list.getSteinFileName(), "");
   EXPECT_EQ(list.getSteinSample().getLineCount(), 0);
   EXPECT_EQ(list.getFactorCount(), 0);
-  EXPECT_EQ(list.addFactor(nullptr, new CorrelationNode("x")), 0);
+  CorrelationNode spare("x");
+  EXPECT_EQ(list.addFactor(nullptr, &spare), 0);  // refused: the node stays the caller's
 
   add(list, "Normal", "a");
   add(list, "Constant", "c");
@@ -282,7 +283,9 @@ TEST_F(FactorListTest, DamagedForestAndTruncatedFilesFail) {
     FactorList back;
     std::istringstream in(good.substr(0, cut));
     const int ok = back.read(in);
-    if (ok == 1 && !in.fail()) EXPECT_EQ(back.size(), 2) << cut;
+    if (ok == 1 && !in.fail()) {
+      EXPECT_EQ(back.size(), 2) << cut;
+    }
   }
   FactorList unknown;
   std::string text = good;

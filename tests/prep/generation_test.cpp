@@ -630,7 +630,9 @@ TEST_F(GenerationTest, SampleFileRoundTrip) {
     const std::string broken = writeTemp("cut.sam", text.substr(0, cut));
     PrepConfiguration damaged;
     const int ok = damaged.loadSampleFile(broken);
-    if (ok) EXPECT_GT(cut, text.find("Latin Hypercube")) << cut;  // only the tail may be missing
+    if (ok) {
+      EXPECT_GT(cut, text.find("Latin Hypercube")) << cut;  // only the tail may be missing
+    }
     std::filesystem::remove(broken);
   }
   std::string garbage = text;

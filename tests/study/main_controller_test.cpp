@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/remembered_dirs.h"
+#include "prep/fast_sampling.h"
 #include "study/main_controller.h"
 #include "scripted_study_ui.h"
 #include "study_fixture.h"
@@ -270,6 +271,25 @@ TEST_F(MainControllerTest, NothingToGenerate) {
                                 "message information [] " + std::string("  No samples to generate"),
                                 "message information []   No samples to generate"}));
   EXPECT_FALSE(std::filesystem::exists(file("zero.sam")));
+}
+
+TEST_F(MainControllerTest, FastSampleSizeMustSuitTheFactors) {
+  auto c = make();
+  PrepConfiguration prep = testing::makePrep(5, file("fast.sam"));
+  FastSampling fast;
+  fast.setExecutions(5);
+  prep.setSamplingMethod(&fast);
+  c->getConfiguration().setPrep(prep);
+  EXPECT_EQ(c->generateSamples(), 0);
+  ASSERT_EQ(ui_.messages().size(), 1u);
+  EXPECT_TRUE(ui_.messages()[0].starts_with("message information [] Sample size too small"))
+      << ui_.messages()[0];
+  EXPECT_EQ(ui_.openWindows + ui_.pumpCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(file("fast.sam")));
+  // A size that suits two factors generates.
+  c->getConfiguration().getPrep().getMethod()->setExecutions(200);
+  EXPECT_EQ(c->generateSamples(), 1);
+  EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 200);
 }
 
 TEST_F(MainControllerTest, ImportedSamplesAreWrittenAsTheyAre) {

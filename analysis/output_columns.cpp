@@ -1,0 +1,47 @@
+#include "analysis/output_columns.h"
+
+#include "analysis/sa_result.h"
+#include "prep/factor.h"
+#include "prep/factor_list.h"
+#include "prep/sample_values.h"
+
+namespace pyxtar {
+
+void describeFactors(const FactorList& list, std::vector<std::string>& names, std::vector<int>& types) {
+  names.clear();
+  types.clear();
+  for (int i = 0; i < list.size(); ++i) {
+    const Factor* factor = list.getFactor(i);
+    names.push_back(factor ? factor->getName() : std::string());
+    types.push_back(list.isStochastic(i) ? kStochasticEntry : list.isConstant(i) ? kConstantEntry : kRelationEntry);
+  }
+}
+
+std::string shortOutputsText(int available, int needed) {
+  return "Not enough model outputs: " + std::to_string(available) + " runs for the design's " +
+         std::to_string(needed);
+}
+
+int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
+                     std::string& error) {
+  y.clear();
+  if (lines < 0 || outputs.getLineCount() < lines) {
+    error = shortOutputsText(outputs.getLineCount(), lines);
+    return 0;
+  }
+  if (column < 0 || column >= outputs.getColumnCount()) {
+    error = "Output variable " + std::to_string(column + 1) + " does not exist";
+    return 0;
+  }
+  y.resize(static_cast<std::size_t>(lines));
+  for (int i = 0; i < lines; ++i) {
+    if (!outputs.getColumnElement(i, column, y[static_cast<std::size_t>(i)])) {
+      error = outputs.getErrorText();
+      y.clear();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace pyxtar

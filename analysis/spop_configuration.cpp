@@ -1,0 +1,185 @@
+#include "analysis/spop_configuration.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "analysis/analysis_math.h"
+#include "platform/number_format.h"
+#include "platform/remembered_dirs.h"
+#include "platform/text_lines.h"
+
+namespace pyxtar {
+
+namespace {
+
+// A name as one line of the section.
+std::string asLine(const std::string& name) {
+  std::string line = name;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
+}  // namespace
+
+SpopConfiguration::SpopConfiguration() = default;
+
+SpopConfiguration::SpopConfiguration(const SpopConfiguration& other) { assign(other); }
+
+SpopConfiguration& SpopConfiguration::operator=(const SpopConfiguration& other) {
+  if (this != &other) assign(other);
+  return *this;
+}
+
+SpopConfiguration::~SpopConfiguration() = default;
+
+void SpopConfiguration::assign(const SpopConfiguration& src) {
+  if (this == &src) return;
+  clear();
+  selection_ = src.selection_;
+  records_ = src.records_;
+  if (src.result_) result_ = src.result_->clone();
+  modified_ = src.modified_;
+  uaResults_.assign(src.uaResults_);
+}
+
+void SpopConfiguration::clear() {
+  records_.clear();
+  selection_.clear();
+  result_.reset();
+  uaResults_.clear();
+}
+
+void SpopConfiguration::setVariables(const std::vector<std::string>& names) {
+  clear();
+  records_.reserve(names.size());
+  for (const std::string& name : names) records_.push_back({name, 1.0f});
+}
+
+int SpopConfiguration::createResult(int samplingMethodCode) {
+  result_ = createResultForSamplingMethod(samplingMethodCode);
+  return result_ ? 1 : 0;
+}
+
+int SpopConfiguration::setValue(int i, float v) {
+  if (!(v >= 0.0f) || i < 0 || i >= getRecordCount()) return 0;
+  records_[static_cast<std::size_t>(i)].value = v;
+  return 1;
+}
+
+const SpopRecord* SpopConfiguration::getRecord(int i) const {
+  if (i < 0 || i >= getRecordCount()) return nullptr;
+  return &records_[static_cast<std::size_t>(i)];
+}
+
+void SpopConfiguration::addSelected(const std::string& name) {
+  selection_.push_back(name);
+  modified_ = 1;
+}
+
+int SpopConfiguration::removeSelected(int i) {
+  if (i < 0 || i >= getSelectionCount()) return 0;
+  selection_.erase(selection_.begin() + i);
+  modified_ = 1;
+  return 1;
+}
+
+void SpopConfiguration::clearSelected() {
+  selection_.clear();
+  modified_ = 1;
+}
+
+void SpopConfiguration::appendSelection(const std::vector<std::string>& names) {
+  result_.reset();
+  selection_.insert(selection_.end(), names.begin(), names.end());
+  modified_ = 1;
+}
+
+void SpopConfiguration::setResult(const SaResult* r) {
+  if (r == nullptr) return;
+  result_ = r->clone();
+}
+
+void SpopConfiguration::write(std::ostream& out, const SpopConfiguration& c) {
+  useClassicLocale(out);
+  out << std::to_string(c.selection_.size()) << '\n';
+  for (const std::string& name : c.selection_) out << asLine(name) << '\n';
+  out << std::to_string(c.records_.size()) << '\n';
+  for (const SpopRecord& record : c.records_) {
+    out << asLine(record.name) << '\n' << formatRoundTrip(static_cast<double>(record.value)) << '\n';
+  }
+  out << asLine(spopDirectory()) << '\n';
+  if (c.result_) {
+    c.result_->write(out);
+  } else {
+    out << "-1\n";
+  }
+  UaResults::write(out, c.uaResults_);
+}
+
+void SpopConfiguration::read(std::istream& in, SpopConfiguration& c) {
+  if (!in) return;
+  useClassicLocale(in);
+  int count = 0;
+  if (!readCount(in, count)) return;
+  if (count < 0) {
+    in.setstate(std::ios::failbit);
+    return;
+  }
+  skipLine(in);
+  c.selection_.clear();
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    if (!readLine(in, name)) {
+      in.setstate(std::ios::failbit);
+      return;
+    }
+    c.selection_.push_back(std::move(name));
+  }
+  // A study without output variables has no records; its section still reads back.
+  if (!readCount(in, count)) return;
+  if (count < 0) {
+    in.setstate(std::ios::failbit);
+    return;
+  }
+  c.records_.clear();
+  for (int i = 0; i < count; ++i) {
+    SpopRecord record;
+    double value = 0.0;
+    skipLine(in);
+    if (!readLine(in, record.name) || !readNumber(in, value)) {
+      in.setstate(std::ios::failbit);
+      return;
+    }
+    if (!(value >= 0.0) || !std::isfinite(value)) {
+      in.setstate(std::ios::failbit);
+      return;
+    }
+    record.value = static_cast<float>(value);
+    c.records_.push_back(std::move(record));
+  }
+  skipLine(in);
+  std::string directory;
+  if (!readLine(in, directory)) {
+    in.setstate(std::ios::failbit);
+    return;
+  }
+  if (!directory.empty()) setSpopDirectory(directory);
+  int kind = 0;
+  if (!readCount(in, kind)) return;
+  c.result_.reset();
+  if (kind >= kStandardResultKind && kind <= kSobolResultKind) {
+    c.result_ = createResultOfKind(kind);
+    if (!c.result_) {
+      in.setstate(std::ios::failbit);
+      return;
+    }
+    c.result_->read(in);
+    if (!in) return;
+  }
+  UaResults::read(in, c.uaResults_);
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,342 @@
+#include "analysis/fast_result.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+#include "prep/fast_sampling.h"
+#include "tests/analysis/design_models.h"
+
+namespace pyxtar {
+namespace {
+
+using testing::GFunction;
+using testing::outputColumn;
+using Model = std::function<double(const double*)>;
+
+struct FastRun {
+  std::vector<double> y;
+  FastDesign design;
+};
+
+// The classic design for m factors and N points: one curve, the classic frequencies, one random
+// phase per factor.
+FastRun runClassic(int m, int n, const Model& model, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const std::vector<int> w = fast::classicFrequencies(m);
+  std::vector<double> phase(static_cast<std::size_t>(m));
+  FastRun run;
+  run.design.mode = 0;
+  for (int f = 0; f < m; ++f) {
+    phase[f] = 2.0 * std::numbers::pi * uniform(random);
+    run.design.groupInformation.push_back({w[f], 1, n, n});
+  }
+  std::vector<double> u(static_cast<std::size_t>(m));
+  for (int k = 0; k < n; ++k) {
+    for (int f = 0; f < m; ++f) u[f] = fast::curveValue(w[f], phase[f], k, n);
+    run.y.push_back(model(u.data()));
+  }
+  return run;
+}
+
+// The extended design: one unit per entry of `units` (the stochastic indices of its members), Ns
+// nominal rows per unit, new phases for every curve.
+FastRun runExtended(int m, const std::vector<std::vector<int>>& units, int unitSize, const Model& model,
+                    unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  FastRun run;
+  std::vector<double> u(static_cast<std::size_t>(m)), phase(static_cast<std::size_t>(m));
+  for (const std::vector<int>& members : units) {
+    FastGroupInformation info;
+    EXPECT_EQ(fast::planUnit(static_cast<int>(members.size()), unitSize, info), 1);
+    std::vector<int> role(static_cast<std::size_t>(m), 0);
+    for (int f : members) role[f] = 1;
+    const std::vector<int> w = fast::extendedFrequencies(role, info.frequency);
+    run.design.groupInformation.push_back(info);
+    for (int c = 0; c < info.curveCount; ++c) {
+      for (int f = 0; f < m; ++f) phase[f] = 2.0 * std::numbers::pi * uniform(random);
+      for (int k = 0; k < info.curveLength; ++k) {
+        for (int f = 0; f < m; ++f) u[f] = fast::curveValue(w[f], phase[f], c * info.curveLength + k, info.curveLength);
+        run.y.push_back(model(u.data()));
+      }
+    }
+  }
+  return run;
+}
+
+std::vector<std::vector<int>> singleUnits(int m) {
+  std::vector<std::vector<int>> units;
+  for (int f = 0; f < m; ++f) units.push_back({f});
+  return units;
+}
+
+std::vector<std::string> names(int count) {
+  std::vector<std::string> list;
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "x";
+    name += std::to_string(i);
+    list.push_back(name);
+  }
+  return list;
+}
+
+std::vector<int> stochasticTypes(int count) { return std::vector<int>(static_cast<std::size_t>(count), kStochasticEntry); }
+
+TEST(FastResultAccuracy, ExtendedModeOnTheThreeFactorFunction) {
+  FastRun run = runExtended(3, singleUnits(3), 4000, testing::threeFactorModel, 11);
+  run.design.mode = 1;
+  SampleValues outputs = outputColumn(run.y);
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), run.design, outputs), 1);
+  ASSERT_EQ(result.getUnitCount(), 3);
+  double first[3], total[3];
+  ASSERT_EQ(result.getFirstOrder(0, first), 1);
+  ASSERT_EQ(result.getTotalOrder(0, total), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(first[i], testing::kThreeFactorFirst[i], 0.03) << i;
+    EXPECT_NEAR(total[i], testing::kThreeFactorTotal[i], 0.03) << i;
+  }
+}
+
+TEST(FastResultAccuracy, ExtendedModeOnTheGFunction) {
+  const GFunction g{{0.0, 1.0, 4.5, 9.0}};
+  FastRun run = runExtended(4, singleUnits(4), 4000, std::cref(g), 12);
+  run.design.mode = 1;
+  SampleValues outputs = outputColumn(run.y);
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign(names(4), stochasticTypes(4), run.design, outputs), 1);
+  double first[4], total[4];
+  ASSERT_EQ(result.getFirstOrder(0, first), 1);
+  ASSERT_EQ(result.getTotalOrder(0, total), 1);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(first[i], g.first(i), 0.03) << i;
+    EXPECT_NEAR(total[i], g.total(i), 0.03) << i;
+  }
+}
+
+TEST(FastResultAccuracy, ClassicModeOnTheThreeFactorFunction) {
+  // Odd and even curve lengths: the even one is analysed at the design's own angles.
+  for (int n : {1001, 1000}) {
+    FastRun run = runClassic(3, n, testing::threeFactorModel, 13);
+    SampleValues outputs = outputColumn(run.y);
+    FastResult result;
+    ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), run.design, outputs), 1);
+    double first[3], total[3];
+    ASSERT_EQ(result.getFirstOrder(0, first), 1);
+    ASSERT_EQ(result.getTotalOrder(0, total), 1);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(first[i], testing::kThreeFactorFirst[i], 0.03) << n << " " << i;
+      EXPECT_EQ(total[i], 0.0);
+    }
+  }
+}
+
+TEST(FastResultAccuracy, ClassicModeOnTheGFunction) {
+  const GFunction g{{0.0, 1.0, 4.5, 9.0}};
+  for (int n : {2001, 2000}) {
+    FastRun run = runClassic(4, n, std::cref(g), 14);
+    SampleValues outputs = outputColumn(run.y);
+    FastResult result;
+    ASSERT_EQ(result.computeFromDesign(names(4), stochasticTypes(4), run.design, outputs), 1);
+    double first[4];
+    ASSERT_EQ(result.getFirstOrder(0, first), 1);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(first[i], g.first(i), 0.03) << n << " " << i;
+  }
+}
+
+// A group of two members runs at frequency 8 on curves of 65 points: its first-order index is
+// the closed index of its members, its total index that of the pair. (The factors outside a
+// group unit all run at frequency 1, so with more than one of them their oscillations interfere
+// from curve to curve; one factor outside keeps the test free of that noise.)
+TEST(FastResultAccuracy, GroupsOnAnAdditiveModel) {
+  const double c[3] = {1.0, 2.0, 3.0};
+  const Model model = [&](const double* u) { return c[0] * u[0] + c[1] * u[1] + c[2] * u[2]; };
+  // Group {x2, x3} first, then x1 on its own.
+  FastRun run = runExtended(3, {{1, 2}, {0}}, 1300, model, 15);
+  run.design.mode = 2;
+  run.design.groupNames = {"pair"};
+  run.design.groupMembers = {"x2", "x3"};
+  SampleValues outputs = outputColumn(run.y);
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), run.design, outputs), 1);
+  ASSERT_EQ(result.getUnitCount(), 2);
+  EXPECT_EQ(result.getEntry(0)->name, "pair");
+  EXPECT_EQ(result.getEntry(0)->factorType, kStochasticEntry);
+  EXPECT_EQ(result.getEntry(1)->name, "x1");
+  const double v = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+  const double expected[2] = {(c[1] * c[1] + c[2] * c[2]) / v, c[0] * c[0] / v};
+  double first[2], total[2];
+  ASSERT_EQ(result.getFirstOrder(0, first), 1);
+  ASSERT_EQ(result.getTotalOrder(0, total), 1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(first[i], expected[i], 0.03) << i;
+    EXPECT_NEAR(total[i], expected[i], 0.03) << i;
+  }
+}
+
+// The transform at the curve's own angles is exact for odd and even lengths.
+TEST(FastResult, SpectralShareOfAPureOscillation) {
+  for (int length : {65, 64, 1000}) {
+    std::vector<double> y;
+    for (int k = 0; k < length; ++k) {
+      const double s = (2.0 * k - length + 1.0) * std::numbers::pi / length;
+      y.push_back(3.0 * std::cos(5 * s) + 2.0 * std::sin(9 * s + 0.3));
+    }
+    EXPECT_NEAR(FastResult::spectralShare(y, 5), 4.5, 1e-12) << length;
+    EXPECT_NEAR(FastResult::spectralShare(y, 9), 2.0, 1e-12) << length;
+    EXPECT_NEAR(FastResult::spectralShare(y, 7), 0.0, 1e-12) << length;
+  }
+}
+
+TEST(FastResult, NonStochasticUnitsTakeNoCurve) {
+  // x1, a constant, x2: the constant gets 0 and 0, x2 still takes the second curve's lines.
+  const Model model = [](const double* u) { return u[0] + 3.0 * u[1]; };
+  FastRun run = runExtended(2, singleUnits(2), 500, model, 16);
+  run.design.mode = 1;
+  SampleValues outputs = outputColumn(run.y);
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign({"x1", "c", "x2"}, {kStochasticEntry, kConstantEntry, kStochasticEntry},
+                                     run.design, outputs),
+            1);
+  double first[3], total[3];
+  ASSERT_EQ(result.getFirstOrder(0, first), 1);
+  ASSERT_EQ(result.getTotalOrder(0, total), 1);
+  EXPECT_EQ(first[1], 0.0);
+  EXPECT_EQ(total[1], 0.0);
+  EXPECT_NEAR(first[0], 0.1, 0.02);
+  EXPECT_NEAR(first[2], 0.9, 0.02);
+  EXPECT_EQ(result.getEntry(1)->factorType, kConstantEntry);
+}
+
+TEST(FastResult, ConstantOutputGivesZeroIndices) {
+  FastRun run = runExtended(2, singleUnits(2), 200, [](const double*) { return 4.0; }, 17);
+  run.design.mode = 1;
+  SampleValues outputs = outputColumn(run.y);
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), run.design, outputs), 1);
+  double first[2], total[2];
+  ASSERT_EQ(result.getFirstOrder(0, first), 1);
+  ASSERT_EQ(result.getTotalOrder(0, total), 1);
+  EXPECT_EQ(first[0], 0.0);
+  EXPECT_EQ(total[1], 0.0);
+  EXPECT_EQ(result.getFirstOrder(1, first), 0);
+  EXPECT_EQ(result.getFirstOrder(-1, first), 0);
+}
+
+TEST(FastResult, DesignsThatDoNotFitTheOutputsFail) {
+  FastRun run = runExtended(2, singleUnits(2), 200, [](const double* u) { return u[0]; }, 18);
+  run.design.mode = 1;
+  struct Case {
+    const char* what;
+    std::function<void(FastDesign&, std::vector<double>&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"no records", [](FastDesign& d, std::vector<double>&) { d.groupInformation.clear(); }},
+      {"too few records", [](FastDesign& d, std::vector<double>&) { d.groupInformation.pop_back(); }},
+      {"too many records", [](FastDesign& d, std::vector<double>&) { d.groupInformation.push_back(d.groupInformation[0]); }},
+      {"bad curve length", [](FastDesign& d, std::vector<double>&) { d.groupInformation[1].curveLength = 1; }},
+      {"bad frequency", [](FastDesign& d, std::vector<double>&) { d.groupInformation[0].frequency = 0; }},
+      {"outputs too short", [](FastDesign&, std::vector<double>& y) { y.pop_back(); }},
+      {"bad mode", [](FastDesign& d, std::vector<double>&) { d.mode = 3; }},
+  };
+  for (const Case& c : cases) {
+    FastDesign design = run.design;
+    std::vector<double> y = run.y;
+    c.change(design, y);
+    SampleValues outputs = outputColumn(y);
+    FastResult result;
+    EXPECT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), design, outputs), 0) << c.what;
+    EXPECT_NE(result.getErrorText(), "No errors") << c.what;
+    double out[2];
+    EXPECT_EQ(result.getFirstOrder(0, out), 0) << c.what;
+    EXPECT_EQ(result.getUnitCount(), 0) << c.what;
+  }
+}
+
+TEST(FastResult, UnitCountIsTheEntriesBuilt) {
+  // A member name that matches no factor: the group takes its one curve, every factor keeps its
+  // entry, and the unit count is what was built.
+  const Model model = [](const double* u) { return u[0] + u[1]; };
+  FastRun run = runExtended(2, {{0}, {0}, {1}}, 200, model, 19);
+  run.design.mode = 2;
+  run.design.groupNames = {"g"};
+  run.design.groupMembers = {"ghost"};
+  SampleValues outputs = outputColumn(run.y);
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), run.design, outputs), 1);
+  EXPECT_EQ(result.getUnitCount(), 3);
+  EXPECT_EQ(result.getEntryCount(), 3);
+}
+
+TEST(FastResultBlock, RoundTrip) {
+  FastRun run = runExtended(3, singleUnits(3), 300, testing::threeFactorModel, 20);
+  run.design.mode = 1;
+  std::vector<double> second;
+  for (double v : run.y) second.push_back(v * v);
+  SampleValues outputs = testing::outputMatrix({run.y, second});
+  FastResult result;
+  ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), run.design, outputs), 1);
+  std::stringstream text;
+  result.write(text);
+  text << "next\n";
+  std::string kind;
+  std::getline(text, kind);
+  EXPECT_EQ(kind, "2");
+  FastResult back;
+  back.read(text);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(back.getUnitCount(), 3);
+  EXPECT_EQ(back.getOutputCount(), 2);
+  ASSERT_EQ(back.getEntryCount(), 3);
+  for (int e = 0; e < 3; ++e) {
+    EXPECT_EQ(back.getEntry(e)->name, result.getEntry(e)->name);
+    EXPECT_EQ(back.getEntry(e)->values, result.getEntry(e)->values);
+  }
+  std::string rest;
+  std::getline(text, rest);
+  EXPECT_EQ(rest, "next");
+  FastResult copy;
+  copy = result;
+  EXPECT_EQ(copy.isComputed(), 1);
+  EXPECT_EQ(copy.getUnitCount(), 3);
+}
+
+TEST(FastResultBlock, EmptyUnitsAndMalformedBlocks) {
+  {
+    std::istringstream in("3\n1\n0\nindexes = yes\n");
+    FastResult result;
+    result.read(in);
+    EXPECT_FALSE(in.fail());
+    EXPECT_EQ(result.isComputed(), 1);
+    EXPECT_EQ(result.getEntryCount(), 0);
+  }
+  {
+    std::istringstream in("3\n1\n2\nindexes = no\nrest");
+    FastResult result;
+    result.read(in);
+    EXPECT_FALSE(in.fail());
+    EXPECT_EQ(result.isComputed(), 0);
+  }
+  const std::vector<std::string> broken = {
+      "1\n1\n1\nindexes = yes\n\n3\t \t0.1\t \t0.2\t \t\n",
+      "1\n0\n1\nindexes = yes\nx\n3\t \t\n",
+      "1\n1\n1\nindexes = yes\nx\n3\t \t0.1\t \tnope\n",
+      "1\n1\n2\nindexes = yes\nx\n3\t \t0.1\t \t0.2\t \t\n",
+      "1\n1",
+  };
+  for (const std::string& block : broken) {
+    std::istringstream in(block);
+    FastResult result;
+    result.read(in);
+    EXPECT_TRUE(in.fail()) << block;
+    EXPECT_EQ(result.getEntryCount(), 0) << block;
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar
