@@ -1,0 +1,47 @@
+#pragma once
+// The main window's study in the program: the study controller, reaching the user through the
+// program's windows.
+
+#include "gui/main/gui_study_ui.h"
+#include "gui/main/main_study.h"
+#include "study/main_controller.h"
+
+namespace pyxtar {
+
+class ControllerStudy : public MainStudy {
+ public:
+  ControllerStudy(QWidget* window, const std::string& mainDirectory);
+
+  MainController& controller() { return controller_; }
+  GuiStudyUi& ui() { return ui_; }
+
+  const std::string& mainDirectory() const override { return controller_.getHomeDirectory(); }
+  bool busy() const override { return controller_.isBusy() != 0; }
+  bool demoMode() const override { return controller_.getDemoMode() != 0; }
+  void setDemoMode(int flag) override { controller_.setDemoMode(flag); }
+  bool unsaved() const override { return controller_.isUnsaved() != 0; }
+  void setMonteCarlo(int flag) override { controller_.setMonteCarloMode(flag); }
+  bool isReadyToRun() const override { return controller_.isReadyToRun() != 0; }
+
+  int generateSamples() override { return controller_.generateSamples(); }
+  int runMonteCarlo(int skipGeneration) override;
+  void analyse() override { controller_.analyse(); }
+  void showAbout() override { controller_.showAbout(); }
+  void showLogFile() override { controller_.showLogFile(); }
+  int showPlots() override { return controller_.showPlots(); }
+  int loadAnalysisFile(const std::string& path) override {
+    return controller_.loadAnalysisFile(path);
+  }
+  void resetConfiguration() override { controller_.resetConfiguration(); }
+  void showModelHelp(const std::string& demoName) override { controller_.showModelHelp(demoName); }
+
+  std::optional<PrepSummary> prepSummary() const override;
+  const ModelLink* model() const override;
+
+ private:
+  QWidget* window_;
+  GuiStudyUi ui_;  // before the controller, which uses it until its end
+  MainController controller_;
+};
+
+}  // namespace pyxtar

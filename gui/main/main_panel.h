@@ -1,0 +1,90 @@
+#pragma once
+// The main window: every command of a study as a button or a menu entry, the state of the study in
+// a status line and two summaries, the sample layout and the Monte Carlo layout, demo mode. It owns
+// the study for its whole life; closing it ends the program.
+
+#include "gui/framework/panel.h"
+#include "gui/main/main_study.h"
+#include "gui/main/summaries.h"
+#include "ui_PMainPanel.h"
+
+#include <QPixmap>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pyxtar {
+
+// Generated panel class of PMainPanel.ui: the callbacks in slot order.
+class PMainPanel : public Panel {
+ public:
+  explicit PMainPanel(const PanelArgs& args) : Panel(args, "PMainPanel") { buildForm(ui); }
+  PYXTAR_CALLBACKS(tremont, loadCfg, analyse, sobol1, AboutPyxtar, help, seeLog, visualize,
+                   oldGeneration, helpSearch, linear, changeSel, selectInput, monteCarlo, configure,
+                   quickSave, generate, sobol3, levelE, resetConfiguration, spopFile, start, sobol0,
+                   saveCfg, importGeneration, sobol2, abortMonteCarlo, terminate)
+ protected:
+  Ui::PMainPanel ui;
+};
+
+class MainPanel : public PMainPanel {
+ public:
+  // The title and geometry the application gives the main window.
+  static constexpr const char* kTitle =
+      "Pyxtar: Simulation environment for uncertainty and sensitivity analysis";
+
+  // `study` none: the program's study (makeMainStudy) on the main directory.
+  MainPanel(const std::string& mainDirectory, const PanelArgs& args,
+            std::unique_ptr<MainStudy> study = nullptr);
+  ~MainPanel() override;
+
+  void tremont(QObject* gadget) override;
+  void sobol0(QObject* gadget) override;
+  void sobol1(QObject* gadget) override;
+  void sobol2(QObject* gadget) override;
+  void sobol3(QObject* gadget) override;
+  void levelE(QObject* gadget) override;
+  void linear(QObject* gadget) override;
+  void AboutPyxtar(QObject* gadget) override;
+  void help(QObject* gadget) override;
+  void helpSearch(QObject* gadget) override;
+  void seeLog(QObject* gadget) override;
+  void changeSel(QObject* gadget) override;
+  void monteCarlo(QObject* gadget) override;
+  void generate(QObject* gadget) override;
+  void start(QObject* gadget) override;
+  void abortMonteCarlo(QObject* gadget) override;
+  void terminate(QObject* gadget) override;
+
+  // Demo mode: enters the named demo; leaves demo mode and resets the study and the window.
+  virtual void enterDemo(const std::string& demoName);
+  virtual void resetPanel(QObject* gadget);
+
+  MainStudy& study() { return *study_; }
+  // What shut-down does once the study may end (the application ends the program; by default the
+  // window hides and the event loop is asked to end with status 0).
+  void setShutDown(std::function<void()> shutDown) { shutDown_ = std::move(shutDown); }
+  // A terminate or close that waits for the running job to end.
+  bool quitPending() const { return quitPending_; }
+
+ private:
+  void setStatus(const std::string& text);
+  void setFace(const char* button, bool active);
+  void writePrepSummary(PrepSummaryWriter writer);
+  void writeModelSummary();
+  // Commands that must not run while a generation or a model run is active say so and return true.
+  bool refusedWhileBusy(const char* command);
+  void jobEnded();
+  void shutDown();
+
+  std::unique_ptr<MainStudy> study_;
+  QPixmap inactiveFace_;
+  QPixmap activeFace_;
+  int jobDepth_ = 0;
+  bool quitPending_ = false;
+  bool shutDownDone_ = false;
+  std::function<void()> shutDown_;
+};
+
+}  // namespace pyxtar

@@ -1,0 +1,51 @@
+#pragma once
+// What the main window asks of the study: the study controller's flags and operations as the main
+// window uses them. The program binds it to the study controller (makeMainStudy); window tests use
+// a scripted study.
+
+#include "gui/main/summaries.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace pyxtar {
+
+class ModelLink;
+
+class MainStudy {
+ public:
+  virtual ~MainStudy() = default;
+
+  virtual const std::string& mainDirectory() const = 0;
+
+  // Flags of the study.
+  virtual bool busy() const = 0;  // a generation or a model run is in progress
+  virtual bool demoMode() const = 0;
+  virtual void setDemoMode(int flag) = 0;
+  virtual bool unsaved() const = 0;
+  virtual void setMonteCarlo(int flag) = 0;
+  virtual bool isReadyToRun() const = 0;
+
+  // Operations (results as the study controller gives them).
+  virtual int generateSamples() = 0;
+  virtual int runMonteCarlo(int skipGeneration) = 0;
+  virtual void analyse() = 0;
+  virtual void showAbout() = 0;
+  virtual void showLogFile() = 0;
+  virtual int showPlots() = 0;
+  virtual int loadAnalysisFile(const std::string& path) = 0;
+  virtual void resetConfiguration() = 0;
+  virtual void showModelHelp(const std::string& demoName) = 0;
+
+  // The installed sections as the summaries show them; none when the section is absent.
+  virtual std::optional<PrepSummary> prepSummary() const = 0;
+  virtual const ModelLink* model() const = 0;
+};
+
+// The study of the program, bound to the main window `window` (owner of its boxes and windows).
+std::unique_ptr<MainStudy> makeMainStudy(QWidget* window, const std::string& mainDirectory);
+
+}  // namespace pyxtar

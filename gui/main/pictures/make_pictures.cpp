@@ -1,0 +1,194 @@
+// Draws the pictures of the main window and its windows into a resources folder:
+//   bitmaps/oleagg.png, bitmaps/oleaggInv.png   the browse button face, active and greyed
+//   bitmaps/arrow.png                           the arrow shown in the Monte Carlo layout
+//   bitmaps/task1.png .. task14.png             the frames of the external model animation
+//   help/<demo>.png                             the model description of each runnable demo
+// Usage: QT_QPA_PLATFORM=offscreen make_pictures <resources folder>
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QColor kInk(40, 48, 64);
+const QColor kAccent(46, 110, 180);
+
+bool save(const QImage& image, const QString& path) {
+  if (!image.save(path, "PNG")) {
+    std::fprintf(stderr, "make_pictures: cannot write %s\n", path.toLocal8Bit().constData());
+    return false;
+  }
+  return true;
+}
+
+QImage blank(int width, int height, QColor fill = Qt::transparent) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(fill);
+  return image;
+}
+
+// A folder with an open flap: the browse face.
+QImage folderFace(bool active) {
+  QImage image = blank(22, 18);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor body = active ? QColor(232, 182, 72) : QColor(190, 190, 190);
+  QColor edge = active ? QColor(150, 104, 20) : QColor(140, 140, 140);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(body.darker(110));
+  QPainterPath back;
+  back.moveTo(1.5, 3.5);
+  back.lineTo(8.5, 3.5);
+  back.lineTo(10.5, 5.5);
+  back.lineTo(18.5, 5.5);
+  back.lineTo(18.5, 16.5);
+  back.lineTo(1.5, 16.5);
+  back.closeSubpath();
+  p.drawPath(back);
+  p.setBrush(body);
+  QPainterPath flap;
+  flap.moveTo(4.5, 8.5);
+  flap.lineTo(20.5, 8.5);
+  flap.lineTo(18.5, 16.5);
+  flap.lineTo(1.5, 16.5);
+  flap.closeSubpath();
+  p.drawPath(flap);
+  return image;
+}
+
+QImage arrow() {
+  QImage image = blank(44, 24);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kAccent);
+  QPainterPath path;
+  path.moveTo(2, 9);
+  path.lineTo(28, 9);
+  path.lineTo(28, 3);
+  path.lineTo(42, 12);
+  path.lineTo(28, 21);
+  path.lineTo(28, 15);
+  path.lineTo(2, 15);
+  path.closeSubpath();
+  p.drawPath(path);
+  return image;
+}
+
+// Frame i of 14: a spinner, a ring of 14 dots whose dot i is lit with a fading tail, so that
+// every frame differs from the others and the seven icons of the animation window, showing
+// consecutive frames, turn together.
+QImage taskFrame(int i) {
+  const int size = 36;
+  QImage image = blank(size, size);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QColor faint(205, 215, 230);
+  for (int k = 0; k < 14; ++k) {
+    double angle = 2.0 * M_PI * k / 14.0 - M_PI / 2.0;
+    QPointF centre(size / 2.0 + 13.0 * std::cos(angle), size / 2.0 + 13.0 * std::sin(angle));
+    int behind = (i - k + 14) % 14;  // 0 for the lit dot, 1 and 2 for its tail
+    double radius = 2.2;
+    QColor colour = faint;
+    if (behind <= 2) {
+      radius = 4.0 - 0.6 * behind;
+      colour = kAccent.lighter(100 + 35 * behind);
+    }
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+  }
+  return image;
+}
+
+struct Demo {
+  const char* name;
+  std::vector<std::string> lines;
+};
+
+// A model description page: a title, the model and its inputs, one fact per line.
+QImage helpPage(const Demo& demo) {
+  const int width = 460, margin = 14, lineHeight = 22;
+  int height = 2 * margin + 34 + lineHeight * static_cast<int>(demo.lines.size());
+  QImage image = blank(width, height, QColor(255, 255, 250));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QPen(QColor(200, 200, 190), 1));
+  p.drawRect(0, 0, width - 1, height - 1);
+  QFont title("DejaVu Sans", 13, QFont::Bold);
+  p.setFont(title);
+  p.setPen(kAccent);
+  p.drawText(margin, margin + 18, QString::fromUtf8(demo.name) + " model");
+  QFont body("DejaVu Sans", 10);
+  p.setFont(body);
+  p.setPen(kInk);
+  int y = margin + 34 + 14;
+  for (const std::string& line : demo.lines) {
+    p.drawText(margin, y, QString::fromUtf8(line.c_str()));
+    y += lineHeight;
+  }
+  return image;
+}
+
+std::vector<Demo> demos() {
+  const std::string gFunction = "y = \u220F (|4 x\u1D62 \u2212 2| + a\u1D62) / (1 + a\u1D62),  i = 1 .. 8";
+  const std::string gInputs = "x1 .. x8 uniform on (0, 1); a\u1D62 = 0 makes factor i important,";
+  const std::string gLarge = "a large a\u1D62 (99) makes it unimportant.";
+  return {
+      {"Tremont",
+       {"y = sin x1 + 7 sin\u00B2 x2 + 0.1 x3\u2074 sin x1", "x1, x2, x3 uniform on (\u2212\u03C0, \u03C0)",
+        "Analytic first-order indices: 0.314, 0.442, 0", "Total indices: 0.558, 0.442, 0.244",
+        "x3 acts only together with x1.", "Program: Tremont, output Demo/Tremont.dat"}},
+      {"Linear",
+       {"y = x1 + x2 + x3", "Three factors of different spread", "A linear model: R\u00B2 = 1, the standardised",
+        "regression coefficients follow the spreads.", "Program: Linear, output Demo/Linear.dat"}},
+      {"Quillon0",
+       {"Sobol' g-function, coefficients a = (0, 0, 0, 0, 0, 0, 0, 0)", gFunction, gInputs, gLarge,
+        "Here every factor is equally important.", "Program: Quillon0, output Demo/Quillon0.dat"}},
+      {"Quillon1",
+       {"Sobol' g-function, coefficients a = (99, 99, 99, 99, 99, 99, 99, 99)", gFunction, gInputs,
+        gLarge, "Here no factor matters much: y stays close to 1.",
+        "Program: Quillon1, output Demo/Quillon1.dat"}},
+      {"Quillon2",
+       {"Sobol' g-function, coefficients a = (0, 1, 4.5, 9, 99, 99, 99, 99)", gFunction, gInputs,
+        gLarge, "Importance decreases from x1 to x4; x5 .. x8 hardly matter.",
+        "Program: Quillon2, output Demo/Quillon2.dat"}},
+      {"Quillon3",
+       {"Sobol' g-function, coefficients a = (99, 0, 9, 0, 99, 4.5, 1, 99)", gFunction, gInputs,
+        gLarge, "x2 and x4 lead, then x7, x6 and x3.",
+        "Program: Quillon3, output Demo/Quillon3.dat"}},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "Syntax: make_pictures resourcesFolder\n");
+    return 1;
+  }
+  QDir root(QString::fromLocal8Bit(argv[1]));
+  if (!root.mkpath("bitmaps") || !root.mkpath("help")) {
+    std::fprintf(stderr, "make_pictures: cannot create the folders below %s\n", argv[1]);
+    return 1;
+  }
+  bool ok = save(folderFace(true), root.filePath("bitmaps/oleagg.png")) &&
+            save(folderFace(false), root.filePath("bitmaps/oleaggInv.png")) &&
+            save(arrow(), root.filePath("bitmaps/arrow.png"));
+  for (int i = 0; i < 14 && ok; ++i)
+    ok = save(taskFrame(i), root.filePath(QString("bitmaps/task%1.png").arg(i + 1)));
+  for (const Demo& demo : demos())
+    ok = ok && save(helpPage(demo), root.filePath(QString("help/%1.png").arg(demo.name)));
+  return ok ? 0 : 1;
+}

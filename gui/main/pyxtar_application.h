@@ -1,0 +1,42 @@
+#pragma once
+// The application object: the main directory from "Pyxtar.cfg", the demo installation at the first
+// start, the main window, and the run loop.
+
+#include "gui/framework/application.h"
+
+#include <memory>
+#include <string>
+
+namespace pyxtar {
+
+class MainPanel;
+
+class PyxtarApplication : public GuiApplication {
+  Q_OBJECT
+ public:
+  PyxtarApplication(int& argc, char** argv);
+  ~PyxtarApplication() override;
+
+  const std::string& mainDir() const { return mainDir_; }
+  void setMainDir(const std::string& dir);
+
+  // The demo installation of the first start (flag 0): rewrites the main-directory lines of the
+  // demo configurations. Returns the flag to write back.
+  long long installDemos(long long flag);
+
+  // Creates and shows the main window (once).
+  void makePanels();
+  MainPanel* mainPanel() const { return mainPanel_.get(); }
+
+  // Start-up from the configuration file `configPath`: reads it, installs the demos, writes the
+  // flag back, shows the main window and runs the event loop. The exit status: 0 after a normal
+  // end, non-zero when the configuration file is missing or unusable (reported on the message
+  // output).
+  int run(const std::string& configPath);
+
+ private:
+  std::string mainDir_;
+  std::unique_ptr<MainPanel> mainPanel_;
+};
+
+}  // namespace pyxtar

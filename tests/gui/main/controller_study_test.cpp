@@ -1,0 +1,164 @@
+// The main window over the study controller: the windows the study opens, sample generation with
+// its progress window, stopping it, and ending the program during it.
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/main/controller_study.h"
+#include "gui/main/main_panel.h"
+#include "prep/factor_uniform.h"
+#include "prep/random_sampling.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace pyxtar {
+namespace {
+
+class ControllerStudyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    ASSERT_TRUE(home.isValid());
+    panel = std::make_unique<MainPanel>(
+        home.path().toStdString(),
+        PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
+    panel->setShutDown([this] { ++shutDowns; });
+  }
+  void TearDown() override { panel.reset(); }
+
+  ControllerStudy& study() { return dynamic_cast<ControllerStudy&>(panel->study()); }
+  std::string sampleFile() const { return home.path().toStdString() + "/run.sam"; }
+
+  // A study with two uniform factors and a random design of `count` samples.
+  void installPrep(int count) {
+    PrepConfiguration prep;
+    for (const char* name : {"x1", "x2"}) {
+      auto factor = std::make_unique<UniformFactor>();
+      factor->setName(name);
+      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
+    }
+    RandomSampling random;
+    ASSERT_EQ(random.setExecutions(count), 1);
+    prep.setSamplingMethod(&random);
+    prep.setSampleFileName(sampleFile());
+    study().controller().getConfiguration().setPrep(prep);
+  }
+
+  // Runs `action` on the generation window once it is shown (from the study's event pump).
+  void onGenerationWindow(std::function<void(Panel&)> action) {
+    QTimer::singleShot(0, [action] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* progress = dynamic_cast<Panel*>(window);
+        if (progress != nullptr && window->objectName() == "generation" && window->isVisible()) {
+          action(*progress);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no generation window";
+    });
+  }
+
+  QTemporaryDir home;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<MainPanel> panel;
+  int shutDowns = 0;
+};
+
+TEST_F(ControllerStudyTest, GenerationShowsItsProgressWindowAndWritesTheSampleFile) {
+  installPrep(500);
+  std::string title, fileLabel;
+  onGenerationWindow([&](Panel& window) {
+    title = window.windowTitle().toStdString();
+    fileLabel = window.label("MlFileName");
+  });
+  panel->runCallback("generate");
+  EXPECT_EQ(title, "Sample generation");
+  EXPECT_EQ(fileLabel, "Output file: " + sampleFile());
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(panel->isSensitive("BVisualize"));
+  EXPECT_TRUE(std::filesystem::exists(sampleFile()));
+  EXPECT_EQ(study().controller().getConfiguration().getPrep().getSamples().getLineCount(), 500);
+  EXPECT_FALSE(study().busy());
+}
+
+TEST_F(ControllerStudyTest, StopEndsTheGenerationWithoutAMessage) {
+  installPrep(500);
+  onGenerationWindow([](Panel& window) { window.gadget<QPushButton>("BStop")->click(); });
+  panel->runCallback("generate");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(panel->isSensitive("BVisualize"));
+  EXPECT_FALSE(std::filesystem::exists(sampleFile()));
+  EXPECT_EQ(shutDowns, 0);
+}
+
+TEST_F(ControllerStudyTest, ClosingTheMainWindowDuringAGenerationEndsTheProgramAfterIt) {
+  installPrep(500);
+  panel->show();
+  onGenerationWindow([this](Panel& window) {
+    window.close();  // the progress window's close box does nothing
+    EXPECT_TRUE(window.isVisible());
+    panel->close();  // the main window's close box waits for the job
+    EXPECT_EQ(shutDowns, 0);
+  });
+  panel->runCallback("generate");
+  EXPECT_EQ(shutDowns, 1);
+  EXPECT_FALSE(std::filesystem::exists(sampleFile()));
+}
+
+TEST_F(ControllerStudyTest, NothingToGenerateIsReported) {
+  panel->runCallback("generate");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Information);
+  EXPECT_EQ(dialogs.boxes[0].message, "  No samples to generate");
+}
+
+TEST_F(ControllerStudyTest, AboutLogAndModelHelpWindowsOfTheStudy) {
+  std::vector<std::string> titles;
+  std::string aboutText, heading;
+  QSize picture;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* shown = dynamic_cast<Panel*>(window);
+    ASSERT_NE(shown, nullptr);
+    titles.push_back(shown->windowTitle().toStdString());
+    if (auto* text = shown->gadget<MultiLineText>("TeVersion")) aboutText = text->text();
+    if (auto* icon = shown->gadget<QLabel>("IcText")) {
+      heading = shown->label("MlTitle");
+      picture = icon->pixmap().size();
+    }
+    shown->hide();
+  });
+  panel->runCallback("AboutPyxtar");
+  panel->runCallback("seeLog");
+  study().showModelHelp("Quillon1");
+  EXPECT_EQ(titles, (std::vector<std::string>{"Pyxtar About Panel", "Log File Panel", "Help - Quillon1"}));
+  EXPECT_EQ(aboutText, "Software Version: 2.2.1");
+  EXPECT_EQ(heading, "Quillon1 model description");
+  EXPECT_FALSE(picture.isEmpty());
+}
+
+TEST_F(ControllerStudyTest, ADemoWithoutItsConfigurationIsReported) {
+  panel->menuEntry("MnMenu", 1, 0)->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Error initializing demo");
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "  Error reading demo file:\n " + home.path().toStdString() + "/Demo/Tremont.dem");
+  EXPECT_FALSE(study().demoMode());
+}
+
+TEST_F(ControllerStudyTest, TheLayoutsSetTheStudysMonteCarloFlag) {
+  panel->runCallback("monteCarlo", panel->getObject("BMonteCarlo"));
+  EXPECT_EQ(study().controller().getMonteCarloMode(), 1);
+  panel->runCallback("abortMonteCarlo");
+  EXPECT_EQ(study().controller().getMonteCarloMode(), 0);
+}
+
+}  // namespace
+}  // namespace pyxtar

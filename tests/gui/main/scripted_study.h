@@ -1,0 +1,76 @@
+#pragma once
+// A study for the main window's tests: flags and results set by the test, every call recorded.
+
+#include "gui/main/main_study.h"
+#include "study/model_link.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pyxtar::testing {
+
+class ScriptedStudy : public MainStudy {
+ public:
+  std::string directory = "/opt/pyxtar";
+  bool isBusy = false, demo = false, hasUnsaved = false, readyToRun = false;
+  int monteCarlo = 0;
+  int generateResult = 1, runResult = 1, loadResult = 1;
+  std::optional<PrepSummary> prep;
+  std::unique_ptr<ModelLink> modelSection;
+  std::vector<std::string> calls;
+  // Runs inside runMonteCarlo / generateSamples (a job), with the study busy.
+  std::function<void()> duringJob;
+
+  const std::string& mainDirectory() const override { return directory; }
+  bool busy() const override { return isBusy; }
+  bool demoMode() const override { return demo; }
+  void setDemoMode(int flag) override {
+    calls.push_back("setDemoMode " + std::to_string(flag));
+    if (flag == 0 || flag == 1) demo = flag == 1;
+  }
+  bool unsaved() const override { return hasUnsaved; }
+  void setMonteCarlo(int flag) override { monteCarlo = flag; }
+  bool isReadyToRun() const override { return readyToRun; }
+  int generateSamples() override {
+    calls.push_back("generateSamples");
+    job();
+    return generateResult;
+  }
+  int runMonteCarlo(int skip) override {
+    calls.push_back("runMonteCarlo " + std::to_string(skip));
+    job();
+    return runResult;
+  }
+  void analyse() override { calls.push_back("analyse"); }
+  void showAbout() override { calls.push_back("showAbout"); }
+  void showLogFile() override { calls.push_back("showLogFile"); }
+  int showPlots() override {
+    calls.push_back("showPlots");
+    return 1;
+  }
+  int loadAnalysisFile(const std::string& path) override {
+    calls.push_back("loadAnalysisFile " + path);
+    if (loadResult == 1) hasUnsaved = false;
+    return loadResult;
+  }
+  void resetConfiguration() override {
+    calls.push_back("resetConfiguration");
+    demo = false;
+    monteCarlo = 0;
+    hasUnsaved = false;
+  }
+  void showModelHelp(const std::string& name) override { calls.push_back("showModelHelp " + name); }
+  std::optional<PrepSummary> prepSummary() const override { return prep; }
+  const ModelLink* model() const override { return modelSection.get(); }
+
+ private:
+  void job() {
+    if (!duringJob) return;
+    isBusy = true;
+    duringJob();
+    isBusy = false;
+  }
+};
+
+}  // namespace pyxtar::testing

@@ -1,0 +1,142 @@
+// Start-up: the configuration file, the display check, and the program's own ways to end early.
+
+#include "gui/main/display_check.h"
+#include "gui/main/startup_config.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace pyxtar {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(StartupConfigTest, ReadsMainDirectoryAndFlag) {
+  QTemporaryDir dir;
+  std::string path = dir.path().toStdString() + "/Pyxtar.cfg";
+  struct Case {
+    const char* content;
+    int result;
+    const char* mainDirectory;
+    long long flag;
+  };
+  const Case cases[] = {
+      {"/opt/pyxtar\n0\n", 1, "/opt/pyxtar", 0},
+      {"/opt/pyxtar\r\n1\r\n", 1, "/opt/pyxtar", 1},
+      {"/opt/my pyxtar\n7", 1, "/opt/my pyxtar", 7},
+      {"/opt/pyxtar\n", 1, "/opt/pyxtar", 0},       // no flag: installed again
+      {"/opt/pyxtar\nyes\n", 1, "/opt/pyxtar", 0},  // unreadable flag
+      {"", 0, "", 0},
+      {"   \n1\n", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.content;
+    StartupConfig config;
+    std::string error;
+    EXPECT_EQ(readStartupConfig(path, config, error), c.result) << c.content;
+    if (c.result == 1) {
+      EXPECT_EQ(config.mainDirectory, c.mainDirectory);
+      EXPECT_EQ(config.demosInstalled, c.flag);
+    } else {
+      EXPECT_NE(error.find("Pyxtar.cfg"), std::string::npos);
+    }
+  }
+  StartupConfig config;
+  std::string error;
+  EXPECT_EQ(readStartupConfig(dir.path().toStdString() + "/none.cfg", config, error), 0);
+  EXPECT_NE(error.find("cannot be opened in the current directory"), std::string::npos);
+
+  EXPECT_EQ(writeStartupConfig(path, StartupConfig{"/srv/pyxtar", 1}, error), 1);
+  EXPECT_EQ(slurp(path), "/srv/pyxtar\n1\n");
+  EXPECT_EQ(writeStartupConfig(dir.path().toStdString() + "/no/such/dir/Pyxtar.cfg",
+                               StartupConfig{"/x", 1}, error),
+            0);
+}
+
+TEST(DisplayCheckTest, WindowSystemsNeedADisplayOthersDoNot) {
+  struct Case {
+    DisplayEnvironment environment;
+    bool available;
+    const char* why;  // part of the explanation
+  };
+  const Case cases[] = {
+      {{"offscreen", "", ""}, true, ""},
+      {{"vnc:size=800x600", "", ""}, true, ""},
+      {{"", "", ""}, false, "DISPLAY is empty"},
+      {{"xcb", "", ""}, false, "DISPLAY is empty"},
+      {{"wayland", "", ""}, false, "WAYLAND_DISPLAY"},
+      {{"", "", "wayland-0"}, true, ""},
+      {{"", "remote.example:0", ""}, true, ""},
+      // No X server listens on display 997 of this machine.
+      {{"", ":997", ""}, false, "does not answer"},
+      {{"xcb", "unix:997.0", ""}, false, "does not answer"},
+      {{"", ":", ""}, false, "does not answer"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(displayAvailable(c.environment, why), c.available)
+        << c.environment.qpaPlatform << " " << c.environment.x11Display;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+#ifdef PYXTAR_PROGRAM
+struct ProgramRun {
+  int status;
+  std::string errors;
+};
+
+// Runs the program in `directory` with the environment changed by `setup`.
+ProgramRun runProgram(const QString& directory, const std::function<void(QProcessEnvironment&)>& setup) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+  setup(environment);
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(directory);
+  process.start(PYXTAR_PROGRAM, {});
+  EXPECT_TRUE(process.waitForFinished(60000));
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1000,
+          process.readAllStandardError().toStdString()};
+}
+
+TEST(ProgramStartTest, EndsWithAnExplanationAndNonZeroStatusWhenItCannotStart) {
+  testing::testApplication();
+  QTemporaryDir dir;
+  // No display at all.
+  ProgramRun noDisplay = runProgram(dir.path(), [](QProcessEnvironment& e) {
+    e.remove("QT_QPA_PLATFORM");
+    e.remove("DISPLAY");
+    e.remove("WAYLAND_DISPLAY");
+  });
+  EXPECT_NE(noDisplay.status, 0);
+  EXPECT_NE(noDisplay.errors.find("cannot show its windows"), std::string::npos) << noDisplay.errors;
+
+  // No Pyxtar.cfg in the current directory.
+  auto offscreen = [](QProcessEnvironment& e) { e.insert("QT_QPA_PLATFORM", "offscreen"); };
+  ProgramRun noConfig = runProgram(dir.path(), offscreen);
+  EXPECT_EQ(noConfig.status, 1);
+  EXPECT_NE(noConfig.errors.find("\"Pyxtar.cfg\" cannot be opened in the current directory"),
+            std::string::npos)
+      << noConfig.errors;
+
+  // A main directory that does not exist.
+  std::ofstream(dir.path().toStdString() + "/Pyxtar.cfg") << dir.path().toStdString() << "/gone\n1\n";
+  ProgramRun noMainDirectory = runProgram(dir.path(), offscreen);
+  EXPECT_EQ(noMainDirectory.status, 1);
+  EXPECT_NE(noMainDirectory.errors.find("does not exist"), std::string::npos) << noMainDirectory.errors;
+}
+#endif
+
+}  // namespace
+}  // namespace pyxtar
