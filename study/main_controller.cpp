@@ -204,7 +204,7 @@ int MainController::loadAnalysisFile(const std::string& path) {
   SpopConfiguration::read(in, spop);
   if (in.fail()) return 0;
   configuration_.setPrep(prep);
-  configuration_.setModel(model);
+  if (!configuration_.setModel(model)) return 0;
   configuration_.setSpop(spop);
   unsaved_ = samplesOutdated_ = 0;
   return 1;
