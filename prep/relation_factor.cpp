@@ -5,62 +5,13 @@
 #include <ostream>
 
 #include "numerics/expression.h"
+#include "numerics/program_names.h"
 #include "numerics/symbol_table.h"
 #include "platform/text_lines.h"
 
 namespace pyxtar {
 
 namespace {
-
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
-
-// Walks the text token by token, the way the language reads it, and calls `onName` for every
-// variable name (with its position) and `onOther` for every other stretch of text.
-template <typename OnName, typename OnOther>
-void scanText(std::string_view text, OnName onName, OnOther onOther) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const std::size_t start = i;
-    const char c = text[i];
-    if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      const std::size_t end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? n : end + 2;
-      onOther(text.substr(start, i - start));
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-      const std::size_t end = text.find('\n', i + 2);
-      i = end == std::string_view::npos ? n : end + 1;
-      onOther(text.substr(start, i - start));
-    } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(text[i + 1]))) {
-      // A number: digits, ".", digits, then an exponent "e", sign, digits.
-      while (i < n && isDigit(text[i])) ++i;
-      if (i < n && text[i] == '.') ++i;
-      while (i < n && isDigit(text[i])) ++i;
-      if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        while (i < n && isDigit(text[i])) ++i;
-      }
-      onOther(text.substr(start, i - start));
-    } else if (isNameStart(c)) {
-      while (i < n && isNameChar(text[i])) ++i;
-      std::size_t next = i;
-      while (next < n && isSpace(text[next])) ++next;
-      const bool isFunction = next < n && text[next] == '(';
-      if (isFunction) {
-        onOther(text.substr(start, i - start));
-      } else {
-        onName(text.substr(start, i - start));
-      }
-    } else {
-      ++i;
-      onOther(text.substr(start, 1));
-    }
-  }
-}
 
 // The text as the checks run it: every division operator becomes a multiplication (same
 // precedence and associativity, "/=" becomes "*="), so that no value can make the check fail with
@@ -69,29 +20,19 @@ void scanText(std::string_view text, OnName onName, OnOther onOther) {
 std::string withoutDivisions(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  scanText(
-      text, [&](std::string_view name) { out.append(name); },
-      [&](std::string_view other) {
-        if (other == "/") {
-          if (!out.empty() && (out.back() == '*' || out.back() == '/')) out.push_back(' ');
-          out.push_back('*');
-        } else {
-          out.append(other);
-        }
-      });
+  for (const ProgramPiece& piece : splitProgramText(text)) {
+    const std::string_view part = text.substr(piece.begin, piece.length);
+    if (piece.kind == ProgramPiece::Other && part == "/") {
+      if (!out.empty() && (out.back() == '*' || out.back() == '/')) out.push_back(' ');
+      out.push_back('*');
+    } else {
+      out.append(part);
+    }
+  }
   return out;
 }
 
 }  // namespace
-
-std::string renameVariable(std::string_view text, std::string_view oldName, std::string_view newName) {
-  std::string out;
-  out.reserve(text.size());
-  scanText(
-      text, [&](std::string_view name) { out.append(name == oldName ? newName : name); },
-      [&](std::string_view other) { out.append(other); });
-  return out;
-}
 
 RelationFactor::RelationFactor() {
   typeName_ = "Relation";
@@ -149,7 +90,7 @@ int RelationFactor::renameReference(std::string_view oldName, std::string_view n
   if (!references(oldName)) return 0;
   const std::string previousExpression = expression_;
   const std::vector<std::string> previousNames = referencedNames_;
-  if (!setExpression(renameVariable(expression_, oldName, newName))) {
+  if (!setExpression(replaceName(expression_, oldName, newName))) {
     expression_ = previousExpression;
     referencedNames_ = previousNames;
     return 0;

@@ -55,8 +55,4 @@ class RelationFactor : public Factor {
   std::vector<std::string> referencedNames_;
 };
 
-// The text with `oldName` replaced by `newName` wherever it stands as a whole variable name (not
-// inside a longer name, a number, a comment, nor as a function name before "(").
-std::string renameVariable(std::string_view text, std::string_view oldName, std::string_view newName);
-
 }  // namespace pyxtar

@@ -72,6 +72,11 @@ int Configuration::setModel(const ModelLink& model) {
   return ok;
 }
 
+void Configuration::setSpop(const SpopConfiguration& spop) {
+  if (&spop != &spop_) spop_.assign(spop);
+  hasSpop_ = 1;
+}
+
 void Configuration::resetPrep() {
   prep_ = PrepConfiguration();
   hasPrep_ = 0;
@@ -83,6 +88,7 @@ void Configuration::resetModel() {
 }
 
 void Configuration::resetSpop() {
+  spop_.assign(SpopConfiguration());
   hasSpop_ = 0;
 }
 
@@ -99,7 +105,8 @@ int Configuration::assign(const Configuration& other) {
   else resetModel();
   if (other.hasPrep_) setPrep(other.prep_);
   else resetPrep();
-  resetSpop();
+  if (other.hasSpop_) setSpop(other.spop_);
+  else resetSpop();
   fileName_ = other.fileName_;
   hasFileName_ = other.hasFileName_;
   return ok;
@@ -136,9 +143,8 @@ int Configuration::read(std::istream& in) {
 
   if (!readHeader(in, line)) return 0;
   if (line == kSpopHeader) {
-    // The post-processor section cannot be read yet.
-    in.setstate(std::ios::failbit);
-    return 0;
+    SpopConfiguration::read(in, spop_);
+    hasSpop_ = 1;
   } else if (line != kNoSpop) {
     in.setstate(std::ios::failbit);
     return 0;
@@ -164,7 +170,12 @@ int Configuration::write(std::ostream& out) {
   } else {
     out << kNoModel << '\n';
   }
-  out << kNoSpop << '\n';
+  if (hasSpop_) {
+    out << kSpopHeader << '\n';
+    SpopConfiguration::write(out, spop_);
+  } else {
+    out << kNoSpop << '\n';
+  }
   return out.good() ? 1 : 0;
 }
 

@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "analysis/spop_configuration.h"
 #include "prep/prep_configuration.h"
 #include "study/model_link.h"
 
@@ -39,6 +40,8 @@ class Configuration {
   const PrepConfiguration& getPrep() const { return prep_; }
   ModelLink& getModel() { return model_; }
   const ModelLink& getModel() const { return model_; }
+  SpopConfiguration& getSpop() { return spop_; }
+  const SpopConfiguration& getSpop() const { return spop_; }
   int hasPrep() const { return hasPrep_; }
   int hasModel() const { return hasModel_; }
   int hasSpop() const { return hasSpop_; }
@@ -48,6 +51,7 @@ class Configuration {
   // and marks it absent.
   void setPrep(const PrepConfiguration& prep);
   int setModel(const ModelLink& model);
+  void setSpop(const SpopConfiguration& spop);
   void resetPrep();
   void resetModel();
   void resetSpop();
@@ -87,6 +91,7 @@ class Configuration {
   int hasPrep_ = 0;
   std::string fileName_;
   bool hasFileName_ = false;
+  SpopConfiguration spop_;
   int hasSpop_ = 0;
 
   // Set for the study's own configuration: where config.dat lives.

@@ -200,8 +200,14 @@ int MainController::loadAnalysisFile(const std::string& path) {
   ModelLink model;
   model.read(in);
   if (in.fail()) return 0;
-  // The post-processor section cannot be read yet.
-  return 0;
+  SpopConfiguration spop;
+  SpopConfiguration::read(in, spop);
+  if (in.fail()) return 0;
+  configuration_.setPrep(prep);
+  if (!configuration_.setModel(model)) return 0;
+  configuration_.setSpop(spop);
+  unsaved_ = samplesOutdated_ = 0;
+  return 1;
 }
 
 int MainController::saveConfiguration() {

@@ -82,6 +82,14 @@ class MainController {
   // The help window of a demo model ("../help/<name>.bmp").
   void showModelHelp(const std::string& name);
 
+  // --- the Monte Carlo execution (monte_carlo.cpp) ---
+  // Runs the model once over every sample row (after generating the sample unless
+  // `skipGeneration` is 1) and installs a fresh post-processor section for the results. 1 when
+  // the results are installed; busy: 1 at once, nothing done.
+  int runMonteCarlo(int skipGeneration);
+  // The internal model over the whole sample with the progress window. 1 / 0.
+  int runInternalModel();
+
  private:
   int finishSave(int saved);
 

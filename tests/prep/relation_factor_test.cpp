@@ -7,6 +7,7 @@
 
 #include "numerics/expression.h"
 #include "numerics/symbol_table.h"
+#include "numerics/program_names.h"
 #include "prep/relation_factor.h"
 
 namespace pyxtar {
@@ -154,8 +155,8 @@ TEST(RelationFactor, RecordsAndCopies) {
 }
 
 TEST(RelationFactor, RenameVariableLeavesFunctionsNumbersAndLongerNames) {
-  EXPECT_EQ(renameVariable("exp(exp) + exp (2) + expx + 2e5", "exp", "v"), "exp(v) + exp (2) + expx + 2e5");
-  EXPECT_EQ(renameVariable("a.5 + .5a", "a", "b"), "b.5 + .5b");
+  EXPECT_EQ(replaceName("exp(exp) + exp (2) + expx + 2e5", "exp", "v"), "exp(v) + exp (2) + expx + 2e5");
+  EXPECT_EQ(replaceName("a.5 + .5a", "a", "b"), "b.5 + .5b");
 }
 
 }  // namespace

@@ -1,0 +1,282 @@
+// The "start" action of the main window: the model runs once for every row of the sample (the
+// internal model row by row, an external program once over the whole sample file, or a workbook),
+// and its results become a fresh post-processor section.
+//
+// External programs are started without a shell: the argument vector is {program, sample file},
+// the working directory is the main directory, and the program gets its own process group so that
+// the stop button ends it and everything it started. The program is polled every 500 ms (the wait
+// ends early when it exits) and the GUI handles its events after every poll.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <vector>
+
+#include "analysis/sa_result.h"
+#include "analysis/spop_configuration.h"
+#include "platform/process.h"
+#include "platform/safe_save.h"
+#include "prep/factor.h"
+#include "study/main_controller.h"
+#include "study/model_output_file.h"
+
+namespace pyxtar {
+
+namespace {
+
+// How long one poll of an external program waits for it.
+constexpr int kPollMilliseconds = 500;
+// How long a stopped program gets to end after SIGTERM before it is killed.
+constexpr int kStopGraceMilliseconds = 2000;
+
+// Sets a flag for the duration of a long operation and clears it on every way out.
+class FlagScope {
+ public:
+  explicit FlagScope(int& flag) : flag_(flag) { flag_ = 1; }
+  ~FlagScope() { flag_ = 0; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  int& flag_;
+};
+
+// What the model output file looked like before a run, to tell whether the run wrote it.
+struct FileStamp {
+  bool exists = false;
+  struct timespec modified {};
+  ino_t inode = 0;
+  dev_t device = 0;
+  off_t size = 0;
+
+  static FileStamp of(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      stamp.exists = true;
+      stamp.modified = st.st_mtim;
+      stamp.inode = st.st_ino;
+      stamp.device = st.st_dev;
+      stamp.size = st.st_size;
+    }
+    return stamp;
+  }
+  bool sameAs(const FileStamp& other) const {
+    return exists == other.exists && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && inode == other.inode &&
+           device == other.device && size == other.size;
+  }
+};
+
+// `path` ("\" separators accepted) made absolute against `base` when it is relative.
+std::string resolvedPath(const std::string& path, const std::string& base) {
+  std::filesystem::path p(localPath(path));
+  if (p.is_relative()) p = std::filesystem::path(base) / p;
+  return p.lexically_normal().string();
+}
+
+std::string currentDirectory() {
+  std::error_code error;
+  std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string(".") : here.string();
+}
+
+// The command line as the user reads it in messages.
+std::string commandText(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const auto& a : argv) {
+    if (!text.empty()) text += ' ';
+    text += '"' + a + '"';
+  }
+  return text;
+}
+
+}  // namespace
+
+int MainController::runMonteCarlo(int skipGeneration) {
+  if (busy_) return 1;
+  PrepConfiguration& prep = configuration_.getPrep();
+  ModelLink& model = configuration_.getModel();
+
+  // The internal model's inputs are matched with the sample's columns by the user.
+  if (model.getKind() == ModelKind::Internal) {
+    const InternalModel* internal = model.getInternalModel();
+    if (internal == nullptr) {
+      ui_.error("Error starting internal model execution");
+      return 0;
+    }
+    if (internal->getFactorCount() != prep.getFactors().size()) {
+      ui_.error(
+          "The number of model inputs differs from the number of factors in the generated sample");
+      return 0;
+    }
+    InternalModel copy(*internal);
+    if (ui_.runLinkFactors(prep, copy, "Link between model and sample factors") == 1) {
+      model.setInternalModel(std::make_unique<InternalModel>(copy));
+    }
+  }
+
+  if (skipGeneration != 1 && !generateSamples()) return 0;
+
+  const bool readOnly = model.getKind() == ModelKind::OutputFile && model.getExcelMode() == 0;
+  if (!readOnly && prep.getSamples().getLineCount() <= 0) {
+    ui_.error("  No samples to run the model on: generate the samples first");
+    return 0;
+  }
+
+  if (model.getKind() == ModelKind::Internal) {
+    if (!runInternalModel()) return 0;
+  } else if (model.getExcelMode() != 0) {
+    FlagScope busy(busy_);
+    std::vector<std::string> names;
+    const FactorList& factors = prep.getFactors();
+    for (int i = 0; i < factors.size(); ++i) names.push_back(factors.getFactor(i)->getName());
+    SpreadsheetModelHooks hooks;
+    hooks.pump = [this] {
+      ui_.processEvents();
+      return true;
+    };
+    if (!model.runExcel(names, prep.getSamples(), hooks)) {
+      std::string text = "Error in the Excel model execution";
+      if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
+      ui_.error(text);
+      return 0;
+    }
+  } else {
+    FlagScope busy(busy_);
+    // A relative output file is where the program wrote it: below the main directory.
+    std::string outputFile = model.getOutputFile();
+    FileStamp before;
+    if (model.getKind() == ModelKind::External) {
+      const std::string here = currentDirectory();
+      outputFile = resolvedPath(outputFile, homeDir_);
+      before = FileStamp::of(outputFile);
+
+      // The program reads the sample file: it must hold the very sample the results will be
+      // paired with, also when the sample was loaded rather than generated.
+      const std::string sampleFile = resolvedPath(prep.getSampleFileName(), here);
+      if (skipGeneration == 1) {
+        std::string error;
+        if (prep.getSampleFileName().empty() ||
+            !saveFileSafely(
+                sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
+          ui_.error("Error trying to write to the Sample file.\nIs it locked by another application?");
+          return 0;
+        }
+      }
+
+      const std::vector<std::string> argv = {resolvedPath(model.getExecutable(), here),
+                                             sampleFile};
+      ChildProcess child;
+      if (!child.start(argv, homeDir_)) {
+        ui_.error("The model execution process can't be loaded.\nError " +
+                  std::to_string(child.errorCode()) + " (" + child.errorText() + ")\ncmd: " +
+                  commandText(argv));
+        return 0;
+      }
+      auto window = ui_.openExternalRunWindow("external model execution",
+                                              "External model execution", argv[0], sampleFile);
+      for (;;) {
+        child.wait(kPollMilliseconds);
+        window->animateTask();
+        ui_.processEvents();
+        if (!window->isRunning()) {
+          child.stop(kStopGraceMilliseconds);
+          return 0;
+        }
+        const ChildProcess::State state = child.poll();
+        if (state == ChildProcess::State::Lost) {
+          window.reset();
+          ui_.error("Lost connection to model execution");
+          return 0;
+        }
+        if (state != ChildProcess::State::Running) break;
+      }
+      window.reset();
+      if (child.state() == ChildProcess::State::Signalled) {
+        ui_.error("Model execution returned with error code (" + child.describeEnd() + ")");
+        return 0;
+      }
+      if (child.exitCode() != 0) {
+        ui_.error("Model execution returned with error code " + std::to_string(child.exitCode()));
+        return 0;
+      }
+      // Never take the previous run's file for this run's results.
+      const FileStamp after = FileStamp::of(outputFile);
+      if (!after.exists || (before.exists && after.sameAs(before))) {
+        ui_.error("Error reading model output file\nThe model did not write " + outputFile);
+        return 0;
+      }
+    }
+
+    const std::string stored = model.getOutputFile();
+    model.setOutputFile(outputFile);
+    const int read = model.readModelOutputFile([this](std::string_view title, std::string_view text) {
+      ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
+    });
+    model.setOutputFile(stored);
+    if (!read) {
+      ui_.error("Error reading model output file");
+      return 0;
+    }
+  }
+
+  // A fresh post-processor section for the new results, its sensitivity result chosen by the
+  // sampling design.
+  SpopConfiguration spop;
+  spop.setVariables(model.getVariableNames());
+  const SamplingMethod* method = prep.getMethod();
+  spop.createResult(method ? method->getMethodCode() : kRandomSampling);
+  if (SaResult* result = spop.getResult()) {
+    result->setFactorCount(prep.getFactors().size());
+    result->setOutputCount(model.getVariableCount());
+  }
+  configuration_.setSpop(spop);
+  return 1;
+}
+
+int MainController::runInternalModel() {
+  if (busy_) return 0;
+  PrepConfiguration& prep = configuration_.getPrep();
+  ModelLink& model = configuration_.getModel();
+  SampleValues& samples = prep.getSamples();
+  if (samples.getLineCount() <= 0) {
+    ui_.error("  No samples to run the model on: generate the samples first");
+    return 0;
+  }
+  if (!model.prepareInternalRun(samples.getLineCount())) {
+    ui_.error("Error starting internal model execution");
+    return 0;
+  }
+  FlagScope busy(busy_);
+  auto window = ui_.openProgressWindow("model execution", "Model execution");
+  window->setFileLabel("Model name:  " + model.getInternalModel()->getName());
+  window->setTitleText("MODEL EXECUTION");
+
+  float target = 1.0f;
+  int percent = model.runInternalUntil(samples, target);
+  while (percent < 100) {
+    if (percent <= 0) {
+      window.reset();
+      model.abandonInternalRun();
+      ui_.error(model.getErrorText());
+      return 0;
+    }
+    window->setPercentage(static_cast<float>(percent));
+    ui_.processEvents();
+    if (!window->isRunning()) {
+      window.reset();
+      model.abandonInternalRun();
+      return 0;
+    }
+    target += 1.0f;
+    percent = model.runInternalUntil(samples, target);
+  }
+  return 1;
+}
+
+}  // namespace pyxtar
