@@ -4,6 +4,7 @@
 #include "gui/framework/resources.h"
 #include "gui/main/main_panel.h"
 #include "gui/main/startup_config.h"
+#include "study/demo_install.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,9 +74,10 @@ void PyxtarApplication::terminationSignalled() {
 void PyxtarApplication::setMainDir(const std::string& dir) { mainDir_ = dir; }
 
 long long PyxtarApplication::installDemos(long long flag) {
-  // The demo configurations come with the Monte Carlo execution; until then nothing is installed
-  // and the flag stays as it was, so that the installation runs at the first start that has them.
-  return flag;
+  std::string error;
+  int installed = ::pyxtar::installDemos(mainDir_, flag != 0 ? 1 : 0, &error);
+  if (!error.empty()) writeMessage("Pyxtar: " + error);
+  return installed;
 }
 
 void PyxtarApplication::makePanels() {
