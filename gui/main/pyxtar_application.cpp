@@ -15,6 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#ifndef PYXTAR_SOURCE_RESOURCES
+#define PYXTAR_SOURCE_RESOURCES ""
+#endif
+
 namespace pyxtar {
 
 namespace {
@@ -30,6 +34,25 @@ extern "C" void forwardTerminationSignal(int) {
 }
 
 }  // namespace
+
+std::string installationResources(const std::string& mainDirectory) {
+  // A resources folder is one that holds the pictures (a build folder also has a "resources"
+  // folder of its own, without them).
+  auto holdsPictures = [](const QString& folder) {
+    return QFileInfo(folder + "/bitmaps").isDir() && QFileInfo(folder + "/help").isDir();
+  };
+  QStringList candidates;
+  if (!mainDirectory.empty()) candidates << QString::fromStdString(mainDirectory) + "/resources";
+  if (QCoreApplication::instance() != nullptr) {
+    QString dir = QCoreApplication::applicationDirPath();
+    candidates << dir + "/resources" << dir + "/../resources" << dir + "/../share/pyxtar/resources";
+  }
+  candidates << QString::fromUtf8(PYXTAR_SOURCE_RESOURCES);
+  for (const QString& candidate : candidates)
+    if (!candidate.isEmpty() && holdsPictures(candidate))
+      return QDir(candidate).absolutePath().toStdString();
+  return "";
+}
 
 PyxtarApplication::PyxtarApplication(int& argc, char** argv) : GuiApplication(argc, argv) {
   setApplicationName("Pyxtar");
@@ -105,10 +128,7 @@ int PyxtarApplication::run(const std::string& configPath) {
                  "\" named in Pyxtar.cfg does not exist.\nThe program terminates.");
     return 1;
   }
-  // Pictures and help pages of this installation: the main directory's resources folder when it
-  // has one, else the folder found beside the program.
-  QString resources = QString::fromStdString(mainDir_) + "/resources";
-  if (QFileInfo(resources).isDir()) setResourceRoot(QDir(resources).absolutePath().toStdString());
+  setResourceRoot(installationResources(mainDir_));
 
   long long before = config.demosInstalled;
   config.demosInstalled = installDemos(config.demosInstalled);
