@@ -243,6 +243,50 @@ TEST_F(GenerationTest, ImanConoverReachesTargetAndIdentityIsIndependent) {
   EXPECT_LT(worst, 0.07);  // 3 standard errors at N = 2000
 }
 
+// The exact streams: Iman-Conover scores shuffled by a full Fisher-Yates permutation per column,
+// and the Latin strata (i + U) / N paired by 2N transpositions, all from one seeded stream.
+TEST_F(GenerationTest, StreamsFollowTheDesignsExactly) {
+  const int rows = 1000;
+  std::vector<double> identity = {1, 0, 0, 1};
+  resetUniformRandomForTesting();
+  RankCorrelation ranks(identity, 2, rows, 4242, 0.001, 0.999);
+  resetUniformRandomForTesting();
+  int state = -4242;
+  for (int c = 0; c < 2; ++c) {
+    std::vector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    for (int i = rows - 1; i >= 1; --i) {
+      int j = static_cast<int>(uniformRandom(state) * (i + 1));
+      if (j > i) j = i;
+      std::swap(order[i], order[j]);
+    }
+    for (int i = 0; i < rows; ++i) ASSERT_EQ(ranks.getRank(c, i), order[i]) << c << " " << i;
+  }
+
+  resetUniformRandomForTesting();
+  FactorList list;
+  add(list, "Uniform", "u");
+  list.buildGenerationOrder();
+  SampleValues samples;
+  samples.allocate(1);
+  LatinSampling latin;
+  latin.setExecutions(rows);
+  latin.setSeed(31);
+  latin.resetGeneration();
+  for (int t = 1; t <= 50; ++t) latin.generate(static_cast<float>(t), samples, list);
+  resetUniformRandomForTesting();
+  state = -31;
+  std::vector<double> expected(rows);
+  const double count = static_cast<float>(rows);
+  for (int i = 0; i < rows; ++i) expected[i] = uniformRandom(state) / count + i / count;
+  for (int k = 0; k < 2 * rows; ++k) {
+    int a = static_cast<int>(uniformRandom(state) * rows);
+    int b = static_cast<int>(uniformRandom(state) * rows);
+    std::swap(expected[std::min(a, rows - 1)], expected[std::min(b, rows - 1)]);
+  }
+  EXPECT_EQ(column(samples, 0), expected);
+}
+
 TEST_F(GenerationTest, MethodBasics) {
   LatinSampling latin;
   EXPECT_EQ(latin.getSeed(), 1);

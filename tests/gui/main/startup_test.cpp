@@ -1,9 +1,11 @@
 // Start-up: the configuration file, the display check, and the program's own ways to end early.
 
 #include "gui/main/display_check.h"
+#include "gui/main/pyxtar_application.h"
 #include "gui/main/startup_config.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,6 +90,19 @@ TEST(DisplayCheckTest, WindowSystemsNeedADisplayOthersDoNot) {
         << c.environment.qpaPlatform << " " << c.environment.x11Display;
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
+}
+
+TEST(InstallationResourcesTest, TheFirstFolderThatHoldsThePictures) {
+  testing::testApplication();
+  QTemporaryDir dir;
+  std::string main = dir.path().toStdString();
+  std::string source = QDir(PYXTAR_SOURCE_DIR "/resources").absolutePath().toStdString();
+  // A build folder's "resources" holds no pictures: the search goes on.
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/resources/Demo"));
+  EXPECT_EQ(installationResources(main), source);
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/resources/bitmaps"));
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/resources/help"));
+  EXPECT_EQ(installationResources(main), main + "/resources");
 }
 
 #ifdef PYXTAR_PROGRAM
