@@ -121,7 +121,12 @@ class DemoChainTest : public StudyTest {
     EXPECT_EQ(controller_->analyse(), 1);
     EXPECT_TRUE(ui_.logged("post-processor demo=1"));
     SaResult* result = study().getSpop().getResult();
-    EXPECT_TRUE(result != nullptr && result->isComputed());
+    if (result == nullptr) {
+      ADD_FAILURE() << "no sensitivity result";
+      static StandardResult none;
+      return none;
+    }
+    EXPECT_EQ(result->isComputed(), 1);
     return *result;
   }
 
