@@ -223,6 +223,7 @@ TEST_F(DemoChainTest, GFunctionIndicesFollowTheCoefficients) {
   for (int variant = 0; variant < 4; ++variant) {
     SCOPED_TRACE("Quillon" + std::to_string(variant));
     enterDemo("Quillon" + std::to_string(variant));
+    expectStoredResultsReproduced();
     if (variant == 0) {
       // All coefficients 0: a product of eight equally strong factors with outputs up to 2^8,
       // whose estimators need many more runs than the demo's sample holds (what the demo shows).
