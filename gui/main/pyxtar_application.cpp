@@ -3,7 +3,6 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/main_panel.h"
-#include "gui/main/startup_config.h"
 #include "study/demo_install.h"
 
 #include <QDir>
@@ -14,6 +13,10 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#ifndef PYXTAR_SOURCE_RESOURCES
+#define PYXTAR_SOURCE_RESOURCES ""
+#endif
 
 namespace pyxtar {
 
@@ -30,6 +33,25 @@ extern "C" void forwardTerminationSignal(int) {
 }
 
 }  // namespace
+
+std::string installationResources(const std::string& mainDirectory) {
+  // A resources folder is one that holds the pictures (a build folder also has a "resources"
+  // folder of its own, without them).
+  auto holdsPictures = [](const QString& folder) {
+    return QFileInfo(folder + "/bitmaps").isDir() && QFileInfo(folder + "/help").isDir();
+  };
+  QStringList candidates;
+  if (!mainDirectory.empty()) candidates << QString::fromStdString(mainDirectory) + "/resources";
+  if (QCoreApplication::instance() != nullptr) {
+    QString dir = QCoreApplication::applicationDirPath();
+    candidates << dir + "/resources" << dir + "/../resources" << dir + "/../share/pyxtar/resources";
+  }
+  candidates << QString::fromUtf8(PYXTAR_SOURCE_RESOURCES);
+  for (const QString& candidate : candidates)
+    if (!candidate.isEmpty() && holdsPictures(candidate))
+      return QDir(candidate).absolutePath().toStdString();
+  return "";
+}
 
 PyxtarApplication::PyxtarApplication(int& argc, char** argv) : GuiApplication(argc, argv) {
   setApplicationName("Pyxtar");
@@ -93,26 +115,23 @@ void PyxtarApplication::makePanels() {
 }
 
 int PyxtarApplication::run(const std::string& configPath) {
-  StartupConfig config;
+  StartupSettings settings;
   std::string error;
-  if (readStartupConfig(configPath, config, error) == 0) {
+  if (readStartupFile(configPath, settings, error) == 0) {
     writeMessage("Pyxtar: " + error);
     return 1;
   }
-  setMainDir(config.mainDirectory);
+  setMainDir(settings.mainDirectory);
   if (!QFileInfo(QString::fromStdString(mainDir_)).isDir()) {
     writeMessage("Pyxtar: the main directory \"" + mainDir_ +
                  "\" named in Pyxtar.cfg does not exist.\nThe program terminates.");
     return 1;
   }
-  // Pictures and help pages of this installation: the main directory's resources folder when it
-  // has one, else the folder found beside the program.
-  QString resources = QString::fromStdString(mainDir_) + "/resources";
-  if (QFileInfo(resources).isDir()) setResourceRoot(QDir(resources).absolutePath().toStdString());
+  setResourceRoot(installationResources(mainDir_));
 
-  long long before = config.demosInstalled;
-  config.demosInstalled = installDemos(config.demosInstalled);
-  if (config.demosInstalled != before && writeStartupConfig(configPath, config, error) == 0)
+  int before = settings.demosInstalled;
+  settings.demosInstalled = static_cast<int>(installDemos(settings.demosInstalled));
+  if (settings.demosInstalled != before && writeStartupFile(configPath, settings, error) == 0)
     writeMessage("Pyxtar: cannot rewrite Pyxtar.cfg: " + error);
 
   endOnTerminationSignals();

@@ -11,6 +11,12 @@ namespace pyxtar {
 
 class MainPanel;
 
+// The resources folder (pictures, help pages) of the installation: the first of
+// <main directory>/resources, <program dir>/resources, <program dir>/../resources,
+// <program dir>/../share/pyxtar/resources and the source tree's that holds the pictures; "" when
+// none does (the windows' own search then applies).
+std::string installationResources(const std::string& mainDirectory);
+
 class PyxtarApplication : public GuiApplication {
   Q_OBJECT
  public:
