@@ -3,7 +3,6 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/main_panel.h"
-#include "gui/main/startup_config.h"
 #include "study/demo_install.h"
 
 #include <QDir>
@@ -116,13 +115,13 @@ void PyxtarApplication::makePanels() {
 }
 
 int PyxtarApplication::run(const std::string& configPath) {
-  StartupConfig config;
+  StartupSettings settings;
   std::string error;
-  if (readStartupConfig(configPath, config, error) == 0) {
+  if (readStartupFile(configPath, settings, error) == 0) {
     writeMessage("Pyxtar: " + error);
     return 1;
   }
-  setMainDir(config.mainDirectory);
+  setMainDir(settings.mainDirectory);
   if (!QFileInfo(QString::fromStdString(mainDir_)).isDir()) {
     writeMessage("Pyxtar: the main directory \"" + mainDir_ +
                  "\" named in Pyxtar.cfg does not exist.\nThe program terminates.");
@@ -130,9 +129,9 @@ int PyxtarApplication::run(const std::string& configPath) {
   }
   setResourceRoot(installationResources(mainDir_));
 
-  long long before = config.demosInstalled;
-  config.demosInstalled = installDemos(config.demosInstalled);
-  if (config.demosInstalled != before && writeStartupConfig(configPath, config, error) == 0)
+  int before = settings.demosInstalled;
+  settings.demosInstalled = static_cast<int>(installDemos(settings.demosInstalled));
+  if (settings.demosInstalled != before && writeStartupFile(configPath, settings, error) == 0)
     writeMessage("Pyxtar: cannot rewrite Pyxtar.cfg: " + error);
 
   endOnTerminationSignals();
