@@ -19,6 +19,8 @@ namespace pyxtar {
 
 namespace {
 
+constexpr int kMaxInteractionSize = 30;
+
 std::string joinNames(const std::vector<std::string>& names) {
   std::string joined;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -208,6 +210,8 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
       const std::vector<int>& subset = subsets[e];
       const int size = static_cast<int>(subset.size());
       if (size < 2) continue;
+      // 2^size - 2 proper subsets; a layout with such subsets could never have been run.
+      if (size > kMaxInteractionSize) return fail("The Sobol' design is too large");
       const unsigned long long full = (1ULL << size) - 1;
       for (unsigned long long mask = 1; mask < full; ++mask) {
         std::vector<int> part;

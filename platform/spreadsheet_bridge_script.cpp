@@ -183,7 +183,9 @@ class Bridge:
         raise Failure("the workbook is not open: " + path)
 
     def cmd_isopen(self, book):
-        doc = self.book(book)
+        doc = self.books.get(int(book))
+        if doc is None:  # closed through this bridge
+            return ["0"]
         try:
             doc.getURL()
             doc.getSheets().getCount()

@@ -22,6 +22,7 @@
 
 namespace pyxtar {
 
+class PrepConfiguration;
 class SampleValues;
 
 class ModelLink {
@@ -108,6 +109,9 @@ class ModelLink {
   // the reason, which the caller shows with "Error in the Excel model execution".
   int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
                const SpreadsheetModelHooks& hooks = {});
+  // The same with the factor names of the study's factor list (all factors, in list order) and
+  // its sample matrix; the Monte Carlo run calls this one.
+  int runExcel(const PrepConfiguration& prep, const SpreadsheetModelHooks& hooks = {});
 
   // --- derived outputs ---
   // One column per expression, one line per run. Without time data an expression uses the output

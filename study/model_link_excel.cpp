@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "prep/factor.h"
+#include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
 #include "study/model_link.h"
 
@@ -33,6 +35,14 @@ int ModelLink::runExcel(const std::vector<std::string>& factorNames, const Sampl
   clearAll();
   installResults(std::move(fresh));
   return 1;
+}
+
+int ModelLink::runExcel(const PrepConfiguration& prep, const SpreadsheetModelHooks& hooks) {
+  const FactorList& factors = prep.getFactors();
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(factors.size()));
+  for (const Factor* factor : factors.getFactors()) names.push_back(factor->getName());
+  return runExcel(names, prep.getSamples(), hooks);
 }
 
 }  // namespace pyxtar

@@ -260,10 +260,12 @@ int MainController::runInternalModel() {
   float target = 1.0f;
   int percent = model.runInternalUntil(samples, target);
   while (percent < 100) {
-    if (percent <= 0) {
+    // Every step asks for one more per cent: past 100 % the run does not get on.
+    if (percent <= 0 || target > 101.0f) {
       window.reset();
+      const std::string reason = percent < 0 ? model.getErrorText() : "Error evaluating model";
       model.abandonInternalRun();
-      ui_.error(model.getErrorText());
+      ui_.error(reason);
       return 0;
     }
     window->setPercentage(static_cast<float>(percent));

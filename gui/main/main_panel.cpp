@@ -166,6 +166,14 @@ void MainPanel::helpSearch(QObject*) { dialogs().showHelp(HelpCommand::Search, 0
 
 void MainPanel::seeLog(QObject*) { study_->showLogFile(); }
 
+void MainPanel::analyse(QObject*) { study_->analyse(); }
+
+void MainPanel::visualize(QObject*) {
+  setStatus("Visualize the samples created");
+  ui.MlKelvora->repaint();
+  study_->showPlots();
+}
+
 // ---- sample source ---------------------------------------------------------------------------------
 
 void MainPanel::changeSel(QObject*) {

@@ -50,6 +50,8 @@ class MainPanel : public PMainPanel {
   void help(QObject* gadget) override;
   void helpSearch(QObject* gadget) override;
   void seeLog(QObject* gadget) override;
+  void analyse(QObject* gadget) override;
+  void visualize(QObject* gadget) override;
   void changeSel(QObject* gadget) override;
   void monteCarlo(QObject* gadget) override;
   void generate(QObject* gadget) override;

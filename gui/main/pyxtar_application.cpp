@@ -3,25 +3,103 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/main_panel.h"
-#include "gui/main/startup_config.h"
+#include "study/demo_install.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef PYXTAR_SOURCE_RESOURCES
+#define PYXTAR_SOURCE_RESOURCES ""
+#endif
 
 namespace pyxtar {
+
+namespace {
+
+int signalWriteEnd = -1;
+
+extern "C" void forwardTerminationSignal(int) {
+  char byte = 1;
+  if (signalWriteEnd >= 0) {
+    ssize_t written = ::write(signalWriteEnd, &byte, 1);
+    (void)written;
+  }
+}
+
+}  // namespace
+
+std::string installationResources(const std::string& mainDirectory) {
+  // A resources folder is one that holds the pictures (a build folder also has a "resources"
+  // folder of its own, without them).
+  auto holdsPictures = [](const QString& folder) {
+    return QFileInfo(folder + "/bitmaps").isDir() && QFileInfo(folder + "/help").isDir();
+  };
+  QStringList candidates;
+  if (!mainDirectory.empty()) candidates << QString::fromStdString(mainDirectory) + "/resources";
+  if (QCoreApplication::instance() != nullptr) {
+    QString dir = QCoreApplication::applicationDirPath();
+    candidates << dir + "/resources" << dir + "/../resources" << dir + "/../share/pyxtar/resources";
+  }
+  candidates << QString::fromUtf8(PYXTAR_SOURCE_RESOURCES);
+  for (const QString& candidate : candidates)
+    if (!candidate.isEmpty() && holdsPictures(candidate))
+      return QDir(candidate).absolutePath().toStdString();
+  return "";
+}
 
 PyxtarApplication::PyxtarApplication(int& argc, char** argv) : GuiApplication(argc, argv) {
   setApplicationName("Pyxtar");
 }
 
-PyxtarApplication::~PyxtarApplication() { mainPanel_.reset(); }
+PyxtarApplication::~PyxtarApplication() {
+  mainPanel_.reset();
+  if (signalPipe_[0] >= 0) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+    signalWriteEnd = -1;
+    ::close(signalPipe_[0]);
+    ::close(signalPipe_[1]);
+  }
+}
+
+void PyxtarApplication::endOnTerminationSignals() {
+  if (signalPipe_[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe_) != 0) {
+    signalPipe_[0] = signalPipe_[1] = -1;
+    return;
+  }
+  signalWriteEnd = signalPipe_[1];
+  auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] { terminationSignalled(); });
+  struct sigaction action {};
+  action.sa_handler = forwardTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void PyxtarApplication::terminationSignalled() {
+  char bytes[16];
+  while (::read(signalPipe_[0], bytes, sizeof bytes) > 0) {
+  }
+  if (mainPanel_)
+    mainPanel_->runCallback("terminate");
+  else
+    exit(0);
+}
 
 void PyxtarApplication::setMainDir(const std::string& dir) { mainDir_ = dir; }
 
 long long PyxtarApplication::installDemos(long long flag) {
-  // The demo configurations come with the Monte Carlo execution; until then nothing is installed
-  // and the flag stays as it was, so that the installation runs at the first start that has them.
-  return flag;
+  std::string error;
+  int installed = ::pyxtar::installDemos(mainDir_, flag != 0 ? 1 : 0, &error);
+  if (!error.empty()) writeMessage("Pyxtar: " + error);
+  return installed;
 }
 
 void PyxtarApplication::makePanels() {
@@ -37,28 +115,26 @@ void PyxtarApplication::makePanels() {
 }
 
 int PyxtarApplication::run(const std::string& configPath) {
-  StartupConfig config;
+  StartupSettings settings;
   std::string error;
-  if (readStartupConfig(configPath, config, error) == 0) {
+  if (readStartupFile(configPath, settings, error) == 0) {
     writeMessage("Pyxtar: " + error);
     return 1;
   }
-  setMainDir(config.mainDirectory);
+  setMainDir(settings.mainDirectory);
   if (!QFileInfo(QString::fromStdString(mainDir_)).isDir()) {
     writeMessage("Pyxtar: the main directory \"" + mainDir_ +
                  "\" named in Pyxtar.cfg does not exist.\nThe program terminates.");
     return 1;
   }
-  // Pictures and help pages of this installation: the main directory's resources folder when it
-  // has one, else the folder found beside the program.
-  QString resources = QString::fromStdString(mainDir_) + "/resources";
-  if (QFileInfo(resources).isDir()) setResourceRoot(QDir(resources).absolutePath().toStdString());
+  setResourceRoot(installationResources(mainDir_));
 
-  long long before = config.demosInstalled;
-  config.demosInstalled = installDemos(config.demosInstalled);
-  if (config.demosInstalled != before && writeStartupConfig(configPath, config, error) == 0)
+  int before = settings.demosInstalled;
+  settings.demosInstalled = static_cast<int>(installDemos(settings.demosInstalled));
+  if (settings.demosInstalled != before && writeStartupFile(configPath, settings, error) == 0)
     writeMessage("Pyxtar: cannot rewrite Pyxtar.cfg: " + error);
 
+  endOnTerminationSignals();
   makePanels();
   int status = exec();
   mainPanel_.reset();

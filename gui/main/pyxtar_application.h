@@ -11,6 +11,12 @@ namespace pyxtar {
 
 class MainPanel;
 
+// The resources folder (pictures, help pages) of the installation: the first of
+// <main directory>/resources, <program dir>/resources, <program dir>/../resources,
+// <program dir>/../share/pyxtar/resources and the source tree's that holds the pictures; "" when
+// none does (the windows' own search then applies).
+std::string installationResources(const std::string& mainDirectory);
+
 class PyxtarApplication : public GuiApplication {
   Q_OBJECT
  public:
@@ -34,9 +40,16 @@ class PyxtarApplication : public GuiApplication {
   // output).
   int run(const std::string& configPath);
 
+  // SIGTERM, SIGINT and SIGHUP end the program as the terminate command does (a running job is
+  // stopped first, the study writes what it keeps), instead of killing it on the spot.
+  void endOnTerminationSignals();
+
  private:
+  void terminationSignalled();
+
   std::string mainDir_;
   std::unique_ptr<MainPanel> mainPanel_;
+  int signalPipe_[2] = {-1, -1};
 };
 
 }  // namespace pyxtar

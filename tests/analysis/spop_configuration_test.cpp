@@ -140,6 +140,21 @@ TEST_F(SpopConfigurationTest, WithoutResultAndWithoutRecords) {
   EXPECT_EQ(back.getSelectionCount(), 0);
 }
 
+TEST_F(SpopConfigurationTest, RememberedDirectoryTravelsWithTheSection) {
+  const std::string directory = PYXTAR_BINARY_DIR;
+  ASSERT_TRUE(setSpopDirectory(directory));
+  SpopConfiguration c;
+  c.setVariables({"y"});
+  const std::string text = sectionText(c);
+  EXPECT_NE(text.find("\n" + directory + "\n"), std::string::npos);
+  resetRememberedDirectories();
+  std::istringstream in(text);
+  SpopConfiguration back;
+  SpopConfiguration::read(in, back);
+  EXPECT_FALSE(in.fail());
+  EXPECT_EQ(spopDirectory(), directory);
+}
+
 TEST_F(SpopConfigurationTest, LongNamesAreWholeLines) {
   SpopConfiguration c;
   const std::string longName(5000, 'v');

@@ -192,7 +192,8 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   // The scripted user: some polls later it saves and closes the workbook window.
   int polls = 0;
   calc.setEventPump([&] {
-    if (++polls != 10) return true;
+    if (++polls > 1200) return false;  // never closed: give up instead of hanging the test
+    if (polls != 10) return true;
     SpreadsheetOffice user;
     EXPECT_EQ(user.attach(name), 1) << user.errorText();
     int theirs = 0;
@@ -207,6 +208,16 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   EXPECT_GE(polls, 10);
   EXPECT_FALSE(calc.isRunning());
   EXPECT_FALSE(processWith(name));
+
+  // A workbook closed by the program itself also ends the wait.
+  SpreadsheetOffice again;
+  ASSERT_EQ(again.start(SpreadsheetOffice::Mode::Visible), 1) << again.errorText();
+  ASSERT_EQ(again.openWorkbook(path, true, book), 1) << again.errorText();
+  ASSERT_EQ(again.closeWorkbook(book), 1);
+  int waited = 0;
+  again.setEventPump([&] { return ++waited < 1200; });
+  EXPECT_EQ(again.waitForUser(book), 1) << again.errorText();
+  EXPECT_FALSE(again.isRunning());
 
   // What the user saved is in the file.
   SpreadsheetOffice reader;

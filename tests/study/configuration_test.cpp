@@ -21,7 +21,7 @@ using testing::writeFile;
 class ConfigurationTest : public StudyTest {
  protected:
   // A configuration with the sections chosen by the flags, filled with recognisable content.
-  void fill(Configuration& c, bool prep, bool model) {
+  void fill(Configuration& c, bool prep, bool model, bool spop = false) {
     if (prep) {
       PrepConfiguration p = testing::makePrep(5, file("study.sam"));
       ASSERT_EQ(testing::generate(p), 1);
@@ -33,6 +33,7 @@ class ConfigurationTest : public StudyTest {
       testing::loadModel(m, file("out.dat"), {0.1, 1.0 / 3.0, -2.5e-7});
       ASSERT_EQ(c.setModel(m), 1);
     }
+    if (spop) c.setSpop(testing::makeSpop());
   }
 };
 
@@ -53,39 +54,47 @@ TEST_F(ConfigurationTest, FreshStudySavesOnlyUnderAName) {
 }
 
 TEST_F(ConfigurationTest, ProjectFileRoundTripsWithAndWithoutEachSection) {
-  struct Case {
-    bool prep, model;
-  };
-  for (const Case& k : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-    SCOPED_TRACE(::testing::Message() << "prep " << k.prep << " model " << k.model);
+  for (int mask = 0; mask < 8; ++mask) {
+    const bool prep = mask & 1, model = mask & 2, spop = mask & 4;
+    SCOPED_TRACE(::testing::Message() << "prep " << prep << " model " << model << " spop " << spop);
     Configuration saved;
-    fill(saved, k.prep, k.model);
+    fill(saved, prep, model, spop);
     const std::string path = file("project.psc");
     ASSERT_EQ(saved.save(path), 1) << saved.getErrorText();
     const std::string text = readFile(path);
-    EXPECT_EQ(text.find("No Prep Configuration\n") != std::string::npos, !k.prep);
-    EXPECT_EQ(text.find("No Model Configuration\n") != std::string::npos, !k.model);
+    EXPECT_EQ(text.starts_with(prep ? "Prep Configuration\n" : "No Prep Configuration\n"), true);
+    EXPECT_EQ(text.find("\nNo Model Configuration\n") != std::string::npos, !model);
+    EXPECT_EQ(text.find("\nNo Spop Configuration\n") != std::string::npos, !spop);
 
     Configuration loaded;
     ASSERT_EQ(loaded.load(path), 1) << loaded.getErrorText();
-    EXPECT_EQ(loaded.hasPrep(), k.prep ? 1 : 0);
-    EXPECT_EQ(loaded.hasModel(), k.model ? 1 : 0);
-    EXPECT_EQ(loaded.hasSpop(), 0);
+    EXPECT_EQ(loaded.hasPrep(), prep ? 1 : 0);
+    EXPECT_EQ(loaded.hasModel(), model ? 1 : 0);
+    EXPECT_EQ(loaded.hasSpop(), spop ? 1 : 0);
     EXPECT_EQ(loaded.getFileName(), path);
-    if (k.prep) {
+    if (prep) {
       testing::expectSameSamples(loaded.getPrep(), saved.getPrep());
       EXPECT_EQ(loaded.getPrep().getFactors().size(), 2);
       ASSERT_NE(loaded.getPrep().getMethod(), nullptr);
       EXPECT_EQ(loaded.getPrep().getMethod()->getExecutions(), 5);
       EXPECT_EQ(loaded.getPrep().getSampleFileName(), file("study.sam"));
       EXPECT_EQ(loaded.getPrep().hasStatistics(), 1);
+    } else {
+      EXPECT_EQ(loaded.getPrep().getFactors().size(), 0);
     }
-    if (k.model) {
+    if (model) {
       EXPECT_EQ(loaded.getModel().getExecutable(), "/opt/models/run model");
       EXPECT_EQ(loaded.getModel().getOutputFile(), file("out.dat"));
       EXPECT_EQ(loaded.getModel().getRunCount(), 3);
       EXPECT_EQ(testing::modelValues(loaded.getModel()),
                 (std::vector<double>{0.1, 1.0 / 3.0, -2.5e-7}));
+    } else {
+      EXPECT_EQ(loaded.getModel().getRunCount(), 0);
+    }
+    if (spop) {
+      testing::expectSpop(loaded.getSpop());
+    } else {
+      EXPECT_EQ(loaded.getSpop().getRecordCount(), 0);
     }
     // Saved again, the file is the same.
     ASSERT_EQ(loaded.save(file("again.psc")), 1);
@@ -95,7 +104,7 @@ TEST_F(ConfigurationTest, ProjectFileRoundTripsWithAndWithoutEachSection) {
 
 TEST_F(ConfigurationTest, WindowsLineEndsReadBack) {
   Configuration saved;
-  fill(saved, true, true);
+  fill(saved, true, true, true);
   ASSERT_EQ(saved.save(file("unix.psc")), 1);
   std::string text = readFile(file("unix.psc")), crlf;
   for (char ch : text) {
@@ -108,6 +117,8 @@ TEST_F(ConfigurationTest, WindowsLineEndsReadBack) {
   EXPECT_EQ(loaded.hasPrep(), 1);
   EXPECT_EQ(loaded.hasModel(), 1);
   EXPECT_EQ(testing::modelValues(loaded.getModel()), testing::modelValues(saved.getModel()));
+  EXPECT_EQ(loaded.hasSpop(), 1);
+  testing::expectSpop(loaded.getSpop());
 }
 
 TEST_F(ConfigurationTest, MissingFileFailsButNamesTheProject) {
@@ -119,11 +130,14 @@ TEST_F(ConfigurationTest, MissingFileFailsButNamesTheProject) {
 
 TEST_F(ConfigurationTest, DamagedProjectFilesAreRefused) {
   Configuration full;
-  fill(full, true, true);
+  fill(full, true, true, true);
   ASSERT_EQ(full.save(file("full.psc")), 1);
   const std::string text = readFile(file("full.psc"));
   const std::size_t model = text.find("Model Configuration\n");
   ASSERT_NE(model, std::string::npos);
+  const std::size_t spop = text.find("Spop Configuration\n");
+  ASSERT_NE(spop, std::string::npos);
+  const std::string head = text.substr(0, spop + 19);
 
   const struct {
     const char* name;
@@ -137,6 +151,9 @@ TEST_F(ConfigurationTest, DamagedProjectFilesAreRefused) {
       {"ends inside the model section", text.substr(0, model + 40)},
       {"lacks the last header", "No Prep Configuration\nNo Model Configuration\n"},
       {"pre-processor section cut", text.substr(0, text.size() / 3)},
+      {"post-processor section without records", head + "1\ny\n0\n\n-1\n"},
+      {"post-processor section with a bad result", head + "0\n1\ny\n1\n\nseven\n"},
+      {"post-processor header, no section", head},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -148,7 +165,7 @@ TEST_F(ConfigurationTest, DamagedProjectFilesAreRefused) {
 
 TEST_F(ConfigurationTest, AssignTakesPresentSectionsAndResetsTheOthers) {
   Configuration source;
-  fill(source, false, true);
+  fill(source, false, true, true);
   ASSERT_EQ(source.save(file("model-only.psc")), 1);
 
   Configuration target;
@@ -158,11 +175,15 @@ TEST_F(ConfigurationTest, AssignTakesPresentSectionsAndResetsTheOthers) {
   EXPECT_EQ(target.getPrep().getFactors().size(), 0);
   EXPECT_EQ(target.hasModel(), 1);
   EXPECT_EQ(target.getModel().getRunCount(), 3);
+  EXPECT_EQ(target.hasSpop(), 1);
+  testing::expectSpop(target.getSpop());
   EXPECT_EQ(target.getFileName(), file("model-only.psc"));
   // The copy has its own run data.
   EXPECT_NE(target.getModel().getDataFileName(), source.getModel().getDataFileName());
 
   target.resetAll();
+  EXPECT_EQ(target.hasSpop(), 0);
+  EXPECT_EQ(target.getSpop().getRecordCount(), 0);
   EXPECT_EQ(target.hasModel(), 0);
   EXPECT_EQ(target.getModel().getRunCount(), 0);
   EXPECT_EQ(target.getFileName(), file("model-only.psc"));  // the project file stays

@@ -2,6 +2,7 @@
 // and saving.
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ class MainControllerTest : public StudyTest {
     testing::loadModel(model, file("out.dat"), {1, 2, 3, 4});
     project.setModel(model);
     ASSERT_EQ(project.save(file("study.psc")), 1);
+    // The post-processor file: the three sections without headers.
+    std::ostringstream spc;
+    spc.precision(17);
+    prep.write(spc);
+    model.write(spc);
+    SpopConfiguration::write(spc, testing::makeSpop());
+    writeFile(file("study.spc"), spc.str());
     writeFile(file("external.txt"), "3\n2\na\nb\n1 2\n3 4\n5 6\n");
   }
 
@@ -72,6 +80,7 @@ TEST_F(MainControllerTest, FlagTable) {
     const char* fromDirty;
   };
   const std::string psc = file("study.psc"), sam = file("study.sam"), ext = file("external.txt");
+  const std::string spc = file("study.spc");
   const std::string bad = file("missing.file"), saveAs = file("saved.psc");
   const std::vector<Row> rows = {
       {"reset", [](auto& c, auto&) { c.resetConfiguration(); return 1; }, 1, "00001", "00001"},
@@ -97,6 +106,8 @@ TEST_F(MainControllerTest, FlagTable) {
        "10100"},
       {"load sample file fails", [&](auto& c, auto&) { return c.loadSampleFile(bad); }, 0,
        "00000", "10111"},
+      {"load analysis file", [&](auto& c, auto&) { return c.loadAnalysisFile(spc); }, 1,
+       "00000", "10100"},
       {"load analysis file fails", [&](auto& c, auto&) { return c.loadAnalysisFile(bad); }, 0,
        "00000", "10111"},
       {"save as", [&](auto& c, auto&) { return c.saveConfiguration(saveAs); }, 1, "00000",
@@ -177,6 +188,38 @@ TEST_F(MainControllerTest, FailedLoadsLeaveTheStudyUnchanged) {
   EXPECT_EQ(study.hasModel(), 1);
   EXPECT_EQ(testing::sampleValues(study.getPrep()), samples);
   EXPECT_EQ(study.getModel().getRunCount(), 4);
+}
+
+TEST_F(MainControllerTest, AnalysisFileInstallsAllThreeSections) {
+  auto c = make();
+  ASSERT_EQ(c->saveConfiguration(file("named.psc")), 1);
+  ASSERT_EQ(c->loadAnalysisFile(file("study.spc")), 1);
+  Configuration& study = c->getConfiguration();
+  EXPECT_EQ(study.hasPrep() + study.hasModel() + study.hasSpop(), 3);
+  EXPECT_EQ(study.getPrep().getSamples().getLineCount(), 4);
+  EXPECT_EQ(testing::modelValues(study.getModel()), (std::vector<double>{1, 2, 3, 4}));
+  testing::expectSpop(study.getSpop());
+  EXPECT_EQ(study.getFileName(), file("named.psc"));  // the project file stays
+  EXPECT_TRUE(ui_.log.empty());
+}
+
+TEST_F(MainControllerTest, AnalysisFileWithADamagedSectionChangesNothing) {
+  auto c = make();
+  ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+  ASSERT_EQ(c->selectModel(), 1);
+  const std::string before = flags(*c);
+  const std::string text = readFile(file("study.spc"));
+  // Cut inside the post-processor section: the pre-processor and model sections read well.
+  const std::size_t records = text.rfind("\n2\ny\n");
+  ASSERT_NE(records, std::string::npos);
+  writeFile(file("cut.spc"), text.substr(0, records) + "\n0\n\n-1\n");
+  EXPECT_EQ(c->loadAnalysisFile(file("cut.spc")), 0);
+  const Configuration& study = c->getConfiguration();
+  EXPECT_EQ(study.hasSpop(), 0);
+  EXPECT_EQ(study.getSpop().getRecordCount(), 0);
+  EXPECT_EQ(study.getModel().getRunCount(), 4);
+  EXPECT_EQ(flags(*c), before);
+  EXPECT_TRUE(ui_.messages().empty());
 }
 
 TEST_F(MainControllerTest, GenerationShowsProgressAndWritesTheSampleFile) {

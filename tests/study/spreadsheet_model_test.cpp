@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "platform/spreadsheet.h"
+#include "prep/factor_beta.h"
+#include "prep/factor_uniform.h"
+#include "prep/prep_configuration.h"
 #include "study/model_link.h"
 #include "prep/sample_values.h"
 #include "tests/platform/test_dir.h"
@@ -256,7 +259,14 @@ struct ScriptedUser {
   std::function<void(SpreadsheetOffice&, int book)> act;
   std::string path;
 
+  int polls = 0;
+
   bool pump() {
+    // A user that never closes the workbook must not hang the test: give up after about a minute.
+    if (++polls > 1200) {
+      ADD_FAILURE() << "the workbook was never closed";
+      return false;
+    }
     if (connectName.empty() || done) return true;
     done = true;
     SpreadsheetOffice user;
@@ -351,10 +361,24 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
     ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
     makeWorkbook(office, path, {{"Sheet1", {text(1, 1, "notes")}}});
   }
-  // More rows than one block of cells: writing and reading back go in several blocks.
-  std::vector<std::vector<double>> rows = {{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}};
-  for (int r = 2; r < 4500; ++r) rows.push_back({r / 7.0, -r * 1e-5, 1e10 + r});
-  SampleValues samples = makeSample(rows);
+  // The study's pre-processor section: factors a, b (stochastic) and c (a constant), and a sample
+  // of more rows than one block of cells, so writing and reading back go in several blocks.
+  PrepConfiguration prep;
+  for (const char* name : {"a", "b", "c"}) {
+    std::unique_ptr<Factor> factor;
+    if (name[0] == 'c') {
+      factor = std::make_unique<ConstantFactor>();
+    } else {
+      factor = std::make_unique<UniformFactor>();
+    }
+    factor->setName(name);
+    ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
+  }
+  SampleValues& samples = prep.getSamples();
+  ASSERT_EQ(samples.allocate(3), 1);
+  ASSERT_EQ(samples.appendLine(std::vector<double>{1.0, 2.0, 3.0}), 1);
+  ASSERT_EQ(samples.appendLine(std::vector<double>{4.0, 5.0, 6.0}), 1);
+  for (int r = 2; r < 4500; ++r) ASSERT_EQ(samples.appendLine(std::vector<double>{r / 7.0, -r * 1e-5, 1e10 + r}), 1);
   ScriptedUser user;
   user.path = path;
   user.act = [&](SpreadsheetOffice& calc, int book) {
@@ -369,19 +393,20 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
     EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
     EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
   };
-  SpreadsheetModelRun run;
-  run.workbookPath = path;
-  run.factorNames = {"a", "b", "c"};
-  run.samples = &samples;
-  run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
-  run.hooks.pump = [&] { return user.pump(); };
-  Collected out;
-  std::string error;
-  ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
-  EXPECT_EQ(out.names, std::vector<std::string>{"total"});
-  ASSERT_EQ(out.runs.size(), 2u);
-  EXPECT_EQ(out.runs[0][0], 6.0);
-  EXPECT_EQ(out.runs[1][0], 15.0);
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+  link.setKind(ModelKind::External);
+  SpreadsheetModelHooks hooks;
+  hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  hooks.pump = [&] { return user.pump(); };
+  ASSERT_EQ(link.runExcel(prep, hooks), 1) << link.getErrorText();
+  EXPECT_EQ(link.getVariableNames(), std::vector<std::string>{"total"});
+  ASSERT_EQ(link.getRunCount(), 2);
+  std::vector<double> value(1);
+  ASSERT_EQ(link.getResults().readTimePoint(0, 0, value), 1);
+  EXPECT_EQ(value[0], 6.0);
+  ASSERT_EQ(link.getResults().readTimePoint(1, 0, value), 1);
+  EXPECT_EQ(value[0], 15.0);
 }
 
 TEST(SpreadsheetModel, VisibleStepFailures) {

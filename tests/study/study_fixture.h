@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "analysis/spop_configuration.h"
 #include "platform/remembered_dirs.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
@@ -114,6 +115,27 @@ inline std::vector<double> sampleValues(const PrepConfiguration& prep) {
       all.push_back(v);
     }
   return all;
+}
+
+// A post-processor section with two variables (the second with value 2.5), "y" selected and an
+// empty standard result.
+inline SpopConfiguration makeSpop() {
+  SpopConfiguration spop;
+  spop.setVariables({"y", "z"});
+  EXPECT_EQ(spop.setValue(1, 2.5f), 1);
+  spop.addSelected("y");
+  spop.createResult(kRandomSampling);
+  return spop;
+}
+
+inline void expectSpop(const SpopConfiguration& spop) {
+  ASSERT_EQ(spop.getRecordCount(), 2);
+  EXPECT_EQ(spop.getRecord(0)->name, "y");
+  EXPECT_EQ(spop.getRecord(1)->name, "z");
+  EXPECT_EQ(spop.getRecord(1)->value, 2.5f);
+  EXPECT_EQ(spop.getSelection(), std::vector<std::string>{"y"});
+  ASSERT_NE(spop.getResult(), nullptr);
+  EXPECT_EQ(spop.getResult()->getKind(), 0);
 }
 
 // Sample files carry 10 significant digits.

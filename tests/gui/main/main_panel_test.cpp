@@ -206,7 +206,7 @@ TEST_F(MainPanelTest, StartGeneratesFirstOnlyWhenTheSourceIsGenerate) {
   }
 }
 
-TEST_F(MainPanelTest, HelpAboutAndLogGoToTheirServices) {
+TEST_F(MainPanelTest, HelpAboutLogAnalysisAndPlotsGoToTheirServices) {
   Window window = makeWindow();
   MainPanel& panel = *window.panel;
   panel.runCallback("help");
@@ -218,7 +218,11 @@ TEST_F(MainPanelTest, HelpAboutAndLogGoToTheirServices) {
   EXPECT_EQ(dialogs.helpCalls[2].command, HelpCommand::Contents);
   panel.runCallback("AboutPyxtar");
   panel.runCallback("seeLog");
-  EXPECT_EQ(window.study->calls, (std::vector<std::string>{"showAbout", "showLogFile"}));
+  panel.runCallback("analyse");
+  panel.runCallback("visualize");
+  EXPECT_EQ(window.study->calls,
+            (std::vector<std::string>{"showAbout", "showLogFile", "analyse", "showPlots"}));
+  EXPECT_EQ(panel.label("MlKelvora"), "Visualize the samples created");
 }
 
 TEST_F(MainPanelTest, CommandsOfLaterWindowsWriteTheirDefaultLine) {

@@ -1,9 +1,11 @@
-// Start-up: the configuration file, the display check, and the program's own ways to end early.
+// Start-up: the display check, the installation's resources, and the program's own ways to end
+// early.
 
 #include "gui/main/display_check.h"
-#include "gui/main/startup_config.h"
+#include "gui/main/pyxtar_application.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,55 +15,6 @@
 
 namespace pyxtar {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-TEST(StartupConfigTest, ReadsMainDirectoryAndFlag) {
-  QTemporaryDir dir;
-  std::string path = dir.path().toStdString() + "/Pyxtar.cfg";
-  struct Case {
-    const char* content;
-    int result;
-    const char* mainDirectory;
-    long long flag;
-  };
-  const Case cases[] = {
-      {"/opt/pyxtar\n0\n", 1, "/opt/pyxtar", 0},
-      {"/opt/pyxtar\r\n1\r\n", 1, "/opt/pyxtar", 1},
-      {"/opt/my pyxtar\n7", 1, "/opt/my pyxtar", 7},
-      {"/opt/pyxtar\n", 1, "/opt/pyxtar", 0},       // no flag: installed again
-      {"/opt/pyxtar\nyes\n", 1, "/opt/pyxtar", 0},  // unreadable flag
-      {"", 0, "", 0},
-      {"   \n1\n", 0, "", 0},
-  };
-  for (const Case& c : cases) {
-    std::ofstream(path, std::ios::binary) << c.content;
-    StartupConfig config;
-    std::string error;
-    EXPECT_EQ(readStartupConfig(path, config, error), c.result) << c.content;
-    if (c.result == 1) {
-      EXPECT_EQ(config.mainDirectory, c.mainDirectory);
-      EXPECT_EQ(config.demosInstalled, c.flag);
-    } else {
-      EXPECT_NE(error.find("Pyxtar.cfg"), std::string::npos);
-    }
-  }
-  StartupConfig config;
-  std::string error;
-  EXPECT_EQ(readStartupConfig(dir.path().toStdString() + "/none.cfg", config, error), 0);
-  EXPECT_NE(error.find("cannot be opened in the current directory"), std::string::npos);
-
-  EXPECT_EQ(writeStartupConfig(path, StartupConfig{"/srv/pyxtar", 1}, error), 1);
-  EXPECT_EQ(slurp(path), "/srv/pyxtar\n1\n");
-  EXPECT_EQ(writeStartupConfig(dir.path().toStdString() + "/no/such/dir/Pyxtar.cfg",
-                               StartupConfig{"/x", 1}, error),
-            0);
-}
 
 TEST(DisplayCheckTest, WindowSystemsNeedADisplayOthersDoNot) {
   struct Case {
@@ -88,6 +41,19 @@ TEST(DisplayCheckTest, WindowSystemsNeedADisplayOthersDoNot) {
         << c.environment.qpaPlatform << " " << c.environment.x11Display;
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
+}
+
+TEST(InstallationResourcesTest, TheFirstFolderThatHoldsThePictures) {
+  testing::testApplication();
+  QTemporaryDir dir;
+  std::string main = dir.path().toStdString();
+  std::string source = QDir(PYXTAR_SOURCE_DIR "/resources").absolutePath().toStdString();
+  // A build folder's "resources" holds no pictures: the search goes on.
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/resources/Demo"));
+  EXPECT_EQ(installationResources(main), source);
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/resources/bitmaps"));
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/resources/help"));
+  EXPECT_EQ(installationResources(main), main + "/resources");
 }
 
 #ifdef PYXTAR_PROGRAM
@@ -129,6 +95,13 @@ TEST(ProgramStartTest, EndsWithAnExplanationAndNonZeroStatusWhenItCannotStart) {
   EXPECT_NE(noConfig.errors.find("\"Pyxtar.cfg\" cannot be opened in the current directory"),
             std::string::npos)
       << noConfig.errors;
+
+  // A configuration file without its two lines.
+  std::ofstream(dir.path().toStdString() + "/Pyxtar.cfg") << "\n";
+  ProgramRun unreadable = runProgram(dir.path(), offscreen);
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_NE(unreadable.errors.find("must hold the main directory"), std::string::npos)
+      << unreadable.errors;
 
   // A main directory that does not exist.
   std::ofstream(dir.path().toStdString() + "/Pyxtar.cfg") << dir.path().toStdString() << "/gone\n1\n";
