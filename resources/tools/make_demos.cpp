@@ -172,8 +172,8 @@ bool linear(const std::string& programDir, const std::string& outputDir) {
 // Quillon1 and Quillon3 under the extended FAST design.
 bool quillon(const std::string& programDir, const std::string& outputDir, int variant) {
   PrepConfiguration prep;
-  for (int i = 1; i <= 8; ++i)
-    if (!addUniform(prep, "x" + std::to_string(i), "Uniform", 0.0, 1.0)) return false;
+  for (const char* x : {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"})
+    if (!addUniform(prep, x, "Uniform", 0.0, 1.0)) return false;
   const std::string name = "Quillon" + std::to_string(variant);
   if (variant % 2 == 0) {
     SobolSampling design;

@@ -241,7 +241,9 @@ TEST(CdflibGamma, CdfgamSearchesAndStatus) {
     cdfgam(c.which, pp, qq, x1, sh, sc, st, b);
     EXPECT_EQ(st, c.status) << c.which << " " << c.x << " " << c.shape << " " << c.scale;
     EXPECT_EQ(b, c.bound) << c.which << " " << c.x << " " << c.shape << " " << c.scale;
-    if (c.status < 0) EXPECT_EQ(qq, c.q);
+    if (c.status < 0) {
+      EXPECT_EQ(qq, c.q);
+    }
   }
 }
 

@@ -109,7 +109,9 @@ TEST_F(NumberFormat, StrictParsing) {
   for (const auto& c : cases) {
     auto v = parseNumber(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << c.text;
-    if (c.ok && v) EXPECT_EQ(*v, c.value) << c.text;
+    if (c.ok && v) {
+      EXPECT_EQ(*v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(parseInteger(" 17 ").value_or(-1), 17);
   EXPECT_FALSE(parseInteger("17.5").has_value());

@@ -104,17 +104,29 @@ class DemoChainTest : public StudyTest {
   // What the post-processor windows do: the output matrix of the selected names, then the
   // sensitivity result and the uncertainty statistics.
   SaResult& analyse(const std::vector<std::string>& names) {
-    SpopConfiguration& spop = study().getSpop();
-    for (const auto& n : names) spop.addSelected(n);
-    EXPECT_EQ(study().getModel().computeSelectedOutputs(static_cast<int>(names.size()), names,
-                                                        outputs_),
-              1)
-        << study().getModel().getErrorText();
-    SaResult* result = spop.getResult();
-    EXPECT_NE(result, nullptr);
-    result->setOutputCount(static_cast<int>(names.size()));
-    EXPECT_EQ(result->compute(&study().getPrep(), &outputs_), 1) << result->getErrorText();
-    spop.getUaResults().compute(names, outputs_);
+    ui_.postProcessorAction = [&](Configuration& opened) {
+      SpopConfiguration& spop = opened.getSpop();
+      for (const auto& n : names) spop.addSelected(n);
+      ASSERT_EQ(opened.getModel().computeSelectedOutputs(static_cast<int>(names.size()), names,
+                                                         outputs_),
+                1)
+          << opened.getModel().getErrorText();
+      SaResult* result = spop.getResult();
+      ASSERT_NE(result, nullptr);
+      result->setOutputCount(static_cast<int>(names.size()));
+      ASSERT_EQ(result->compute(&opened.getPrep(), &outputs_), 1) << result->getErrorText();
+      spop.setModified(0);
+      spop.getUaResults().compute(names, outputs_);
+    };
+    EXPECT_EQ(controller_->analyse(), 1);
+    EXPECT_TRUE(ui_.logged("post-processor demo=1"));
+    SaResult* result = study().getSpop().getResult();
+    if (result == nullptr) {
+      ADD_FAILURE() << "no sensitivity result";
+      static StandardResult none;
+      return none;
+    }
+    EXPECT_EQ(result->isComputed(), 1);
     return *result;
   }
 
@@ -182,11 +194,27 @@ TEST_F(DemoChainTest, LinearRegressionExplainsEverything) {
   double raw = 0.0, ranks = 0.0;
   ASSERT_EQ(standard.getDetermination(0, &raw, &ranks), 1);
   EXPECT_NEAR(raw, 1.0, 1e-9);
-  // y = x1 + x2 + x3 with x_i ~ U(-w_i, w_i), w = 1, 2, 4: SRC_i = w_i / sqrt(1 + 4 + 16).
+  // y = x1 + x2 + x3: every regression coefficient is 1, so SRC_i = s(x_i) / s(y) over the
+  // sample, and with x_i ~ U(-w_i, w_i), w = 1, 2, 4, about w_i / sqrt(1 + 4 + 16).
+  const SampleValues& samples = study().getPrep().getSamples();
+  const int n = samples.getLineCount();
+  double sum[4] = {}, square[4] = {};
+  for (int r = 0; r < n; ++r) {
+    double v[4];
+    ASSERT_EQ(samples.getLine(r, v), 1);
+    ASSERT_EQ(outputs_.getElement(r, 0, v[3]), 1);
+    for (int c = 0; c < 4; ++c) {
+      sum[c] += v[c];
+      square[c] += v[c] * v[c];
+    }
+  }
+  auto deviation = [&](int c) { return std::sqrt(square[c] / n - (sum[c] / n) * (sum[c] / n)); };
   double src[3];
   ASSERT_EQ(standard.getSrc(0, src), 1);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(src[i], std::pow(2.0, i) / std::sqrt(21.0), 0.01) << "SRC" << i + 1;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(src[i], deviation(i) / deviation(3), 1e-4) << "SRC" << i + 1;
+    EXPECT_NEAR(src[i], std::pow(2.0, i) / std::sqrt(21.0), 0.03) << "SRC" << i + 1;
+  }
   EXPECT_NEAR(ua().getMean(0), 0.0, 0.05);
   EXPECT_NEAR(ua().getStd(0), std::sqrt(21.0 / 3.0), 0.05);
 }
@@ -195,6 +223,7 @@ TEST_F(DemoChainTest, GFunctionIndicesFollowTheCoefficients) {
   for (int variant = 0; variant < 4; ++variant) {
     SCOPED_TRACE("Quillon" + std::to_string(variant));
     enterDemo("Quillon" + std::to_string(variant));
+    expectStoredResultsReproduced();
     if (variant == 0) {
       // All coefficients 0: a product of eight equally strong factors with outputs up to 2^8,
       // whose estimators need many more runs than the demo's sample holds (what the demo shows).
