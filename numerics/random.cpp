@@ -64,6 +64,28 @@ double uniformRandom(int& state) {
   return r > 0.99999988 ? kLargest : r;
 }
 
+void uniformRandomFill(int& state, double* values, int count) {
+  if (count <= 0) return;
+  values[0] = uniformRandom(state);  // also restarts the stream when asked
+  // The same steps as uniformRandom with the state held in locals.
+  std::int64_t first = state;
+  std::int64_t second = shared.second;
+  std::int32_t last = shared.last;
+  for (int i = 1; i < count; ++i) {
+    first = step(first, kMultiplier1, kModulus1);
+    second = step(second, kMultiplier2, kModulus2);
+    const int j = last / kTableDivisor;
+    last = shared.table[j] - static_cast<std::int32_t>(second);
+    shared.table[j] = static_cast<std::int32_t>(first);
+    if (last < 1) last += kRange;
+    const double r = static_cast<double>(last) * kScale;
+    values[i] = r > 0.99999988 ? kLargest : r;
+  }
+  state = static_cast<int>(first);
+  shared.second = static_cast<std::int32_t>(second);
+  shared.last = last;
+}
+
 double quickRandom() {
   // The product wraps modulo 2^32 in a signed 32-bit state; unsigned arithmetic makes the wrap
   // well defined. The state stays odd, so negating it never overflows.

@@ -19,6 +19,10 @@ namespace pyxtar {
 // (seeds 0 and 1 give the same stream) and pass the same variable on every later call.
 double uniformRandom(int& state);
 
+// The next `count` values of the stream, exactly as `count` calls of uniformRandom would give
+// them, in one loop.
+void uniformRandomFill(int& state, double* values, int count);
+
 // Next value of the process-wide quick generator, a multiple of 2^-31 in (0, 1).
 double quickRandom();
 

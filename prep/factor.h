@@ -115,8 +115,9 @@ class ContinuousFactor : public Factor {
   virtual double getStandardDeviation() const = 0;
   // The untruncated distribution function and density.
   virtual double cumulative(double x) const = 0;
-  // The value whose cumulative is p (0 <= p <= 1), from the built table and a bisection inside
-  // one table interval. 0 without a built table.
+  // The value whose cumulative is p (0 <= p <= 1), from the built table and a bracketed search
+  // inside one table interval that ends as a bisection would (the interval spans a relative
+  // 1e-11 in probability). 0 without a built table.
   virtual double inverseCumulative(double p) const;
   virtual double density(double x) const = 0;
 
@@ -126,8 +127,13 @@ class ContinuousFactor : public Factor {
  protected:
   ContinuousFactor() = default;
   ContinuousFactor(const ContinuousFactor& other) : Factor(other) {}  // the table is not copied
-  // Bisection between table points k and k + 1 for probability p.
-  double bisect(double p, double relativeTolerance, int maxIterations, bool earlyReturn) const;
+  // The search between table points k and k + 1 for probability p: the bracket shrinks until
+  // its ends differ by at most relativeTolerance x |F(lo)| in probability, or cannot shrink.
+  double invertInSegment(double p, double relativeTolerance, int maxIterations, bool earlyReturn) const;
+  // The cumulative as the inversion evaluates it, once the table is built: classes whose
+  // `cumulative` checks its parameters on every call skip the check here (table building has
+  // done it).
+  virtual double tableCumulative(double x) const { return cumulative(x); }
 
   std::vector<CumulativePoint> table_;
 };

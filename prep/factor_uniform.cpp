@@ -138,6 +138,10 @@ double UniformFactor::getStandardDeviation() const {
 
 double UniformFactor::cumulative(double x) const {
   if (!hasValidRecords()) return -1;
+  return tableCumulative(x);
+}
+
+double UniformFactor::tableCumulative(double x) const {
   double sum = 0;
   for (const auto& r : intervals_) {
     if (r->getRight() < x) {
@@ -224,6 +228,10 @@ double LogUniformFactor::getStandardDeviation() const {
 
 double LogUniformFactor::cumulative(double x) const {
   if (!hasValidRecords()) return -1;
+  return tableCumulative(x);
+}
+
+double LogUniformFactor::tableCumulative(double x) const {
   double sum = 0;
   for (const auto& r : intervals_) {
     if (r->getRight() < x) {

@@ -83,6 +83,8 @@ class UniformFactor : public ContinuousFactor {
 
  protected:
   virtual bool hasValidRecords() const;
+  // The walk of `cumulative` without the check of the records (done when the table is built).
+  double tableCumulative(double x) const override;
 
   std::vector<std::unique_ptr<Interval>> intervals_;
 };
@@ -102,6 +104,7 @@ class LogUniformFactor : public UniformFactor {
 
  protected:
   bool hasValidRecords() const override;
+  double tableCumulative(double x) const override;
 };
 
 class DiscreteFactor : public ContinuousFactor {

@@ -12,6 +12,18 @@
 
 namespace pyxtar {
 
+namespace {
+
+// The cached column of the design (at least `rows` values, writable in place), or null with the
+// error text set.
+double* designColumn(SampleValues& samples, int column, int rows, std::string& errorText) {
+  double* values = samples.getLineCount() >= rows ? samples.getColumnPointer(column) : nullptr;
+  if (!values) errorText = "The design's column " + std::to_string(column + 1) + " cannot be read: generation aborted";
+  return values;
+}
+
+}  // namespace
+
 LatinSampling::LatinSampling() : SamplingMethod(kLatinSampling, kName) {
   setSeed(1);
   executions_ = 1;
@@ -161,18 +173,21 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
     }
     if (factors.isStochastic(j) == 1) {
       if (i == 0) {
-        columnBuffer_.resize(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, j, columnBuffer_[r]);
+        const double* values = designColumn(samples, j, rows, errorText_);
+        if (!values) return -1.0f;
+        columnBuffer_.assign(values, values + rows);
         // Values only: any correct sort gives the same column.
         std::sort(columnBuffer_.begin(), columnBuffer_.end());
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
       const double done = static_cast<double>(rows) * j;
+      double* column = designColumn(samples, j, rows, errorText_);
+      if (!column) return -1.0f;
       int r = i;
       for (; r < rows && progress_ < target; ++r) {
         const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, r)
                                           : steinReorder_->getRank(stochasticIndex_, r);
-        samples.setColumnElement(r, j, columnBuffer_[rank]);
+        column[r] = columnBuffer_[rank];
         progress_ = static_cast<float>(((done + r + 1) / total + 1.0) * 25.0);
       }
       rowCounter_ = r;
@@ -221,12 +236,35 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = rows;
     } else {
       const double done = static_cast<double>(rows) * j;
-      int i = rowCounter_;
-      for (; i < rows && progress_ < target; ++i) {
-        storeValue(samples, n, i, f, stratified(i), j == 0);
-        progress_ = static_cast<float>((done + i + 1) / stochasticTotal * 25.0);
+      // How far this call goes: the rows until the progress reaches the target.
+      int stop = rowCounter_;
+      float reached = progress_;
+      while (stop < rows && reached < target) {
+        ++stop;
+        reached = static_cast<float>((done + stop) / stochasticTotal * 25.0);
       }
-      rowCounter_ = i;
+      // The first column makes the lines; the others are written in the cached column. The
+      // draws come a batch at a time, in row order.
+      double* column = nullptr;
+      if (j != 0 && stop > rowCounter_ && !(column = designColumn(samples, f, rows, errorText_))) return -1.0f;
+      constexpr int kBatch = 1024;
+      double draws[kBatch];
+      const double count = static_cast<float>(executions_);
+      for (int i = rowCounter_; i < stop;) {
+        const int batch = std::min(kBatch, stop - i);
+        nextUniforms(draws, batch);
+        for (int k = 0; k < batch; ++k, ++i) {
+          const double value = draws[k] / count + i / count;  // as `stratified`
+          if (column) {
+            column[i] = value;
+          } else if (!storeValue(samples, n, i, f, value, true)) {
+            errorText_ = samples.getErrorText() + ": generation aborted";
+            return -1.0f;
+          }
+        }
+      }
+      rowCounter_ = stop;
+      progress_ = reached;
     }
     if (rowCounter_ >= rows) {
       rowCounter_ = 0;
@@ -249,8 +287,9 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = swaps;
     } else {
       if (bufferedColumn_ != f) {
-        columnBuffer_.resize(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) samples.getColumnElement(r, f, columnBuffer_[r]);
+        const double* values = designColumn(samples, f, rows, errorText_);
+        if (!values) return -1.0f;
+        columnBuffer_.assign(values, values + rows);
         bufferedColumn_ = f;
       }
       const double done = static_cast<double>(swaps) * j;
@@ -266,12 +305,14 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       // the entries can be fetched while the earlier ones are swapped.
       constexpr int kBatch = 32;
       int pairs[2 * kBatch];
+      double draws[2 * kBatch];
       double* column = columnBuffer_.data();
       for (int i = rowCounter_; i < stop;) {
         const int count = std::min(kBatch, stop - i);
+        nextUniforms(draws, 2 * count);
         for (int k = 0; k < count; ++k) {
-          int a = static_cast<int>(nextUniform() * rows);
-          int b = static_cast<int>(nextUniform() * rows);
+          int a = static_cast<int>(draws[2 * k] * rows);
+          int b = static_cast<int>(draws[2 * k + 1] * rows);
           if (a >= rows) a = rows - 1;
           if (b >= rows) b = rows - 1;
           pairs[2 * k] = a;
@@ -287,7 +328,9 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
     }
     if (rowCounter_ >= swaps) {
       if (bufferedColumn_ == f) {
-        for (int r = 0; r < rows; ++r) samples.setColumnElement(r, f, columnBuffer_[r]);
+        double* column = designColumn(samples, f, rows, errorText_);
+        if (!column) return -1.0f;
+        std::copy(columnBuffer_.begin(), columnBuffer_.end(), column);
         bufferedColumn_ = -1;
       }
       rowCounter_ = 0;

@@ -124,12 +124,15 @@ int PrepConfiguration::generateStep(int target) {
     const double done = static_cast<double>(rows) * currentFactor_;
     int s = currentSample_;
     if (stochastic) {
+      // The design's values are replaced in place, in the cached column.
+      double* column = samples_->getColumnPointer(f);
+      if (!column) {
+        fail(samples_->getErrorText() + ": generation aborted");
+        return -1;
+      }
       for (; s < rows && progress < target; ++s) {
-        double u = 0.0;
-        samples_->getColumnElement(s, f, u);
-        const double value = discrete ? discrete->discreteInverseCumulative(u)
-                                      : continuous->inverseCumulative(u);
-        samples_->setColumnElement(s, f, value);
+        const double u = column[s];
+        column[s] = discrete ? discrete->discreteInverseCumulative(u) : continuous->inverseCumulative(u);
         progress = ((done + s + 1) / total + 1.0) * 50.0;
       }
     } else if (relation) {

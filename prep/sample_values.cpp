@@ -12,7 +12,6 @@ namespace pyxtar {
 
 namespace {
 constexpr std::int64_t kDouble = sizeof(double);
-constexpr int kPatchChunkLines = 100;  // lines per read-modify-write when a column goes back
 }  // namespace
 
 SampleValues::SampleValues() { openFiles(); }
@@ -69,6 +68,8 @@ int SampleValues::clear() {
   representation_ = 0;
   cachedColumn_ = -1;
   modified_ = false;
+  staleInLineFile_.clear();
+  lineFileStale_ = false;
   errorText_ = "No errors";
   for (TempFile* file : {&lineFile_, &columnFile_}) {
     if (file->isOpen() && !file->truncate()) file->remove();  // made again below
@@ -89,6 +90,7 @@ int SampleValues::allocate(int columns) {
   columnCount_ = columns;
   linesPerBlock_ = kCacheCapacity / columns + 1;
   cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columns, 0.0);
+  staleInLineFile_.assign(static_cast<std::size_t>(columns), 0);
   firstCachedLine_ = 0;
   lastCachedLine_ = linesPerBlock_ - 1;
   representation_ = 0;
@@ -106,6 +108,11 @@ std::int64_t SampleValues::columnOffset(std::int64_t block, int column) const {
 }
 
 int SampleValues::loadWindow(int line) const {
+  if (!refreshLineFile()) {
+    firstCachedLine_ = 0;  // nothing is cached
+    lastCachedLine_ = -1;
+    return 0;
+  }
   const std::int64_t L = linesPerBlock_;
   firstCachedLine_ = line;
   lastCachedLine_ = static_cast<int>(std::min<std::int64_t>(INT_MAX, line + L - 1));
@@ -189,17 +196,38 @@ int SampleValues::flushColumn() const {
       !columnFile_.writeAt(columnOffset(fullBlocks, c), cache_.data() + fullBlocks * L, rest * kDouble)) {
     return fileError(columnFile_);
   }
-  // Patch the line file, a chunk of lines at a time.
-  std::vector<double> chunk(static_cast<std::size_t>(kPatchChunkLines) * columnCount_);
-  for (std::int64_t start = 0; start < lineCount_; start += kPatchChunkLines) {
-    const std::int64_t count = std::min<std::int64_t>(kPatchChunkLines, lineCount_ - start);
-    const std::int64_t offset = start * columnCount_ * kDouble;
-    const std::size_t bytes = static_cast<std::size_t>(count * columnCount_ * kDouble);
-    if (!lineFile_.readAt(offset, chunk.data(), bytes)) return fileError(lineFile_);
-    for (std::int64_t j = 0; j < count; ++j) chunk[j * columnCount_ + c] = cache_[start + j];
-    if (!lineFile_.writeAt(offset, chunk.data(), bytes)) return fileError(lineFile_);
-  }
+  // The line file takes the column when the matrix returns to lines.
+  staleInLineFile_[static_cast<std::size_t>(c)] = 1;
+  lineFileStale_ = true;
   modified_ = false;
+  return 1;
+}
+
+// Copies the stale columns from the column file into the line file, one block of L lines at a
+// time through the line cache (called with the line cache allocated, before loading a window).
+int SampleValues::refreshLineFile() const {
+  if (!lineFileStale_) return 1;
+  const std::int64_t L = linesPerBlock_;
+  const int columns = columnCount_;
+  const bool allStale = std::all_of(staleInLineFile_.begin(), staleInLineFile_.end(), [](char s) { return s != 0; });
+  std::vector<double> run(static_cast<std::size_t>(L));
+  double* lines = cache_.data();
+  for (std::int64_t first = 0, q = 0; first < lineCount_; first += L, ++q) {
+    const std::int64_t count = std::min<std::int64_t>(L, lineCount_ - first);
+    const std::int64_t offset = first * columns * kDouble;
+    const std::size_t bytes = static_cast<std::size_t>(count * columns * kDouble);
+    if (!allStale && !lineFile_.readAt(offset, lines, bytes)) return fileError(lineFile_);
+    for (int c = 0; c < columns; ++c) {
+      if (!staleInLineFile_[static_cast<std::size_t>(c)]) continue;
+      if (!columnFile_.readAt(columnOffset(q, c), run.data(), static_cast<std::size_t>(count * kDouble))) {
+        return fileError(columnFile_);
+      }
+      for (std::int64_t j = 0; j < count; ++j) lines[j * columns + c] = run[static_cast<std::size_t>(j)];
+    }
+    if (!lineFile_.writeAt(offset, lines, bytes)) return fileError(lineFile_);
+  }
+  std::fill(staleInLineFile_.begin(), staleInLineFile_.end(), 0);
+  lineFileStale_ = false;
   return 1;
 }
 
@@ -345,6 +373,22 @@ int SampleValues::getColumnElement(int line, int column, double& value) const {
   if (!useColumn(column)) return 0;
   value = cache_[static_cast<std::size_t>(line)];
   return 1;
+}
+
+double* SampleValues::getColumnPointer(int column) {
+  const double* values = getColumnValues(column);
+  if (!values) return nullptr;
+  modified_ = true;  // the caller may write through the pointer
+  return cache_.data();
+}
+
+const double* SampleValues::getColumnValues(int column) const {
+  if (column < 0 || column >= columnCount_ || lineCount_ < 1) {
+    errorText_ = "Wrong element position.";
+    return nullptr;
+  }
+  if (!useColumn(column)) return nullptr;
+  return cache_.data();
 }
 
 int SampleValues::write(std::ostream& out) const {

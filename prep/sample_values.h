@@ -7,6 +7,10 @@
 // Column file: lines grouped in blocks of L = cacheCapacity / columnCount + 1 lines; for
 // i = q * L + r the value (i, c) is at byte ((q * columnCount + c) * L + r) * 8.
 //
+// A column changed through the column representation goes back to the column file only; the
+// line file takes the changed columns all at once, block by block, when the matrix returns to
+// lines. Filling a matrix column by column thus costs I/O in proportion to its size.
+//
 // Every operation that touches the files checks the I/O: a failure (disk full, ...) makes the
 // operation fail with the error text set instead of leaving wrong samples behind.
 
@@ -51,6 +55,12 @@ class SampleValues {
   double* getLinePointer(int line);
   int setColumnElement(int line, int column, double value);
   int getColumnElement(int line, int column, double& value) const;
+  // The whole column inside the cache (lineCount values, readable and writable), valid until the
+  // next operation on the matrix; the column counts as changed. Null with "Wrong element
+  // position." for a column out of range or a matrix without lines.
+  double* getColumnPointer(int column);
+  // The same for reading only: the column does not count as changed.
+  const double* getColumnValues(int column) const;
   // 0: the cache holds a window of lines; 1: it holds one column.
   int setRepresentation(int representation) const;
 
@@ -81,6 +91,7 @@ class SampleValues {
   int flushWindow() const;
   int loadColumn(int column) const;
   int flushColumn() const;
+  int refreshLineFile() const;
   int copyLinesFrom(const SampleValues& other);
   std::int64_t columnOffset(std::int64_t block, int column) const;
 
@@ -97,6 +108,9 @@ class SampleValues {
   mutable bool modified_ = false;
   mutable int representation_ = 0;
   mutable int cachedColumn_ = -1;
+  // Columns whose values in the line file are out of date (the column file holds them).
+  mutable std::vector<char> staleInLineFile_;
+  mutable bool lineFileStale_ = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const SampleValues& values);

@@ -69,6 +69,8 @@ int SamplingMethod::setSeed(int seed) {
 
 double SamplingMethod::nextUniform() { return uniformRandom(generatorState_); }
 
+void SamplingMethod::nextUniforms(double* values, int count) { uniformRandomFill(generatorState_, values, count); }
+
 int SamplingMethod::read(std::istream& in) {
   skipLine(in);
   return readRecord(in);

@@ -73,6 +73,8 @@ class SamplingMethod {
 
   // The next value of the design's own stream.
   double nextUniform();
+  // The next `count` values of the design's stream (as `count` calls of nextUniform).
+  void nextUniforms(double* values, int count);
   // Reads the name line and executions, factorCount and (when withSeed) the seed.
   void readCommonFields(std::istream& in, bool withSeed);
   void writeCommonFields(std::ostream& out, bool withSeed) const;

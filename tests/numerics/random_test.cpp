@@ -48,6 +48,34 @@ TEST_F(UniformRandomTest, RestartIsReproducibleWhileNoOtherStreamDraws) {
   EXPECT_EQ(draw(a, 50), first);
 }
 
+TEST_F(UniformRandomTest, FillGivesTheValuesAndStatesOfSingleDraws) {
+  // From a restart and from a running stream, interleaved with another stream.
+  for (int start : {-9, 0}) {
+    resetUniformRandomForTesting();
+    int single = start == 0 ? -3 : start, other = -5;
+    if (start == 0) draw(single, 7);
+    const int singleStart = single;
+    std::vector<double> expected = draw(single, 1000);
+    uniformRandom(other);
+    expected.push_back(uniformRandom(single));
+    const int singleEnd = single;
+
+    resetUniformRandomForTesting();
+    int filled = start == 0 ? -3 : start;
+    other = -5;
+    if (start == 0) draw(filled, 7);
+    ASSERT_EQ(filled, singleStart);
+    std::vector<double> values(1000);
+    uniformRandomFill(filled, values.data(), 1);
+    uniformRandomFill(filled, values.data() + 1, 999);
+    uniformRandomFill(filled, values.data(), 0);  // draws nothing
+    uniformRandom(other);
+    values.push_back(uniformRandom(filled));
+    EXPECT_EQ(values, expected) << "start " << start;
+    EXPECT_EQ(filled, singleEnd);
+  }
+}
+
 TEST_F(UniformRandomTest, RestartOfAnotherStreamChangesTheContinuation) {
   int a = -1;
   draw(a, 5);
