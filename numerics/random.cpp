@@ -28,10 +28,15 @@ struct SharedUniformState {
 SharedUniformState shared;
 std::int32_t quickState = kQuickStart;
 
-// Exact multiplicative step; the products need more than 32 bits.
+// Exact multiplicative step; the products need more than 32 bits. Both moduli are 2^31 - c, so
+// with the product split as high * 2^31 + low, high * c + low is congruent to it and below
+// twice the modulus: one subtraction finishes the remainder, without a division.
 std::int64_t step(std::int64_t value, std::int64_t multiplier, std::int64_t modulus) {
-  std::int64_t result = (multiplier * value) % modulus;
-  return result < 0 ? result + modulus : result;
+  static_assert(kModulus1 > (std::int64_t{1} << 30) && kModulus2 > (std::int64_t{1} << 30));
+  const std::int64_t product = multiplier * value;  // 0 <= value <= 2^31: below 2^47
+  const std::int64_t c = (std::int64_t{1} << 31) - modulus;
+  const std::int64_t folded = (product & 0x7FFFFFFF) + (product >> 31) * c;
+  return folded >= modulus ? folded - modulus : folded;
 }
 
 }  // namespace

@@ -301,12 +301,32 @@ void RankCorrelation::buildRanks(std::vector<double>& columns, int rows, int) {
       for (int i = 0; i < rows; ++i) out[i] += factor * in[i];
     }
   }
-  // Ranks: the row at sorted position p receives p.
-  std::vector<double> sorted(static_cast<size_t>(rows));
-  std::vector<int> index(static_cast<size_t>(rows));
+  // Ranks: the row at sorted position p receives p. Without equal values every sort gives the
+  // same ranks, so the library sort of (value, row) pairs serves; a column with equal values (or
+  // not-a-number) takes the partition-exchange sort, whose order of equal values is the rule.
+  struct Entry {
+    double value;
+    int row;
+  };
+  std::vector<Entry> entries(static_cast<size_t>(rows));
+  std::vector<double> sorted;
+  std::vector<int> index;
   for (int c = 0; c < m; ++c) {
     double* column = columns.data() + static_cast<size_t>(c) * rows;
-    std::copy(column, column + rows, sorted.begin());
+    bool distinct = std::none_of(column, column + rows, [](double v) { return std::isnan(v); });
+    if (distinct) {
+      for (int i = 0; i < rows; ++i) entries[static_cast<size_t>(i)] = {column[i], i};
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.value < b.value; });
+      distinct = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                   return a.value == b.value;
+                 }) == entries.end();
+    }
+    if (distinct) {
+      for (int p = 0; p < rows; ++p) column[entries[static_cast<size_t>(p)].row] = p;
+      continue;
+    }
+    sorted.assign(column, column + rows);
+    index.resize(static_cast<size_t>(rows));
     std::iota(index.begin(), index.end(), 0);
     quickSortIndexed(sorted.data(), 0, rows - 1, index.data());
     for (int p = 0; p < rows; ++p) column[index[p]] = p;

@@ -96,10 +96,30 @@ int LatinSampling::checkFactors(const FactorList& factors) {
   return 1;
 }
 
-double LatinSampling::stratified(int row) {
-  const double u = nextUniform();
+int LatinSampling::storeStratified(SampleValues& samples, int columns, int factor, int first, int stop,
+                                   bool createRows) {
+  if (first >= stop) return 1;
+  // New lines are appended; otherwise the values go into the cached column. The draws come a
+  // batch at a time, in row order.
+  double* column = nullptr;
+  if (!createRows && !(column = designColumn(samples, factor, executions_, errorText_))) return 0;
+  constexpr int kBatch = 1024;
+  double draws[kBatch];
   const double count = static_cast<float>(executions_);
-  return u / count + row / count;
+  for (int i = first; i < stop;) {
+    const int batch = std::min(kBatch, stop - i);
+    nextUniforms(draws, batch);
+    for (int k = 0; k < batch; ++k, ++i) {
+      const double value = draws[k] / count + i / count;  // a uniform point of stratum i
+      if (column) {
+        column[i] = value;
+      } else if (!storeValue(samples, columns, i, factor, value, true)) {
+        errorText_ = samples.getErrorText() + ": generation aborted";
+        return 0;
+      }
+    }
+  }
+  return 1;
 }
 
 float LatinSampling::generate(float target, SampleValues& samples, FactorList& factors) {
@@ -131,15 +151,20 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
     const bool constant = factors.isConstant(f) == 1;
     const double constantEntry = constant ? constantValue(factors, f) : 0.0;
     const double done = static_cast<double>(rows) * j;
-    int i = rowCounter_;
-    for (; i < rows && progress_ < target; ++i) {
-      if (stochastic)
-        storeValue(samples, n, i, f, stratified(i), create);
-      else if (constant || create)
-        storeValue(samples, n, i, f, constantEntry, create);
-      progress_ = static_cast<float>((done + i + 1) / total * 25.0);
+    // How far this call goes: the rows until the progress reaches the target.
+    int stop = rowCounter_;
+    float reached = progress_;
+    while (stop < rows && reached < target) {
+      ++stop;
+      reached = static_cast<float>((done + stop) / total * 25.0);
     }
-    rowCounter_ = i;
+    if (stochastic) {
+      if (!storeStratified(samples, n, f, rowCounter_, stop, create)) return -1.0f;
+    } else if (constant || create) {
+      for (int i = rowCounter_; i < stop; ++i) storeValue(samples, n, i, f, constantEntry, create);
+    }
+    rowCounter_ = stop;
+    progress_ = reached;
     if (rowCounter_ >= rows) {
       rowCounter_ = 0;
       ++factorCounter_;
@@ -243,26 +268,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
         ++stop;
         reached = static_cast<float>((done + stop) / stochasticTotal * 25.0);
       }
-      // The first column makes the lines; the others are written in the cached column. The
-      // draws come a batch at a time, in row order.
-      double* column = nullptr;
-      if (j != 0 && stop > rowCounter_ && !(column = designColumn(samples, f, rows, errorText_))) return -1.0f;
-      constexpr int kBatch = 1024;
-      double draws[kBatch];
-      const double count = static_cast<float>(executions_);
-      for (int i = rowCounter_; i < stop;) {
-        const int batch = std::min(kBatch, stop - i);
-        nextUniforms(draws, batch);
-        for (int k = 0; k < batch; ++k, ++i) {
-          const double value = draws[k] / count + i / count;  // as `stratified`
-          if (column) {
-            column[i] = value;
-          } else if (!storeValue(samples, n, i, f, value, true)) {
-            errorText_ = samples.getErrorText() + ": generation aborted";
-            return -1.0f;
-          }
-        }
-      }
+      if (!storeStratified(samples, n, f, rowCounter_, stop, j == 0)) return -1.0f;
       rowCounter_ = stop;
       progress_ = reached;
     }

@@ -33,7 +33,9 @@ class LatinSampling : public SamplingMethod {
  private:
   float generateRanked(float target, SampleValues& samples, FactorList& factors);
   float generatePaired(float target, SampleValues& samples, FactorList& factors);
-  double stratified(int row);
+  // Stores the stratified values u / N + i / N of rows first to stop - 1 in the factor's column
+  // (appending the rows when createRows is set), u drawn in row order. 0 with the error text set.
+  int storeStratified(SampleValues& samples, int columns, int factor, int first, int stop, bool createRows);
 
   int phase_ = 0;
   std::unique_ptr<RankCorrelation> rankCorrelation_;

@@ -24,7 +24,7 @@ class ControllerStudy : public MainStudy {
   bool isReadyToRun() const override { return controller_.isReadyToRun() != 0; }
 
   int generateSamples() override { return controller_.generateSamples(); }
-  int runMonteCarlo(int skipGeneration) override;
+  int runMonteCarlo(int skipGeneration) override { return controller_.runMonteCarlo(skipGeneration); }
   void analyse() override { controller_.analyse(); }
   void showAbout() override { controller_.showAbout(); }
   void showLogFile() override { controller_.showLogFile(); }
@@ -39,7 +39,6 @@ class ControllerStudy : public MainStudy {
   const ModelLink* model() const override;
 
  private:
-  QWidget* window_;
   GuiStudyUi ui_;  // before the controller, which uses it until its end
   MainController controller_;
 };

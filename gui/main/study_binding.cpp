@@ -1,32 +1,11 @@
 // The study of the program as the main window sees it: the study controller.
 
-#include "gui/framework/dialogs.h"
 #include "gui/main/controller_study.h"
 
 namespace pyxtar {
-namespace {
-
-// The Monte Carlo run of the controller, once the controller has one.
-template <class Controller>
-int runMonteCarloOf(Controller& controller, int skipGeneration, QWidget* window) {
-  if constexpr (requires { controller.runMonteCarlo(skipGeneration); }) {
-    return controller.runMonteCarlo(skipGeneration);
-  } else {
-    (void)controller;
-    (void)skipGeneration;
-    errorBox(window, "The model cannot be run yet: the Monte Carlo execution is not part of the program");
-    return 0;
-  }
-}
-
-}  // namespace
 
 ControllerStudy::ControllerStudy(QWidget* window, const std::string& mainDirectory)
-    : window_(window), ui_(window), controller_(ui_, mainDirectory) {}
-
-int ControllerStudy::runMonteCarlo(int skipGeneration) {
-  return runMonteCarloOf(controller_, skipGeneration, window_);
-}
+    : ui_(window), controller_(ui_, mainDirectory) {}
 
 std::optional<PrepSummary> ControllerStudy::prepSummary() const {
   const Configuration& study = controller_.getConfiguration();
