@@ -13,7 +13,9 @@
 //   status 10  the computation failed: the incomplete gamma ratio or its inverse reported an error,
 //              a series or search did not converge within its cap, or a search could not start
 //              from its start value
-// Nothing is printed, nothing is thrown, the process never ends here.
+// Nothing is thrown and the process never ends here; the only output is the line
+// " SMALL, X, BIG not monotone in INVR" on the error stream when a search is given a start value
+// outside its range (status 10).
 
 namespace pyxtar {
 

@@ -2,6 +2,7 @@
 #include "numerics/cdflib_search.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "numerics/cdflib.h"
 
@@ -158,7 +159,12 @@ int dzror(double xxlo, double xxhi, double abstol, double reltol, const SearchFu
 }
 
 int dinvr(const SearchSettings& s, double& x, const SearchFunction& f, bool& qleft, bool& qhi) {
-  if (!(s.small <= x && x <= s.big)) return kSearchBadStart;
+  if (!(s.small <= x && x <= s.big)) {
+    // The classic stop message, on the error stream; the caller gets an error status instead of
+    // the process ending.
+    std::fprintf(stderr, "%s\n", " SMALL, X, BIG not monotone in INVR");
+    return kSearchBadStart;
+  }
   const double xsave = x;
   double fsmall, fbig, yy;
   x = s.small;

@@ -151,6 +151,7 @@ int MainController::generateSamples() {
   window.reset();
   unsaved_ = 1;
   samplesOutdated_ = 0;
+  generationWroteSampleFile_ = 1;
   return 1;
 }
 

@@ -100,6 +100,9 @@ class MainController {
   int monteCarloMode_ = 0;
   int unsaved_ = 0;
   int samplesOutdated_ = 0;
+  // Set by generateSamples when it wrote the sample file it made; an external run writes the
+  // sample file itself otherwise (a kept or loaded sample may not be on disk).
+  int generationWroteSampleFile_ = 0;
   Configuration configuration_;
 };
 

@@ -120,6 +120,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     }
   }
 
+  generationWroteSampleFile_ = 0;
   if (skipGeneration != 1 && !generateSamples()) return 0;
 
   const bool readOnly = model.getKind() == ModelKind::OutputFile && model.getExcelMode() == 0;
@@ -157,9 +158,9 @@ int MainController::runMonteCarlo(int skipGeneration) {
       before = FileStamp::of(outputFile);
 
       // The program reads the sample file: it must hold the very sample the results will be
-      // paired with, also when the sample was loaded rather than generated.
+      // paired with, also when the sample was loaded, or kept when the user declined a new one.
       const std::string sampleFile = resolvedPath(prep.getSampleFileName(), here);
-      if (skipGeneration == 1) {
+      if (!generationWroteSampleFile_) {
         std::string error;
         if (prep.getSampleFileName().empty() ||
             !saveFileSafely(

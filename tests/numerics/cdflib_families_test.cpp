@@ -296,10 +296,12 @@ TEST(CdflibFamilies, SearchesRecoverTheirArgument) {
 
 TEST(CdflibFamilies, StartOutsideTheRangeIsAnErrorStatus) {
   // cdfbin solving for s starts at 5: with fewer than 5 trials the start lies outside [0, xn]. The
-  // routine reports status 10 instead of ending the process.
+  // routine writes the classic stop line and reports status 10 instead of ending the process.
   double p = 0.5, q = 0.5, s = -1, xn = 3, pr = 0.5, ompr = 0.5, bound = -7;
   int status = -9;
+  testing::internal::CaptureStderr();
   cdfbin(2, p, q, s, xn, pr, ompr, status, bound);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " SMALL, X, BIG not monotone in INVR\n");
   EXPECT_EQ(status, 10);
   EXPECT_EQ(s, -1.0);
 }
@@ -381,9 +383,11 @@ TEST(CdflibSearch, BracketingAndZeroFinder) {
   };
   EXPECT_EQ(dinvr(s, x, positive, qleft, qhi), kSearchNoBracket);
   EXPECT_TRUE(qleft);
-  // A start outside the range is reported, not fatal.
+  // A start outside the range is reported with the classic stop line, not fatal.
   x = 1e101;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(dinvr(s, x, f, qleft, qhi), kSearchBadStart);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " SMALL, X, BIG not monotone in INVR\n");
   // A failing evaluation abandons the search.
   x = 5.0;
   auto failing = [](double, double&) { return false; };

@@ -135,6 +135,24 @@ TEST_F(MonteCarloTest, TheProgramGetsExactlyTwoArgumentsAndTheLoadedSample) {
   EXPECT_EQ(results().size(), 20u);
 }
 
+TEST_F(MonteCarloTest, AKeptSampleIsWrittenForTheProgram) {
+  // A sample in memory that was never written; Start asks for a new one and the user keeps it.
+  externalModel(kPrograms + "/Linear", "Demo/Linear.dat");
+  ASSERT_EQ(testing::generate(study().getPrep()), 1);
+  ASSERT_FALSE(std::filesystem::exists(file("my sample.sam")));
+  ui_.answers = {0};
+  ASSERT_EQ(controller_->runMonteCarlo(0), 1) << ::testing::PrintToString(ui_.log);
+  ASSERT_TRUE(std::filesystem::exists(file("my sample.sam")));
+  const SampleValues& samples = study().getPrep().getSamples();
+  const std::vector<double> y = results();
+  ASSERT_EQ(static_cast<int>(y.size()), samples.getLineCount());
+  for (int r = 0; r < samples.getLineCount(); ++r) {
+    double x[3];
+    ASSERT_EQ(samples.getLine(r, x), 1);
+    EXPECT_NEAR(y[r], x[0] + x[1] + x[2], 1e-5) << r;
+  }
+}
+
 TEST_F(MonteCarloTest, FailedRunsInstallNothing) {
   ASSERT_EQ(testing::generate(study().getPrep()), 1);
   const std::string oldOutput = main_ + "/out.dat";
