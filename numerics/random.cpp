@@ -39,6 +39,12 @@ std::int64_t step(std::int64_t value, std::int64_t multiplier, std::int64_t modu
   return folded >= modulus ? folded - modulus : folded;
 }
 
+// The shuffle-table entry chosen by the last output, which is never negative: unsigned division
+// by the constant compiles to a multiplication and a shift.
+int tableSlot(std::int32_t last) {
+  return static_cast<int>(static_cast<std::uint32_t>(last) / static_cast<std::uint32_t>(kTableDivisor));
+}
+
 }  // namespace
 
 double uniformRandom(int& state) {
@@ -60,7 +66,7 @@ double uniformRandom(int& state) {
   state = static_cast<int>(first);
   shared.second = static_cast<std::int32_t>(second);
 
-  const int j = shared.last / kTableDivisor;
+  const int j = tableSlot(shared.last);
   shared.last = shared.table[j] - shared.second;
   shared.table[j] = state;
   if (shared.last < 1) shared.last += kRange;
@@ -79,7 +85,7 @@ void uniformRandomFill(int& state, double* values, int count) {
   for (int i = 1; i < count; ++i) {
     first = step(first, kMultiplier1, kModulus1);
     second = step(second, kMultiplier2, kModulus2);
-    const int j = last / kTableDivisor;
+    const int j = tableSlot(last);
     last = shared.table[j] - static_cast<std::int32_t>(second);
     shared.table[j] = static_cast<std::int32_t>(first);
     if (last < 1) last += kRange;
