@@ -98,35 +98,14 @@ bool FastDesign::isGroupMember(const std::string& factorName) const {
 
 FastResult::FastResult() { kind_ = kFastResultKind; }
 
-FastResult::FastResult(const FastResult& other) : SaResult(other), unitCount_(other.unitCount_) {
-  computed_ = entries_.empty() ? 0 : 1;
-}
-
-FastResult& FastResult::operator=(const FastResult& other) {
-  if (this != &other) {
-    clear();
-    SaResult::operator=(other);
-    unitCount_ = other.unitCount_;
-    computed_ = entries_.empty() ? 0 : 1;
-  }
-  return *this;
-}
-
 FastResult::~FastResult() = default;
 
 void FastResult::clear() {
-  entries_.clear();
-  computed_ = 0;
+  clearEntries();
   unitCount_ = 0;
 }
 
 std::unique_ptr<SaResult> FastResult::clone() const { return std::make_unique<FastResult>(*this); }
-
-int FastResult::fail(const std::string& text) {
-  clear();
-  errorText_ = text;
-  return 0;
-}
 
 double FastResult::spectralShare(const std::vector<double>& y, int harmonic) {
   if (y.empty()) return 0.0;

@@ -40,8 +40,8 @@ class FastResult : public SaResult {
   static constexpr int kValuesPerOutput = 2;  // S_i, S_Ti
 
   FastResult();
-  FastResult(const FastResult& other);
-  FastResult& operator=(const FastResult& other);
+  FastResult(const FastResult& other) = default;
+  FastResult& operator=(const FastResult& other) = default;
   ~FastResult() override;
 
   void clear() override;
@@ -75,7 +75,6 @@ class FastResult : public SaResult {
 
  private:
   int getValue(int output, int index, double* out) const;
-  int fail(const std::string& text);
 
   int unitCount_ = 0;
 };

@@ -13,33 +13,11 @@ namespace pyxtar {
 
 ImportanceResult::ImportanceResult() { kind_ = kImportanceResultKind; }
 
-ImportanceResult::ImportanceResult(const ImportanceResult& other) : SaResult(other) {
-  computed_ = entries_.empty() ? 0 : 1;
-}
-
-ImportanceResult& ImportanceResult::operator=(const ImportanceResult& other) {
-  if (this != &other) {
-    clear();
-    SaResult::operator=(other);
-    computed_ = entries_.empty() ? 0 : 1;
-  }
-  return *this;
-}
-
 ImportanceResult::~ImportanceResult() = default;
 
-void ImportanceResult::clear() {
-  entries_.clear();
-  computed_ = 0;
-}
+void ImportanceResult::clear() { clearEntries(); }
 
 std::unique_ptr<SaResult> ImportanceResult::clone() const { return std::make_unique<ImportanceResult>(*this); }
-
-int ImportanceResult::fail(const std::string& text) {
-  clear();
-  errorText_ = text;
-  return 0;
-}
 
 int ImportanceResult::compute(PrepConfiguration* prep, SampleValues* outputs) {
   clear();

@@ -35,8 +35,8 @@ class ImportanceResult : public SaResult {
   static constexpr int kValuesPerOutput = 1;
 
   ImportanceResult();
-  ImportanceResult(const ImportanceResult& other);
-  ImportanceResult& operator=(const ImportanceResult& other);
+  ImportanceResult(const ImportanceResult& other) = default;
+  ImportanceResult& operator=(const ImportanceResult& other) = default;
   ~ImportanceResult() override;
 
   void clear() override;
@@ -61,7 +61,6 @@ class ImportanceResult : public SaResult {
   int getValues(int output, double* out) const;
 
  private:
-  int fail(const std::string& text);
 };
 
 }  // namespace pyxtar

@@ -13,37 +13,15 @@ namespace pyxtar {
 
 MorrisResult::MorrisResult() { kind_ = kMorrisResultKind; }
 
-MorrisResult::MorrisResult(const MorrisResult& other) : SaResult(other) {
-  computed_ = entries_.empty() ? 0 : 1;
-}
-
-MorrisResult& MorrisResult::operator=(const MorrisResult& other) {
-  if (this != &other) {
-    clear();
-    SaResult::operator=(other);
-    computed_ = entries_.empty() ? 0 : 1;
-  }
-  return *this;
-}
-
 MorrisResult::~MorrisResult() = default;
 
-void MorrisResult::clear() {
-  entries_.clear();
-  computed_ = 0;
-}
+void MorrisResult::clear() { clearEntries(); }
 
 std::unique_ptr<SaResult> MorrisResult::clone() const { return std::make_unique<MorrisResult>(*this); }
 
 double MorrisResult::stepSize(int levels) {
   if (levels < 2) return 0.0;
   return static_cast<double>(levels / 2) / static_cast<double>(levels);
-}
-
-int MorrisResult::fail(const std::string& text) {
-  clear();
-  errorText_ = text;
-  return 0;
 }
 
 int MorrisResult::compute(PrepConfiguration* prep, SampleValues* outputs) {

@@ -35,8 +35,8 @@ class MorrisResult : public SaResult {
   static constexpr int kValuesPerOutput = 2;  // mu, sigma
 
   MorrisResult();
-  MorrisResult(const MorrisResult& other);
-  MorrisResult& operator=(const MorrisResult& other);
+  MorrisResult(const MorrisResult& other) = default;
+  MorrisResult& operator=(const MorrisResult& other) = default;
   ~MorrisResult() override;
 
   void clear() override;
@@ -67,7 +67,6 @@ class MorrisResult : public SaResult {
 
  private:
   int getValue(int output, int index, double* out) const;
-  int fail(const std::string& text);
 };
 
 }  // namespace pyxtar

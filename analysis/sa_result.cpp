@@ -16,6 +16,37 @@ namespace pyxtar {
 
 SaResult::SaResult() = default;
 
+SaResult::SaResult(const SaResult& other)
+    : outputCount_(other.outputCount_),
+      factorCount_(other.factorCount_),
+      entries_(other.entries_),
+      computed_(other.entries_.empty() ? 0 : 1),
+      kind_(other.kind_),
+      errorText_(other.errorText_) {}
+
+SaResult& SaResult::operator=(const SaResult& other) {
+  if (this != &other) {
+    outputCount_ = other.outputCount_;
+    factorCount_ = other.factorCount_;
+    entries_ = other.entries_;
+    computed_ = other.entries_.empty() ? 0 : 1;
+    kind_ = other.kind_;
+    errorText_ = other.errorText_;
+  }
+  return *this;
+}
+
+void SaResult::clearEntries() {
+  entries_.clear();
+  computed_ = 0;
+}
+
+int SaResult::fail(const std::string& text) {
+  clear();
+  errorText_ = text;
+  return 0;
+}
+
 SaResult::SaResult(int outputCount, int factorCount) {
   setOutputCount(outputCount);
   setFactorCount(factorCount);

@@ -76,8 +76,14 @@ class SaResult {
   const SaFactorEntry* getEntry(int i) const;
 
  protected:
-  SaResult(const SaResult&) = default;
-  SaResult& operator=(const SaResult&) = default;
+  // Copies take counts, kind, error text and entries; a copy is computed when it holds entries.
+  SaResult(const SaResult& other);
+  SaResult& operator=(const SaResult& other);
+
+  // Drops the entries and the computed flag (what every class's clear does first).
+  void clearEntries();
+  // Clears the result (the class's own clear) and keeps `text` as the error text; returns 0.
+  int fail(const std::string& text);
 
   // Frame of the result block: the kind, factor count and output count lines.
   void writeFrameStart(std::ostream& out) const;

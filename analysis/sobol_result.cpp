@@ -77,45 +77,16 @@ double blockProduct(const double* x, const double* z, int n, double f0) {
 
 SobolResult::SobolResult() { kind_ = kSobolResultKind; }
 
-SobolResult::SobolResult(const SobolResult& other)
-    : SaResult(other),
-      order_(other.order_),
-      entryCount_(other.entryCount_),
-      designKind_(other.designKind_),
-      subsetFactorCount_(other.subsetFactorCount_) {
-  computed_ = entries_.empty() ? 0 : 1;
-}
-
-SobolResult& SobolResult::operator=(const SobolResult& other) {
-  if (this != &other) {
-    clear();
-    SaResult::operator=(other);
-    order_ = other.order_;
-    entryCount_ = other.entryCount_;
-    designKind_ = other.designKind_;
-    subsetFactorCount_ = other.subsetFactorCount_;
-    computed_ = entries_.empty() ? 0 : 1;
-  }
-  return *this;
-}
-
 SobolResult::~SobolResult() = default;
 
 void SobolResult::clear() {
-  entries_.clear();
-  computed_ = 0;
+  clearEntries();
   factorCount_ = 0;
   subsetFactorCount_ = 0;
   errorText_ = "No errors";
 }
 
 std::unique_ptr<SaResult> SobolResult::clone() const { return std::make_unique<SobolResult>(*this); }
-
-int SobolResult::fail(const std::string& text) {
-  clear();
-  errorText_ = text;
-  return 0;
-}
 
 int SobolResult::valuesPerOutput(const SaFactorEntry& entry) const {
   return (designKind_ != kCheapDesign && entry.memberCount() == 1) ? 3 : 2;

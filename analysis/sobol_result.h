@@ -37,8 +37,8 @@ class SobolResult : public SaResult {
   static constexpr int kNormalisedCount = 10;
 
   SobolResult();
-  SobolResult(const SobolResult& other);
-  SobolResult& operator=(const SobolResult& other);
+  SobolResult(const SobolResult& other) = default;
+  SobolResult& operator=(const SobolResult& other) = default;
   ~SobolResult() override;
 
   void clear() override;
@@ -93,7 +93,6 @@ class SobolResult : public SaResult {
   int valuesPerOutput(const SaFactorEntry& entry) const;
 
  private:
-  int fail(const std::string& text);
   bool usable(int j) const { return computed_ && j >= 0 && j < outputCount_; }
   double valueOf(const SaFactorEntry& entry, int j, int index) const;
   int getNormalised(int j, int index, double* values, int* indexes, int* count) const;

@@ -240,23 +240,16 @@ void StandardResult::copyFrom(const StandardResult& other) {
 }
 
 void StandardResult::clear() {
-  entries_.clear();
+  clearEntries();
   determination_.clear();
   rawMoments_.clear();
   rankMoments_.clear();
   support_.reset();
-  computed_ = 0;
   stochasticCount_ = 0;
   errorText_ = "No errors";
 }
 
 std::unique_ptr<SaResult> StandardResult::clone() const { return std::make_unique<StandardResult>(*this); }
-
-int StandardResult::fail(const std::string& text) {
-  clear();
-  errorText_ = text;
-  return 0;
-}
 
 int StandardResult::setAlpha(double alpha) {
   if (!(alpha > 0.0 && alpha < 1.0)) return 0;

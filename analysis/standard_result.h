@@ -103,7 +103,6 @@ class StandardResult : public SaResult {
   struct Support;  // what the significance tests need besides the stored values
 
   void copyFrom(const StandardResult& other);
-  int fail(const std::string& text);
   bool prepareSupport(ValueTable inputs, ValueTable outputs);
   void applySignificance(int runs);
   void rankMeasures();

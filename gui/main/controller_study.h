@@ -34,8 +34,23 @@ class ControllerStudy : public MainStudy {
   }
   void resetConfiguration() override { controller_.resetConfiguration(); }
   void showModelHelp(const std::string& demoName) override { controller_.showModelHelp(demoName); }
+  int loadConfiguration(const std::string& path) override {
+    return controller_.loadConfiguration(path);
+  }
+  int saveConfiguration(const std::string& path) override {
+    return path.empty() ? controller_.saveConfiguration() : controller_.saveConfiguration(path);
+  }
+  int loadSampleFile(const std::string& path) override { return controller_.loadSampleFile(path); }
+  int importExternalSamples(const std::string& path) override {
+    return controller_.importExternalSamples(path);
+  }
+  std::string projectFileName() const override {
+    return controller_.getConfiguration().getFileName();
+  }
+  bool hasAnalysis() const override { return controller_.getConfiguration().hasSpop() != 0; }
 
   std::optional<PrepSummary> prepSummary() const override;
+  std::optional<PrepSummary> loadedSampleSummary() const override;
   const ModelLink* model() const override;
 
  private:

@@ -5,11 +5,16 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/progress_windows.h"
+#include "platform/remembered_dirs.h"
+#include "study/configuration.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
 
 namespace pyxtar {
 namespace {
@@ -22,6 +27,19 @@ constexpr const char* kArrow = "../bitmaps/arrow.png";
 // mode (second menu, sixth entry).
 constexpr int kFileMenu = 0, kQuickSaveEntry = 2;
 constexpr int kDemoMenu = 1, kExitDemoEntry = 5;
+
+const StageDirectory kPrepStage{[] { return prepDirectory(); },
+                                [](const std::string& dir) { setPrepDirectory(dir); }};
+const StageDirectory kSpopStage{[] { return spopDirectory(); },
+                                [](const std::string& dir) { setSpopDirectory(dir); }};
+
+const std::vector<FileFilter> kProjectFilters = {{"*.psc", "*.psc (project's files)"},
+                                                 {"*.*", "*.* (all files)"}};
+
+bool readable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<bool>(in);
+}
 
 }  // namespace
 
@@ -141,8 +159,9 @@ void MainPanel::resetPanel(QObject*) {
 
 // ---- summaries -------------------------------------------------------------------------------------
 
-void MainPanel::writePrepSummary(PrepSummaryWriter writer) {
-  std::optional<PrepSummary> prep = study_->prepSummary();
+void MainPanel::writePrepSummary(PrepSummaryWriter writer, bool fromSamples) {
+  std::optional<PrepSummary> prep =
+      fromSamples ? study_->loadedSampleSummary() : study_->prepSummary();
   if (!prep) return;
   ui.TeConfiguration->setLines(prepSummaryLines(*prep, writer));
   ui.TeConfiguration->update();
@@ -265,6 +284,165 @@ void MainPanel::start(QObject*) {
     }
   }
   jobEnded();
+}
+
+// ---- study files -----------------------------------------------------------------------------------
+
+void MainPanel::showProjectFile() {
+  // The study keeps its previous project file when a save failed; the title follows the study.
+  const std::string name = study_->projectFileName();
+  if (name == Configuration::kNoFile) return;
+  setMenuEntrySensitive("MnMenu", kFileMenu, kQuickSaveEntry, true);
+  setWindowTitle(QString::fromStdString("Pyxtar - " + name));
+}
+
+void MainPanel::loadCfg(QObject*) {
+  if (refusedWhileBusy("loadCfg")) return;
+  if (study_->unsaved() &&
+      !questionBox(this, "  Discard current configuration\n and load a new one ?", "Warning",
+                   QuestionButtons::YesNo, Placement::Screen))
+    return;
+  std::optional<std::string> path = chooseFile(
+      {this, "Open Pyxtar configuration", false, kProjectFilters, ".", Placement::Window},
+      &kPrepStage);
+  if (!path) return;
+  if (!readable(*path)) {
+    errorBox(this, "  Error opening input file\n " + *path + "\n Loading Aborted.",
+             "Error opening file", Placement::Mouse);
+    return;
+  }
+  if (study_->loadConfiguration(*path) != 1) {
+    errorBox(this, "Error reading configuration file.", "Error opening file", Placement::Mouse);
+    return;
+  }
+  showProjectFile();
+  if (study_->prepSummary()) {
+    writePrepSummary(PrepSummaryWriter::SavedConfiguration);
+    setSensitive("BVisualize", true);
+    setLabel("TOldGeneration", "");
+    setLabel("TImportFile", "");
+  }
+  if (study_->model() != nullptr) {
+    writeModelSummary();
+    if (study_->isReadyToRun()) setSensitive("BStart", true);
+  }
+  if (study_->hasAnalysis()) setSensitive("BAnalyse", true);
+  update();
+}
+
+void MainPanel::saveCfg(QObject*) {
+  if (refusedWhileBusy("saveCfg")) return;
+  std::optional<std::string> path = chooseFile(
+      {this, "Save current configuration", true, kProjectFilters, ".", Placement::Screen},
+      &kPrepStage);
+  if (!path) return;
+  // A new file must be creatable; the test file goes again when the save does not write it.
+  bool created = false;
+  if (!readable(*path)) {
+    std::ofstream test(*path, std::ios::binary);
+    if (!test) {
+      errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
+      return;
+    }
+    created = true;
+  }
+  int saved = study_->saveConfiguration(*path);
+  std::error_code ignored;
+  if (saved != 1 && created && std::filesystem::is_regular_file(*path, ignored) &&
+      std::filesystem::file_size(*path, ignored) == 0)
+    std::filesystem::remove(*path, ignored);
+  showProjectFile();
+}
+
+void MainPanel::quickSave(QObject*) {
+  if (refusedWhileBusy("quickSave")) return;
+  const std::string name = study_->projectFileName();
+  if (name != Configuration::kNoFile) {
+    // Opened for appending, so that the test leaves the file as it is.
+    std::ofstream test(name, std::ios::binary | std::ios::app);
+    if (!test) {
+      errorBox(this, "  Error writing output file\n " + name, "Write error", Placement::Mouse);
+      return;
+    }
+  }
+  study_->saveConfiguration("");
+}
+
+void MainPanel::spopFile(QObject*) {
+  if (refusedWhileBusy("spopFile")) return;
+  setStatus("Saved configuration for UA/SA analysis");
+  std::string path;
+  if (restoring_) {
+    path = restorePath_;
+  } else {
+    std::optional<std::string> chosen = chooseFile(
+        {this,
+         "Open file for postprocessing",
+         false,
+         {{"*.spc", "*.spc (spop's files)"}, {"*.*", "*.* (all files)"}},
+         ".",
+         Placement::Window},
+        &kSpopStage);
+    if (!chosen) return;
+    path = *chosen;
+  }
+  repaint();
+  if (study_->loadAnalysisFile(path) != 1) {
+    errorBox(this, "  Error reading UA/SA file", "Error", Placement::Mouse);
+    return;
+  }
+  writePrepSummary(PrepSummaryWriter::SavedConfiguration);
+  setSensitive("BVisualize", true);
+  if (study_->isReadyToRun()) setSensitive("BStart", true);
+  setLabel("TOldGeneration", "");
+  setLabel("TSpopFile", path);
+  setSensitive("BAnalyse", true);
+  writeModelSummary();
+  update();
+}
+
+void MainPanel::resetConfiguration(QObject*) {
+  if (refusedWhileBusy("resetConfiguration")) return;
+  if (study_->unsaved() &&
+      !questionBox(this, "  Discard current configuration ?", "Warning", QuestionButtons::YesNo,
+                   Placement::Screen))
+    return;
+  study_->setDemoMode(1);
+  abortMonteCarlo(nullptr);
+  setStatus("Welcome to Pyxtar software");
+}
+
+void MainPanel::oldGeneration(QObject*) { loadSamples(false); }
+
+void MainPanel::importGeneration(QObject*) { loadSamples(true); }
+
+void MainPanel::loadSamples(bool import) {
+  if (refusedWhileBusy(import ? "importGeneration" : "oldGeneration")) return;
+  setStatus(import ? "Load external sample file" : "Load saved sample file");
+  std::string path;
+  if (restoring_) {
+    path = restorePath_;
+  } else {
+    FileBrowserRequest request{this, import ? "Open external file" : "Open preprocessed file",
+                               false, {}, ".", Placement::Window};
+    if (!import) request.filters.push_back({"*.sam", "*.sam (sample files)"});
+    request.filters.push_back({"*.*", "*.* (all files)"});
+    std::optional<std::string> chosen = chooseFile(request, &kPrepStage);
+    if (!chosen) return;
+    path = *chosen;
+  }
+  // The study reports a file it cannot read.
+  if ((import ? study_->importExternalSamples(path) : study_->loadSampleFile(path)) != 1) return;
+  writePrepSummary(import ? PrepSummaryWriter::ExternalSamples : PrepSummaryWriter::SampleFile,
+                   true);
+  setLabel(import ? "TImportFile" : "TOldGeneration", path);
+  setSensitive("BVisualize", true);
+  if (study_->isReadyToRun()) setSensitive("BStart", true);
+  setStatus(import ? "External samples file loaded" : "Saved sample file loaded");
+  setSensitive("BAnalyse", false);
+  setLabel("TSpopFile", "");
+  setLabel(import ? "TOldGeneration" : "TImportFile", "");
+  update();
 }
 
 // ---- shut-down -------------------------------------------------------------------------------------

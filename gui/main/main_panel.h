@@ -58,6 +58,14 @@ class MainPanel : public PMainPanel {
   void start(QObject* gadget) override;
   void abortMonteCarlo(QObject* gadget) override;
   void terminate(QObject* gadget) override;
+  // Study files.
+  void loadCfg(QObject* gadget) override;
+  void saveCfg(QObject* gadget) override;
+  void quickSave(QObject* gadget) override;
+  void spopFile(QObject* gadget) override;
+  void resetConfiguration(QObject* gadget) override;
+  void oldGeneration(QObject* gadget) override;
+  void importGeneration(QObject* gadget) override;
 
   // Demo mode: enters the named demo; leaves demo mode and resets the study and the window.
   virtual void enterDemo(const std::string& demoName);
@@ -73,7 +81,11 @@ class MainPanel : public PMainPanel {
  private:
   void setStatus(const std::string& text);
   void setFace(const char* button, bool active);
-  void writePrepSummary(PrepSummaryWriter writer);
+  void writePrepSummary(PrepSummaryWriter writer, bool fromSamples = false);
+  // After a project load or save: the title names the project file and quick save is offered.
+  void showProjectFile();
+  // The sample file commands share their steps; `import` picks the external samples file.
+  void loadSamples(bool import);
   void writeModelSummary();
   // Commands that must not run while a generation or a model run is active say so and return true.
   bool refusedWhileBusy(const char* command);
@@ -83,6 +95,10 @@ class MainPanel : public PMainPanel {
   std::unique_ptr<MainStudy> study_;
   QPixmap inactiveFace_;
   QPixmap activeFace_;
+  // While the start-up restore runs, the file commands take their file from restorePath_ and show
+  // no browser.
+  bool restoring_ = false;
+  std::string restorePath_;
   int jobDepth_ = 0;
   bool quitPending_ = false;
   bool shutDownDone_ = false;

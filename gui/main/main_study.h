@@ -39,9 +39,20 @@ class MainStudy {
   virtual int loadAnalysisFile(const std::string& path) = 0;
   virtual void resetConfiguration() = 0;
   virtual void showModelHelp(const std::string& demoName) = 0;
+  // Study files: a project file, saving under `path` ("" : the current project file name), a saved
+  // sample file, an external samples file. Refused (0) while busy.
+  virtual int loadConfiguration(const std::string& path) = 0;
+  virtual int saveConfiguration(const std::string& path) = 0;
+  virtual int loadSampleFile(const std::string& path) = 0;
+  virtual int importExternalSamples(const std::string& path) = 0;
+  // The project file name ("NO FILE" until the first project load or save).
+  virtual std::string projectFileName() const = 0;
+  virtual bool hasAnalysis() const = 0;  // a post-processor section is installed
 
   // The installed sections as the summaries show them; none when the section is absent.
   virtual std::optional<PrepSummary> prepSummary() const = 0;
+  // The same with the sample count taken from the sample rows (a loaded or imported sample).
+  virtual std::optional<PrepSummary> loadedSampleSummary() const = 0;
   virtual const ModelLink* model() const = 0;
 };
 

@@ -13,6 +13,12 @@ std::optional<PrepSummary> ControllerStudy::prepSummary() const {
   return prepSummaryOf(study.getPrep(), false);
 }
 
+std::optional<PrepSummary> ControllerStudy::loadedSampleSummary() const {
+  const Configuration& study = controller_.getConfiguration();
+  if (!study.hasPrep()) return std::nullopt;
+  return prepSummaryOf(study.getPrep(), true);
+}
+
 const ModelLink* ControllerStudy::model() const {
   const Configuration& study = controller_.getConfiguration();
   return study.hasModel() ? &study.getModel() : nullptr;

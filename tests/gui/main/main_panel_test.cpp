@@ -229,9 +229,9 @@ TEST_F(MainPanelTest, CommandsOfLaterWindowsWriteTheirDefaultLine) {
   Window window = makeWindow();
   MessageCapture messages;
   window.panel->gadget<QPushButton>("BConfigure")->click();
-  window.panel->menuEntry("MnMenu", 0, 0)->trigger();
+  window.panel->runCallback("selectInput");
   EXPECT_EQ(messages.lines(), (std::vector<std::string>{" QPushButton : configure method ...",
-                                                        " QAction : loadCfg method ..."}));
+                                                        " none : selectInput method ..."}));
   EXPECT_TRUE(window.study->calls.empty());
 }
 

@@ -16,6 +16,8 @@ class ScriptedStudy : public MainStudy {
   bool isBusy = false, demo = false, hasUnsaved = false, readyToRun = false;
   int monteCarlo = 0;
   int generateResult = 1, runResult = 1, loadResult = 1;
+  std::string projectFile = "NO FILE";
+  bool analysis = false;
   std::optional<PrepSummary> prep;
   std::unique_ptr<ModelLink> modelSection;
   std::vector<std::string> calls;
@@ -61,7 +63,26 @@ class ScriptedStudy : public MainStudy {
     hasUnsaved = false;
   }
   void showModelHelp(const std::string& name) override { calls.push_back("showModelHelp " + name); }
+  int loadConfiguration(const std::string& path) override {
+    calls.push_back("loadConfiguration " + path);
+    return loadResult;
+  }
+  int saveConfiguration(const std::string& path) override {
+    calls.push_back("saveConfiguration " + path);
+    return 1;
+  }
+  int loadSampleFile(const std::string& path) override {
+    calls.push_back("loadSampleFile " + path);
+    return loadResult;
+  }
+  int importExternalSamples(const std::string& path) override {
+    calls.push_back("importExternalSamples " + path);
+    return loadResult;
+  }
+  std::string projectFileName() const override { return projectFile; }
+  bool hasAnalysis() const override { return analysis; }
   std::optional<PrepSummary> prepSummary() const override { return prep; }
+  std::optional<PrepSummary> loadedSampleSummary() const override { return prep; }
   const ModelLink* model() const override { return modelSection.get(); }
 
  private:

@@ -1,0 +1,342 @@
+// The main window's file commands over the study controller: project load, save and quick save,
+// post-processor files, saved and external sample files and the reset, each with a chosen file, a
+// cancelled browser and a file that cannot be read; and their refusal during a job.
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/message_output.h"
+#include "gui/main/controller_study.h"
+#include "gui/main/main_panel.h"
+#include "platform/remembered_dirs.h"
+#include "prep/factor_uniform.h"
+#include "prep/random_sampling.h"
+#include "study/demo_install.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/main/scripted_study.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pyxtar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    ASSERT_TRUE(home.isValid());
+    workingDirectory = fs::current_path();
+    resetRememberedDirectories();
+    main = home.path().toStdString();
+    fs::create_directories(main + "/Demo");
+    fs::create_directories(main + "/projects");
+    for (const char* file : {"LevelE.dem", "LevelE.dat"})
+      fs::copy_file(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo/" + file,
+                    main + "/Demo/" + file);
+    std::string error;
+    ASSERT_EQ(installDemos(main, 0, &error), 1) << error;
+    writeFile(main + "/garbage.txt", "this is no study file\n1 2 3\n");
+    panel = std::make_unique<MainPanel>(
+        main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
+  }
+  void TearDown() override {
+    panel.reset();
+    resetRememberedDirectories();
+    fs::current_path(workingDirectory);
+  }
+
+  static void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  ControllerStudy& study() { return dynamic_cast<ControllerStudy&>(panel->study()); }
+  Configuration& configuration() { return study().controller().getConfiguration(); }
+  std::string title() const { return panel->windowTitle().toStdString(); }
+  std::string summary() { return panel->gadget<MultiLineText>("TeConfiguration")->text(); }
+  bool quickSaveOffered() { return panel->menuEntry("MnMenu", 0, 2)->isEnabled(); }
+
+  // Two uniform factors and a random design of 20 samples, generated into run.sam.
+  void generatedStudy() {
+    PrepConfiguration prep;
+    for (const char* name : {"x1", "x2"}) {
+      auto factor = std::make_unique<UniformFactor>();
+      factor->setName(name);
+      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
+    }
+    RandomSampling random;
+    ASSERT_EQ(random.setExecutions(20), 1);
+    prep.setSamplingMethod(&random);
+    prep.setSampleFileName(main + "/run.sam");
+    configuration().setPrep(prep);
+    panel->runCallback("generate");
+    ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
+    ASSERT_TRUE(study().unsaved());
+  }
+
+  QTemporaryDir home;
+  std::string main;
+  fs::path workingDirectory;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<MainPanel> panel;
+};
+
+TEST_F(FileCommandsTest, BrowsersHaveTheirTitlesFiltersAndDirectoriesAndCancelChangesNothing) {
+  struct Case {
+    const char* command;
+    const char* title;
+    bool save;
+    std::vector<std::string> patterns;
+    std::string status;  // after the cancelled browser
+  };
+  const std::vector<Case> cases = {
+      {"loadCfg", "Open Pyxtar configuration", false, {"*.psc", "*.*"}, "Welcome to Pyxtar software."},
+      {"saveCfg", "Save current configuration", true, {"*.psc", "*.*"}, "Welcome to Pyxtar software."},
+      {"spopFile", "Open file for postprocessing", false, {"*.spc", "*.*"},
+       "Saved configuration for UA/SA analysis"},
+      {"oldGeneration", "Open preprocessed file", false, {"*.sam", "*.*"}, "Load saved sample file"},
+      {"importGeneration", "Open external file", false, {"*.*"}, "Load external sample file"},
+  };
+  setPrepDirectory(main + "/projects");
+  setSpopDirectory(main + "/Demo");
+  for (const Case& c : cases) {
+    panel->setLabel("MlKelvora", "Welcome to Pyxtar software.");
+    dialogs.fileBrowsers.clear();
+    dialogs.answerFile(std::nullopt);
+    panel->runCallback(c.command);
+    ASSERT_EQ(dialogs.fileBrowsers.size(), 1u) << c.command;
+    const FileBrowserRequest& browser = dialogs.fileBrowsers[0];
+    EXPECT_EQ(browser.title, c.title);
+    EXPECT_EQ(browser.save, c.save) << c.command;
+    std::vector<std::string> patterns;
+    for (const FileFilter& filter : browser.filters) patterns.push_back(filter.pattern);
+    EXPECT_EQ(patterns, c.patterns) << c.command;
+    EXPECT_EQ(browser.startDirectory,
+              std::string(c.command) == "spopFile" ? main + "/Demo" : main + "/projects");
+    EXPECT_EQ(panel->label("MlKelvora"), c.status) << c.command;
+    EXPECT_EQ(title(), MainPanel::kTitle) << c.command;
+  }
+  EXPECT_EQ(dialogs.fileBrowsers.back().filters[0].description, "*.* (all files)");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(configuration().hasPrep());
+  EXPECT_FALSE(quickSaveOffered());
+}
+
+TEST_F(FileCommandsTest, SaveQuickSaveAndLoadAProject) {
+  generatedStudy();
+  const std::string project = main + "/projects/study.psc";
+  dialogs.answerFile(project);
+  panel->runCallback("saveCfg");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(fs::file_size(project) > 0);
+  EXPECT_EQ(title(), "Pyxtar - " + project);
+  EXPECT_TRUE(quickSaveOffered());
+  EXPECT_FALSE(study().unsaved());
+  EXPECT_EQ(prepDirectory(), main + "/projects");
+
+  // Quick save writes the project file again without a browser.
+  fs::remove(project);
+  panel->menuEntry("MnMenu", 0, 2)->trigger();
+  EXPECT_TRUE(fs::exists(project));
+  EXPECT_EQ(dialogs.fileBrowsers.size(), 1u);
+  EXPECT_EQ(title(), "Pyxtar - " + project);
+
+  // The reset keeps the project file name; loading it back brings the sample section.
+  panel->runCallback("resetConfiguration");
+  EXPECT_TRUE(dialogs.boxes.empty());  // nothing unsaved: no question
+  EXPECT_EQ(panel->label("MlKelvora"), "Welcome to Pyxtar software");
+  EXPECT_FALSE(quickSaveOffered());
+  EXPECT_FALSE(configuration().hasPrep());
+  EXPECT_EQ(summary(), "No data available");
+
+  dialogs.answerFile(project);
+  panel->runCallback("loadCfg");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(title(), "Pyxtar - " + project);
+  EXPECT_TRUE(quickSaveOffered());
+  EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
+  EXPECT_TRUE(summary().starts_with("Saved Configuration\nTotal factors: 2\n")) << summary();
+  EXPECT_TRUE(panel->isSensitive("BVisualize"));
+  EXPECT_FALSE(panel->isSensitive("BAnalyse"));
+}
+
+TEST_F(FileCommandsTest, UnsavedChangesAreDiscardedOnlyAfterYes) {
+  generatedStudy();
+  // loadCfg: "No" shows no browser.
+  dialogs.answerBox(false);
+  panel->runCallback("loadCfg");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "  Discard current configuration\n and load a new one ?");
+  EXPECT_EQ(dialogs.boxes[0].title, "Warning");
+  EXPECT_TRUE(dialogs.fileBrowsers.empty());
+
+  // resetConfiguration: "No" keeps the study, "Yes" empties it.
+  dialogs.answerBox(false);
+  panel->runCallback("resetConfiguration");
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].message, "  Discard current configuration ?");
+  EXPECT_TRUE(configuration().hasPrep());
+  dialogs.answerBox(true);
+  panel->runCallback("resetConfiguration");
+  EXPECT_FALSE(configuration().hasPrep());
+  EXPECT_FALSE(study().unsaved());
+  EXPECT_FALSE(panel->isSensitive("BVisualize"));
+  EXPECT_EQ(panel->label("MlKelvora"), "Welcome to Pyxtar software");
+}
+
+TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
+  struct Case {
+    const char* command;
+    std::string path;
+    std::string message;
+    std::string boxTitle;
+  };
+  const std::string missing = main + "/missing.psc";
+  const std::string garbage = main + "/garbage.txt";
+  const std::string unwritable = main + "/no such folder/study.psc";
+  const std::vector<Case> cases = {
+      {"loadCfg", missing, "  Error opening input file\n " + missing + "\n Loading Aborted.",
+       "Error opening file"},
+      {"loadCfg", garbage, "Error reading configuration file.", "Error opening file"},
+      {"spopFile", garbage, "  Error reading UA/SA file", "Error"},
+      {"oldGeneration", garbage, "Error reading samples file", "Error"},
+      {"importGeneration", garbage, "Error reading external samples file", "Error"},
+      {"saveCfg", unwritable, "  Error writing output file\n " + unwritable, "Write error"},
+  };
+  generatedStudy();
+  study().controller().saveConfiguration(main + "/projects/kept.psc");
+  panel->runCallback("resetConfiguration");
+  generatedStudy();
+  const std::string before = summary();
+  const std::string titleBefore = title();  // "Pyxtar" after the reset
+  for (const Case& c : cases) {
+    dialogs.boxes.clear();
+    dialogs.answerBox(true);  // discard the unsaved study (loadCfg)
+    dialogs.answerFile(c.path);
+    panel->runCallback(c.command);
+    ASSERT_FALSE(dialogs.boxes.empty()) << c.command;
+    const BoxRequest& box = dialogs.boxes.back();
+    EXPECT_EQ(box.kind, BoxKind::Error) << c.command;
+    EXPECT_EQ(box.message, c.message) << c.command;
+    EXPECT_EQ(box.title, c.boxTitle) << c.command;
+    EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20) << c.command;
+    EXPECT_EQ(configuration().getFileName(), main + "/projects/kept.psc") << c.command;
+    EXPECT_TRUE(study().unsaved()) << c.command;
+    EXPECT_EQ(summary(), before) << c.command;
+    EXPECT_EQ(title(), titleBefore) << c.command;
+  }
+  EXPECT_FALSE(fs::exists(unwritable));
+  EXPECT_FALSE(quickSaveOffered());
+}
+
+TEST_F(FileCommandsTest, ASaveTheStudyCannotWriteKeepsTheTitleAndLeavesNoEmptyFile) {
+  generatedStudy();
+  const std::string directory = main + "/projects/study.psc";
+  fs::create_directory(directory);  // a folder where the file should go: the write fails
+  dialogs.answerFile(directory);
+  panel->runCallback("saveCfg");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
+            "application?");
+  EXPECT_EQ(title(), MainPanel::kTitle);
+  EXPECT_FALSE(quickSaveOffered());
+  EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);
+}
+
+TEST_F(FileCommandsTest, SampleFilesAndPostProcessorFilesFillTheirFields) {
+  generatedStudy();
+  const std::string samples = main + "/run.sam";
+  panel->runCallback("resetConfiguration");  // unsaved: "No" answer by default keeps it
+  dialogs.answerBox(true);
+  panel->runCallback("resetConfiguration");
+  ASSERT_FALSE(configuration().hasPrep());
+
+  panel->setLabel("TImportFile", "earlier.txt");
+  dialogs.answerFile(samples);
+  panel->runCallback("oldGeneration");
+  EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
+  EXPECT_EQ(panel->label("MlKelvora"), "Saved sample file loaded");
+  EXPECT_EQ(panel->label("TOldGeneration"), samples);
+  EXPECT_EQ(panel->label("TImportFile"), "");
+  EXPECT_TRUE(summary().find("Generated sample size: 20") != std::string::npos) << summary();
+  EXPECT_TRUE(panel->isSensitive("BVisualize"));
+  EXPECT_FALSE(panel->isSensitive("BAnalyse"));
+  EXPECT_EQ(prepDirectory(), main);
+
+  const std::string analysis = main + "/Demo/LevelE.dem";
+  panel->setLabel("TImportFile", "earlier.txt");
+  dialogs.answerFile(analysis);
+  panel->runCallback("spopFile");
+  EXPECT_EQ(dialogs.boxes.size(), 2u);  // only the two discard questions before
+  EXPECT_TRUE(configuration().hasSpop());
+  EXPECT_EQ(panel->label("TSpopFile"), analysis);
+  EXPECT_EQ(panel->label("TOldGeneration"), "");
+  EXPECT_EQ(panel->label("TImportFile"), "earlier.txt");
+  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+  EXPECT_TRUE(summary().starts_with("Saved Configuration\n"));
+  EXPECT_EQ(spopDirectory(), main + "/Demo");
+  EXPECT_EQ(title(), "Pyxtar");  // as the reset left it
+  EXPECT_FALSE(quickSaveOffered());
+}
+
+TEST_F(FileCommandsTest, ImportedSamplesGoToTheImportField) {
+  testing::ScriptedStudy* scripted = nullptr;
+  auto owned = std::make_unique<testing::ScriptedStudy>();
+  scripted = owned.get();
+  scripted->prep = PrepSummary{2, "External", 2, 7, "/data/ext.txt", false};
+  scripted->analysis = true;
+  MainPanel window("/opt/pyxtar",
+                   PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr},
+                   std::move(owned));
+  window.setLabel("TSpopFile", "old.spc");
+  window.setLabel("TOldGeneration", "old.sam");
+  window.setSensitive("BAnalyse", true);
+  dialogs.answerFile("/data/ext.txt");
+  window.runCallback("importGeneration");
+  EXPECT_EQ(scripted->calls, std::vector<std::string>{"importExternalSamples /data/ext.txt"});
+  EXPECT_EQ(window.label("TImportFile"), "/data/ext.txt");
+  EXPECT_EQ(window.label("TSpopFile"), "");
+  EXPECT_EQ(window.label("TOldGeneration"), "");
+  EXPECT_FALSE(window.isSensitive("BAnalyse"));
+  EXPECT_EQ(window.label("MlKelvora"), "External samples file loaded");
+  EXPECT_TRUE(window.gadget<MultiLineText>("TeConfiguration")->text().starts_with(
+      "External Configuration\n"));
+}
+
+TEST_F(FileCommandsTest, FileCommandsAreRefusedDuringAJob) {
+  auto owned = std::make_unique<testing::ScriptedStudy>();
+  testing::ScriptedStudy* scripted = owned.get();
+  scripted->hasUnsaved = true;
+  scripted->projectFile = main + "/projects/p.psc";
+  MainPanel window("/opt/pyxtar",
+                   PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr},
+                   std::move(owned));
+  MessageCapture messages;
+  const std::vector<std::string> commands = {"loadCfg",  "saveCfg",       "quickSave",
+                                             "spopFile", "resetConfiguration", "oldGeneration",
+                                             "importGeneration"};
+  scripted->duringJob = [&] {
+    for (const std::string& command : commands) {
+      dialogs.answerFile(main + "/any.psc");
+      dialogs.answerBox(true);
+      window.runCallback(command);
+    }
+  };
+  window.runCallback("generate");
+  EXPECT_EQ(scripted->calls, std::vector<std::string>{"generateSamples"});
+  EXPECT_TRUE(dialogs.fileBrowsers.empty());
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(messages.lines().size(), commands.size());
+  EXPECT_EQ(messages.lines()[0], " loadCfg: refused while a generation or a model run is active");
+  EXPECT_EQ(window.label("MlKelvora"), "Welcome to Pyxtar software.");
+  EXPECT_FALSE(fs::exists(main + "/projects/p.psc"));
+}
+
+}  // namespace
+}  // namespace pyxtar
