@@ -83,7 +83,6 @@ void LatinSampling::resetGeneration() {
   dependenceGenerator_.reset();
   columnBuffer_.clear();
   parentBuffer_.clear();
-  bufferedColumn_ = -1;
 }
 
 void LatinSampling::write(std::ostream& out) const { writeCommonFields(out, true); }
@@ -312,12 +311,9 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
     if (hasParent(f)) {
       rowCounter_ = swaps;
     } else {
-      if (bufferedColumn_ != f) {
-        const double* values = designColumn(samples, f, rows, errorText_);
-        if (!values) return -1.0f;
-        columnBuffer_.assign(values, values + rows);
-        bufferedColumn_ = f;
-      }
+      // The transpositions act on the matrix's cached column itself.
+      double* column = designColumn(samples, f, rows, errorText_);
+      if (!column) return -1.0f;
       const double done = static_cast<double>(swaps) * j;
       const double scale = 2.0 * m * rows;
       // How far this call goes: the transpositions until the progress reaches the target.
@@ -330,7 +326,6 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       constexpr int kBatch = 32;
       int pairs[2 * kBatch];
       double draws[2 * kBatch];
-      double* column = columnBuffer_.data();
       for (int i = rowCounter_; i < stop;) {
         const int count = std::min(kBatch, stop - i);
         nextUniforms(draws, 2 * count);
@@ -351,12 +346,6 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       progress_ = reached;
     }
     if (rowCounter_ >= swaps) {
-      if (bufferedColumn_ == f) {
-        double* column = designColumn(samples, f, rows, errorText_);
-        if (!column) return -1.0f;
-        std::copy(columnBuffer_.begin(), columnBuffer_.end(), column);
-        bufferedColumn_ = -1;
-      }
       rowCounter_ = 0;
       ++factorCounter_;
     }
@@ -366,8 +355,6 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       progress_ = 45.0f;
       phase_ = 2;
       factorCounter_ = rowCounter_ = 0;
-      columnBuffer_.clear();
-      columnBuffer_.shrink_to_fit();
     }
   }
   // Phase 2: children drawn from their parents, constants, 45 to 50.
