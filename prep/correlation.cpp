@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #include "numerics/random.h"
@@ -265,6 +267,47 @@ void RankCorrelation::decompose() {
     for (int k = 0; k < m; ++k) decomposition_[static_cast<size_t>(k) * m + c] = at(l, c, k);
 }
 
+namespace {
+
+// A value as an unsigned key with the same order (equal values, 0 and -0 alike, equal keys).
+struct RankEntry {
+  std::uint64_t key;
+  int row;
+};
+
+std::uint64_t orderedBits(double value) {
+  if (value == 0) value = 0;  // -0 sorts as 0
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// Sorts by key, least significant 11 bits first: six stable counting passes (small enough
+// tables of buckets for the scatter to stay in the caches).
+void radixSort(std::vector<RankEntry>& entries, std::vector<RankEntry>& scratch) {
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  std::vector<std::size_t> start(kBuckets);
+  RankEntry* from = entries.data();
+  RankEntry* to = scratch.data();
+  const std::size_t n = entries.size();
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(start.begin(), start.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) ++start[(from[i].key >> shift) & (kBuckets - 1)];
+    std::size_t sum = 0;
+    for (std::size_t& s : start) {
+      const std::size_t count = s;
+      s = sum;
+      sum += count;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[start[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  static_assert((64 + kBits - 1) / kBits % 2 == 0, "an even number of passes ends in `entries`");
+}
+
+}  // namespace
+
 void RankCorrelation::buildRanks(std::vector<double>& columns, int rows, int) {
   const int m = size_;
   if (rows <= 0 || m <= 0) return;
@@ -302,23 +345,19 @@ void RankCorrelation::buildRanks(std::vector<double>& columns, int rows, int) {
     }
   }
   // Ranks: the row at sorted position p receives p. Without equal values every sort gives the
-  // same ranks, so the library sort of (value, row) pairs serves; a column with equal values (or
+  // same ranks, so a radix sort of (value, row) pairs serves; a column with equal values (or
   // not-a-number) takes the partition-exchange sort, whose order of equal values is the rule.
-  struct Entry {
-    double value;
-    int row;
-  };
-  std::vector<Entry> entries(static_cast<size_t>(rows));
+  std::vector<RankEntry> entries(static_cast<size_t>(rows)), scratch(static_cast<size_t>(rows));
   std::vector<double> sorted;
   std::vector<int> index;
   for (int c = 0; c < m; ++c) {
     double* column = columns.data() + static_cast<size_t>(c) * rows;
     bool distinct = std::none_of(column, column + rows, [](double v) { return std::isnan(v); });
     if (distinct) {
-      for (int i = 0; i < rows; ++i) entries[static_cast<size_t>(i)] = {column[i], i};
-      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.value < b.value; });
-      distinct = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-                   return a.value == b.value;
+      for (int i = 0; i < rows; ++i) entries[static_cast<size_t>(i)] = {orderedBits(column[i]), i};
+      radixSort(entries, scratch);
+      distinct = std::adjacent_find(entries.begin(), entries.end(), [](const RankEntry& a, const RankEntry& b) {
+                   return a.key == b.key;
                  }) == entries.end();
     }
     if (distinct) {
