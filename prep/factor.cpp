@@ -273,53 +273,8 @@ int ContinuousFactor::buildCumulativeTable() {
 
 double ContinuousFactor::invertInSegment(double p, double relativeTolerance, int maxIterations,
                                          bool earlyReturn) const {
-  if (!(p >= 0)) p = 0;  // also not-a-number, e.g. from truncations read from a damaged file
-  if (p > 1) p = 1;
-  int k = static_cast<int>(100 * p);
-  if (k >= 100) return table_[100].x;
-  if (k < 0) k = 0;
-  CumulativePoint lo = table_[static_cast<std::size_t>(k)];
-  CumulativePoint hi = table_[static_cast<std::size_t>(k) + 1];
-  const double tol = std::fabs(lo.F) * relativeTolerance;
-  if (earlyReturn && std::fabs(lo.F - p) < tol) return lo.x;
-  if (std::fabs(lo.F - hi.F) <= tol) return (lo.x + hi.x) / 2;
-
-  // The bracket [lo, hi] shrinks as in a bisection (a point with F <= p becomes lo, any other
-  // hi) and the loop ends on the bisection's own condition, but the points come from regula
-  // falsi with the Illinois rule: a few evaluations instead of about thirty. The aim alternates a
-  // quarter of the tolerance above and below p, so that once the root is found the next point
-  // lands just beyond it and both ends close in. After kInterpolations points the rest is
-  // plain halving, which bounds the work for any cumulative.
-  constexpr int kInterpolations = 8;
-  double loResidual = lo.F - p;  // the Illinois rule halves the residual of an end that stays
-  double hiResidual = hi.F - p;
-  int lastMoved = 0;  // -1: lo moved last, +1: hi moved last
-  for (int it = 0; it < maxIterations; ++it) {
-    const double mid = (lo.x + hi.x) / 2;
-    double xm = mid;
-    if (it < kInterpolations && loResidual <= 0 && hiResidual > 0) {
-      const double quarter = 0.25 * std::fabs(lo.F) * relativeTolerance;
-      const double aim = lastMoved < 0 ? quarter : lastMoved > 0 ? -quarter : 0.0;
-      const double t = (aim - loResidual) / (hiResidual - loResidual);
-      const double xi = lo.x + (hi.x - lo.x) * t;
-      if (xi > lo.x && xi < hi.x) xm = xi;
-    }
-    if (xm == lo.x || xm == hi.x) break;  // the bracket cannot shrink any more
-    const double fm = tableCumulative(xm);
-    if (fm <= p) {
-      lo = {xm, fm};
-      loResidual = fm - p;
-      if (lastMoved < 0) hiResidual /= 2;
-      lastMoved = -1;
-    } else {
-      hi = {xm, fm};
-      hiResidual = fm - p;
-      if (lastMoved > 0) loResidual /= 2;
-      lastMoved = 1;
-    }
-    if (!(std::fabs(lo.F - hi.F) > std::fabs(lo.F) * relativeTolerance)) break;
-  }
-  return (lo.x + hi.x) / 2;
+  return invertInSegmentWith([this](double x) { return tableCumulative(x); }, p, relativeTolerance, maxIterations,
+                             earlyReturn);
 }
 
 double ContinuousFactor::inverseCumulative(double p) const {
@@ -327,6 +282,10 @@ double ContinuousFactor::inverseCumulative(double p) const {
   if (!(p >= 0)) p = 0;  // also NaN
   if (p > 1) p = 1;
   return invertInSegment(p, 1e-11, 1002, true);
+}
+
+void ContinuousFactor::inverseCumulatives(double* values, int count) const {
+  for (int i = 0; i < count; ++i) values[i] = inverseCumulative(values[i]);
 }
 
 // ---------------------------------------------------------------- TruncatedFactor

@@ -13,6 +13,7 @@
 //   note (possibly empty)
 //   flag, then the parameters each preceded by a TAB (class-specific lines follow for some classes)
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -119,6 +120,8 @@ class ContinuousFactor : public Factor {
   // inside one table interval that ends as a bisection would (the interval spans a relative
   // 1e-11 in probability). 0 without a built table.
   virtual double inverseCumulative(double p) const;
+  // Replaces each of `count` probabilities by its inverseCumulative.
+  virtual void inverseCumulatives(double* values, int count) const;
   virtual double density(double x) const = 0;
 
   void clearCumulativeTable() { std::vector<CumulativePoint>().swap(table_); }
@@ -130,6 +133,11 @@ class ContinuousFactor : public Factor {
   // The search between table points k and k + 1 for probability p: the bracket shrinks until
   // its ends differ by at most relativeTolerance x |F(lo)| in probability, or cannot shrink.
   double invertInSegment(double p, double relativeTolerance, int maxIterations, bool earlyReturn) const;
+  // The same search with the cumulative given as a callable (a class may pass its own function
+  // for the compiler to inline it).
+  template <typename Cumulative>
+  double invertInSegmentWith(const Cumulative& cumulativeAt, double p, double relativeTolerance, int maxIterations,
+                             bool earlyReturn) const;
   // The cumulative as the inversion evaluates it, once the table is built: classes whose
   // `cumulative` checks its parameters on every call skip the check here (table building has
   // done it).
@@ -163,6 +171,58 @@ class TruncatedFactor : public ContinuousFactor {
   double leftTruncation_;
   double rightTruncation_;
 };
+
+template <typename Cumulative>
+double ContinuousFactor::invertInSegmentWith(const Cumulative& cumulativeAt, double p, double relativeTolerance,
+                                             int maxIterations, bool earlyReturn) const {
+  if (!(p >= 0)) p = 0;  // also not-a-number, e.g. from truncations read from a damaged file
+  if (p > 1) p = 1;
+  int k = static_cast<int>(100 * p);
+  if (k >= 100) return table_[100].x;
+  if (k < 0) k = 0;
+  CumulativePoint lo = table_[static_cast<std::size_t>(k)];
+  CumulativePoint hi = table_[static_cast<std::size_t>(k) + 1];
+  const double tol = std::fabs(lo.F) * relativeTolerance;
+  if (earlyReturn && std::fabs(lo.F - p) < tol) return lo.x;
+  if (std::fabs(lo.F - hi.F) <= tol) return (lo.x + hi.x) / 2;
+
+  // The bracket [lo, hi] shrinks as in a bisection (a point with F <= p becomes lo, any other
+  // hi) and the loop ends on the bisection's own condition, but the points come from regula
+  // falsi with the Illinois rule: a few evaluations instead of about thirty. The aim alternates a
+  // quarter of the tolerance above and below p, so that once the root is found the next point
+  // lands just beyond it and both ends close in. After kInterpolations points the rest is
+  // plain halving, which bounds the work for any cumulative.
+  constexpr int kInterpolations = 8;
+  double loResidual = lo.F - p;  // the Illinois rule halves the residual of an end that stays
+  double hiResidual = hi.F - p;
+  int lastMoved = 0;  // -1: lo moved last, +1: hi moved last
+  for (int it = 0; it < maxIterations; ++it) {
+    const double mid = (lo.x + hi.x) / 2;
+    double xm = mid;
+    if (it < kInterpolations && loResidual <= 0 && hiResidual > 0) {
+      const double quarter = 0.25 * std::fabs(lo.F) * relativeTolerance;
+      const double aim = lastMoved < 0 ? quarter : lastMoved > 0 ? -quarter : 0.0;
+      const double t = (aim - loResidual) / (hiResidual - loResidual);
+      const double xi = lo.x + (hi.x - lo.x) * t;
+      if (xi > lo.x && xi < hi.x) xm = xi;
+    }
+    if (xm == lo.x || xm == hi.x) break;  // the bracket cannot shrink any more
+    const double fm = cumulativeAt(xm);
+    if (fm <= p) {
+      lo = {xm, fm};
+      loResidual = fm - p;
+      if (lastMoved < 0) hiResidual /= 2;
+      lastMoved = -1;
+    } else {
+      hi = {xm, fm};
+      hiResidual = fm - p;
+      if (lastMoved > 0) loResidual /= 2;
+      lastMoved = 1;
+    }
+    if (!(std::fabs(lo.F - hi.F) > std::fabs(lo.F) * relativeTolerance)) break;
+  }
+  return (lo.x + hi.x) / 2;
+}
 
 // A new factor of the class with that type name ("Normal", ..., "Dummy"), default-constructed;
 // null for an unknown type name.

@@ -40,6 +40,21 @@ bool readRecords(std::istream& in, std::int32_t& flag, Records& records) {
   return true;
 }
 
+// inverseCumulative for each value, with the class's own walk as the cumulative.
+template <typename Cumulative>
+void invertAll(const std::vector<CumulativePoint>& table, double* values, int count, const Cumulative& invert) {
+  for (int i = 0; i < count; ++i) {
+    double p = values[i];
+    if (table.size() != ContinuousFactor::kTablePoints) {
+      values[i] = 0;
+      continue;
+    }
+    if (!(p >= 0)) p = 0;  // also NaN
+    if (p > 1) p = 1;
+    values[i] = invert(p);
+  }
+}
+
 int sumIsOne(const Records& records, std::string& errorText) {
   double sum = 0;
   for (const auto& record : records) sum += record->getWeight();
@@ -154,6 +169,12 @@ double UniformFactor::tableCumulative(double x) const {
   return sum;
 }
 
+void UniformFactor::inverseCumulatives(double* values, int count) const {
+  invertAll(table_, values, count, [this](double p) {
+    return invertInSegmentWith([this](double x) { return UniformFactor::tableCumulative(x); }, p, 1e-11, 1002, true);
+  });
+}
+
 double UniformFactor::density(double x) const {
   for (const auto& r : intervals_) {
     if (r->getLeft() > x) return 0;
@@ -245,6 +266,13 @@ double LogUniformFactor::tableCumulative(double x) const {
     break;
   }
   return sum;
+}
+
+void LogUniformFactor::inverseCumulatives(double* values, int count) const {
+  invertAll(table_, values, count, [this](double p) {
+    return invertInSegmentWith([this](double x) { return LogUniformFactor::tableCumulative(x); }, p, 1e-11, 1002,
+                               true);
+  });
 }
 
 double LogUniformFactor::density(double x) const {

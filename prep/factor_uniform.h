@@ -69,6 +69,8 @@ class UniformFactor : public ContinuousFactor {
   // -1 when a record has no width (or, log-uniform, a bound <= 0).
   double cumulative(double x) const override;
   double density(double x) const override;
+  // The inversion with the walk of the records inlined.
+  void inverseCumulatives(double* values, int count) const override;
 
   // Appends a copy of the record; refused with "Too much intervals stored" or "Interval to insert
   // overloads previous intervals stored".
@@ -101,6 +103,7 @@ class LogUniformFactor : public UniformFactor {
   double getStandardDeviation() const override;
   double cumulative(double x) const override;
   double density(double x) const override;
+  void inverseCumulatives(double* values, int count) const override;
 
  protected:
   bool hasValidRecords() const override;

@@ -22,6 +22,31 @@ double* designColumn(SampleValues& samples, int column, int rows, std::string& e
   return values;
 }
 
+// How far a call goes: from `first` units done, with the progress now at `current`, the first
+// count in (first, last] whose progress reaches the target, or `last`. The progress must not
+// decrease with the count, so a binary search finds the count that stepping one unit at a time
+// would stop at. `reached` receives the progress at the returned count.
+template <typename Progress>
+int advanceTo(int first, int last, float current, float target, Progress progress, float& reached) {
+  reached = current;
+  if (first >= last || !(current < target)) return first;
+  int below = first, at = last;  // the answer lies in (below, at]
+  if (progress(at) < target) {
+    reached = progress(at);
+    return last;
+  }
+  while (at - below > 1) {
+    const int middle = below + (at - below) / 2;
+    if (progress(middle) >= target) {
+      at = middle;
+    } else {
+      below = middle;
+    }
+  }
+  reached = progress(at);
+  return at;
+}
+
 }  // namespace
 
 LatinSampling::LatinSampling() : SamplingMethod(kLatinSampling, kName) {
@@ -58,7 +83,6 @@ void LatinSampling::resetGeneration() {
   dependenceGenerator_.reset();
   columnBuffer_.clear();
   parentBuffer_.clear();
-  bufferedColumn_ = -1;
 }
 
 void LatinSampling::write(std::ostream& out) const { writeCommonFields(out, true); }
@@ -152,12 +176,9 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
     const double constantEntry = constant ? constantValue(factors, f) : 0.0;
     const double done = static_cast<double>(rows) * j;
     // How far this call goes: the rows until the progress reaches the target.
-    int stop = rowCounter_;
     float reached = progress_;
-    while (stop < rows && reached < target) {
-      ++stop;
-      reached = static_cast<float>((done + stop) / total * 25.0);
-    }
+    const int stop = advanceTo(rowCounter_, rows, progress_, target,
+                               [&](int count) { return static_cast<float>((done + count) / total * 25.0); }, reached);
     if (stochastic) {
       if (!storeStratified(samples, n, f, rowCounter_, stop, create)) return -1.0f;
     } else if (constant || create) {
@@ -262,12 +283,10 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
     } else {
       const double done = static_cast<double>(rows) * j;
       // How far this call goes: the rows until the progress reaches the target.
-      int stop = rowCounter_;
       float reached = progress_;
-      while (stop < rows && reached < target) {
-        ++stop;
-        reached = static_cast<float>((done + stop) / stochasticTotal * 25.0);
-      }
+      const int stop = advanceTo(
+          rowCounter_, rows, progress_, target,
+          [&](int count) { return static_cast<float>((done + count) / stochasticTotal * 25.0); }, reached);
       if (!storeStratified(samples, n, f, rowCounter_, stop, j == 0)) return -1.0f;
       rowCounter_ = stop;
       progress_ = reached;
@@ -292,27 +311,21 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
     if (hasParent(f)) {
       rowCounter_ = swaps;
     } else {
-      if (bufferedColumn_ != f) {
-        const double* values = designColumn(samples, f, rows, errorText_);
-        if (!values) return -1.0f;
-        columnBuffer_.assign(values, values + rows);
-        bufferedColumn_ = f;
-      }
+      // The transpositions act on the matrix's cached column itself.
+      double* column = designColumn(samples, f, rows, errorText_);
+      if (!column) return -1.0f;
       const double done = static_cast<double>(swaps) * j;
       const double scale = 2.0 * m * rows;
       // How far this call goes: the transpositions until the progress reaches the target.
-      int stop = rowCounter_;
       float reached = progress_;
-      while (stop < swaps && reached < target) {
-        ++stop;
-        reached = static_cast<float>((stop + done) / scale * 20.0 + 25.0);
-      }
+      const int stop = advanceTo(
+          rowCounter_, swaps, progress_, target,
+          [&](int count) { return static_cast<float>((count + done) / scale * 20.0 + 25.0); }, reached);
       // The transpositions in their order, a batch of pairs drawn ahead so that the memory of
       // the entries can be fetched while the earlier ones are swapped.
       constexpr int kBatch = 32;
       int pairs[2 * kBatch];
       double draws[2 * kBatch];
-      double* column = columnBuffer_.data();
       for (int i = rowCounter_; i < stop;) {
         const int count = std::min(kBatch, stop - i);
         nextUniforms(draws, 2 * count);
@@ -333,12 +346,6 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       progress_ = reached;
     }
     if (rowCounter_ >= swaps) {
-      if (bufferedColumn_ == f) {
-        double* column = designColumn(samples, f, rows, errorText_);
-        if (!column) return -1.0f;
-        std::copy(columnBuffer_.begin(), columnBuffer_.end(), column);
-        bufferedColumn_ = -1;
-      }
       rowCounter_ = 0;
       ++factorCounter_;
     }
@@ -348,8 +355,6 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       progress_ = 45.0f;
       phase_ = 2;
       factorCounter_ = rowCounter_ = 0;
-      columnBuffer_.clear();
-      columnBuffer_.shrink_to_fit();
     }
   }
   // Phase 2: children drawn from their parents, constants, 45 to 50.

@@ -44,7 +44,6 @@ class LatinSampling : public SamplingMethod {
   std::vector<double> columnBuffer_;
   std::vector<double> parentBuffer_;
   int stochasticIndex_ = 0;
-  int bufferedColumn_ = -1;
 };
 
 }  // namespace pyxtar

@@ -130,10 +130,17 @@ int PrepConfiguration::generateStep(int target) {
         fail(samples_->getErrorText() + ": generation aborted");
         return -1;
       }
-      for (; s < rows && progress < target; ++s) {
-        const double u = column[s];
-        column[s] = discrete ? discrete->discreteInverseCumulative(u) : continuous->inverseCumulative(u);
-        progress = ((done + s + 1) / total + 1.0) * 50.0;
+      // The lines this step maps: until the progress reaches the target.
+      int stop = s;
+      while (stop < rows && progress < target) {
+        ++stop;
+        progress = ((done + stop) / total + 1.0) * 50.0;
+      }
+      if (discrete) {
+        for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
+      } else {
+        continuous->inverseCumulatives(column + s, stop - s);
+        s = stop;
       }
     } else if (relation) {
       auto* relationFactor = static_cast<RelationFactor*>(factor);

@@ -142,6 +142,11 @@ TEST(InverseCumulative, MatchesTheBisectionWithinItsTolerance) {
       ++compared;
     }
     EXPECT_EQ(compared, static_cast<int>(ps.size()));
+
+    // The whole-column form gives the same values.
+    std::vector<double> column = ps;
+    f->inverseCumulatives(column.data(), static_cast<int>(column.size()));
+    for (std::size_t i = 0; i < ps.size(); ++i) ASSERT_EQ(column[i], f->inverseCumulative(ps[i])) << "p = " << ps[i];
   }
 }
 
