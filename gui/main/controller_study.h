@@ -48,6 +48,9 @@ class ControllerStudy : public MainStudy {
     return controller_.getConfiguration().getFileName();
   }
   bool hasAnalysis() const override { return controller_.getConfiguration().hasSpop() != 0; }
+  int installModel(const ModelLink& model) override {
+    return controller_.getConfiguration().setModel(model);
+  }
 
   std::optional<PrepSummary> prepSummary() const override;
   std::optional<PrepSummary> loadedSampleSummary() const override;

@@ -7,6 +7,8 @@
 #include "gui/main/progress_windows.h"
 #include "platform/remembered_dirs.h"
 #include "study/configuration.h"
+#include "study/internal_model.h"
+#include "study/model_link.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -15,6 +17,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <string_view>
 
 namespace pyxtar {
 namespace {
@@ -80,6 +85,7 @@ MainPanel::MainPanel(const std::string& mainDirectory, const PanelArgs& args,
   showGadget("IcArrow1", false);
   showGadget("IcArrow2", false);
   setHelpContents();
+  restoreStartup();
 }
 
 MainPanel::~MainPanel() {
@@ -443,6 +449,66 @@ void MainPanel::loadSamples(bool import) {
   setLabel("TSpopFile", "");
   setLabel(import ? "TOldGeneration" : "TImportFile", "");
   update();
+}
+
+// ---- start-up restore ------------------------------------------------------------------------------
+
+void MainPanel::runRestored(void (MainPanel::*command)(QObject*), const std::string& path) {
+  restorePath_ = path;
+  (this->*command)(nullptr);
+}
+
+void MainPanel::restoreStartup() {
+  std::ifstream in(study_->mainDirectory() + "/Pyxtar.ini", std::ios::binary);
+  if (!in) return;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  restoring_ = true;
+  std::string internalModel, executable, outputFile;
+  // Only lines ended by a line break count; a line begins with its key at the first character.
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto valueOf = [&](std::string_view key, std::string& value) {
+      if (!line.starts_with(key)) return false;
+      std::size_t first = line.find_first_not_of(' ', key.size());
+      value = first == std::string::npos ? std::string() : line.substr(first);
+      return true;
+    };
+    std::string value;
+    if (valueOf("Pyxtar sample file:", value)) {
+      if (!value.empty()) runRestored(&MainPanel::oldGeneration, value);
+    } else if (valueOf("External sample file:", value)) {
+      if (!value.empty()) runRestored(&MainPanel::importGeneration, value);
+    } else if (valueOf("Internal model:", value)) {
+      internalModel = value;
+    } else if (valueOf("External model executable:", value)) {
+      executable = value;
+    } else if (valueOf("External model output file:", value)) {
+      outputFile = value;
+    } else if (valueOf("Pyxtar configuration file:", value)) {
+      if (!value.empty()) runRestored(&MainPanel::spopFile, value);
+    }
+  }
+  // The model lines act after the whole file: the external model first, the internal one last.
+  if (!outputFile.empty()) {
+    ModelLink model;
+    const bool excel = executable == "Excel Application";
+    model.setExcelFiles(executable, outputFile, excel ? 1 : 0);
+    study_->installModel(model);
+  }
+  if (!internalModel.empty()) {
+    auto restored = std::make_unique<InternalModel>();
+    if (restored->readFile(internalModel) == 1) {
+      restored->setFileName(internalModel);
+      ModelLink model;
+      model.setInternalModel(std::move(restored));
+      study_->installModel(model);
+    }
+  }
+  if (study_->model() != nullptr) writeModelSummary();
+  restoring_ = false;
+  restorePath_.clear();
 }
 
 // ---- shut-down -------------------------------------------------------------------------------------

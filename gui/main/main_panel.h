@@ -86,6 +86,10 @@ class MainPanel : public PMainPanel {
   void showProjectFile();
   // The sample file commands share their steps; `import` picks the external samples file.
   void loadSamples(bool import);
+  // Brings back what "Pyxtar.ini" in the main directory lists (sample files, a post-processor
+  // file, a model); run once by the constructor.
+  void restoreStartup();
+  void runRestored(void (MainPanel::*command)(QObject*), const std::string& path);
   void writeModelSummary();
   // Commands that must not run while a generation or a model run is active say so and return true.
   bool refusedWhileBusy(const char* command);

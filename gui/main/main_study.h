@@ -48,6 +48,8 @@ class MainStudy {
   // The project file name ("NO FILE" until the first project load or save).
   virtual std::string projectFileName() const = 0;
   virtual bool hasAnalysis() const = 0;  // a post-processor section is installed
+  // Installs a copy of `model` as the study's model section (the start-up restore).
+  virtual int installModel(const ModelLink& model) = 0;
 
   // The installed sections as the summaries show them; none when the section is absent.
   virtual std::optional<PrepSummary> prepSummary() const = 0;

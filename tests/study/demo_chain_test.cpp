@@ -23,32 +23,16 @@
 #include "resources/tools/level_e_model.h"
 #include "study/demo_install.h"
 #include "study/main_controller.h"
+#include "tests/analysis/design_models.h"
 #include "scripted_study_ui.h"
 #include "study_fixture.h"
 
 namespace pyxtar {
 namespace {
 
+using testing::GFunction;
 using testing::ScriptedStudyUi;
 using testing::StudyTest;
-
-// The g-function's analytic indices for coefficients a.
-struct GFunction {
-  std::vector<double> a;
-  double partial(std::size_t i) const { return 1.0 / (3.0 * (1.0 + a[i]) * (1.0 + a[i])); }
-  double variance() const {
-    double p = 1.0;
-    for (std::size_t i = 0; i < a.size(); ++i) p *= 1.0 + partial(i);
-    return p - 1.0;
-  }
-  double first(std::size_t i) const { return partial(i) / variance(); }
-  double total(std::size_t i) const {
-    double p = partial(i);
-    for (std::size_t j = 0; j < a.size(); ++j)
-      if (j != i) p *= 1.0 + partial(j);
-    return p / variance();
-  }
-};
 
 const GFunction kQuillon[4] = {
     {{0, 0, 0, 0, 0, 0, 0, 0}},

@@ -11,6 +11,7 @@
 #include "prep/factor_uniform.h"
 #include "prep/random_sampling.h"
 #include "study/demo_install.h"
+#include "study/internal_model.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/main/scripted_study.h"
 
@@ -54,6 +55,15 @@ class FileCommandsTest : public ::testing::Test {
   static void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
+
+  // The window of a new start of the program, with "Pyxtar.ini" holding `restore`.
+  void restart(const std::string& restore) {
+    panel.reset();
+    writeFile(main + "/Pyxtar.ini", restore);
+    panel = std::make_unique<MainPanel>(
+        main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
+  }
+  std::string modelSummary() { return panel->gadget<MultiLineText>("TeExternalConf")->text(); }
 
   ControllerStudy& study() { return dynamic_cast<ControllerStudy&>(panel->study()); }
   Configuration& configuration() { return study().controller().getConfiguration(); }
@@ -234,7 +244,7 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
   EXPECT_FALSE(quickSaveOffered());
 }
 
-TEST_F(FileCommandsTest, ASaveTheStudyCannotWriteKeepsTheTitleAndLeavesNoEmptyFile) {
+TEST_F(FileCommandsTest, ASaveTheStudyCannotWriteKeepsTheTitleAndTheProjectName) {
   generatedStudy();
   const std::string directory = main + "/projects/study.psc";
   fs::create_directory(directory);  // a folder where the file should go: the write fails
@@ -336,6 +346,91 @@ TEST_F(FileCommandsTest, FileCommandsAreRefusedDuringAJob) {
   EXPECT_EQ(messages.lines()[0], " loadCfg: refused while a generation or a model run is active");
   EXPECT_EQ(window.label("MlKelvora"), "Welcome to Pyxtar software.");
   EXPECT_FALSE(fs::exists(main + "/projects/p.psc"));
+}
+
+TEST_F(FileCommandsTest, StartUpRestoresTheSampleFileOfTheRestoreFile) {
+  generatedStudy();
+  const std::string samples = main + "/run.sam";
+  struct Case {
+    const char* name;
+    std::string restore;
+    bool restored;
+  };
+  const std::vector<Case> cases = {
+      {"blanks after the key", "Pyxtar sample file:   " + samples + "\n", true},
+      {"Windows line ends", "Other line\r\nPyxtar sample file: " + samples + "\r\n", true},
+      {"blank before the key", " Pyxtar sample file: " + samples + "\n", false},
+      {"no line break at the end", "Pyxtar sample file: " + samples, false},
+      {"empty value", "Pyxtar sample file:\n", false},
+      {"key in other letter case", "pyxtar sample file: " + samples + "\n", false},
+  };
+  for (const Case& c : cases) {
+    restart(c.restore);
+    EXPECT_EQ(configuration().hasPrep(), c.restored) << c.name;
+    EXPECT_EQ(panel->label("TOldGeneration"), c.restored ? samples : "") << c.name;
+    EXPECT_EQ(panel->label("MlKelvora"),
+              c.restored ? "Saved sample file loaded" : "Welcome to Pyxtar software.")
+        << c.name;
+    EXPECT_TRUE(dialogs.fileBrowsers.empty()) << c.name;
+    EXPECT_TRUE(dialogs.boxes.empty()) << c.name;
+  }
+  EXPECT_EQ(prepDirectory(), "");  // a restored path changes no remembered directory
+}
+
+TEST_F(FileCommandsTest, StartUpRestoresModelsAfterTheWholeFile) {
+  InternalModel internal;
+  internal.setName("square");
+  ASSERT_EQ(internal.addFactor("x1"), 1);
+  ASSERT_EQ(internal.addExpression(0, "y", "x1*x1", 1), 1);
+  const std::string imd = main + "/square.imd";
+  ASSERT_EQ(internal.writeFile(imd), 1);
+  const std::string analysis = main + "/Demo/LevelE.dem";
+  const std::string workbook = main + "/book.xls";
+
+  // An Excel workbook: read only (kind 2).
+  restart("External model executable: Excel Application\nExternal model output file: " +
+          workbook + "\n");
+  ASSERT_TRUE(configuration().hasModel());
+  EXPECT_EQ(configuration().getModel().getExcelMode(), 1);
+  EXPECT_EQ(configuration().getModel().getKind(), ModelKind::OutputFile);
+  EXPECT_NE(modelSummary().find("External model executable:\n   No model selected"),
+            std::string::npos)
+      << modelSummary();
+  EXPECT_NE(modelSummary().find("Model output file:\n   " + workbook), std::string::npos);
+  EXPECT_EQ(panel->label("MlKelvora"), "External model selection");
+
+  // An executable without an output file restores no model.
+  restart("External model executable: /bin/model\n");
+  EXPECT_FALSE(configuration().hasModel());
+
+  // The post-processor file comes first; the internal model line, though earlier, replaces its
+  // model section.
+  restart("Internal model: " + imd + "\nExternal model output file: out.dat\n" +
+          "Pyxtar configuration file: " + analysis + "\n");
+  EXPECT_TRUE(configuration().hasSpop());
+  EXPECT_EQ(panel->label("TSpopFile"), analysis);
+  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+  ASSERT_EQ(configuration().getModel().getKind(), ModelKind::Internal);
+  EXPECT_EQ(configuration().getModel().getInternalModel()->getName(), "square");
+  EXPECT_EQ(panel->label("MlKelvora"), "Internal model selection");
+
+  // An empty internal model line cancels the one before; a missing model file installs nothing.
+  restart("Internal model: " + imd + "\nInternal model:\n");
+  EXPECT_FALSE(configuration().hasModel());
+  restart("Internal model: " + main + "/missing.imd\n");
+  EXPECT_FALSE(configuration().hasModel());
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(FileCommandsTest, StartUpReportsAFileItCannotReadAndGoesOn) {
+  generatedStudy();
+  restart("Pyxtar sample file: " + main + "/garbage.txt\nPyxtar configuration file: " + main +
+          "/garbage.txt\nPyxtar sample file: " + main + "/run.sam\n");
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].message, "Error reading samples file");
+  EXPECT_EQ(dialogs.boxes[1].message, "  Error reading UA/SA file");
+  EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
+  EXPECT_TRUE(dialogs.fileBrowsers.empty());
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ class ScriptedStudy : public MainStudy {
   }
   std::string projectFileName() const override { return projectFile; }
   bool hasAnalysis() const override { return analysis; }
+  int installModel(const ModelLink& installed) override {
+    calls.push_back("installModel");
+    modelSection = std::make_unique<ModelLink>(installed);
+    return 1;
+  }
   std::optional<PrepSummary> prepSummary() const override { return prep; }
   std::optional<PrepSummary> loadedSampleSummary() const override { return prep; }
   const ModelLink* model() const override { return modelSection.get(); }
