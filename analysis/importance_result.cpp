@@ -140,25 +140,8 @@ int ImportanceResult::getValues(int output, double* out) const {
   return 1;
 }
 
-void ImportanceResult::write(std::ostream& out) const {
-  writeFrameStart(out);
-  writeEntries(out, "\t \t");
-}
+void ImportanceResult::write(std::ostream& out) const { writeFactorEntriesBlock(out); }
 
-void ImportanceResult::read(std::istream& in) {
-  clear();
-  kind_ = kImportanceResultKind;
-  if (!readCounts(in)) return;
-  if (readMarker(in) != 1) return;
-  if (factorCount_ < 1) {
-    computed_ = 1;
-    return;
-  }
-  if (!readEntries(in, kValuesPerOutput)) {
-    clear();
-    return;
-  }
-  computed_ = 1;
-}
+void ImportanceResult::read(std::istream& in) { readFactorEntriesBlock(in, kValuesPerOutput); }
 
 }  // namespace pyxtar

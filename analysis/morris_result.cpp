@@ -149,26 +149,8 @@ int MorrisResult::getValue(int output, int index, double* out) const {
   return 1;
 }
 
-void MorrisResult::write(std::ostream& out) const {
-  writeFrameStart(out);
-  writeEntries(out, "\t \t");
-}
+void MorrisResult::write(std::ostream& out) const { writeFactorEntriesBlock(out); }
 
-void MorrisResult::read(std::istream& in) {
-  clear();
-  kind_ = kMorrisResultKind;
-  if (!readCounts(in)) return;
-  const int marker = readMarker(in);
-  if (marker != 1) return;
-  if (factorCount_ < 1) {
-    computed_ = 1;
-    return;
-  }
-  if (!readEntries(in, kValuesPerOutput)) {
-    clear();
-    return;
-  }
-  computed_ = 1;
-}
+void MorrisResult::read(std::istream& in) { readFactorEntriesBlock(in, kValuesPerOutput); }
 
 }  // namespace pyxtar

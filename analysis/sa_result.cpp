@@ -36,6 +36,26 @@ SaResult& SaResult::operator=(const SaResult& other) {
   return *this;
 }
 
+void SaResult::writeFactorEntriesBlock(std::ostream& out) const {
+  writeFrameStart(out);
+  writeEntries(out, "\t \t");
+}
+
+void SaResult::readFactorEntriesBlock(std::istream& in, int valuesPerOutput) {
+  clear();
+  if (!readCounts(in)) return;
+  if (readMarker(in) != 1) return;
+  if (factorCount_ < 1) {
+    computed_ = 1;
+    return;
+  }
+  if (!readEntries(in, valuesPerOutput)) {
+    clear();
+    return;
+  }
+  computed_ = 1;
+}
+
 void SaResult::clearEntries() {
   entries_.clear();
   computed_ = 0;

@@ -99,6 +99,11 @@ class SaResult {
   // failed, on a malformed entry.
   bool readEntries(std::istream& in, int valuesPerOutput);
 
+  // The whole block of a class whose entries are the factors with `valuesPerOutput` values per
+  // output each (frame, marker, entries): a malformed block leaves the result empty.
+  void writeFactorEntriesBlock(std::ostream& out) const;
+  void readFactorEntriesBlock(std::istream& in, int valuesPerOutput);
+
   int outputCount_ = 0;
   int factorCount_ = 0;
   std::vector<SaFactorEntry> entries_;
