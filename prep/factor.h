@@ -18,6 +18,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -88,6 +89,13 @@ class Factor {
   bool readNameAndNote(std::istream& in, std::string& name, std::string& note);
   // Reads the name line as it stands (no rules) and the note line.
   bool readRawNameAndNote(std::istream& in, std::string& name, std::string& note);
+  // Installs the identity lines of a record once the whole record was read (a failed record
+  // leaves the factor as it was).
+  void setIdentity(std::string name, std::string note, std::int32_t flag) {
+    name_ = std::move(name);
+    note_ = std::move(note);
+    flag_ = flag;
+  }
 
   std::string errorText_ = "No errors";
   std::string typeName_ = "Factor";

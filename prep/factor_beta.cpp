@@ -74,9 +74,7 @@ void BetaFactor::read(std::istream& in) {
     in.setstate(std::ios_base::failbit);
     return;
   }
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   setParameters(alfa, beta, a, b);
 }
 
@@ -151,9 +149,7 @@ void TriangularFactor::read(std::istream& in) {
     in.setstate(std::ios_base::failbit);
     return;
   }
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   setParameters(a, c, b);
 }
 
@@ -207,9 +203,7 @@ void ConstantFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   double value = 0;
   if (!(in >> flag >> value)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   value_ = value;
 }
 
@@ -230,9 +224,7 @@ void DummyFactor::read(std::istream& in) {
   if (!readRawNameAndNote(in, name, note)) return;
   std::int32_t flag = 0;
   if (!(in >> flag)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
 }
 
 }  // namespace pyxtar

@@ -44,9 +44,7 @@ void ExponentialFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   double lambda = 0, b = 0, right = 0;
   if (!(in >> flag >> lambda >> b >> right)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   lambda_ = lambda;
   b_ = b;
   rightTruncation_ = right;
@@ -112,9 +110,7 @@ void GammaFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   double r = 0, lambda = 0, b = 0, right = 0;
   if (!(in >> flag >> r >> lambda >> b >> right)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   r_ = r;
   lambda_ = lambda;
   b_ = b;
@@ -189,9 +185,7 @@ void WeibullFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   double beta = 0, n = 0, b = 0, right = 0;
   if (!(in >> flag >> beta >> n >> b >> right)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   beta_ = beta;
   n_ = n;
   b_ = b;

@@ -38,9 +38,7 @@ void NormalFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   double mean = 0, sd = 0, left = 0, right = 0;
   if (!(in >> flag >> mean >> sd >> left >> right)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   mean_ = mean;
   standardDeviation_ = sd;
   leftTruncation_ = left;

@@ -122,9 +122,7 @@ void UniformFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   Records records;
   if (!readRecords(in, flag, records)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   intervals_ = std::move(records);
 }
 
@@ -309,9 +307,7 @@ void DiscreteFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   Records records;
   if (!readRecords(in, flag, records)) return;
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   points_ = std::move(records);
 }
 

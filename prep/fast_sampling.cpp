@@ -133,10 +133,7 @@ FastSampling::FastSampling(const FastSampling& other)
 
 FastSampling& FastSampling::operator=(const FastSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   stochasticCount_ = other.stochasticCount_;
   mode_ = other.mode_;
   setSeed(other.seed_);

@@ -16,10 +16,7 @@ FixedSampling::FixedSampling(const FixedSampling& other)
 
 FixedSampling& FixedSampling::operator=(const FixedSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   fixedSamples_ = other.fixedSamples_;
   return *this;
 }

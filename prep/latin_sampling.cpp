@@ -61,10 +61,7 @@ LatinSampling::LatinSampling(const LatinSampling& other) : SamplingMethod(other)
 
 LatinSampling& LatinSampling::operator=(const LatinSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   setSeed(other.seed_);
   resetGeneration();
   progress_ = other.progress_;

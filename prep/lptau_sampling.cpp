@@ -19,10 +19,7 @@ LpTauSampling::LpTauSampling(const LpTauSampling& other) : SamplingMethod(other)
 
 LpTauSampling& LpTauSampling::operator=(const LpTauSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   return *this;
 }
 

@@ -78,10 +78,7 @@ MorrisSampling::MorrisSampling(const MorrisSampling& other)
 
 MorrisSampling& MorrisSampling::operator=(const MorrisSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   levels_ = other.levels_;
   trajectories_ = other.trajectories_;
   setSeed(other.seed_);

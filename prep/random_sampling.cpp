@@ -24,10 +24,7 @@ RandomSampling::RandomSampling(const RandomSampling& other) : SamplingMethod(oth
 
 RandomSampling& RandomSampling::operator=(const RandomSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   setSeed(other.seed_);
   dependenceGenerator_.reset();
   rankCorrelation_.reset();

@@ -58,9 +58,7 @@ void RelationFactor::read(std::istream& in) {
     in.setstate(std::ios_base::failbit);
     return;
   }
-  name_ = name;
-  note_ = note;
-  flag_ = flag;
+  setIdentity(name, note, flag);
   setExpression(expression);
 }
 

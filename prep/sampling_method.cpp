@@ -34,6 +34,13 @@ SamplingMethod::SamplingMethod(const SamplingMethod& other)
   setSeed(kDefaultSeed);
 }
 
+void SamplingMethod::assignCommonFields(const SamplingMethod& other, const std::string& name) {
+  name_ = name;
+  executions_ = other.executions_;
+  factorCount_ = other.factorCount_;
+  progress_ = other.progress_;
+}
+
 int SamplingMethod::setFactorCount(int n) {
   factorCount_ = n;
   return n;

@@ -70,6 +70,8 @@ class SamplingMethod {
   SamplingMethod(int code, const std::string& name);
   SamplingMethod(const SamplingMethod& other);
   SamplingMethod& operator=(const SamplingMethod&) = delete;
+  // What every design's assignment takes over: its name, executions, factor count and progress.
+  void assignCommonFields(const SamplingMethod& other, const std::string& name);
 
   // The next value of the design's own stream.
   double nextUniform();

@@ -154,10 +154,7 @@ SobolSampling::SobolSampling(const SobolSampling& other)
 
 SobolSampling& SobolSampling::operator=(const SobolSampling& other) {
   if (this == &other) return *this;
-  name_ = kName;
-  executions_ = other.executions_;
-  factorCount_ = other.factorCount_;
-  progress_ = other.progress_;
+  assignCommonFields(other, kName);
   designKind_ = other.designKind_;
   baseSize_ = other.baseSize_;
   order_ = other.order_;
