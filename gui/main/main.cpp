@@ -4,6 +4,10 @@
 #include "gui/framework/message_output.h"
 #include "gui/main/display_check.h"
 #include "gui/main/pyxtar_application.h"
+#include "gui/model/model_windows.h"
+#include "gui/plots/plot_windows.h"
+#include "gui/prep/prep_windows.h"
+#include "gui/spop/spop_windows.h"
 
 #include <cstdio>
 #include <memory>
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
   pyxtar::catchDisplayFailure();
   auto application = std::make_unique<pyxtar::PyxtarApplication>(argc, argv);
   pyxtar::releaseDisplayFailure();
+  pyxtar::installPrepWindows();
+  pyxtar::installModelWindows();
+  pyxtar::installSamplePlots();
+  pyxtar::installSpopWindows();
   int status = application->run("Pyxtar.cfg");
   application.reset();
   return status;
