@@ -104,6 +104,24 @@ bool isValidFactorName(std::string_view word) {
 
 // ---------------------------------------------------------------- Factor
 
+int Factor::setName(std::string_view text) {
+  if (!isValidFactorName(text)) {
+    errorText_ = "Invalid factor name";
+    return 0;
+  }
+  name_ = text;
+  return 1;
+}
+
+int Factor::setNote(std::string_view text) {
+  if (hasLineBreak(text)) {
+    errorText_ = "A note is one line of text";
+    return 0;
+  }
+  note_ = text;
+  return 1;
+}
+
 Factor::Factor(const Factor& other) : typeName_(other.typeName_), name_(other.name_), note_(other.note_) {}
 
 void Factor::writeHead(std::ostream& out) const {
