@@ -276,7 +276,7 @@ void CobwebsPanel::close(QObject*) {
 }
 
 VisualSACobwebsPanel::VisualSACobwebsPanel(const PanelArgs& args, const CobwebSource& source)
-    : CobwebsPanel(args, source, nullptr, 0.006, spopStage()) {}
+    : CobwebsPanel(args, source, nullptr, 0.006, plotsSpopStage()) {}
 
 // ---- CobSelectPanel ----------------------------------------------------------------------------
 
@@ -338,7 +338,7 @@ SampleCobwebsController::SampleCobwebsController(const PrepConfiguration& prep,
     upper_.push_back(axes_[k].max);
   }
   panel_ = std::make_unique<CobwebsPanel>(PanelArgs{"Cobwebs", "Cobwebs plot", std::nullopt, parent},
-                                          *this, this, 0.01, prepStage());
+                                          *this, this, 0.01, plotsPrepStage());
 }
 
 SampleCobwebsController::~SampleCobwebsController() = default;

@@ -172,7 +172,7 @@ void HistogramPanel::saveImg(QObject*) {
   dumpPostScript(
       this,
       [area](QPainter& painter) { area->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); },
-      size(), prepStage(), "I cannot save the file");
+      size(), plotsPrepStage(), "I cannot save the file");
 }
 
 void HistogramPanel::dismiss(QObject*) {
@@ -305,7 +305,7 @@ void SingleFactorPanel::saveImg(QObject*) {
   dumpPostScript(
       this,
       [area](QPainter& painter) { area->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); },
-      area->size(), spopStage(), "I cannot save the file");
+      area->size(), plotsSpopStage(), "I cannot save the file");
 }
 
 void SingleFactorPanel::closePanel() {

@@ -65,8 +65,8 @@ class ScatterSelection {
   virtual int saveSelected(QWidget* window, const ValueRectangle& bounds, const std::string& path) = 0;
 };
 
-// The stage directories of the exports.
-const StageDirectory& prepStage();
-const StageDirectory& spopStage();
+// The stage directories of the plot windows' exports (pre-processor and post-processor).
+const StageDirectory& plotsPrepStage();
+const StageDirectory& plotsSpopStage();
 
 }  // namespace pyxtar

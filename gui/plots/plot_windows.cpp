@@ -7,13 +7,13 @@
 
 namespace pyxtar {
 
-const StageDirectory& prepStage() {
+const StageDirectory& plotsPrepStage() {
   static const StageDirectory stage{[] { return prepDirectory(); },
                                     [](const std::string& dir) { setPrepDirectory(dir); }};
   return stage;
 }
 
-const StageDirectory& spopStage() {
+const StageDirectory& plotsSpopStage() {
   static const StageDirectory stage{[] { return spopDirectory(); },
                                     [](const std::string& dir) { setSpopDirectory(dir); }};
   return stage;

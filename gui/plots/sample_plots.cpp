@@ -133,9 +133,9 @@ void PlotsPanel::scatter(QObject*) {
   controller_.showScatter(chosen[0], chosen[1]);
 }
 
-void PlotsPanel::saveTable(QObject*) { exportTable(this, *ui.MaSamples, prepStage()); }
+void PlotsPanel::saveTable(QObject*) { exportTable(this, *ui.MaSamples, plotsPrepStage()); }
 
-void PlotsPanel::saveCorrTable(QObject*) { exportTable(this, *ui.MaCorrelations, prepStage()); }
+void PlotsPanel::saveCorrTable(QObject*) { exportTable(this, *ui.MaCorrelations, plotsPrepStage()); }
 
 void PlotsPanel::dismiss(QObject*) {
   setResult(1);

@@ -232,7 +232,7 @@ void ScatterPanel::save(QObject* gadget) {
 // ---- VisualSAScatterPanel ----------------------------------------------------------------------
 
 VisualSAScatterPanel::VisualSAScatterPanel(const PanelArgs& args, const ScatterSource& source)
-    : ScatterPanel(args, source, nullptr, spopStage()) {}
+    : ScatterPanel(args, source, nullptr, plotsSpopStage()) {}
 
 void VisualSAScatterPanel::showScatter() {
   moveToScreen();
@@ -258,7 +258,7 @@ SampleScatterController::SampleScatterController(const PrepConfiguration& prep, 
   x_ = picked.x;
   y_ = picked.y;
   panel_ = std::make_unique<ScatterPanel>(
-      PanelArgs{"Scattergram", "Scattergram", QRect(0, 0, 506, 372), parent}, *this, this, prepStage());
+      PanelArgs{"Scattergram", "Scattergram", QRect(0, 0, 506, 372), parent}, *this, this, plotsPrepStage());
 }
 
 SampleScatterController::~SampleScatterController() = default;

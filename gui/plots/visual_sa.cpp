@@ -132,7 +132,7 @@ void VisualSAPanel::scatter(QObject*) {
   host_.showScatter(withoutPrefix(labels[0]), withoutPrefix(labels[1]));
 }
 
-void VisualSAPanel::saveTable(QObject*) { exportTable(this, *ui.MaSamples, spopStage()); }
+void VisualSAPanel::saveTable(QObject*) { exportTable(this, *ui.MaSamples, plotsSpopStage()); }
 
 void VisualSAPanel::previous(QObject*) {
   if (currentPage_ == 0) return;
