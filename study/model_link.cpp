@@ -291,11 +291,16 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
   return static_cast<int>(runProgress_);
 }
 
-int ModelLink::readModelOutputFile(const ModelMessageFn& message) {
+int ModelLink::readModelOutputFile(const ModelMessageFn& message, int expectedRuns) {
   RunResults fresh;
   if (!fresh.isUsable()) return fail(fresh.errorText());
   if (!pyxtar::readModelOutputFile(outputFile_, fresh, message)) {
     return fail("Error reading model output file");
+  }
+  if (expectedRuns >= 0 && fresh.runCount() != expectedRuns) {
+    return fail("Error reading model output file\nThe model output file holds " +
+                std::to_string(fresh.runCount()) + " runs for a sample of " +
+                std::to_string(expectedRuns) + " rows");
   }
   clearAll();
   installResults(std::move(fresh));

@@ -1,0 +1,5 @@
+#pragma once
+// The correlation window.
+namespace pyxtar {
+class CorrelationPanel {};
+}  // namespace pyxtar
