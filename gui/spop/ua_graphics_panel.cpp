@@ -2,7 +2,7 @@
 
 #include "gui/framework/export.h"
 #include "gui/spop/ua_controllers.h"
-#include "gui/spop/ua_stage.h"
+#include "gui/spop/spop_windows.h"
 
 #include <QAction>
 #include <QEvent>
@@ -217,7 +217,7 @@ void GraphicsPanel::visualize(QObject*) {
 void GraphicsPanel::saveImg(QObject*) {
   ChartArea* area = chartArea_;
   dumpPostScript(
-      this, [area](QPainter& painter) { area->graphics().draw(painter); }, area->size(), uaStage(),
+      this, [area](QPainter& painter) { area->graphics().draw(painter); }, area->size(), spopStage(),
       "I cannot save the file");
 }
 

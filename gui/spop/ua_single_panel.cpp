@@ -3,7 +3,7 @@
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "gui/spop/ua_controllers.h"
-#include "gui/spop/ua_stage.h"
+#include "gui/spop/spop_windows.h"
 #include "platform/number_format.h"
 
 #include <QAction>
@@ -258,11 +258,11 @@ std::vector<std::string> UaSinglePanel::tableHeading() const {
 }
 
 void UaSinglePanel::saveTable(QObject*) {
-  if (const auto* table = gadget<Matrix>("MaPoints")) exportTable(this, *table, uaStage(), tableHeading());
+  if (const auto* table = gadget<Matrix>("MaPoints")) exportTable(this, *table, spopStage(), tableHeading());
 }
 
 void UaSinglePanel::saveImg(QObject*) {
-  dumpPostScript(this, chartView_, chartView_->size(), uaStage(), "I cannot save the file");
+  dumpPostScript(this, chartView_, chartView_->size(), spopStage(), "I cannot save the file");
 }
 
 void UaSinglePanel::dismiss(QObject*) {

@@ -8,7 +8,11 @@
 #include "gui/spop/ua_single_panel.h"
 #include "platform/remembered_dirs.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/spop/generated_panels.h"
+#include "tests/gui/spop/spop_fixture.h"
 #include "tests/gui/spop/ua_fixture.h"
+#include "gui/spop/spop_windows.h"
+#include "study/configuration.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -82,9 +86,7 @@ TEST_F(UaWindowsTest, GraphsWindowOpensOnTheFrequencyAreaOfOutputZero) {
   EXPECT_EQ(panel.objectName().toStdString(), "SelVar");
   EXPECT_EQ(panel.size(), QSize(600, 367));
   EXPECT_EQ(panel.minimumSize(), QSize(600, 367));
-  EXPECT_EQ(panel.callbackNames(),
-            (std::vector<std::string>{"outline", "frequency", "saveImg", "choose", "area", "histogram",
-                                      "invCumulative", "dismiss", "visualize", "cumulative"}));
+  testing::expectGeneratedCallbacks(panel);
   ASSERT_EQ(panel.curves().size(), 1u);
   EXPECT_EQ(panel.curves()[0]->kind, SeriesChart::Kind::Polygon);
   EXPECT_EQ(panel.curves()[0]->colour, x11Colour("Medium Slate Blue"));
@@ -331,6 +333,9 @@ TEST_F(UaWindowsTest, VisualizeShowsTheSelectedListInItsOrder) {
     return texts;
   };
   script = [&](UaSelectPanel& dialog) {
+    testing::expectGeneratedCallbacks(dialog);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Variable selection");
+    EXPECT_EQ(dialog.size(), QSize(450, 300));
     EXPECT_EQ(labels(dialog, "SlSelected"), std::vector<std::string>{"A"});
     EXPECT_EQ(labels(dialog, "SlAvailable"), (std::vector<std::string>{"B", "C", "B"}));
     EXPECT_TRUE(dialog.isSensitive("BRight"));
@@ -450,6 +455,7 @@ TEST_F(UaWindowsTest, SettingsDialogShowsAndTakesTheLevels) {
     results.setKolmogorovLevel(c.kolmogorov);
     auto hook = onModal<UaSettingPanel>([&](UaSettingPanel& dialog) {
       EXPECT_EQ(dialog.windowTitle().toStdString(), "Settings for UA");
+      testing::expectGeneratedCallbacks(dialog);
       EXPECT_EQ(dialog.size(), QSize(435, 217));
       EXPECT_EQ(dialog.gadget<QComboBox>("OTcheby")->count(), 7);
       EXPECT_EQ(dialog.gadget<QComboBox>("OKolmog")->count(), 4);
@@ -506,9 +512,7 @@ TEST_F(UaWindowsTest, SingleWindowNumberTexts) {
   EXPECT_EQ(panel.windowTitle().toStdString(), "Single variable analysis for Y");
   EXPECT_EQ(panel.size(), QSize(560, 566));
   EXPECT_EQ(panel.minimumSize(), QSize(560, 390));
-  EXPECT_EQ(panel.callbackNames(),
-            (std::vector<std::string>{"outline", "cumulative", "saveImg", "boundSet", "histogram", "saveTable",
-                                      "invCumulative", "dismiss", "area", "frequency"}));
+  testing::expectGeneratedCallbacks(panel);
   const Matrix& sheet = *panel.gadget<Matrix>("MaStatistics");
   EXPECT_EQ(sheet.cellText(1, 0), "12.500000");
   EXPECT_EQ(sheet.cellText(1, 1), "6.250000");
@@ -690,6 +694,42 @@ TEST_F(UaWindowsTest, GraphsDumpLandsTheChartAreaOnTheLandscapePage) {
   // Nothing beyond the chart area's width on the page.
   EXPECT_EQ(QColor(page.pixel(500, 400)), QColor(Qt::white));
 #endif
+}
+
+// The post-processor's "ua" opens the graphs window through its slot; the levels set there are
+// saved with the project and read back.
+TEST_F(UaWindowsTest, UncertaintySlotRunsTheGraphsWindowAndLevelsSurviveTheProject) {
+  std::unique_ptr<Configuration> study = testing::scalarStudy();
+  study->getSpop().addSelected("Y1");
+  study->getSpop().addSelected("Y2");
+  study->getSpop().getUaResults() = testing::uaResults(*study);
+  installSpopWindows();
+  std::vector<std::string> seen;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* graphs = dynamic_cast<GraphicsPanel*>(window)) {
+      seen.push_back(graphs->windowTitle().toStdString());
+      EXPECT_EQ(graphs->x(), screenArea(graphs).left() + 20);
+      ASSERT_EQ(graphs->curves().size(), 1u);
+      EXPECT_EQ(graphs->legend()->entries[0].label, "Y1");
+      graphs->runCallback("choose");
+      graphs->runCallback("dismiss");
+    } else if (auto* settings = dynamic_cast<UaSettingPanel*>(window)) {
+      seen.push_back(settings->windowTitle().toStdString());
+      EXPECT_EQ(settings->x() + settings->width(), screenArea(settings).right() + 1 - 20);
+      settings->gadget<QComboBox>("OTcheby")->setCurrentIndex(4);
+      settings->runCallback("ok");
+    }
+  });
+  openUncertaintyWindows(study->getSpop().getUaResults(), nullptr, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Uncertainty analisys (Demo mode)", "Settings for UA"}));
+  EXPECT_EQ(study->getSpop().getUaResults().getTchebychevLevel(), 0.99);
+
+  const std::string path = dir.filePath("study.psc").toStdString();
+  ASSERT_EQ(study->save(path), 1) << study->getErrorText();
+  Configuration loaded;
+  ASSERT_EQ(loaded.load(path), 1) << loaded.getErrorText();
+  EXPECT_EQ(loaded.getSpop().getUaResults().getTchebychevLevel(), 0.99);
+  EXPECT_EQ(loaded.getSpop().getUaResults().getKolmogorovLevel(), 0.9);
 }
 
 // Offscreen pictures of the four windows, for looking at (only when PYXTAR_GRAB_DIR is set).
