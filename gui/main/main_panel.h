@@ -66,6 +66,8 @@ class MainPanel : public PMainPanel {
   void resetConfiguration(QObject* gadget) override;
   void oldGeneration(QObject* gadget) override;
   void importGeneration(QObject* gadget) override;
+  // The pre-processor configuration from which samples are generated.
+  void configure(QObject* gadget) override;
 
   // Demo mode: enters the named demo; leaves demo mode and resets the study and the window.
   virtual void enterDemo(const std::string& demoName);
