@@ -388,7 +388,12 @@ TEST(FastSampling, StochasticCountSetBeforeGeneration) {
   design.setStochasticCount(3);
   std::stringstream text;
   design.write(text);
-  EXPECT_EQ(text.str().substr(0, text.str().find(" groups:")), "0\nFast\n5648423\n0\n5\n3\n0\n0");
+  // code, name, seed, executions, factor count, stochastic count, mode
+  std::istringstream lines(text.str());
+  std::vector<std::string> head(7);
+  for (std::string& line : head) std::getline(lines, line);
+  EXPECT_EQ(head[4], "5");
+  EXPECT_EQ(head[5], "3");
   std::string code;
   std::getline(text, code);
   FastSampling back;

@@ -228,11 +228,13 @@ TEST_F(MainPanelTest, HelpAboutLogAnalysisAndPlotsGoToTheirServices) {
 TEST_F(MainPanelTest, CommandsOfLaterWindowsWriteTheirDefaultLine) {
   Window window = makeWindow();
   MessageCapture messages;
-  window.panel->gadget<QPushButton>("BConfigure")->click();
   window.panel->runCallback("selectInput");
-  EXPECT_EQ(messages.lines(), (std::vector<std::string>{" QPushButton : configure method ...",
-                                                        " none : selectInput method ..."}));
+  EXPECT_EQ(messages.lines(), (std::vector<std::string>{" none : selectInput method ..."}));
   EXPECT_TRUE(window.study->calls.empty());
+  // Configure is the study's.
+  window.panel->gadget<QPushButton>("BConfigure")->click();
+  EXPECT_EQ(window.study->calls, std::vector<std::string>({"configure"}));
+  EXPECT_EQ(messages.lines().size(), 1u);
 }
 
 TEST_F(MainPanelTest, EachDemoEntryLoadsItsConfiguration) {

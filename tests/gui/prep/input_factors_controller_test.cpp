@@ -5,7 +5,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/prep/factors/input_factors_controller.h"
 #include "gui/prep/factors/input_factors_panel.h"
-#include "tests/gui/prep/prep_test_support.h"
+#include "tests/gui/prep/prep_main_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace pyxtar {
 namespace {
 
-using namespace testing;
+using namespace prepmain_testing;
 
 class InputFactorsControllerTest : public ::testing::Test {
  protected:
@@ -365,9 +365,7 @@ TEST_F(InputFactorsControllerTest, CorrelateMarksModifiedOnlyWhenConfirmed) {
 }
 
 TEST_F(InputFactorsControllerTest, FactorFilesAndTheirFailures) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pyxtar_input_factors_files";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testDirectory("pyxtar_input_factors");
   FactorList source = correlatedList(kImanConover);
   auto controller = make(&source);
   script.steps = {confirm()};

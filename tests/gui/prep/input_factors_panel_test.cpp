@@ -8,7 +8,7 @@
 #include "gui/prep/factors/input_factors_panel.h"
 #include "gui/prep/factors/truncation_panel.h"
 #include "platform/remembered_dirs.h"
-#include "tests/gui/prep/prep_test_support.h"
+#include "tests/gui/prep/prep_main_support.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 namespace pyxtar {
 namespace {
 
-using namespace testing;
+using namespace prepmain_testing;
 namespace fs = std::filesystem;
 
 constexpr const char* kEditButtons[] = {"BCorrelate", "BDelete", "BSave", "BVisualize", "BModify"};
@@ -31,9 +31,7 @@ class InputFactorsPanelTest : public ::testing::Test {
     testApplication();
     resetNonameCounter();
     TruncatedFactor::resetDefaultTruncations();
-    dir = fs::temp_directory_path() / "pyxtar_input_factors_panel";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = testDirectory("pyxtar_input_factors_panel");
     home = fs::current_path();
   }
   void TearDown() override {

@@ -10,7 +10,7 @@
 #include "gui/prep/prep_windows.h"
 #include "platform/remembered_dirs.h"
 #include "prep/latin_sampling.h"
-#include "tests/gui/prep/prep_test_support.h"
+#include "tests/gui/prep/prep_main_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,14 @@
 namespace pyxtar {
 namespace {
 
-using namespace testing;
+using namespace prepmain_testing;
 namespace fs = std::filesystem;
 
 class PrepEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testApplication();
-    dir = fs::temp_directory_path() / "pyxtar_prep_editor";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = testDirectory("pyxtar_prep_editor");
     home = fs::current_path();
     installPrepWindows();
     main = std::make_unique<MainPanel>(

@@ -15,13 +15,19 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace pyxtar::testing {
+namespace pyxtar::prepmain_testing {
+
+using testing::testApplication;
 
 inline const char* typeNameOf(int type) {
   static const char* const names[] = {"Normal",   "LogNormal",   "Uniform", "LogUniform",
@@ -167,6 +173,17 @@ inline std::vector<std::string> namesOf(const FactorList& list) {
   return names;
 }
 
+// A fresh directory of the running test alone (tests of one program may run side by side).
+inline std::filesystem::path testDirectory(const std::string& stem) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = stem + "_" + std::to_string(::getpid());
+  if (test != nullptr) name += std::string("_") + test->test_suite_name() + "_" + test->name();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // Runs one callback of each modal panel that opens (with an optional look at it first).
 inline ModalHook pressOnPanels(std::string callback, std::function<void(Panel&)> before = {}) {
   return [callback, before](QWidget* window) {
@@ -177,4 +194,4 @@ inline ModalHook pressOnPanels(std::string callback, std::function<void(Panel&)>
   };
 }
 
-}  // namespace pyxtar::testing
+}  // namespace pyxtar::prepmain_testing

@@ -15,7 +15,7 @@
 #include "prep/latin_sampling.h"
 #include "prep/lptau_sampling.h"
 #include "prep/sobol_sampling.h"
-#include "tests/gui/prep/prep_test_support.h"
+#include "tests/gui/prep/prep_main_support.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -29,7 +29,7 @@
 namespace pyxtar {
 namespace {
 
-using namespace testing;
+using namespace prepmain_testing;
 namespace fs = std::filesystem;
 
 TEST(SuitableMethods, ByStochasticCountAndCorrelationMethod) {
@@ -61,9 +61,7 @@ class PrepMainTest : public ::testing::Test {
   void SetUp() override {
     testApplication();
     resetNonameCounter();
-    dir = fs::temp_directory_path() / "pyxtar_prep_main";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = testDirectory("pyxtar_prep_main");
     home = fs::current_path();
   }
   void TearDown() override {
