@@ -432,8 +432,13 @@ TEST_F(CorrelationWindow, MatrixPreviewAndItsFailures) {
 }
 
 TEST_F(CorrelationWindow, APreviewFactorWithoutTableIsReported) {
-  // A factor whose mean is not a number cannot be tabulated.
-  addNormal(list, "u", std::nan(""));
+  // A distribution whose cumulative table cannot be built.
+  struct Untabulated : NormalFactor {
+    int buildCumulativeTable() override { return 0; }
+  };
+  auto broken = std::make_unique<Untabulated>();
+  broken->setName("u");
+  list.addFactor(std::move(broken));
   link(6, 0, 0.4);
   auto controller = open();
   CorrelationPanel& panel = *controller->panel();
