@@ -4,6 +4,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/main/gui_study_ui.h"
 #include "gui/spop/output_plots.h"
+#include "gui/spop/sa_controller.h"
 #include "platform/remembered_dirs.h"
 
 #include <string>
@@ -65,8 +66,16 @@ void installSpopWindows() {
   // spopWindows().uncertainty: the uncertainty controller on the computed statistics.
 
   // --- sensitivity analysis: standard, single-output, FAST and importance windows and hooks ---
-  // spopWindows().sensitivity: the sensitivity controller, its result window by method code, the
-  // component choice and the visualize hook (which runs OutputPlotsController).
+  // The controller computes when needed and picks the result window by method code (its table of
+  // creators); "visualSA" of the standard window opens the output plots of the analysed outputs.
+  spopWindows().sensitivity = [](Configuration& study, QWidget* owner, int demoMode) {
+    SaController sa(study, owner, demoMode);
+    if (sa.isComputed()) sa.showPanel();
+  };
+  saOutputPlots() = [](QWidget* owner, Configuration& study, SampleValues& outputs) {
+    OutputPlotsController plots(study, outputs);
+    plots.run(owner);
+  };
 
   // --- Morris and Sobol' result windows ---------------------------------------------------------
 
