@@ -3,7 +3,9 @@
 #include "gui/framework/dialogs.h"
 #include "gui/framework/message_output.h"
 #include "gui/main/gui_study_ui.h"
+#include "gui/spop/output_plot_windows.h"
 #include "gui/spop/output_plots.h"
+#include "gui/spop/ua_controllers.h"
 #include "platform/remembered_dirs.h"
 
 #include <string>
@@ -63,6 +65,10 @@ void installSpopWindows() {
 
   // --- uncertainty analysis -------------------------------------------------------------------
   // spopWindows().uncertainty: the uncertainty controller on the computed statistics.
+  spopWindows().uncertainty = [](UaResults& results, QWidget* owner, int demoMode) {
+    UaController controller(results, owner, demoMode);
+    controller.run();
+  };
 
   // --- sensitivity analysis: standard, single-output, FAST and importance windows and hooks ---
   // spopWindows().sensitivity: the sensitivity controller, its result window by method code, the
@@ -72,6 +78,7 @@ void installSpopWindows() {
 
   // --- output plot windows (output plots, output cobwebs, output scattergram) ----------------
   // spopWindows().outputPlots / outputCobwebs / outputScatter.
+  installOutputPlotWindows();
 }
 
 }  // namespace pyxtar
