@@ -722,5 +722,28 @@ TEST_F(CorrelationWindow, PreviewPrintsOnALandscapePage) {
   std::remove((base + ".eps").c_str());
 }
 
+// Pictures of the matrix and Stein pages for a look at their layout (PYXTAR_GRABS only).
+TEST_F(CorrelationWindow, PageGrabs) {
+  const char* folder = std::getenv("PYXTAR_GRABS");
+  if (folder == nullptr) GTEST_SKIP() << "PYXTAR_GRABS not set";
+  SteinFile file(60, 6);
+  list.setCorrelationMethod(kImanConover);
+  list.setCorrelation(0, 1, 0.8);
+  list.setCorrelation(1, 0, 0.8);
+  auto controller = open();
+  CorrelationPanel& panel = *controller->panel();
+  panel.gadget<Matrix>("MaCorrelations")->setCurrentCell(1, 2);
+  panel.runCallback("plot");
+  panel.grab().save(QString("%1/correlation_matrix.png").arg(folder));
+  panel.gadget<Selector>("SeCorrType")->setSelected(2);
+  panel.runCallback("changeCorrType");
+  boxes.answerFile(file.path());
+  panel.runCallback("steinCorr");
+  panel.grab().save(QString("%1/correlation_stein.png").arg(folder));
+  CorrelationValuePanel value(PanelArgs{"CorrVal", "Insert value", std::nullopt, nullptr});
+  value.show();
+  value.grab().save(QString("%1/correlation_value.png").arg(folder));
+}
+
 }  // namespace
 }  // namespace pyxtar
