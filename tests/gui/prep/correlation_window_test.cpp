@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace pyxtar {
 namespace {
@@ -118,6 +119,14 @@ class CorrelationWindow : public ::testing::Test {
     moveTo();
     panel.runCallback("duringDragFacTree");
     panel.runCallback("endDragFacTree");
+  }
+
+  // a, b and c fully correlated in pairs with signs that no matrix can have together.
+  static void makeIndefinite(CorrelationController& controller) {
+    for (auto [i, j, v] : {std::tuple{0, 1, 1.0f}, std::tuple{0, 2, 1.0f}, std::tuple{1, 2, -1.0f}}) {
+      controller.setValue(i, j, v);
+      controller.setValue(j, i, v);
+    }
   }
 
   FactorList list;
@@ -415,12 +424,7 @@ TEST_F(CorrelationWindow, MatrixPreviewAndItsFailures) {
   EXPECT_GT(r, 0.6);
 
   // Not positive definite: the box, nothing drawn.
-  controller->setValue(0, 1, 1.0f);
-  controller->setValue(1, 0, 1.0f);
-  controller->setValue(0, 2, 1.0f);
-  controller->setValue(2, 0, 1.0f);
-  controller->setValue(1, 2, -1.0f);
-  controller->setValue(2, 1, -1.0f);
+  makeIndefinite(*controller);
   boxes.boxes.clear();
   EXPECT_EQ(controller->plotMatrixPair(0, 1, "a", "b"), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -577,12 +581,7 @@ TEST_F(CorrelationWindow, ApplyAsksWhatTheMethodChangeMeans) {
   EXPECT_TRUE(panel.isVisible());
   panel.gadget<Selector>("SeCorrType")->setSelected(1);
   panel.runCallback("changeCorrType");
-  controller->setValue(0, 1, 1.0f);
-  controller->setValue(1, 0, 1.0f);
-  controller->setValue(0, 2, 1.0f);
-  controller->setValue(2, 0, 1.0f);
-  controller->setValue(1, 2, -1.0f);
-  controller->setValue(2, 1, -1.0f);
+  makeIndefinite(*controller);
   boxes.boxes.clear();
   panel.runCallback("apply");
   ASSERT_EQ(boxes.boxes.size(), 1u);
