@@ -7,6 +7,7 @@
 #include "gui/prep/sampling/sampling_method_list.h"
 #include "gui/prep/sampling/sobol_sampling_controller.h"
 #include "prep/fast_sampling.h"
+#include "prep/factor_uniform.h"
 #include "prep/fixed_sampling.h"
 #include "prep/morris_sampling.h"
 #include "prep/prep_configuration.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace pyxtar {
 namespace {
@@ -542,6 +545,65 @@ TEST_F(SamplingDialogs, FixedRowsArePrefilledAndRelationsFollowTheRow) {
   ASSERT_EQ(list->edit(1), 1);
   EXPECT_EQ(fixed->getRowCount(), 0);
   EXPECT_EQ(fixed->getExecutions(), 0);
+}
+
+// A Discrete factor is prefilled with a value it can take, as the generation draws it.
+TEST_F(SamplingDialogs, FixedDiscreteFactorGetsOneOfItsValues) {
+  auto discrete = std::make_unique<DiscreteFactor>();
+  discrete->setName("n");
+  discrete->clearPoints();
+  discrete->addPoint(Interval(2, 3, 0.3));
+  discrete->addPoint(Interval(5, 6, 0.3));
+  discrete->addPoint(Interval(9, 10, 0.4));
+  factors().addFactor(std::move(discrete));
+  addRelation(factors(), "twice", "n * 2");
+  auto list = makeList();
+  DialogDriver driver([&](Panel& dialog) {
+    dialog.runCallback("add");
+    auto* table = dialog.gadget<Matrix>("MaSamples");
+    ASSERT_EQ(table->rows(), 2);
+    EXPECT_EQ(*table->number(0, 1), 5.0);
+    EXPECT_EQ(*table->number(1, 1), 10.0);
+    dialog.runCallback("ok");
+  });
+  ASSERT_EQ(list->edit(1), 1);
+  EXPECT_EQ(generate(*list, 1), 1);
+}
+
+// What the dialogs confirm is kept by the section's file and offered again after loading it.
+TEST_F(SamplingDialogs, ConfirmedSettingsComeBackAfterSaveAndLoad) {
+  addNormals(factors(), 4);
+  auto list = makeList();
+  DialogDriver sobol([](Panel& dialog) {
+    dialog.gadget<Selector>("TOSwitchSel")->setSelected(1);
+    dialog.runCallback("changeSel");
+    typeInto(dialog, "TOrder", "2");
+    dialog.runCallback("orderIns");
+    dialog.gadget<QComboBox>("OExecutions")->setCurrentIndex(1);
+    dialog.runCallback("ok");
+  });
+  ASSERT_EQ(list->edit(7), 1);
+  PrepConfiguration saved(working);
+  saved.setSamplingMethod(list->getMethod(7));
+  std::stringstream file;
+  ASSERT_EQ(saved.write(file), 1);
+  PrepConfiguration loaded;
+  loaded.read(file);
+  ASSERT_NE(loaded.getMethod(), nullptr);
+  SamplingMethodList again(loaded, nullptr);
+  EXPECT_EQ(again.getCurrentIndex(), 7);
+  int entry = -1, order = -1, choice = -1;
+  DialogDriver reopen([&](Panel& dialog) {
+    entry = dialog.gadget<QComboBox>("OExecutions")->currentIndex();
+    order = readIntegerField(dialog, "TOrder");
+    choice = dialog.gadget<Selector>("TOSwitchSel")->whichSelected();
+    dialog.close();
+  });
+  EXPECT_EQ(again.edit(7), 0);
+  EXPECT_EQ(entry, 1);
+  EXPECT_EQ(order, 2);
+  EXPECT_EQ(choice, 1);
+  EXPECT_EQ(again.getMethod(7)->getExecutions(), 32 * 12);
 }
 
 TEST_F(SamplingDialogs, FixedRowsOfAnotherFactorListAreDroppedWithAWord) {
