@@ -67,6 +67,9 @@ TEST_F(HistogramTest, CurvesColoursAndTheMenusCheckMarks) {
   EXPECT_EQ(view.yScale().format, "%g");
   panel.runCallback("invCumulative");
   EXPECT_NEAR(view.chart(1).data.back().y(), 0.0, 1e-5);
+  panel.help();
+  ASSERT_EQ(dialogs.helpCalls.size(), 1u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 15);
 }
 
 TEST_F(HistogramTest, ValuesLandOnTheirPixels) {
