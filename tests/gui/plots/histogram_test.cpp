@@ -153,7 +153,11 @@ TEST_F(HistogramTest, SingleFactorLabelsReadTheFrequencyCurve) {
 }
 
 TEST_F(HistogramTest, GrabAndDumpOfAHistogramInAreaStyle) {
-  SampleHistogramController plot(*prep, {"a", "b", "c", "d"}, {0, 1, 2, 3}, nullptr);
+  // Sums of two spread sequences: triangular shapes of different widths.
+  prep = uniformStudy(3, 2000, [](int r, int c) {
+    return ((r * 7919) % 100) / 100.0 * (3 - c) + ((r * 104729 + 13) % 97) / 97.0 * (c + 1);
+  });
+  SampleHistogramController plot(*prep, {"wide", "middle", "narrow"}, {0, 1, 2}, nullptr);
   HistogramPanel& panel = plot.panel();
   const QString eps = dir.filePath("histogram.ps");
   dialogs.answerFile(eps.toStdString());
