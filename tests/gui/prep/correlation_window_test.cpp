@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -154,6 +155,14 @@ TEST_F(CorrelationWindow, CopiesTheForestAndFillsTreeAndList) {
   EXPECT_EQ(listTexts(panel.factorList()), std::vector<std::string>{"d"});
   EXPECT_EQ(CorrelationController::itemNode(findItem(panel.tree(), "c")), 3);
   EXPECT_EQ(panel.windowTitle().toStdString(), "Correlate factors");
+  EXPECT_EQ(panel.callbackNames(),
+            (std::vector<std::string>{"endDragFacTree", "steinCorr", "endDragFacList",
+                                      "changeCorrType", "duringDragFacList", "startDragFacList",
+                                      "next", "duringDragFacTree", "startDragFacTree", "cancel",
+                                      "checkValue", "plot", "apply", "saveCorrTable", "previous",
+                                      "doubleClick"}));
+  EXPECT_EQ(panel.gadget<QPushButton>("BSave"), nullptr);
+  EXPECT_EQ(panel.minimumSize(), QSize(463, 468));
 }
 
 TEST_F(CorrelationWindow, FactorsDroppedOnTheTree) {

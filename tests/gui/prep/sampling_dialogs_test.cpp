@@ -864,6 +864,37 @@ TEST_F(SamplingDialogs, EveryDesignConfirmedInItsDialogGenerates) {
   }
 }
 
+// Callbacks are registered in the order of the generated classes' slots.
+TEST_F(SamplingDialogs, CallbacksInSlotOrder) {
+  addNormals(factors(), 3);
+  using Names = std::vector<std::string>;
+  const std::vector<std::pair<int, Names>> cases = {
+      {0, {"settings", "newGroup", "delGroup", "help", "cancel", "modify", "ok"}},
+      {1, {"add", "cancel", "scrollTitle", "ok", "help", "remove"}},
+      {2, {"cancel", "ok", "help"}},
+      {3, {"cancel", "ok", "help"}},
+      {4, {"help", "cancel", "ok"}},
+      {5, {"cancel", "ok", "help"}},
+      {6, {"changeSampling", "changeSize", "cancel", "ok", "clickMatrix", "help"}},
+      {7, {"minimize", "orderIns", "ok", "cancel", "help", "changeSel"}},
+  };
+  for (const auto& [index, names] : cases) {
+    auto list = makeList();
+    Names registered;
+    DialogDriver driver([&](Panel& dialog) { registered = dialog.callbackNames(); });
+    list->edit(index);
+    EXPECT_EQ(registered, names) << index;
+  }
+  FastSampling fast;
+  fast.addGroup("g");
+  FastSamplingController controller(&fast, &factors(), nullptr);
+  Names registered;
+  DialogDriver driver([&](Panel& dialog) { registered = dialog.callbackNames(); });
+  controller.selectGroupMembers("g");
+  EXPECT_EQ(registered,
+            (Names{"selectAvailable", "selectSelected", "right", "left", "cancel", "ok"}));
+}
+
 TEST_F(SamplingDialogs, HintsAndHelpContexts) {
   addNormals(factors(), 3);
   const struct {
