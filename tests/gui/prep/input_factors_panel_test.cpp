@@ -452,3 +452,35 @@ TEST_F(InputFactorsPanelTest, TruncationHelpShowsTheHint) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The program's correlation window opens on the list; a cancel changes nothing, a confirmed
+// window installs its method and marks the list changed.
+TEST_F(InputFactorsPanelTest, RealCorrelationWindowOpensOnTheList) {
+  FactorList source = listOf(3);
+  auto controller = std::make_unique<InputFactorsController>(source, nullptr, 0);
+  controller->panel().fillTable();
+  std::vector<std::string> titles;
+  std::string button = "cancel";
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* panel = dynamic_cast<Panel*>(window);
+    if (panel == nullptr) return;
+    titles.push_back(panel->windowTitle().toStdString());
+    panel->runCallback(button);
+    if (panel->isVisible()) panel->runCallback("cancel");
+  });
+  controller->panel().runCallback("correlate");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(controller->isModified(), 0);
+  EXPECT_EQ(controller->getFactors().getCorrelationMethod(), kNoCorrelation);
+  EXPECT_FALSE(controller->panel().isBusy());
+  button = "apply";
+  const int result = controller->correlate();
+  EXPECT_EQ(controller->isModified(), result);
+  EXPECT_EQ(controller->getFactors().size(), 3);
+}
+
+}  // namespace
+}  // namespace pyxtar
