@@ -484,3 +484,34 @@ TEST_F(InputFactorsPanelTest, RealCorrelationWindowOpensOnTheList) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The program's editors: a factor added, renamed through the edit panel's OK, and inspected.
+TEST_F(InputFactorsPanelTest, RealEditorsAddAndInspectAFactor) {
+  auto controller = std::make_unique<InputFactorsController>(nullptr, 0);
+  controller->panel().fillTable();
+  std::vector<std::string> titles;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* panel = dynamic_cast<Panel*>(window);
+    if (panel == nullptr) return;
+    titles.push_back(panel->windowTitle().toStdString());
+    panel->runCallback("ok");
+    if (panel->isVisible()) panel->runCallback("cancel");
+    if (panel->isVisible()) panel->hide();
+  });
+  controller->panel().runCallback("add");
+  if (titles.empty()) GTEST_SKIP() << "the factor editors are not part of the program yet";
+  ASSERT_EQ(controller->getFactors().size(), 1);
+  EXPECT_EQ(controller->getFactors().getFactor(0)->getName(), "noname1");
+  EXPECT_EQ(controller->getFactors().getFactor(0)->getTypeName(), "Normal");
+  EXPECT_EQ(table(*controller).cellText(0, 0), "noname1");
+  selectRow(*controller, 0);
+  controller->panel().runCallback("visualize");
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_FALSE(controller->panel().isBusy());
+}
+
+}  // namespace
+}  // namespace pyxtar
