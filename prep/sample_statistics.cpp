@@ -118,10 +118,17 @@ int SampleStatistics::read(std::istream& in) {
     in.setstate(std::ios::failbit);
     return 0;
   }
-  std::vector<double> correlations(static_cast<size_t>(n) * n), moments(static_cast<size_t>(n) * 4);
-  for (double& v : correlations) in >> v;
-  for (double& v : moments) in >> v;
-  if (in.fail()) return 0;
+  // The values are taken as they arrive: a block that claims more columns than it holds fails at
+  // the end of its text, having cost memory in proportion to what it holds.
+  std::vector<double> correlations, moments;
+  const size_t correlationCount = static_cast<size_t>(n) * n, momentCount = static_cast<size_t>(n) * 4;
+  double v = 0;
+  while (correlations.size() < correlationCount && in >> v) correlations.push_back(v);
+  while (!in.fail() && moments.size() < momentCount && in >> v) moments.push_back(v);
+  if (in.fail() || correlations.size() < correlationCount || moments.size() < momentCount) {
+    in.setstate(std::ios::failbit);
+    return 0;
+  }
   columnCount_ = n;
   correlations_ = std::move(correlations);
   moments_ = std::move(moments);

@@ -442,27 +442,19 @@ int SampleValues::read(std::istream& in) {
         if (in && !appendLine(row.data())) in.setstate(std::ios_base::failbit);
       }
     } else {
-      // The first column is read before any line is stored, so a text that claims more lines
-      // than it holds fails before it fills the disk.
-      std::vector<double> first;
+      // Every value of the text is read before a line is stored: a text that claims more lines or
+      // columns than it holds fails at its end, having cost memory in proportion to what it holds
+      // and nothing in the temporary files.
+      const std::uint64_t total = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(columns);
+      std::vector<double> byColumn;
       double v = 0;
-      for (long i = 0; i < lines && in >> v; ++i) first.push_back(v);
-      if (in) {
-        for (double value : first) {
-          row[0] = value;
-          if (!appendLine(row.data())) {
-            in.setstate(std::ios_base::failbit);
-            break;
-          }
+      while (byColumn.size() < total && in >> v) byColumn.push_back(v);
+      if (byColumn.size() < total) in.setstate(std::ios_base::failbit);
+      for (long i = 0; i < lines && in; ++i) {
+        for (int c = 0; c < columns; ++c) {
+          row[static_cast<std::size_t>(c)] = byColumn[static_cast<std::size_t>(c) * lines + i];
         }
-      }
-      for (int c = 1; c < columns && in; ++c) {
-        if (!useColumn(c)) {
-          in.setstate(std::ios_base::failbit);
-          break;
-        }
-        for (long i = 0; i < lines && in >> v; ++i) cache_[static_cast<std::size_t>(i)] = v;
-        modified_ = true;
+        if (!appendLine(row.data())) in.setstate(std::ios_base::failbit);
       }
     }
   }

@@ -34,6 +34,7 @@ class ControllerStudy : public MainStudy {
   }
   void resetConfiguration() override { controller_.resetConfiguration(); }
   void showModelHelp(const std::string& demoName) override { controller_.showModelHelp(demoName); }
+  int selectModel() override { return controller_.selectModel(); }
   int loadConfiguration(const std::string& path) override {
     return controller_.loadConfiguration(path);
   }
@@ -51,6 +52,9 @@ class ControllerStudy : public MainStudy {
   int installModel(const ModelLink& model) override {
     return controller_.getConfiguration().setModel(model);
   }
+  int configure() override { return controller_.configure(); }
+  void newPrepConfiguration() override { controller_.newPrepConfiguration(); }
+  bool hasImportedSamples() const override;
 
   std::optional<PrepSummary> prepSummary() const override;
   std::optional<PrepSummary> loadedSampleSummary() const override;

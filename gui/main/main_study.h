@@ -39,6 +39,9 @@ class MainStudy {
   virtual int loadAnalysisFile(const std::string& path) = 0;
   virtual void resetConfiguration() = 0;
   virtual void showModelHelp(const std::string& demoName) = 0;
+  // The model selection window on a copy of the model section; ok installs the copy. 1 ok,
+  // 0 cancel (1 without a window while busy).
+  virtual int selectModel() = 0;
   // Study files: a project file, saving under `path` ("" : the current project file name), a saved
   // sample file, an external samples file. Refused (0) while busy.
   virtual int loadConfiguration(const std::string& path) = 0;
@@ -50,6 +53,13 @@ class MainStudy {
   virtual bool hasAnalysis() const = 0;  // a post-processor section is installed
   // Installs a copy of `model` as the study's model section (the start-up restore).
   virtual int installModel(const ModelLink& model) = 0;
+  // The pre-processor dialogs on a copy of the pre-processor section; 1 when the user confirmed
+  // them (the copy is installed). Busy: 1 without showing anything.
+  virtual int configure() = 0;
+  // An empty pre-processor section in place of the current one.
+  virtual void newPrepConfiguration() = 0;
+  // The pre-processor section holds samples imported from an external file.
+  virtual bool hasImportedSamples() const = 0;
 
   // The installed sections as the summaries show them; none when the section is absent.
   virtual std::optional<PrepSummary> prepSummary() const = 0;

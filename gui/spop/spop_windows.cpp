@@ -1,9 +1,84 @@
 #include "gui/spop/spop_windows.h"
 
+#include "gui/framework/dialogs.h"
+#include "gui/framework/message_output.h"
 #include "gui/main/gui_study_ui.h"
+#include "gui/spop/output_plot_windows.h"
+#include "gui/spop/output_plots.h"
+#include "gui/spop/ua_controllers.h"
+#include "platform/remembered_dirs.h"
+
+#include <string>
 
 namespace pyxtar {
 
-void installSpopWindows() {}
+namespace {
+
+void notAvailable(const char* what) { writeMessage(std::string(" ") + what + " is not available"); }
+
+}  // namespace
+
+SpopWindows& spopWindows() {
+  static SpopWindows windows;
+  return windows;
+}
+
+void openSensitivityWindows(Configuration& study, QWidget* owner, int demoMode) {
+  if (auto& slot = spopWindows().sensitivity) return slot(study, owner, demoMode);
+  notAvailable("The sensitivity analysis window");
+}
+
+void openUncertaintyWindows(UaResults& results, QWidget* owner, int demoMode) {
+  if (auto& slot = spopWindows().uncertainty) return slot(results, owner, demoMode);
+  notAvailable("The uncertainty analysis window");
+}
+
+void openOutputPlotsWindow(OutputPlotsController& controller, QWidget* owner) {
+  if (auto& slot = spopWindows().outputPlots) return slot(controller, owner);
+  notAvailable("The output plots window");
+}
+
+void openOutputCobwebsWindow(OutputCobwebsController& controller, QWidget* owner) {
+  if (auto& slot = spopWindows().outputCobwebs) return slot(controller, owner);
+  notAvailable("The output cobwebs plot");
+}
+
+void openOutputScatterWindow(OutputScatterController& controller, QWidget* owner) {
+  if (auto& slot = spopWindows().outputScatter) return slot(controller, owner);
+  notAvailable("The output scattergram");
+}
+
+const StageDirectory& spopStage() {
+  static const StageDirectory stage{[] { return spopDirectory(); },
+                                    [](const std::string& dir) { setSpopDirectory(dir); }};
+  return stage;
+}
+
+void installSpopWindows() {
+  // --- post-processor main window -------------------------------------------------------------
+  studyWindows().postProcessor = [](QWidget* owner, Configuration& study, int demoMode) {
+    (void)owner;
+    (void)study;
+    (void)demoMode;
+    writeMessage(" The post-processor main window is not available");
+  };
+
+  // --- uncertainty analysis -------------------------------------------------------------------
+  // spopWindows().uncertainty: the uncertainty controller on the computed statistics.
+  spopWindows().uncertainty = [](UaResults& results, QWidget* owner, int demoMode) {
+    UaController controller(results, owner, demoMode);
+    controller.run();
+  };
+
+  // --- sensitivity analysis: standard, single-output, FAST and importance windows and hooks ---
+  // spopWindows().sensitivity: the sensitivity controller, its result window by method code, the
+  // component choice and the visualize hook (which runs OutputPlotsController).
+
+  // --- Morris and Sobol' result windows ---------------------------------------------------------
+
+  // --- output plot windows (output plots, output cobwebs, output scattergram) ----------------
+  // spopWindows().outputPlots / outputCobwebs / outputScatter.
+  installOutputPlotWindows();
+}
 
 }  // namespace pyxtar

@@ -2,6 +2,8 @@
 #include "gui/framework/gadgets.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,6 +169,29 @@ TEST_F(ChartTest, DrawnChartsPutInkWhereTheMappingSays) {
   EXPECT_EQ(image.pixelColor(121, 141), QColor(Qt::blue));  // the marker at (120, 140)
 }
 
+TEST_F(ChartTest, ValuesThatAreNotNumbersBreakTheLineAndGetNoMarker) {
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    SeriesChart line;
+    line.kind = SeriesChart::Kind::Polyline;
+    line.colour = Qt::red;
+    line.setSeries({1, 1, std::nan(""), 3, 3});
+    line.mapping = ValueMapping{20, 180, 40, 40};
+    line.draw(painter);
+    SeriesChart dots = line;
+    dots.kind = SeriesChart::Kind::Scatter;
+    dots.marker = MarkerShape::FilledSquare;
+    dots.colour = Qt::blue;
+    dots.draw(painter);
+  }
+  EXPECT_EQ(image.pixelColor(40, 140), QColor(Qt::red));    // 0 .. 1 at value 1
+  EXPECT_EQ(image.pixelColor(160, 60), QColor(Qt::red));    // 3 .. 4 at value 3
+  EXPECT_EQ(image.pixelColor(80, 100), QColor(Qt::white));  // nothing joins 1 and 3
+  EXPECT_EQ(image.pixelColor(60, 140), QColor(Qt::blue));
+}
+
 TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {
   ChartArea area;
   area.resize(200, 100);
@@ -190,6 +215,18 @@ TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {
   QTest::mouseRelease(&area, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(events, (std::vector<std::string>{"press 10,20 left", "drag 30,40", "release 30,40 other",
                                               "release 5,5 right"}));
+  // A release tells the modifiers and the buttons still held.
+  std::vector<std::pair<Qt::KeyboardModifiers, Qt::MouseButtons>> states;
+  QObject::connect(&area, &ChartArea::released,
+                   [&](QPoint, Qt::MouseButton, Qt::KeyboardModifiers modifiers, Qt::MouseButtons held) {
+                     states.emplace_back(modifiers, held);
+                   });
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(7, 8), area.mapToGlobal(QPointF(7, 8)), Qt::LeftButton,
+                      Qt::RightButton, Qt::ShiftModifier);
+  QApplication::sendEvent(&area, &release);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].first, Qt::KeyboardModifiers(Qt::ShiftModifier));
+  EXPECT_EQ(states[0].second, Qt::MouseButtons(Qt::RightButton));
 
   Matrix legend;
   legend.reinitialize(4, 2);

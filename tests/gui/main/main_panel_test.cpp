@@ -225,14 +225,13 @@ TEST_F(MainPanelTest, HelpAboutLogAnalysisAndPlotsGoToTheirServices) {
   EXPECT_EQ(panel.label("MlKelvora"), "Visualize the samples created");
 }
 
-TEST_F(MainPanelTest, CommandsOfLaterWindowsWriteTheirDefaultLine) {
+TEST_F(MainPanelTest, ConfigureAndModelCommandsReachTheStudy) {
   Window window = makeWindow();
   MessageCapture messages;
   window.panel->gadget<QPushButton>("BConfigure")->click();
   window.panel->runCallback("selectInput");
-  EXPECT_EQ(messages.lines(), (std::vector<std::string>{" QPushButton : configure method ...",
-                                                        " none : selectInput method ..."}));
-  EXPECT_TRUE(window.study->calls.empty());
+  EXPECT_EQ(window.study->calls, (std::vector<std::string>{"configure", "selectModel"}));
+  EXPECT_TRUE(messages.lines().empty());
 }
 
 TEST_F(MainPanelTest, EachDemoEntryLoadsItsConfiguration) {

@@ -1,0 +1,198 @@
+#pragma once
+// Studies built in memory for the post-processor windows' tests: a generated sample, model results
+// installed in the model link and a post-processor section over the model's outputs, as the study
+// holds them after a Monte Carlo run.
+//
+//   scalarStudy():       Latin design; factors x1 (Uniform), k (Constant 2), x2 (Uniform),
+//                        r (Relation x1 + x2); outputs Y1 = x1 + 2 x2 and Y2 = x1 x2 + k.
+//   timeSeriesStudy():   the same factors; output Y(t) = x1 t + x2 at the times 0, 0.5, .. 3 of
+//                        every run (time mode 3, shared times), or with `varying` at times that
+//                        differ between runs (time mode 2: run i ends at 3 + 0.5 (i mod 2)).
+//   morrisStudy():       Morris design over x1, x2, x3 (Uniform); output Y = x1 + 2 x2 + x1 x3.
+// Each post-processor section has one record per output (value 1) and the empty result of the
+// study's method. uaResults() computes the statistics of a study's selection as "ua" does.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/spop_configuration.h"
+#include "analysis/ua_results.h"
+#include "numerics/random.h"
+#include "prep/factor.h"
+#include "prep/factor_beta.h"
+#include "prep/factor_list.h"
+#include "prep/latin_sampling.h"
+#include "prep/morris_sampling.h"
+#include "prep/prep_configuration.h"
+#include "prep/relation_factor.h"
+#include "prep/sample_values.h"
+#include "study/configuration.h"
+#include "study/model_link.h"
+#include "study/run_results.h"
+
+namespace pyxtar::testing {
+
+inline constexpr int kFixtureRuns = 50;
+
+inline void addFixtureFactor(FactorList& list, const char* type, const char* name,
+                             const std::function<void(Factor&)>& setUp = {}) {
+  std::unique_ptr<Factor> factor = createFactor(type);
+  ASSERT_TRUE(factor) << type;
+  factor->setName(name);
+  if (setUp) setUp(*factor);
+  ASSERT_EQ(list.addFactor(std::move(factor)), 1) << name;
+}
+
+// x1, k = 2, x2, r = x1 + x2.
+inline void addScalarStudyFactors(FactorList& list) {
+  addFixtureFactor(list, "Uniform", "x1");
+  addFixtureFactor(list, "Constant", "k",
+                   [](Factor& f) { dynamic_cast<ConstantFactor&>(f).setValue(2.0); });
+  addFixtureFactor(list, "Uniform", "x2");
+  addFixtureFactor(list, "Relation", "r", [](Factor& f) {
+    ASSERT_EQ(dynamic_cast<RelationFactor&>(f).setExpression("x1 + x2"), 1);
+  });
+  list.setCorrelationMethod(kNoCorrelation);
+}
+
+inline void generateFixtureSample(PrepConfiguration& prep) {
+  resetUniformRandomForTesting();
+  ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+  int reached = 0;
+  for (int target = 1; target <= 100 && reached < 100; ++target) {
+    reached = prep.generateStep(target);
+    ASSERT_GE(reached, 0) << prep.getErrorText();
+  }
+  ASSERT_EQ(reached, 100);
+}
+
+// The value of factor `name` in sample row `row`.
+inline double factorValue(const Configuration& study, int row, const std::string& name) {
+  const FactorList& list = study.getPrep().getFactors();
+  for (int i = 0; i < list.size(); ++i) {
+    if (list.getFactor(i)->getName() == name) {
+      double v = 0.0;
+      study.getPrep().getSamples().getElement(row, i, v);
+      return v;
+    }
+  }
+  ADD_FAILURE() << "no factor " << name;
+  return 0.0;
+}
+
+// One point per time of `times(run)`; `values(run, t)` gives the outputs at time t.
+inline void installFixtureResults(
+    Configuration& study, const std::vector<std::string>& names, TimeMode mode,
+    const std::function<std::vector<double>(int)>& times,
+    const std::function<std::vector<double>(int, double)>& values) {
+  RunResults results;
+  ASSERT_TRUE(results.isUsable()) << results.errorText();
+  results.setVariableNames(names);
+  results.setTimeMode(mode);
+  const int runs = study.getPrep().getSamples().getLineCount();
+  for (int run = 0; run < runs; ++run) {
+    results.beginRun();
+    for (double t : times(run)) ASSERT_EQ(results.addTimePoint(t, values(run, t)), 1);
+  }
+  ASSERT_EQ(results.finish(), 1) << results.errorText();
+  ModelLink model;
+  model.installResults(std::move(results));
+  ASSERT_EQ(study.setModel(model), 1);
+  SpopConfiguration spop;
+  spop.setVariables(names);
+  spop.createResult(study.getPrep().getMethod()->getMethodCode());
+  if (SaResult* result = spop.getResult()) {
+    result->setFactorCount(study.getPrep().getFactors().size());
+    result->setOutputCount(static_cast<int>(names.size()));
+  }
+  study.setSpop(spop);
+}
+
+inline void makeLatinSample(Configuration& study) {
+  PrepConfiguration prep;
+  addScalarStudyFactors(prep.getFactors());
+  LatinSampling latin;
+  ASSERT_EQ(latin.setExecutions(kFixtureRuns), 1);
+  prep.setSamplingMethod(&latin);
+  generateFixtureSample(prep);
+  study.setPrep(prep);
+}
+
+inline std::unique_ptr<Configuration> scalarStudy() {
+  auto study = std::make_unique<Configuration>();
+  makeLatinSample(*study);
+  Configuration& s = *study;
+  installFixtureResults(
+      s, {"Y1", "Y2"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [&s](int run, double) {
+        const double x1 = factorValue(s, run, "x1"), x2 = factorValue(s, run, "x2");
+        return std::vector<double>{x1 + 2.0 * x2, x1 * x2 + factorValue(s, run, "k")};
+      });
+  return study;
+}
+
+inline std::vector<double> fixtureTimes(int run, bool varying) {
+  std::vector<double> times;
+  const int last = varying && run % 2 == 1 ? 7 : 6;
+  for (int i = 0; i <= last; ++i) times.push_back(0.5 * i);
+  return times;
+}
+
+inline std::unique_ptr<Configuration> timeSeriesStudy(bool varying = false) {
+  auto study = std::make_unique<Configuration>();
+  makeLatinSample(*study);
+  Configuration& s = *study;
+  installFixtureResults(
+      s, {"Y"}, varying ? TimeMode::Varying : TimeMode::Shared,
+      [varying](int run) { return fixtureTimes(run, varying); },
+      [&s](int run, double t) {
+        return std::vector<double>{factorValue(s, run, "x1") * t + factorValue(s, run, "x2")};
+      });
+  return study;
+}
+
+inline std::unique_ptr<Configuration> morrisStudy() {
+  auto study = std::make_unique<Configuration>();
+  PrepConfiguration prep;
+  for (const char* name : {"x1", "x2", "x3"}) addFixtureFactor(prep.getFactors(), "Uniform", name);
+  prep.getFactors().setCorrelationMethod(kNoCorrelation);
+  MorrisSampling morris;
+  EXPECT_EQ(morris.setLevels(4), 1);
+  EXPECT_EQ(morris.setTrajectories(5), 1);
+  EXPECT_EQ(morris.setExecutions(5 * 4), 1);
+  prep.setSamplingMethod(&morris);
+  generateFixtureSample(prep);
+  study->setPrep(prep);
+  Configuration& s = *study;
+  installFixtureResults(
+      s, {"Y"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [&s](int run, double) {
+        const double x1 = factorValue(s, run, "x1");
+        return std::vector<double>{x1 + 2.0 * factorValue(s, run, "x2") +
+                                   x1 * factorValue(s, run, "x3")};
+      });
+  return study;
+}
+
+// The output matrix of the study's selection: one row per run, one column per selected name.
+inline SampleValues outputsOf(Configuration& study) {
+  const std::vector<std::string>& names = study.getSpop().getSelection();
+  SampleValues outputs;
+  EXPECT_EQ(study.getModel().computeSelectedOutputs(static_cast<int>(names.size()), names, outputs), 1)
+      << study.getModel().getErrorText();
+  return outputs;
+}
+
+// The statistics of the study's selection, computed as the post-processor's "ua" computes them.
+inline UaResults uaResults(Configuration& study) {
+  SampleValues outputs = outputsOf(study);
+  UaResults results;
+  results.compute(study.getSpop().getSelection(), outputs);
+  return results;
+}
+
+}  // namespace pyxtar::testing
