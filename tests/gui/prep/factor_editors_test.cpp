@@ -416,8 +416,8 @@ TEST(DistributionGraph, NumericCases) {
   cases.push_back({"weibull 2", weibull(2, 1, 0), GraphOccasion::PanelBuilt, true, 0, 4.886227, 9, "%.2f", 0.85776, "%.3f"});
   cases.push_back({"weibull 3 10 5", weibull(3, 10, 5), GraphOccasion::PanelBuilt, true, 5, 26.911806, 9, "%.2f", 0.11754, "%.3f"});
   cases.push_back({"weibull b 2000", weibull(1, 1, 2000), GraphOccasion::PanelBuilt, true, 2000, 2005, 6, "%.1e", nan, nullptr});
-  cases.push_back({"weibull b 1e6", weibull(1, 1, 1e6), GraphOccasion::PanelBuilt, false, 0, 1, 6, "%.1e", nan, "%.1e"});
-  cases.push_back({"weibull 0.5", weibull(0.5, 1, 0), GraphOccasion::PanelBuilt, true, 0, nan, nan, nullptr, nan, nullptr});
+  cases.push_back({"weibull b 1e7", weibull(1, 1, 1e7), GraphOccasion::PanelBuilt, false, 0, 1, 6, "%.1e", nan, "%.1e"});
+  cases.push_back({"weibull 0.5", weibull(0.5, 1, 0), GraphOccasion::PanelBuilt, true, 0, nan, -1, nullptr, nan, nullptr});
   cases.push_back({"discrete default", discrete({{0, 0.5}, {1, 0.5}}), GraphOccasion::PanelBuilt, true, -0.1, 1.11, 9, "%.2f", 0.6, "%.3f"});
   cases.push_back({"discrete one", discrete({{7, 1}}), GraphOccasion::PanelBuilt, false, 0, 1, 6, "%.1e", nan, "%.1e"});
   cases.push_back({"discrete 1000", discrete({{1000, 0.5}, {2000, 0.5}}), GraphOccasion::PanelBuilt, true, 900, 2110, 6, "%.1e", nan, nullptr});
@@ -432,7 +432,7 @@ TEST(DistributionGraph, NumericCases) {
     EXPECT_EQ(g.shown, k.shown);
     EXPECT_NEAR(g.labelLo, k.labelLo, 1e-4 * (1 + std::fabs(k.labelLo)));
     if (!std::isnan(k.labelHi)) EXPECT_NEAR(g.labelHi, k.labelHi, 1e-4 * (1 + std::fabs(k.labelHi)));
-    if (!std::isnan(static_cast<double>(k.xLabels))) EXPECT_EQ(g.xLabels, k.xLabels);
+    if (k.xLabels > 0) EXPECT_EQ(g.xLabels, k.xLabels);
     if (k.xFormat) EXPECT_EQ(g.xFormat, k.xFormat);
     if (!std::isnan(k.top)) EXPECT_NEAR(g.top, k.top, 1e-4 * k.top);
     if (k.yFormat) EXPECT_EQ(g.yFormat, k.yFormat);
@@ -689,6 +689,7 @@ TEST_F(FactorEditorsTest, RelationValidation) {
       EXPECT_EQ(dialogs.boxes.front().message, kWrongNameMessage);
     }
   }
+  ScriptedDialogs dialogs;
   auto c = make(kRelationFactor, 0, &list);
   auto* relation = dynamic_cast<RelationFactorController*>(c.get());
   runPanel(*c, [&](Panel& p) {
@@ -721,6 +722,9 @@ TEST_F(FactorEditorsTest, RelationValidation) {
     EXPECT_EQ(panel.formula(), "x1+2 *3");
     p.runCallback("reset");
     p.runCallback("apply");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].message, " Empty relation field not admitted.");
+    EXPECT_EQ(dialogs.boxes[0].placement, Placement::Mouse);
     EXPECT_EQ(relation->readPanel(), 0);
   });
 }
