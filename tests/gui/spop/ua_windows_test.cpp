@@ -344,8 +344,10 @@ TEST_F(UaWindowsTest, VisualizeShowsTheSelectedListInItsOrder) {
     available->item(1)->setSelected(true);  // C
     dialog.runCallback("right");
     EXPECT_EQ(labels(dialog, "SlSelected"), (std::vector<std::string>{"A", "C", "B"}));
-    dialog.gadget<QListWidget>("SlSelected")->item(0)->setSelected(true);
-    dialog.runCallback("left");
+    // A double click on a shown name moves it back (the click has selected it).
+    auto* shown = dialog.gadget<QListWidget>("SlSelected");
+    shown->item(0)->setSelected(true);
+    emit shown->itemDoubleClicked(shown->item(0));
     dialog.runCallback("ok");
   };
   panel.runCallback("visualize");
