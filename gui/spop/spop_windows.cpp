@@ -4,6 +4,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/main/gui_study_ui.h"
 #include "gui/spop/output_plots.h"
+#include "gui/spop/spop_controller.h"
 #include "platform/remembered_dirs.h"
 
 #include <string>
@@ -55,10 +56,8 @@ const StageDirectory& spopStage() {
 void installSpopWindows() {
   // --- post-processor main window -------------------------------------------------------------
   studyWindows().postProcessor = [](QWidget* owner, Configuration& study, int demoMode) {
-    (void)owner;
-    (void)study;
-    (void)demoMode;
-    writeMessage(" The post-processor main window is not available");
+    SpopController controller(study, owner, demoMode);
+    controller.run();
   };
 
   // --- uncertainty analysis -------------------------------------------------------------------
