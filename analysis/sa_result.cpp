@@ -79,6 +79,11 @@ const SaFactorEntry* SaResult::getEntry(int i) const {
   return &entries_[static_cast<std::size_t>(i)];
 }
 
+int SaResult::getEntryType(int i) const {
+  const SaFactorEntry* entry = getEntry(i);
+  return entry ? entry->factorType : -1000;
+}
+
 void SaResult::writeFrameStart(std::ostream& out) const {
   out << std::to_string(kind_) << '\n' << std::to_string(factorCount_) << '\n' << std::to_string(outputCount_) << '\n';
 }

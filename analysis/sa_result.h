@@ -74,6 +74,8 @@ class SaResult {
   int isComputed() const { return computed_; }
   int getEntryCount() const { return static_cast<int>(entries_.size()); }
   const SaFactorEntry* getEntry(int i) const;
+  // Factor type of entry i; -1000 when i is no entry.
+  int getEntryType(int i) const;
 
  protected:
   // Copies take counts, kind, error text and entries; a copy is computed when it holds entries.

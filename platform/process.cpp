@@ -111,11 +111,22 @@ ChildProcess::State ChildProcess::wait(int timeoutMs) {
 }
 
 void ChildProcess::stop(int graceMs) {
-  if (poll() != State::Running) return;
+  if (pid_ <= 0) return;  // never started
+  // The group outlives its leader when the program left children behind: they are stopped too.
+  const bool groupAlive = ::kill(-pid_, 0) == 0;
+  if (poll() != State::Running && !groupAlive) return;
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(graceMs < 0 ? 0 : graceMs);
   ::kill(-pid_, SIGTERM);
-  ::kill(pid_, SIGTERM);
-  if (wait(graceMs) == State::Running) {
-    ::kill(-pid_, SIGKILL);
+  if (state_ == State::Running) ::kill(pid_, SIGTERM);
+  wait(graceMs);
+  // What is left of the group gets the rest of the grace period, then SIGKILL, whatever became of
+  // the leader (a process group id is not reused while the group has members).
+  while (::kill(-pid_, 0) == 0 && clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(-pid_, SIGKILL);
+  if (state_ == State::Running) {
     ::kill(pid_, SIGKILL);
     wait(-1);
   }

@@ -30,8 +30,9 @@ class ChildProcess {
   // Waits until the child has ended (or at most `timeoutMs` milliseconds; negative waits forever).
   State wait(int timeoutMs = -1);
 
-  // Asks the child's process group to end (SIGTERM), and kills it (SIGKILL) when it has not ended
-  // after `graceMs` milliseconds. The child is always reaped.
+  // Asks the child's process group to end (SIGTERM), and kills what is left of the group (SIGKILL)
+  // after `graceMs` milliseconds, also when the child itself has already ended. The child is always
+  // reaped.
   void stop(int graceMs = 2000);
 
   State state() const { return state_; }

@@ -19,7 +19,9 @@ std::array<std::string, SlotCount>& slots() {
 }
 
 bool setSlot(Slot slot, const std::string& dir) {
-  if (dir.empty() || ::chdir(dir.c_str()) != 0) return false;
+  // A directory whose name holds a line break could not be one line of config.dat: it is not kept
+  // (it would shift every later directory of the file).
+  if (dir.empty() || hasLineBreak(dir) || ::chdir(dir.c_str()) != 0) return false;
   slots()[slot] = dir;
   return true;
 }

@@ -21,20 +21,37 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file a save must replace: a symbolic link stays a link and its target gets the new content
+// (a dangling link gets its target made). Links are followed as the system would, at most 40 deep.
+std::string resolveLinks(const std::string& path) {
+  std::string target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string link(4096, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(n));
+    target = link.front() == '/' ? link : directoryOf(target) + "/" + link;
+  }
+  return target;
+}
+
 }  // namespace
 
 bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
                     std::string& error) {
-  std::string tmpl = directoryOf(path) + "/.pyxtar-save-XXXXXX";
+  const std::string target = resolveLinks(path);
+  std::string tmpl = directoryOf(target) + "/.pyxtar-save-XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = "Cannot create a file in " + directoryOf(path) + ": " + std::strerror(errno);
+    error = "Cannot create a file in " + directoryOf(target) + ": " + std::strerror(errno);
     return false;
   }
   // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
   struct stat st {};
   mode_t mode = 0666;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -69,7 +86,7 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
       ::fsync(sync);
       ::close(sync);
     }
-    if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (std::rename(tmpl.c_str(), target.c_str()) != 0) {
       reason = std::strerror(errno);
       ok = false;
     }

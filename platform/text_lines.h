@@ -27,4 +27,9 @@ std::string_view trim(std::string_view text);
 // The first white-space separated word of `text` ("" when there is none).
 std::string_view firstWord(std::string_view text);
 
+// True when `text` holds "\n" or "\r": such a text cannot be one line of a file.
+inline bool hasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 }  // namespace pyxtar

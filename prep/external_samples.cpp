@@ -39,13 +39,9 @@ int PrepConfiguration::readExternalSamples(const std::string& path) {
     std::string line;
     if (!readLineBounded(in, line, 255) || in.fail()) return 0;
     const std::string word(firstWord(line));
-    // Names longer than a factor name would not survive the factor file: refuse them here.
-    if (word.empty() || startsWithForbiddenCharacter(word) ||
-        word.size() > static_cast<size_t>(kMaxFactorNameLength))
-      return 0;
+    // A name the factor file could not read back (too long, punctuation) is refused here.
     std::unique_ptr<Factor> factor = createFactor("Dummy");
-    if (!factor) return 0;
-    factor->setName(word);
+    if (!factor || !factor->setName(word)) return 0;
     factors_->addFactor(std::move(factor), std::make_unique<CorrelationNode>(word, 0, 0.0));
   }
   if (in.fail()) return 0;

@@ -1,5 +1,6 @@
 #include "prep/factor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <limits>
@@ -103,6 +104,24 @@ bool isValidFactorName(std::string_view word) {
 
 // ---------------------------------------------------------------- Factor
 
+int Factor::setName(std::string_view text) {
+  if (!isValidFactorName(text)) {
+    errorText_ = "Invalid factor name";
+    return 0;
+  }
+  name_ = text;
+  return 1;
+}
+
+int Factor::setNote(std::string_view text) {
+  if (hasLineBreak(text)) {
+    errorText_ = "A note is one line of text";
+    return 0;
+  }
+  note_ = text;
+  return 1;
+}
+
 Factor::Factor(const Factor& other) : typeName_(other.typeName_), name_(other.name_), note_(other.note_) {}
 
 void Factor::writeHead(std::ostream& out) const {
@@ -160,17 +179,22 @@ int ContinuousFactor::buildCumulativeTable() {
     return value;
   };
 
-  // 1. Lower walk.
+  // 1. Lower walk, 2. upper walk: steps of one standard deviation; a tail that reaches further
+  // (heavy tails: log-normal with a large log deviation, Weibull or Gamma with a small shape) is
+  // reached by doubling steps from there on, so the ends of every other table stay where the
+  // plain walk puts them.
+  const auto walkStep = [s](int it) {
+    return it < kMaxSteps ? s : std::ldexp(s, std::min(it - kMaxSteps + 1, 1000));
+  };
   double xlo = m - s;
   for (int it = 0; F(xlo) > kTiny; ++it) {
-    if (it >= kMaxSteps) return 0;
-    xlo -= s;
+    if (it >= 2 * kMaxSteps || !std::isfinite(xlo)) return 0;
+    xlo -= walkStep(it);
   }
-  // 2. Upper walk.
   double xhi = m + s;
   for (int it = 0; F(xhi) < 0.99999999999; ++it) {
-    if (it >= kMaxSteps) return 0;
-    xhi += s;
+    if (it >= 2 * kMaxSteps || !std::isfinite(xhi)) return 0;
+    xhi += walkStep(it);
   }
   if (invalid) return 0;
   // 3. Bottom point: a point with 0 < F <= 1e-11 (or F <= 1e-11 at once).

@@ -67,8 +67,12 @@ class Factor {
 
   void setErrorText(std::string_view text) { errorText_ = text; }
   void setTypeName(std::string_view text) { typeName_ = text; }
-  void setName(std::string_view text) { name_ = text; }
-  void setNote(std::string_view text) { note_ = text; }
+  // Refuses a name that breaks the name rules (isValidFactorName) with "Invalid factor name":
+  // the factor file could not read it back. The factor keeps its name.
+  int setName(std::string_view text);
+  // Refuses a note holding a line break with "A note is one line of text" (the factor file keeps
+  // it on one line). The factor keeps its note.
+  int setNote(std::string_view text);
   void setFlag(std::int32_t flag) { flag_ = flag; }
   const std::string& getErrorText() const { return errorText_; }
   const std::string& getTypeName() const { return typeName_; }

@@ -1,6 +1,8 @@
 #include "prep/factor_beta.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -35,28 +37,60 @@ void BetaFactor::updateDerived() {
   betaFunction_ = alfa_ > 0 && beta_ > 0 ? std::exp(betaln(alfa_, beta_)) : kNaN;
 }
 
-void BetaFactor::setAlfa(double value) {
-  alfa_ = value;
-  updateDerived();
+namespace {
+
+// Stores `value` into `field` when it is a finite number, else names the parameter in `error`.
+int setFinite(double& field, double value, const char* name, std::string& error) {
+  if (!std::isfinite(value)) {
+    error = std::string(name) + " must be a finite number";
+    return 0;
+  }
+  field = value;
+  return 1;
 }
-void BetaFactor::setBeta(double value) {
-  beta_ = value;
+
+}  // namespace
+
+int BetaFactor::setAlfa(double value) {
+  if (!setFinite(alfa_, value, "Alfa", errorText_)) return 0;
   updateDerived();
+  return 1;
 }
-void BetaFactor::setA(double value) {
-  a_ = value;
+int BetaFactor::setBeta(double value) {
+  if (!setFinite(beta_, value, "Beta", errorText_)) return 0;
   updateDerived();
+  return 1;
 }
-void BetaFactor::setB(double value) {
-  b_ = value;
+int BetaFactor::setA(double value) {
+  if (!setFinite(a_, value, "a", errorText_)) return 0;
   updateDerived();
+  return 1;
 }
-void BetaFactor::setParameters(double alfa, double beta, double a, double b) {
+int BetaFactor::setB(double value) {
+  if (!setFinite(b_, value, "b", errorText_)) return 0;
+  updateDerived();
+  return 1;
+}
+int BetaFactor::setParameters(double alfa, double beta, double a, double b) {
+  for (auto [value, name] : {std::pair{alfa, "Alfa"}, {beta, "Beta"}, {a, "a"}, {b, "b"}}) {
+    double unused = 0;
+    if (!setFinite(unused, value, name, errorText_)) return 0;
+  }
   alfa_ = alfa;
   beta_ = beta;
   a_ = a;
   b_ = b;
   updateDerived();
+  return 1;
+}
+
+int ConstantFactor::setValue(double value) {
+  if (!std::isfinite(value)) {
+    errorText_ = "Value must be a finite number";
+    return 0;
+  }
+  value_ = value;
+  return 1;
 }
 
 void BetaFactor::write(std::ostream& out) const {
@@ -122,7 +156,7 @@ void TriangularFactor::updateDerived() {
 }
 
 int TriangularFactor::setParameters(double a, double c, double b) {
-  if (!(a < c && c < b)) {
+  if (!(a < c && c < b && std::isfinite(a) && std::isfinite(b))) {
     errorText_ = kTriangularMessage;
     return 0;
   }
@@ -144,7 +178,7 @@ void TriangularFactor::read(std::istream& in) {
   std::int32_t flag = 0;
   double a = 0, c = 0, b = 0;
   if (!(in >> flag >> a >> c >> b)) return;
-  if (!(a < c && c < b)) {
+  if (!(a < c && c < b && std::isfinite(a) && std::isfinite(b))) {
     errorText_ = kTriangularMessage;
     in.setstate(std::ios_base::failbit);
     return;

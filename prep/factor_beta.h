@@ -24,13 +24,15 @@ class BetaFactor : public ContinuousFactor {
   double cumulative(double x) const override;
   double density(double x) const override;
 
-  // The parameters have no checks (the editor sets them directly); the derived range and beta
-  // function follow every change.
-  void setAlfa(double value);
-  void setBeta(double value);
-  void setA(double value);
-  void setB(double value);
-  void setParameters(double alfa, double beta, double a, double b);
+  // The parameters are checked together by hasValidParameters (the editor sets them one at a
+  // time); each setter refuses only a value that is not a finite number ("Alfa must be a finite
+  // number", ...), which no file could hold. The derived range and beta function follow every
+  // change.
+  int setAlfa(double value);
+  int setBeta(double value);
+  int setA(double value);
+  int setB(double value);
+  int setParameters(double alfa, double beta, double a, double b);
   double getAlfa() const { return alfa_; }
   double getBeta() const { return beta_; }
   double getA() const { return a_; }
@@ -69,7 +71,7 @@ class TriangularFactor : public ContinuousFactor {
   double cumulative(double x) const override;
   double density(double x) const override;
 
-  // Stores the three values when a < c < b and recomputes the derived fields; otherwise sets the
+  // Stores the three values when a < c < b (all finite) and recomputes the derived fields; otherwise sets the
   // error text "Wrong values assigned to the distribution definition interval: check alfa beta
   // and gamma" and returns 0.
   int setParameters(double a, double c, double b);
@@ -100,7 +102,8 @@ class ConstantFactor : public Factor {
   void read(std::istream& in) override;
   std::unique_ptr<Factor> clone() const override { return std::make_unique<ConstantFactor>(*this); }
 
-  void setValue(double value) { value_ = value; }
+  // Refuses a value that is not a finite number with "Value must be a finite number".
+  int setValue(double value);
   double getValue() const { return value_; }
 
  private:

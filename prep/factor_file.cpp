@@ -231,6 +231,10 @@ int FactorList::loadStein(const std::string& fileName, int mode, std::string& er
     errorText = message;
     return 0;
   };
+  // The file's name becomes a line of the factor list.
+  if (hasLineBreak(fileName)) {
+    return fail("Error loading stein file: a file name with a line break cannot be kept");
+  }
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return fail(kSteinMessageC);
   useClassicLocale(in);
@@ -264,7 +268,7 @@ int FactorList::loadStein(const std::string& fileName, int mode, std::string& er
   if (mode == 1) {
     for (const std::string& name : names) {
       auto factor = std::make_unique<UniformFactor>();
-      factor->setName(name);
+      factor->setName(name);  // checked above
       addFactor(std::move(factor), std::make_unique<CorrelationNode>(name, 1, 0.0));
     }
   }

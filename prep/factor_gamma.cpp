@@ -65,13 +65,13 @@ double ExponentialFactor::density(double x) const {
 }
 
 int ExponentialFactor::setLambda(double value) {
-  if (!(value > 0)) return refuse(errorText_, "Lambda must be > 0");
+  if (!(value > 0 && std::isfinite(value))) return refuse(errorText_, "Lambda must be > 0");
   lambda_ = value;
   return 1;
 }
 
 int ExponentialFactor::setB(double value) {
-  if (!(value >= 0)) return refuse(errorText_, "b must be >= 0");
+  if (!(value >= 0 && std::isfinite(value))) return refuse(errorText_, "b must be >= 0");
   b_ = value;
   return 1;
 }
@@ -137,20 +137,20 @@ double GammaFactor::density(double x) const {
 }
 
 int GammaFactor::setR(double value) {
-  if (!(value > 0)) return refuse(errorText_, "r must be > 0");
+  if (!(value > 0 && std::isfinite(value))) return refuse(errorText_, "r must be > 0");
   r_ = value;
   refreshGammaOfR();
   return 1;
 }
 
 int GammaFactor::setLambda(double value) {
-  if (!(value > 0)) return refuse(errorText_, "Lambda must be >= 0");
+  if (!(value > 0 && std::isfinite(value))) return refuse(errorText_, "Lambda must be >= 0");
   lambda_ = value;
   return 1;
 }
 
 int GammaFactor::setB(double value) {
-  if (!(value >= 0)) return refuse(errorText_, "b must be >= 0");
+  if (!(value >= 0 && std::isfinite(value))) return refuse(errorText_, "b must be >= 0");
   b_ = value;
   return 1;
 }
@@ -216,19 +216,19 @@ double WeibullFactor::density(double x) const {
 }
 
 int WeibullFactor::setBeta(double value) {
-  if (!(value > 0)) return refuse(errorText_, "Beta must be > 0");
+  if (!(value > 0 && std::isfinite(value))) return refuse(errorText_, "Beta must be > 0");
   beta_ = value;
   return 1;
 }
 
 int WeibullFactor::setN(double value) {
-  if (!(value > 0)) return refuse(errorText_, "n must be > 0");
+  if (!(value > 0 && std::isfinite(value))) return refuse(errorText_, "n must be > 0");
   n_ = value;
   return 1;
 }
 
 int WeibullFactor::setB(double value) {
-  if (!(value >= 0)) return refuse(errorText_, "b must be >= 0");
+  if (!(value >= 0 && std::isfinite(value))) return refuse(errorText_, "b must be >= 0");
   b_ = value;
   return 1;
 }

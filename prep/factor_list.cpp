@@ -309,7 +309,24 @@ std::istream& operator>>(std::istream& in, FactorList& list) {
   return in;
 }
 
+int FactorList::setSourceLabel(const std::string& text) {
+  if (hasLineBreak(text)) return 0;
+  sourceLabel_ = text;
+  return 1;
+}
+
+int FactorList::setSteinFileName(const std::string& text) {
+  if (hasLineBreak(text)) return 0;
+  steinFileName_ = text;
+  return 1;
+}
+
 int loadFactorFile(const std::string& path, FactorList& list, std::string& errorText) {
+  // The file's name becomes a line of the factor list (its source label).
+  if (hasLineBreak(path)) {
+    errorText = "Error opening factors file: a file name with a line break cannot be kept";
+    return 0;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     errorText = "Error opening factors file";

@@ -98,9 +98,10 @@ class FactorList {
   const SampleValues& getSteinSample() const { return *steinSample_; }
   SampleValues& getSteinSample() { return *steinSample_; }
   const std::string& getSourceLabel() const { return sourceLabel_; }
-  void setSourceLabel(const std::string& text) { sourceLabel_ = text; }
+  // Both texts are lines of the factor file: one holding a line break is refused (0).
+  int setSourceLabel(const std::string& text);
   const std::string& getSteinFileName() const { return steinFileName_; }
-  void setSteinFileName(const std::string& text) { steinFileName_ = text; }
+  int setSteinFileName(const std::string& text);
 
   // Factor file text.
   void write(std::ostream& out) const;

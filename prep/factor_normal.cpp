@@ -56,8 +56,17 @@ double NormalFactor::density(double x) const {
   return std::exp(-0.5 * d * d / (s * s)) / (std::sqrt(2 * std::numbers::pi) * s);
 }
 
+int NormalFactor::setMean(double value) {
+  if (!std::isfinite(value)) {
+    errorText_ = "Mean must be a finite number";
+    return 0;
+  }
+  mean_ = value;
+  return 1;
+}
+
 int NormalFactor::setStandardDeviation(double value) {
-  if (!(value >= 0)) {
+  if (!(value >= 0 && std::isfinite(value))) {
     errorText_ = "Standard deviation must be >= 0";
     return 0;
   }

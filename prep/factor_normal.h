@@ -21,11 +21,11 @@ class NormalFactor : public TruncatedFactor {
   double cumulative(double x) const override;
   double density(double x) const override;
 
-  // The mean has no checks (the editors set it directly).
-  void setMean(double value) { mean_ = value; }
+  // Refuses a mean that is not a finite number with "Mean must be a finite number".
+  int setMean(double value);
   double getMeanParameter() const { return mean_; }
   double getStandardDeviationParameter() const { return standardDeviation_; }
-  // Refuses v < 0 with "Standard deviation must be >= 0".
+  // Refuses v < 0 (and a value that is not finite) with "Standard deviation must be >= 0".
   int setStandardDeviation(double value);
   // Checks left < right, right < 1 and left > 0, in this order.
   int setTruncations(double left, double right);

@@ -67,8 +67,21 @@ int sumIsOne(const Records& records, std::string& errorText) {
 
 // ---------------------------------------------------------------- records
 
+int Interval::setWeight(double weight) {
+  if (!std::isfinite(weight)) {
+    errorText_ = "Weight must be a finite number";
+    return 0;
+  }
+  weight_ = weight;
+  return 1;
+}
+
+bool Interval::isFinite() const {
+  return std::isfinite(left_) && std::isfinite(right_) && std::isfinite(weight_);
+}
+
 int Interval::setBounds(double left, double right) {
-  if (!(left < right)) {
+  if (!(left < right && std::isfinite(left) && std::isfinite(right))) {
     errorText_ = "left bound >= of right bound";
     return 0;
   }
@@ -186,6 +199,10 @@ double UniformFactor::density(double x) const {
 int UniformFactor::addInterval(const Interval& record) {
   if (intervals_.size() > 10000) {
     errorText_ = "Too much intervals stored";
+    return 0;
+  }
+  if (!record.isFinite()) {
+    errorText_ = "Interval bounds and weight must be finite numbers";
     return 0;
   }
   if (!intervals_.empty() && record.getLeft() < intervals_.back()->getRight()) {
@@ -354,6 +371,10 @@ double DiscreteFactor::discreteInverseCumulative(double p) const {
 int DiscreteFactor::addPoint(const Interval& record) {
   if (points_.size() > 10000) {
     errorText_ = "Too much intervals stored";
+    return 0;
+  }
+  if (!record.isFinite()) {
+    errorText_ = "Point value and weight must be finite numbers";
     return 0;
   }
   for (const auto& p : points_) {

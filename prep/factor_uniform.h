@@ -22,9 +22,12 @@ class Interval {
   virtual ~Interval() = default;
   virtual std::unique_ptr<Interval> clone() const { return std::make_unique<Interval>(*this); }
 
-  // l >= r is refused with "left bound >= of right bound".
+  // l >= r (or a bound that is not finite) is refused with "left bound >= of right bound".
   virtual int setBounds(double left, double right);
-  void setWeight(double weight) { weight_ = weight; }
+  // Refuses a weight that is not a finite number with "Weight must be a finite number".
+  int setWeight(double weight);
+  // All three values finite: a record that a file can hold.
+  bool isFinite() const;
   void setErrorText(std::string_view text) { errorText_ = text; }
   double getLeft() const { return left_; }
   double getRight() const { return right_; }

@@ -51,6 +51,15 @@ void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {
   method_ = method->clone();
 }
 
+int PrepConfiguration::setSampleFileName(const std::string& name) {
+  if (hasLineBreak(name)) {
+    errorText_ = "Incorrect file name";
+    return 0;
+  }
+  sampleFileName_ = name;
+  return 1;
+}
+
 int PrepConfiguration::fail(const std::string& message) {
   errorText_ = message;
   if (method_) method_->setErrorText(message);

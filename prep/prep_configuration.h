@@ -43,7 +43,9 @@ class PrepConfiguration {
 
   // Installs a copy of the method (none for null or a code without a design).
   void setSamplingMethod(const SamplingMethod* method);
-  void setSampleFileName(const std::string& name) { sampleFileName_ = name; }
+  // A name holding a line break is refused with "Incorrect file name" (the sample file name is a
+  // line of the project and sample files).
+  int setSampleFileName(const std::string& name);
 
   // 1 when the generation can start; 0 with the error text set (no method, no factors, no
   // executions, or a design that cannot work on these factors).

@@ -35,10 +35,6 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
-bool hasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 }  // namespace
 
 InternalModel::InternalModel() { clear(); }

@@ -18,10 +18,6 @@ namespace pyxtar {
 
 namespace {
 
-bool hasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 bool isNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -291,11 +287,16 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
   return static_cast<int>(runProgress_);
 }
 
-int ModelLink::readModelOutputFile(const ModelMessageFn& message) {
+int ModelLink::readModelOutputFile(const ModelMessageFn& message, int expectedRuns) {
   RunResults fresh;
   if (!fresh.isUsable()) return fail(fresh.errorText());
   if (!pyxtar::readModelOutputFile(outputFile_, fresh, message)) {
     return fail("Error reading model output file");
+  }
+  if (expectedRuns >= 0 && fresh.runCount() != expectedRuns) {
+    return fail("Error reading model output file\nThe model output file holds " +
+                std::to_string(fresh.runCount()) + " runs for a sample of " +
+                std::to_string(expectedRuns) + " rows");
   }
   clearAll();
   installResults(std::move(fresh));

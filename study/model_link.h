@@ -97,8 +97,10 @@ class ModelLink {
   // --- model output file ---
   // Reads the file named by the output file path. On success the results (and the internal model)
   // are replaced; on failure nothing changes and the error text is "Error reading model output
-  // file". `message` shows the "Error" and "Warning" boxes of the reader.
-  int readModelOutputFile(const ModelMessageFn& message = {});
+  // file". `message` shows the "Error" and "Warning" boxes of the reader. With `expectedRuns` >= 0
+  // a file holding another number of runs is refused too (the error text then says how many it
+  // holds): results are only ever paired with the sample they were computed from.
+  int readModelOutputFile(const ModelMessageFn& message = {}, int expectedRuns = -1);
 
   // --- workbook model ---
   // Runs the workbook named by the output file path through LibreOffice Calc

@@ -1,5 +1,7 @@
 #include "study/model_output_file.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -178,6 +180,9 @@ int readModelOutputFile(const std::string& path, RunResults& results,
 
 std::string localPath(std::string_view path) {
   std::string local(path);
+  // A name that exists as written is this system's own (a "\" is an ordinary character here);
+  // only a path that does not exist is read as one written with "\" separators.
+  if (local.find('\\') == std::string::npos || ::access(local.c_str(), F_OK) == 0) return local;
   for (char& c : local) {
     if (c == '\\') c = '/';
   }

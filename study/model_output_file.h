@@ -36,7 +36,8 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
 int readModelOutputFile(const std::string& path, RunResults& results,
                         const ModelMessageFn& message);
 
-// A path written with "\" separators as this system opens it.
+// A path as this system opens it: as written when it exists, else with its "\" separators read as
+// "/" (paths of studies written on another system).
 std::string localPath(std::string_view path);
 
 }  // namespace pyxtar

@@ -8,6 +8,7 @@
 // ends early when it exits) and the GUI handles its events after every poll.
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -72,9 +73,16 @@ struct FileStamp {
   }
 };
 
-// `path` ("\" separators accepted) made absolute against `base` when it is relative.
+// `path` made absolute against `base` when it is relative: as written when that file exists, else
+// with "\" separators read as "/".
 std::string resolvedPath(const std::string& path, const std::string& base) {
-  std::filesystem::path p(localPath(path));
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(base) / p;
+  std::error_code error;
+  if (std::filesystem::exists(p, error)) return p.lexically_normal().string();
+  std::string legacy = path;
+  std::replace(legacy.begin(), legacy.end(), '\\', '/');
+  p = legacy;
   if (p.is_relative()) p = std::filesystem::path(base) / p;
   return p.lexically_normal().string();
 }
@@ -216,12 +224,15 @@ int MainController::runMonteCarlo(int skipGeneration) {
 
     const std::string stored = model.getOutputFile();
     model.setOutputFile(outputFile);
-    const int read = model.readModelOutputFile([this](std::string_view title, std::string_view text) {
-      ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
-    });
+    const int read = model.readModelOutputFile(
+        [this](std::string_view title, std::string_view text) {
+          ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
+        },
+        prep.getSamples().getLineCount());
     model.setOutputFile(stored);
     if (!read) {
-      ui_.error("Error reading model output file");
+      // The reader's own text: the plain failure, or a file of another run count.
+      ui_.error(model.getErrorText());
       return 0;
     }
   }

@@ -314,10 +314,17 @@ void SeriesChart::draw(QPainter& painter) const {
   std::vector<QPointF> points = pixels();
   painter.save();
   switch (kind) {
-    case Kind::Polyline:
+    case Kind::Polyline: {
+      // A value that is not a number breaks the line: each run of finite points is drawn alone.
       painter.setPen(styledPen(colour, style, width));
-      painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= points.size(); ++i) {
+        if (i < points.size() && std::isfinite(points[i].x()) && std::isfinite(points[i].y())) continue;
+        if (i > start) painter.drawPolyline(points.data() + start, static_cast<int>(i - start));
+        start = i + 1;
+      }
       break;
+    }
     case Kind::Stair: {
       QPolygonF steps;
       for (std::size_t i = 0; i < points.size(); ++i) {
@@ -340,11 +347,12 @@ void SeriesChart::draw(QPainter& painter) const {
       break;
     }
     case Kind::Scatter:
-      for (QPointF p : points) drawMarker(painter, p, marker, markerSize, colour);
+      for (QPointF p : points)
+        if (std::isfinite(p.x()) && std::isfinite(p.y())) drawMarker(painter, p, marker, markerSize, colour);
       break;
   }
   for (std::size_t i = 0; i < marks.size() && i < points.size(); ++i)
-    if (marks[i]) drawMarker(painter, points[i] + marks[i]->offset, marks[i]->shape, marks[i]->size, marks[i]->colour);
+    if (marks[i] && std::isfinite(points[i].y())) drawMarker(painter, points[i] + marks[i]->offset, marks[i]->shape, marks[i]->size, marks[i]->colour);
   painter.restore();
 }
 

@@ -41,6 +41,9 @@ TEST(SaResult, CountsAreNeverNegative) {
   r.clear();
   EXPECT_EQ(r.getErrorText(), "No errors");
   EXPECT_EQ(r.getEntry(0), nullptr);
+  // Entry types outside the entries (the types of real entries: the sensitivity window tests).
+  EXPECT_EQ(r.getEntryType(0), -1000);
+  EXPECT_EQ(r.getEntryType(-1), -1000);
 }
 
 }  // namespace

@@ -129,6 +129,31 @@ TEST(ChildProcess, PollDoesNotWaitAndStopEndsTheWholeGroup) {
   EXPECT_TRUE(gone);
 }
 
+// The program itself dies on SIGTERM, but a grandchild that ignores it must still be killed.
+TEST(ChildProcess, StopKillsAGrandchildThatIgnoresTerminateAfterItsParentDied) {
+  testing::ScratchDir dir;
+  ChildProcess child;
+  ASSERT_TRUE(child.start(
+      script("sh -c 'trap \"\" TERM; echo $$ > grandchild; while :; do sleep 0.1; done' & wait"),
+      dir.path()));
+  for (int i = 0; i < 500 && slurp(dir.file("grandchild")).empty(); ++i) usleep(10000);
+  const std::string text = slurp(dir.file("grandchild"));
+  ASSERT_FALSE(text.empty());
+  const pid_t grandchild = std::stoi(text);
+  const pid_t group = child.pid();
+  child.stop(300);
+  EXPECT_EQ(child.state(), ChildProcess::State::Signalled);
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string pid, comm, st;
+    gone = !(stat >> pid >> comm >> st) || st == "Z";
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the grandchild ignoring SIGTERM survived the stop";
+  ::kill(-group, SIGKILL);  // never leave it behind, whatever the result
+}
+
 TEST(ChildProcess, StopKillsAProgramThatIgnoresTerminate) {
   ChildProcess child;
   ASSERT_TRUE(child.start(script("trap '' TERM; while :; do sleep 1; done"), ""));

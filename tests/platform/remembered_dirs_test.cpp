@@ -45,6 +45,19 @@ TEST_F(RememberedDirs, SetterEntersAndRemembersOnlyExistingDirectories) {
   EXPECT_EQ(fs::current_path(), fs::path(a));
 }
 
+// A directory whose name holds a line break exists but is never remembered: config.dat keeps one
+// directory a line, so the others still come back.
+TEST_F(RememberedDirs, DirectoryWithALineBreakIsNotRemembered) {
+  const auto odd = mkdir("two\nlines"), spop = mkdir("spop");
+  EXPECT_FALSE(setPrepDirectory(odd));
+  EXPECT_TRUE(setSpopDirectory(spop));
+  ASSERT_TRUE(writeRememberedDirectories(main_.path()));
+  resetRememberedDirectories();
+  readRememberedDirectories(main_.path());
+  EXPECT_EQ(prepDirectory(), "");
+  EXPECT_EQ(spopDirectory(), spop);
+}
+
 TEST_F(RememberedDirs, ConfigFileRoundTripWithMissingEntries) {
   const auto a = mkdir("prep dir with blanks"), c = mkdir("model");
   setPrepDirectory(a);

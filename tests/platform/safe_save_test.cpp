@@ -81,3 +81,43 @@ TEST(SafeSave, KeepsPermissionsOfReplacedFile) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// A save through a symbolic link (relative, absolute, a chain, dangling) writes the link's final
+// target; the links stay links.
+TEST(SafeSave, SavingThroughSymbolicLinksWritesTheirTarget) {
+  testing::ScratchDir dir;
+  std::filesystem::create_directory(dir.file("data"));
+  const std::string target = dir.file("data/study.psc");
+  { std::ofstream(target) << "old\n"; }
+  struct Case {
+    const char* what;
+    std::string link;
+    std::string pointsTo;
+  };
+  const Case cases[] = {
+      {"relative link", dir.file("relative.psc"), "data/study.psc"},
+      {"absolute link", dir.file("absolute.psc"), target},
+      {"link to a link", dir.file("chain.psc"), "relative.psc"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_symlink(c.pointsTo, c.link);
+    std::string error;
+    ASSERT_TRUE(saveFileSafely(c.link, [&](std::ostream& out) { out << c.what << "\n"; return true; }, error))
+        << c.what << ": " << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.what;
+    EXPECT_EQ(slurp(target), std::string(c.what) + "\n") << c.what;
+  }
+  const std::string dangling = dir.file("dangling.psc");
+  std::filesystem::create_symlink("data/new.psc", dangling);
+  std::string error;
+  ASSERT_TRUE(saveFileSafely(dangling, [](std::ostream& out) { out << "made\n"; return true; }, error));
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(slurp(dir.file("data/new.psc")), "made\n");
+  EXPECT_EQ(entriesIn(dir.file("data")), 2u) << "no temporary file may be left behind";
+}
+
+}  // namespace
+}  // namespace pyxtar

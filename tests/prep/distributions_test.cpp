@@ -6,6 +6,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/math/distributions/beta.hpp>
@@ -86,6 +87,28 @@ std::vector<DistributionCase> cases() {
         bm::lognormal(m, s), 0, std::exp(m + s * s / 2), std::sqrt((std::exp(s * s) - 1) * std::exp(2 * m + s * s)),
         {-1, 0, 0.2, 1, 1.6487, 5, 20}));
   }
+  // Heavy tails: the table's ends lie thousands of standard deviations from the mean.
+  for (auto [m, s] : {std::pair{0.0, 1.5}, std::pair{1.0, 2.0}, std::pair{0.0, 3.0}}) {
+    all.push_back(withOracle(
+        "LogNormal(" + std::to_string(m) + "," + std::to_string(s) + ")",
+        [=] {
+          auto f = std::make_unique<LogNormalFactor>();
+          f->setMean(m);
+          f->setStandardDeviation(s);
+          return f;
+        },
+        bm::lognormal(m, s), 0, std::exp(m + s * s / 2), std::sqrt((std::exp(s * s) - 1) * std::exp(2 * m + s * s)),
+        {0.01, 0.5, 1, 10, 1000}));
+  }
+  all.push_back(withOracle(
+      "Weibull(0.3, 1)",
+      [] {
+        auto f = std::make_unique<WeibullFactor>();
+        f->setBeta(0.3);
+        return f;
+      },
+      bm::weibull(0.3, 1), 0, std::tgamma(1 + 1 / 0.3),
+      std::sqrt(std::tgamma(1 + 2 / 0.3) - std::pow(std::tgamma(1 + 1 / 0.3), 2)), {0.001, 0.5, 2, 100}));
   all.push_back(withOracle("Exponential(1)", [] { return std::make_unique<ExponentialFactor>(); },
                            bm::exponential(1), 0, 1, 1, {-0.5, 0, 0.01, 1, 4, 10}));
   all.push_back(withOracle(

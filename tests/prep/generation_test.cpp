@@ -605,7 +605,7 @@ TEST_F(GenerationTest, ProgressOfTheSecondHalfAndFailedTable) {
   PrepConfiguration broken;
   for (const char* name : {"a", "b", "c"}) add(broken.getFactors(), "Uniform", name);
   add(broken.getFactors(), "Normal", "n");
-  static_cast<NormalFactor*>(broken.getFactors().getFactor(3))->setMean(std::nan(""));
+  ASSERT_EQ(static_cast<NormalFactor*>(broken.getFactors().getFactor(3))->setStandardDeviation(0), 1);
   broken.setSamplingMethod(&random);
   EXPECT_EQ(drive(broken), -1);
   EXPECT_EQ(broken.getErrorText(),
@@ -749,7 +749,7 @@ TEST_F(GenerationTest, ExternalSamples) {
       {"0\n2\nx\ny\n", 0},
       {"3\n2\n2x\ny\n1 2 3 4 5 6\n", 0},
       {"1\n1\nx2 more text\n7\n", 1},
-      {"1\n1\nx.y\n7\n", 1},
+      {"1\n1\nx.y\n7\n", 0},  // a name the factor file could not read back
       {"3\n2\nx\ny\n1 2 3 4 5\n", 0},
       {"3\n2\nx\n", 0},
       {"1\n1\nabcdefghijklmnopqrst\n7\n", 0},

@@ -1,12 +1,21 @@
-// Files whose counts claim far more than they hold: each reader fails with its message, in memory
-// and temporary-file space proportional to the file, within a child process with hard limits.
+// Hostile input: files whose counts claim far more than they hold (each reader fails with its
+// message, in memory and temporary-file space proportional to the file, within a child process
+// with hard limits), and texts or numbers that no saved file could read back.
 
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "prep/factor_beta.h"
+#include "prep/factor_gamma.h"
+#include "prep/factor_list.h"
+#include "prep/factor_normal.h"
+#include "prep/factor_uniform.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
@@ -102,6 +111,96 @@ TEST(HostileFiles, SampleFileOfSeventeenBytesClaimingHugeStatisticsFailsToLoad) 
   });
   EXPECT_EQ(status, kRefused);
   std::remove(path.c_str());
+}
+
+
+// Every text or number that would make a saved file unreadable is refused where it enters, with
+// a message, and the object keeps what it had. Each row: what is set, the call, the text expected.
+TEST(HostileFiles, SettersRefuseWhatNoFileCouldReadBack) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  NormalFactor normal;
+  LogNormalFactor logNormal;
+  BetaFactor beta;
+  TriangularFactor triangular;
+  ConstantFactor constant;
+  ExponentialFactor exponential;
+  GammaFactor gamma;
+  WeibullFactor weibull;
+  UniformFactor uniform;
+  DiscreteFactor discrete;
+  Interval interval;
+  struct Row {
+    const char* what;
+    std::function<int()> set;
+    const Factor* factor;  // whose error text is checked (null: none)
+    const char* message;
+  };
+  const Row rows[] = {
+      {"name with a blank", [&] { return normal.setName("x 1"); }, &normal, "Invalid factor name"},
+      {"name with a tab", [&] { return normal.setName("x\t1"); }, &normal, "Invalid factor name"},
+      {"name with a line break", [&] { return normal.setName("x\n"); }, &normal, "Invalid factor name"},
+      {"name of 20 characters", [&] { return normal.setName("abcdefghijklmnopqrst"); }, &normal,
+       "Invalid factor name"},
+      {"note with a line break", [&] { return normal.setNote("one\ntwo"); }, &normal,
+       "A note is one line of text"},
+      {"note with a carriage return", [&] { return normal.setNote("one\rtwo"); }, &normal,
+       "A note is one line of text"},
+      {"Normal mean inf", [&] { return normal.setMean(inf); }, &normal, "Mean must be a finite number"},
+      {"LogNormal mean nan", [&] { return logNormal.setMean(nan); }, &logNormal,
+       "Mean must be a finite number"},
+      {"Normal deviation inf", [&] { return normal.setStandardDeviation(inf); }, &normal,
+       "Standard deviation must be >= 0"},
+      {"Beta alfa inf", [&] { return beta.setAlfa(inf); }, &beta, "Alfa must be a finite number"},
+      {"Beta b nan", [&] { return beta.setB(nan); }, &beta, "b must be a finite number"},
+      {"Beta parameters", [&] { return beta.setParameters(2, 2, -inf, 1); }, &beta,
+       "a must be a finite number"},
+      {"Triangular b inf", [&] { return triangular.setParameters(0, 1, inf); }, &triangular,
+       "Wrong values assigned to the distribution definition interval: check alfa beta and gamma"},
+      {"Constant nan", [&] { return constant.setValue(nan); }, &constant, "Value must be a finite number"},
+      {"Exponential lambda inf", [&] { return exponential.setLambda(inf); }, &exponential,
+       "Lambda must be > 0"},
+      {"Exponential b inf", [&] { return exponential.setB(inf); }, &exponential, "b must be >= 0"},
+      {"Gamma r inf", [&] { return gamma.setR(inf); }, &gamma, "r must be > 0"},
+      {"Weibull n inf", [&] { return weibull.setN(inf); }, &weibull, "n must be > 0"},
+      {"interval bound inf", [&] { return interval.setBounds(0, inf); }, nullptr, nullptr},
+      {"interval weight nan", [&] { return interval.setWeight(nan); }, nullptr, nullptr},
+      {"Uniform interval inf", [&] { return uniform.addInterval(Interval(0, inf, 1)); }, &uniform,
+       "Interval bounds and weight must be finite numbers"},
+      {"Discrete point nan", [&] { return discrete.addPoint(Interval(nan, nan, 1)); }, &discrete,
+       "Point value and weight must be finite numbers"},
+  };
+  std::ostringstream before;
+  for (const Factor* f : std::initializer_list<const Factor*>{&normal, &logNormal, &beta, &triangular,
+                                                              &constant, &exponential, &gamma, &weibull,
+                                                              &uniform, &discrete}) {
+    f->write(before);
+  }
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.set(), 0) << row.what;
+    if (row.factor) EXPECT_EQ(row.factor->getErrorText(), row.message) << row.what;
+  }
+  std::ostringstream after;
+  for (const Factor* f : std::initializer_list<const Factor*>{&normal, &logNormal, &beta, &triangular,
+                                                              &constant, &exponential, &gamma, &weibull,
+                                                              &uniform, &discrete}) {
+    f->write(after);
+  }
+  EXPECT_EQ(after.str(), before.str()) << "a refused value changed a factor";
+  EXPECT_EQ(interval.getRight(), 1);
+  EXPECT_EQ(interval.getWeight(), 1);
+
+  // File names that become lines of the study's files.
+  PrepConfiguration study;
+  EXPECT_EQ(study.setSampleFileName("a\nb.sam"), 0);
+  EXPECT_EQ(study.getErrorText(), "Incorrect file name");
+  FactorList list;
+  EXPECT_EQ(list.setSteinFileName("stein\n.txt"), 0);
+  EXPECT_EQ(list.setSourceLabel("factors\r.fac"), 0);
+  std::string error;
+  EXPECT_EQ(list.loadStein("stein\n.txt", 1, error), 0);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(loadFactorFile("factors\n.fac", list, error), 0);
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

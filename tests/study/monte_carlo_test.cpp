@@ -78,6 +78,13 @@ class MonteCarloTest : public StudyTest {
 
   std::vector<double> results() { return testing::modelValues(study().getModel()); }
 
+  // A script body writing an output file "out.dat" of one variable y over `runs` runs.
+  static std::string runsWriter(int runs) {
+    const std::string n = std::to_string(runs);
+    return "printf '1\\ny\\ntime = no\\n" + n + "\\n' > out.dat\n"
+           "i=0; while [ $i -lt " + n + " ]; do echo $i >> out.dat; i=$((i+1)); done\n";
+  }
+
   std::string main_;
   ScriptedStudyUi ui_;
   std::unique_ptr<MainController> controller_;
@@ -135,6 +142,14 @@ TEST_F(MonteCarloTest, TheProgramGetsExactlyTwoArgumentsAndTheLoadedSample) {
   EXPECT_EQ(results().size(), 20u);
 }
 
+// A "\\" is an ordinary character of a file name here: a program so named runs as it is named.
+TEST_F(MonteCarloTest, AProgramWhoseNameHoldsABackslashRuns) {
+  externalModel(script("model\\run.sh", runsWriter(20)), "out.dat");
+  ASSERT_EQ(testing::generate(study().getPrep()), 1);
+  ASSERT_EQ(controller_->runMonteCarlo(1), 1) << ::testing::PrintToString(ui_.log);
+  EXPECT_EQ(results().size(), 20u);
+}
+
 TEST_F(MonteCarloTest, AKeptSampleIsWrittenForTheProgram) {
   // A sample in memory that was never written; Start asks for a new one and the user keeps it.
   externalModel(kPrograms + "/Linear", "Demo/Linear.dat");
@@ -171,6 +186,12 @@ TEST_F(MonteCarloTest, FailedRunsInstallNothing) {
            oldOutput},
       {"bad output", script("bad.sh", "echo garbage > out.dat\n"),
        "message error [Error] Error reading model output file"},
+      {"fewer runs than sample rows", script("short.sh", runsWriter(10)),
+       "message error [Error] Error reading model output file\nThe model output file holds 10 "
+       "runs for a sample of 20 rows"},
+      {"more runs than sample rows", script("long.sh", runsWriter(40)),
+       "message error [Error] Error reading model output file\nThe model output file holds 40 "
+       "runs for a sample of 20 rows"},
       {"missing program", file("no-such-model"),
        "message error [Error] The model execution process can't be loaded.\nError 2 (No such "
        "file or directory)\ncmd: \"" +

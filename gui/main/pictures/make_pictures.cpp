@@ -3,6 +3,8 @@
 //   bitmaps/arrow.png                           the arrow shown in the Monte Carlo layout
 //   bitmaps/task1.png .. task14.png             the frames of the external model animation
 //   help/<demo>.png                             the model description of each runnable demo
+//   help/fast.png, fixed.png, random.png, lptau.png, morris.png, repLatin.png, sobol.png
+//                                               the practitioner's hints of the sampling designs
 // Usage: QT_QPA_PLATFORM=offscreen make_pictures <resources folder>
 
 #include <QDir>
@@ -115,10 +117,10 @@ struct Demo {
   std::vector<std::string> lines;
 };
 
-// A model description page: a title, the model and its inputs, one fact per line.
-QImage helpPage(const Demo& demo) {
-  const int width = 460, margin = 14, lineHeight = 22;
-  int height = 2 * margin + 34 + lineHeight * static_cast<int>(demo.lines.size());
+// A page of text: a title and one fact per line.
+QImage textPage(const QString& heading, const std::vector<std::string>& lines, int width = 460) {
+  const int margin = 14, lineHeight = 22;
+  int height = 2 * margin + 34 + lineHeight * static_cast<int>(lines.size());
   QImage image = blank(width, height, QColor(255, 255, 250));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -128,16 +130,84 @@ QImage helpPage(const Demo& demo) {
   QFont title("DejaVu Sans", 13, QFont::Bold);
   p.setFont(title);
   p.setPen(kAccent);
-  p.drawText(margin, margin + 18, QString::fromUtf8(demo.name) + " model");
+  p.drawText(margin, margin + 18, heading);
   QFont body("DejaVu Sans", 10);
   p.setFont(body);
   p.setPen(kInk);
   int y = margin + 34 + 14;
-  for (const std::string& line : demo.lines) {
+  for (const std::string& line : lines) {
     p.drawText(margin, y, QString::fromUtf8(line.c_str()));
     y += lineHeight;
   }
   return image;
+}
+
+// A model description page: the model and its inputs.
+QImage helpPage(const Demo& demo) {
+  return textPage(QString::fromUtf8(demo.name) + " model", demo.lines);
+}
+
+// The practitioner's hint of a sampling design: when to use it and how to size it.
+struct Hint {
+  const char* file;
+  const char* heading;
+  std::vector<std::string> lines;
+};
+
+std::vector<Hint> designHints() {
+  return {
+      {"fast", "FAST: Fourier amplitude sensitivity test",
+       {"Each factor oscillates along a search curve at its own frequency;",
+        "the output's spectrum tells how much of the variance each factor drives.",
+        "Classic: first-order indices, up to 50 factors. The sample must hold",
+        "at least 8 w + 1 points, w the largest frequency (the dialog says how many).",
+        "Extended: first and total indices, 65 runs or more per factor.",
+        "On groups: a group counts as one factor, so groups save runs.",
+        "Start with the smallest size offered, double it to check the indices."}},
+      {"fixed", "Fixed samples: rows you choose",
+       {"Type the runs yourself, one row per run and one column per factor.",
+        "Add row fills the medians of the distributions and the constants;",
+        "Relation columns follow their formula and cannot be typed.",
+        "Useful for a base case, for extreme cases or to rerun chosen points.",
+        "No statistics are implied: the rows are run exactly as typed."}},
+      {"random", "Random and Latin Hypercube sampling",
+       {"Random: every run draws every factor independently.",
+        "Latin Hypercube: each factor's range is cut into N intervals of equal",
+        "probability and every interval is sampled once: better coverage,",
+        "steadier means and variances for the same number of runs.",
+        "Uncertainty analysis: 100 to 1000 runs are usual;",
+        "regression-based sensitivity: several times the number of factors.",
+        "The seed makes a sample repeatable: change it to draw another one."}},
+      {"lptau", "Quasi-random LP-tau sequence",
+       {"Points of a low-discrepancy sequence fill the factor space evenly,",
+        "so estimates converge faster than with random sampling.",
+        "The size is a power of two: the sequence is balanced at those sizes.",
+        "There is no seed: the same size always gives the same sample.",
+        "Use 256 to 4096 runs for uncertainty estimates of smooth models."}},
+      {"morris", "Morris screening: elementary effects",
+       {"A trajectory moves one factor at a time through a grid of p levels:",
+        "k + 1 runs give one elementary effect per factor.",
+        "With r trajectories each factor gets r effects; their mean (or mean",
+        "of absolute values) ranks importance, their spread shows",
+        "non-linearity or interactions.",
+        "Typical choice: 4 to 10 trajectories, 4 or 6 levels.",
+        "Cheap: good to sort out the few important factors among many."}},
+      {"repLatin", "Replicated Latin Hypercube: importance measures",
+       {"r replicates of an m-point Latin Hypercube, m x r runs in all.",
+        "Each replicate reuses the same values of every factor in another",
+        "order, so the variance of the conditional means can be estimated.",
+        "Choose m from 50 to 500 and r from 5 to 20; more replicates",
+        "make the importance measures steadier.",
+        "Selected factors: the ticked factors are kept in one replicate."}},
+      {"sobol", "Sobol' design: variance-based indices",
+       {"Two base matrices A and B of N runs and one block per index:",
+        "first and total order indices take N (2k + 2) runs for k factors.",
+        "Indices up to an order o take N (2 + C(k,1) + ... + C(k,o)) runs:",
+        "second order already grows as k squared.",
+        "The offers are the sample sizes for N = 16 to 2048.",
+        "Start small; the indices are settled when doubling N changes",
+        "them by less than the accuracy you need."}},
+  };
 }
 
 std::vector<Demo> demos() {
@@ -190,5 +260,8 @@ int main(int argc, char** argv) {
     ok = save(taskFrame(i), root.filePath(QString("bitmaps/task%1.png").arg(i + 1)));
   for (const Demo& demo : demos())
     ok = ok && save(helpPage(demo), root.filePath(QString("help/%1.png").arg(demo.name)));
+  for (const Hint& hint : designHints())
+    ok = ok && save(textPage(QString::fromUtf8(hint.heading), hint.lines, 520),
+                    root.filePath(QString("help/%1.png").arg(hint.file)));
   return ok ? 0 : 1;
 }

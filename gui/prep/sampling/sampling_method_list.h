@@ -49,6 +49,11 @@ class SamplingMethodList {
 
  private:
   void makeCurrent(const char* name);
+  template <class Controller, class Design>
+  int editWithController(const char* name);
+  template <class Dialog>
+  int editSeedAndSize(const char* name, const std::string& title, long long maximum,
+                      const std::string& caption);
 
   FactorList* factors_;
   QWidget* dialogParent_;

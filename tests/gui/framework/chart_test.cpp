@@ -2,6 +2,8 @@
 #include "gui/framework/gadgets.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,6 +167,29 @@ TEST_F(ChartTest, DrawnChartsPutInkWhereTheMappingSays) {
   EXPECT_EQ(image.pixelColor(120, 100), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(70, 60), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(121, 141), QColor(Qt::blue));  // the marker at (120, 140)
+}
+
+TEST_F(ChartTest, ValuesThatAreNotNumbersBreakTheLineAndGetNoMarker) {
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    SeriesChart line;
+    line.kind = SeriesChart::Kind::Polyline;
+    line.colour = Qt::red;
+    line.setSeries({1, 1, std::nan(""), 3, 3});
+    line.mapping = ValueMapping{20, 180, 40, 40};
+    line.draw(painter);
+    SeriesChart dots = line;
+    dots.kind = SeriesChart::Kind::Scatter;
+    dots.marker = MarkerShape::FilledSquare;
+    dots.colour = Qt::blue;
+    dots.draw(painter);
+  }
+  EXPECT_EQ(image.pixelColor(40, 140), QColor(Qt::red));    // 0 .. 1 at value 1
+  EXPECT_EQ(image.pixelColor(160, 60), QColor(Qt::red));    // 3 .. 4 at value 3
+  EXPECT_EQ(image.pixelColor(80, 100), QColor(Qt::white));  // nothing joins 1 and 3
+  EXPECT_EQ(image.pixelColor(60, 140), QColor(Qt::blue));
 }
 
 TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {

@@ -1,0 +1,382 @@
+#include "gui/spop/index_charts.h"
+
+#include "gui/framework/export.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/qt_text.h"
+#include "platform/number_format.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pyxtar {
+
+// ---- range and number formats ------------------------------------------------------------------
+
+IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule) {
+  double largest = -1e308, smallest = 1e308;
+  bool any = false;
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    any = true;
+    largest = std::max(largest, v);
+    smallest = std::min(smallest, v);
+  }
+  if (!any) return {0.0, 1.0};
+  if (largest == smallest) {
+    const double margin = smallest == 0 ? 0.1 : 0.1 * std::fabs(smallest);
+    return {smallest - margin, largest + margin};
+  }
+  const double a = 1.1 * largest;
+  const double b = smallest - 0.1 * smallest;
+  const double upper = a + 0.1 * (a - b);
+  const double lower = b - 0.1 * (upper - b);
+  const bool formulaAllowed = rule == NegativeMinimum::Formula || smallest >= 0;
+  if (formulaAllowed && lower < upper && lower <= smallest && upper >= largest) return {lower, upper};
+  const double span = largest - smallest;
+  return {smallest - 0.1 * span, largest + 0.1 * span};
+}
+
+const char* rangeLabelFormat(const IndexRange& range, const char* fixed, const char* other) {
+  if (other == nullptr) return fixed;
+  const double span = range.maximum - range.minimum;
+  return span >= 0.001 && span < 1000 ? fixed : other;
+}
+
+std::string indexText(double value, const char* fixed, const char* other) {
+  return formatNumber(value >= 0.001 && value < 1000 ? fixed : other, value);
+}
+
+int zeroRow(int originY, int lengthY, const IndexRange& range) {
+  const double span = range.maximum - range.minimum;
+  if (!(span > 0)) return originY;
+  return static_cast<int>(originY - lengthY + lengthY * range.maximum / span);
+}
+
+// ---- sheets ------------------------------------------------------------------------------------
+
+void fillSheet(Matrix& sheet, const SheetGrid& grid) {
+  const int rows = static_cast<int>(grid.size());
+  int columns = 0;
+  for (const auto& row : grid) columns = std::max(columns, static_cast<int>(row.size()));
+  sheet.reinitialize(columns, rows);
+  for (int r = 0; r < rows; ++r) {
+    const auto& row = grid[static_cast<std::size_t>(r)];
+    for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+      const SheetCell& cell = row[static_cast<std::size_t>(c)];
+      sheet.setFilledLabel(c, r, cell.text, x11Colour(cell.background));
+      sheet.setCellColours(c, r, x11Colour(cell.background), x11Colour(cell.foreground));
+      sheet.setCellEditable(c, r, false);
+      sheet.setCellAlignment(c, r, cell.alignment);
+    }
+  }
+}
+
+SheetCell sheetHeaderCell(const std::string& text, bool stochastic) {
+  SheetCell cell;
+  cell.text = text;
+  cell.background = stochastic ? "white" : "gray";
+  cell.foreground = stochastic ? "red" : "black";
+  return cell;
+}
+
+SheetCell sheetTypeCell(int type, bool firstColumn, const char* excludedText) {
+  SheetCell cell;
+  cell.background = "gray";
+  cell.text = " ";
+  if (firstColumn) {
+    if (type == 0)
+      cell.text = "Constant";
+    else if (type == 1)
+      cell.text = "Related factor";
+    else if (type == 2)
+      cell.text = excludedText;
+  }
+  return cell;
+}
+
+// ---- index graph -------------------------------------------------------------------------------
+
+QColor seriesColour(bool paletteA, int position) {
+  return paletteA ? chartColorA(position % 10) : chartColorB(position % 10);
+}
+
+QRect boxInPage(const QWidget* widget, const QWidget* page) {
+  if (widget == nullptr || page == nullptr) return {};
+  return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
+IndexGraph::IndexGraph(ChartArea* page, QWidget* xPlaceholder, QWidget* yPlaceholder, Matrix* legend,
+                       IndexGraphStyle style)
+    : page_(page), xPlace_(xPlaceholder), yPlace_(yPlaceholder), legend_(legend), style_(style) {
+  auto x = std::make_unique<Scale>();
+  x->name = xPlace_ ? xPlace_->objectName().toStdString() : "RsX";
+  x->orientation = Scale::Orientation::Horizontal;
+  x->labels = {"", ""};
+  auto y = std::make_unique<Scale>();
+  y->name = yPlace_ ? yPlace_->objectName().toStdString() : "RsY";
+  y->orientation = Scale::Orientation::Vertical;
+  y->labels = {"", ""};
+  xScale_ = page_->graphics().add(std::move(x));
+  yScale_ = page_->graphics().add(std::move(y));
+  placeAxes();
+}
+
+IndexGraph::~IndexGraph() {
+  clear();
+  if (page_) {
+    page_->graphics().remove(xScale_);
+    page_->graphics().remove(yScale_);
+  }
+}
+
+void IndexGraph::setOutputLabels(const std::vector<std::string>& names) {
+  std::vector<std::string> labels{""};
+  labels.insert(labels.end(), names.begin(), names.end());
+  labels.push_back("");
+  xScale_->labels = labels;
+  xScale_->steps = static_cast<int>(labels.size()) - 1;
+}
+
+int IndexGraph::step() const {
+  const int count = static_cast<int>(xScale_->labels.size());
+  return count > 1 ? xScale_->length / (count - 1) : xScale_->length;
+}
+
+ValueMapping IndexGraph::mapping() const {
+  const int s = step();
+  const int yz = zeroRow(xScale_->origin.y(), yScale_->length, range_);
+  const double span = range_.maximum - range_.minimum;
+  ValueMapping m;
+  m.ox = xScale_->origin.x() + s;
+  m.oy = yz;
+  m.fx = s;
+  m.fy = static_cast<float>(yScale_->length / span);
+  return m;
+}
+
+void IndexGraph::placeAxes() {
+  if (page_ && page_->layout()) page_->layout()->activate();
+  // Axis origin: the horizontal placeholder's top-left corner; the axes end short of the legend.
+  const QRect xBox = boxInPage(xPlace_, page_);
+  const QPoint origin = xBox.topLeft();
+  xScale_->origin = origin;
+  yScale_->origin = origin;
+  if (legend_ != nullptr) {
+    const QRect legendBox = boxInPage(legend_, page_);
+    xScale_->length = std::max(1, legendBox.left() - origin.x() - style_.axisGap);
+    yScale_->length = std::max(1, origin.y() - legendBox.top() - style_.axisGap);
+  } else {
+    const QRect yBox = boxInPage(yPlace_, page_);
+    xScale_->length = std::max(1, xBox.width());
+    yScale_->length = std::max(1, origin.y() - yBox.top());
+  }
+}
+
+void IndexGraph::placeSeries() {
+  const int s = step();
+  const int x0 = xScale_->origin.x();
+  if (zeroLine_ != nullptr) {
+    if (range_.minimum < 0 && range_.maximum > 0) {
+      const int yz = zeroRow(xScale_->origin.y(), yScale_->length, range_);
+      zeroLine_->from = QPointF(x0, yz);
+      zeroLine_->to = QPointF(x0 + xScale_->length, yz);
+    } else {
+      zeroLine_->from = zeroLine_->to = QPointF(xScale_->origin);
+    }
+  }
+  (void)s;
+  const ValueMapping m = mapping();
+  for (SeriesChart* chart : markers_) chart->mapping = m;
+  for (SeriesChart* chart : lines_) chart->mapping = m;
+}
+
+void IndexGraph::build(const std::vector<std::vector<double>>& series,
+                       const std::vector<std::vector<bool>>& crosses) {
+  clear();
+  placeAxes();
+  std::vector<double> all;
+  for (const auto& values : series) all.insert(all.end(), values.begin(), values.end());
+  range_ = indexRange(all, style_.rule);
+
+  auto zero = std::make_unique<LineGraphic>(QPointF(xScale_->origin), QPointF(xScale_->origin), Qt::black,
+                                            LineStyle::Dash);
+  zero->name = "zeroLine";
+  zeroLine_ = page_->graphics().add(std::move(zero));
+
+  yScale_->labels = stepLabels(static_cast<float>(range_.minimum), static_cast<float>(range_.maximum), 4,
+                               rangeLabelFormat(range_, style_.labelFormat, style_.otherLabelFormat),
+                               StepArithmetic::SingleAccumulate);
+  yScale_->steps = 4;
+
+  const int n = static_cast<int>(series.size());
+  markers_.assign(static_cast<std::size_t>(n), nullptr);
+  lines_.assign(static_cast<std::size_t>(n), nullptr);
+  for (int k = 0; k < n; ++k) {
+    const int p = style_.addLastFirst ? n - 1 - k : k;
+    const SeriesStyle look = chartSeriesStyle(p % 9);
+    const QColor colour = seriesColour(style_.paletteA, p);
+    std::vector<double> values;
+    for (double v : series[static_cast<std::size_t>(p)]) values.push_back(static_cast<float>(v));
+
+    auto marker = std::make_unique<SeriesChart>();
+    marker->kind = SeriesChart::Kind::Scatter;
+    marker->setSeries(values);
+    marker->colour = colour;
+    marker->marker = look.marker;
+    marker->markerSize = 5;
+    if (p < static_cast<int>(crosses.size())) {
+      const auto& flags = crosses[static_cast<std::size_t>(p)];
+      marker->marks.resize(values.size());
+      for (std::size_t q = 0; q < values.size() && q < flags.size(); ++q)
+        if (flags[q]) marker->marks[q] = SeriesChart::PointMark{MarkerShape::Cross, 6, QPointF(-6, -5), Qt::black};
+    }
+    auto line = std::make_unique<SeriesChart>();
+    line->kind = SeriesChart::Kind::Polyline;
+    line->setSeries(values);
+    line->colour = colour;
+    line->style = look.lineStyle;
+    markers_[static_cast<std::size_t>(p)] = page_->graphics().add(std::move(marker));
+    lines_[static_cast<std::size_t>(p)] = page_->graphics().add(std::move(line));
+  }
+  // Values that could not be computed are not drawn: a series breaks around them.
+  placeSeries();
+  page_->update();
+}
+
+void IndexGraph::clear() {
+  if (page_ == nullptr) return;
+  for (SeriesChart* chart : markers_) page_->graphics().remove(chart);
+  for (SeriesChart* chart : lines_) page_->graphics().remove(chart);
+  markers_.clear();
+  lines_.clear();
+  if (zeroLine_ != nullptr) page_->graphics().remove(zeroLine_);
+  zeroLine_ = nullptr;
+}
+
+void IndexGraph::fillLegend(const std::vector<std::string>& names) {
+  if (legend_ == nullptr) return;
+  legendNames_ = names;
+  const int n = static_cast<int>(names.size());
+  legend_->reinitialize(4, n);
+  legend_->verticalHeader()->setMinimumSectionSize(1);
+  legend_->horizontalHeader()->setMinimumSectionSize(1);
+  const QFontMetrics metrics(legend_->font());
+  int widest = 0;
+  for (int p = n - 1; p >= 0; --p) {
+    const SeriesStyle look = chartSeriesStyle(p % 9);
+    legend_->setRowHeight(p, 16);
+    setMatrixMarker(*legend_, 0, p, look.marker, 5, seriesColour(style_.paletteA, p));
+    legend_->setCellAlignment(0, p, Qt::AlignLeft | Qt::AlignVCenter);
+    legend_->setLabel(1, p, names[static_cast<std::size_t>(p)]);
+    legend_->setCellEditable(1, p, false);
+    legend_->setCellAlignment(1, p, Qt::AlignLeft | Qt::AlignVCenter);
+    widest = std::max(widest, metrics.horizontalAdvance(toQString(names[static_cast<std::size_t>(p)])));
+  }
+  legend_->setColumnWidth(0, 14);
+  // Ten times the widest name, as the legend has always been sized; never wider than the legend.
+  legend_->setColumnWidth(1, std::min(10 * widest, std::max(40, legend_->viewport()->width() - 16)));
+  legend_->setColumnWidth(2, 1);
+  legend_->setColumnWidth(3, 1);
+  for (int p = 0; p < n; ++p) setMatrixMarker(*legend_, 0, p, chartSeriesStyle(p % 9).marker, 5,
+                                               seriesColour(style_.paletteA, p));
+  legend_->update();
+}
+
+void IndexGraph::clearLegend() {
+  legendNames_.clear();
+  if (legend_ != nullptr) legend_->reinitialize(1, 1);
+}
+
+void IndexGraph::layout() {
+  placeAxes();
+  placeSeries();
+  page_->update();
+}
+
+void IndexGraph::addPrintableCopy(GraphicSet& set) const {
+  set.add(std::make_unique<Scale>(*xScale_));
+  set.add(std::make_unique<Scale>(*yScale_));
+  if (legend_ != nullptr && legend_->isVisible()) {
+    const QRect box = boxInPage(legend_, page_);
+    const int first = std::max(0, legend_->rowAt(0));
+    int last = legend_->rowAt(legend_->viewport()->height() - 1);
+    if (last < 0) last = legend_->rows() - 1;
+    const int nameWidth = legend_->columnWidth(1);
+    for (int r = first; r <= last && r < static_cast<int>(legendNames_.size()); ++r) {
+      const int t = r - first;
+      auto marker = std::make_unique<MarkerGraphic>();
+      marker->at = QPointF(box.left() + 10, box.top() + 15 * t + 14);
+      marker->shape = chartSeriesStyle(r % 9).marker;
+      marker->size = 4;
+      marker->colour = seriesColour(style_.paletteA, r);
+      set.add(std::move(marker));
+      auto text = std::make_unique<TextGraphic>();
+      text->box = QRectF(box.left() + 20, box.top() + 15 * t + 8, std::max(1, nameWidth - 20), 14);
+      text->text = legendNames_[static_cast<std::size_t>(r)];
+      set.add(std::move(text));
+    }
+  }
+  for (const SeriesChart* chart : markers_) {
+    auto copy = std::make_unique<SeriesChart>(*chart);
+    copy->markerSize = 4;
+    set.add(std::move(copy));
+  }
+  for (const SeriesChart* chart : lines_) set.add(std::make_unique<SeriesChart>(*chart));
+}
+
+// ---- pie ---------------------------------------------------------------------------------------
+
+std::vector<double> pieSlices(const std::vector<double>& values, const std::vector<int>& shownFactors) {
+  std::vector<double> slices;
+  double shownSum = 0;
+  for (int f : shownFactors) {
+    const double v = f >= 0 && f < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(f)] : 0.0;
+    const double slice = std::isfinite(v) ? static_cast<float>(v) : 0.0;
+    slices.push_back(slice);
+    shownSum += std::isfinite(v) ? v : 0.0;
+  }
+  slices.push_back(1.0 - shownSum);
+  return slices;
+}
+
+std::unique_ptr<PieChart> indexPie(const std::vector<double>& slices, QRect backBox, bool paletteA,
+                                   const std::string& name) {
+  auto pie = std::make_unique<PieChart>();
+  pie->name = name;
+  pie->box = QRectF(backBox.x() + 5, backBox.y() + 20, std::max(1, backBox.width() - 10),
+                    std::max(1, backBox.height() - 60));
+  pie->values = slices;
+  for (int p = 0; p + 1 < static_cast<int>(slices.size()); ++p) pie->colours.push_back(seriesColour(paletteA, p));
+  pie->colours.push_back(x11Colour("Light Gray"));
+  return pie;
+}
+
+void fillOutputChooser(QComboBox& chooser, const std::vector<std::string>& names) {
+  chooser.clear();
+  chooser.setEditable(false);
+  for (const std::string& name : names) chooser.addItem(toQString(name));
+  if (!names.empty()) chooser.setCurrentIndex(0);
+  if (names.size() < 4) chooser.setMaxVisibleItems(std::max<int>(1, static_cast<int>(names.size())));
+}
+
+// ---- printable copy ----------------------------------------------------------------------------
+
+void dumpChartPage(QWidget* window, ChartArea* page, const std::function<void(GraphicSet&)>& fill,
+                   const StageDirectory& stage) {
+  dumpPostScript(
+      window,
+      [&](QPainter& painter) {
+        GraphicSet set;
+        fill(set);
+        set.draw(painter);
+      },
+      page->size(), stage, "I cannot create the file");
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,167 @@
+#pragma once
+// The charts shared by the sensitivity result windows: the value range of an index graph, the
+// label and cell number formats, the index graph of a page (one polyline and one marker series
+// per shown factor over the shown outputs, a dashed zero line), its legend, the pie of one output,
+// the sheets, and the printable copy of a chart page for the PostScript dump.
+
+#include "gui/framework/chart.h"
+#include "gui/framework/dialogs.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+namespace pyxtar {
+
+class Matrix;
+
+// ---- range and number formats ------------------------------------------------------------------
+
+struct IndexRange {
+  double minimum = 0;
+  double maximum = 1;
+  bool operator==(const IndexRange&) const = default;
+};
+
+// What the range does with a negative smallest value: the widening formula while its range holds
+// every value (the FAST and importance graphs), or always a tenth of the span on each side (the
+// standard graph).
+enum class NegativeMinimum { Formula, TenthOfSpan };
+
+// The vertical range of an index graph over the plotted values (not-a-number values take no
+// part). The widening: a = 1.1 M, b = 0.9 m, U = a + 0.1 (a − b), L = b − 0.1 (U − b). It is kept
+// when L < U and [L, U] holds every value (and, with TenthOfSpan, m >= 0); otherwise
+// L = m − 0.1 d, U = M + 0.1 d with d = M − m. Equal values: a tenth of |value| each side (±0.1 at
+// 0). Nothing plotted: [0, 1].
+IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule);
+
+// The printf format of the value-axis labels: `fixed` when 0.001 <= span < 1000, else `other`;
+// `other` null: always `fixed`.
+const char* rangeLabelFormat(const IndexRange& range, const char* fixed, const char* other);
+
+// The text of an index value in a sheet: `fixed` for 0.001 <= v < 1000, else `other` (C locale).
+std::string indexText(double value, const char* fixed = "%.4f", const char* other = "%7.3g");
+
+// The pixel row of the value 0 on a vertical axis from `originY` up over `lengthY`, truncated
+// toward zero.
+int zeroRow(int originY, int lengthY, const IndexRange& range);
+
+// ---- sheets ------------------------------------------------------------------------------------
+
+struct SheetCell {
+  std::string text;
+  std::string background = "white";
+  std::string foreground = "black";
+  Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter;
+};
+using SheetGrid = std::vector<std::vector<SheetCell>>;  // [row][column]
+
+// Renders the grid into the matrix: every cell a read-only label in its colours.
+void fillSheet(Matrix& sheet, const SheetGrid& grid);
+
+// The texts of the sheets of entries over outputs: the header cells ("white" on "red"), a
+// stochastic entry's value, or the type text of another entry in the first output column
+// ("Constant", "Related factor", `excludedText`) on "gray".
+SheetCell sheetHeaderCell(const std::string& text, bool stochastic = true);
+SheetCell sheetTypeCell(int type, bool firstColumn, const char* excludedText = " ");
+
+// ---- index graph -------------------------------------------------------------------------------
+
+struct IndexGraphStyle {
+  bool paletteA = false;  // FAST windows: palette A; the others palette B
+  int axisGap = 10;       // the axes end this far short of the legend
+  NegativeMinimum rule = NegativeMinimum::Formula;
+  const char* labelFormat = "%.4f";
+  const char* otherLabelFormat = "%5.3g";  // null: always labelFormat
+  bool addLastFirst = true;  // series added to the page from the last to the first
+};
+
+QColor seriesColour(bool paletteA, int position);
+
+// One index graph on a chart page. The axes are the page's Scale graphics named after the
+// placeholder widgets of the form; their origin is the horizontal placeholder's top-left corner.
+class IndexGraph {
+ public:
+  IndexGraph(ChartArea* page, QWidget* xPlaceholder, QWidget* yPlaceholder, Matrix* legend,
+             IndexGraphStyle style);
+  ~IndexGraph();
+  IndexGraph(const IndexGraph&) = delete;
+  IndexGraph& operator=(const IndexGraph&) = delete;
+
+  // The horizontal labels: an empty label, the shown outputs' names, an empty label.
+  void setOutputLabels(const std::vector<std::string>& names);
+  // series[p][q]: value of shown factor p for shown output q; crosses[p][q]: a not-significant
+  // mark (optional).
+  void build(const std::vector<std::vector<double>>& series,
+             const std::vector<std::vector<bool>>& crosses = {});
+  void clear();
+  // The legend: one row per shown factor (its marker and name).
+  void fillLegend(const std::vector<std::string>& names);
+  void clearLegend();
+  // Fits axes, series and zero line to the page after a resize; the range stays.
+  void layout();
+
+  const IndexRange& range() const { return range_; }
+  Scale* xScale() const { return xScale_; }
+  Scale* yScale() const { return yScale_; }
+  LineGraphic* zeroLine() const { return zeroLine_; }
+  const std::vector<SeriesChart*>& markers() const { return markers_; }
+  const std::vector<SeriesChart*>& lines() const { return lines_; }
+  // The mapping of the series: value v of output position q at (x0 + s + q s, yz − v fy).
+  ValueMapping mapping() const;
+  int step() const;
+  const IndexGraphStyle& style() const { return style_; }
+  Matrix* legend() const { return legend_; }
+
+  // Copies of the axes, the visible legend rows (marker size 4, rows 15 apart) and the series
+  // (markers of size 4) for a printable page; the zero line stays out.
+  void addPrintableCopy(GraphicSet& set) const;
+
+ private:
+  void placeAxes();
+  void placeSeries();
+  ChartArea* page_;
+  QWidget* xPlace_;
+  QWidget* yPlace_;
+  Matrix* legend_;
+  IndexGraphStyle style_;
+  Scale* xScale_ = nullptr;
+  Scale* yScale_ = nullptr;
+  LineGraphic* zeroLine_ = nullptr;
+  std::vector<SeriesChart*> markers_;
+  std::vector<SeriesChart*> lines_;
+  IndexRange range_;
+  std::vector<std::string> legendNames_;
+};
+
+// ---- pie ---------------------------------------------------------------------------------------
+
+// The slices of a pie: one per shown factor, then the rest 1 − (sum of the shown entries), neither
+// normalised nor clipped (not-a-number values count as 0).
+std::vector<double> pieSlices(const std::vector<double>& values, const std::vector<int>& shownFactors);
+// A pie of the slices in the box of the back frame (x + 5, y + 20, w − 10, h − 60); slice p in the
+// palette's colour p, the rest "Light Gray".
+std::unique_ptr<PieChart> indexPie(const std::vector<double>& slices, QRect backBox, bool paletteA,
+                                   const std::string& name);
+// The frame's box in the page's pixels.
+QRect boxInPage(const QWidget* widget, const QWidget* page);
+
+// An output chooser: the names, the first current, as many drop-down lines as outputs under four.
+void fillOutputChooser(QComboBox& chooser, const std::vector<std::string>& names);
+
+// ---- printable copy ----------------------------------------------------------------------------
+
+// The page's PostScript dump: browser "Postscript dump", "I cannot create the file" when the file
+// cannot be made, the drawing in landscape over the page size.
+void dumpChartPage(QWidget* window, ChartArea* page, const std::function<void(GraphicSet&)>& fill,
+                   const StageDirectory& stage);
+
+}  // namespace pyxtar

@@ -1,0 +1,46 @@
+// Pictures of the design dialogs for a look at their layout: written to the folder named by
+// PYXTAR_GRABS (outside the checkout); skipped without it.
+
+#include "gui/prep/sampling/sampling_method_list.h"
+#include "prep/fast_sampling.h"
+#include "prep/prep_configuration.h"
+#include "tests/gui/prep/prep_test_support.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pyxtar {
+namespace {
+
+TEST(SamplingGrabs, EveryDesignDialog) {
+  const char* folder = std::getenv("PYXTAR_GRABS");
+  if (folder == nullptr) GTEST_SKIP() << "PYXTAR_GRABS not set";
+  testing::testApplication();
+  QDir().mkpath(folder);
+  PrepConfiguration working;
+  testing::addNormals(working.getFactors(), 4);
+  testing::addConstant(working.getFactors(), "c", 2.0);
+  testing::addRelation(working.getFactors(), "r", "x1 + c");
+  SamplingMethodList list(working, nullptr);
+  auto* fast = static_cast<FastSampling*>(list.getMethod(0));
+  fast->setMode(2);
+  fast->addGroup("inputs");
+  ScriptedDialogs boxes;
+  for (int i = 0; i < 8; ++i) {
+    testing::DialogDriver driver([&](Panel& dialog) {
+      if (i == 1) {
+        dialog.runCallback("add");
+        dialog.runCallback("add");
+      }
+      dialog.grab().save(QString("%1/design%2.png").arg(folder).arg(i));
+      dialog.close();
+    });
+    list.edit(i);
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -1,0 +1,262 @@
+// The chart helpers of the result windows: value ranges, number formats, the index graph on a
+// chart page, its legend, the pie and the printable copy.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+#include "gui/framework/gadgets.h"
+#include "gui/spop/index_charts.h"
+#include "platform/number_format.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+namespace pyxtar {
+namespace {
+
+TEST(IndexRange, WidensAsTheResultWindowsDo) {
+  struct Case {
+    std::vector<double> values;
+    NegativeMinimum rule;
+    double lower, upper;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      // FAST first-order graph
+      {{0.2, 0.5}, NegativeMinimum::Formula, 0.1393, 0.587},
+      {{-0.1, 0.5}, NegativeMinimum::Formula, -0.1604, 0.614},
+      // importance measures
+      {{0.1, 0.3, 0.6}, NegativeMinimum::Formula, 0.0273, 0.717},
+      {{0.02, 0.5}, NegativeMinimum::Formula, -0.04052, 0.6032},
+      // standard graph
+      {{0.2, 0.8}, NegativeMinimum::TenthOfSpan, 0.103, 0.95},
+      {{0.05, 0.9}, NegativeMinimum::TenthOfSpan, -0.05895, 1.0845},
+      {{0.0, 0.5}, NegativeMinimum::TenthOfSpan, -0.0605, 0.605},
+      {{-0.5, 0.3}, NegativeMinimum::TenthOfSpan, -0.58, 0.38},
+      // mostly negative: the formula would cut -1 off
+      {{-1.0, 0.001}, NegativeMinimum::Formula, -1.1001, 0.1011},
+      {{-1.0, -0.2}, NegativeMinimum::Formula, -1.08, -0.12},
+      // equal values, nothing plotted, values that are not numbers
+      {{0.3, 0.3}, NegativeMinimum::Formula, 0.27, 0.33},
+      {{0.0}, NegativeMinimum::TenthOfSpan, -0.1, 0.1},
+      {{}, NegativeMinimum::Formula, 0.0, 1.0},
+      {{nan, 0.2, nan, 0.5}, NegativeMinimum::Formula, 0.1393, 0.587},
+      {{nan}, NegativeMinimum::Formula, 0.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    const IndexRange r = indexRange(c.values, c.rule);
+    EXPECT_NEAR(r.minimum, c.lower, 1e-9) << ::testing::PrintToString(c.values);
+    EXPECT_NEAR(r.maximum, c.upper, 1e-9) << ::testing::PrintToString(c.values);
+    EXPECT_LT(r.minimum, r.maximum);
+  }
+}
+
+TEST(IndexRange, LabelFormatsAndCellTexts) {
+  EXPECT_STREQ(rangeLabelFormat({0.1393, 0.587}, "%.4f", "%5.3g"), "%.4f");
+  EXPECT_STREQ(rangeLabelFormat({0.0, 0.0005}, "%.4f", "%5.3e"), "%5.3e");
+  EXPECT_STREQ(rangeLabelFormat({0.0, 1000.0}, "%.4f", "%5.3e"), "%5.3e");
+  EXPECT_STREQ(rangeLabelFormat({0.0, 0.0005}, "%.3f", nullptr), "%.3f");
+
+  EXPECT_EQ(indexText(0.0005), " 0.0005");
+  EXPECT_EQ(indexText(0.001), "0.0010");
+  EXPECT_EQ(indexText(999.5), "999.5000");
+  EXPECT_EQ(indexText(1000), "  1e+03");
+  EXPECT_EQ(indexText(-0.25), "  -0.25");
+  EXPECT_EQ(indexText(0.25, "%f", "%f"), "0.250000");
+
+  EXPECT_EQ(zeroRow(300, 200, {-0.1604, 0.614}), static_cast<int>(300 - 200 + 200 * 0.614 / 0.7744));
+  EXPECT_EQ(zeroRow(300, 200, {0.0, 0.0}), 300);
+}
+
+TEST(IndexPie, SlicesKeepTheirValuesAndTheRest) {
+  const std::vector<double> values = {0.6, 0.3, 0.3, std::nan("")};
+  const std::vector<double> two = pieSlices(values, {0, 2});
+  ASSERT_EQ(two.size(), 3u);
+  EXPECT_EQ(two[0], 0.6f);
+  EXPECT_EQ(two[1], 0.3f);
+  EXPECT_NEAR(two[2], 0.1, 1e-12);
+  const std::vector<double> over = pieSlices(values, {0, 1, 2, 3});
+  ASSERT_EQ(over.size(), 5u);
+  EXPECT_NEAR(over.back(), -0.2, 1e-12);  // neither normalised nor clipped
+  EXPECT_EQ(over[3], 0.0);
+
+  auto pie = indexPie({0.5, 0.2, 0.3}, QRect(100, 50, 200, 160), true, "FastPie");
+  EXPECT_EQ(pie->name, "FastPie");
+  EXPECT_EQ(pie->box, QRectF(105, 70, 190, 100));
+  ASSERT_EQ(pie->colours.size(), 3u);
+  EXPECT_EQ(pie->colours[0], chartColorA(0));
+  EXPECT_EQ(pie->colours[1], chartColorA(1));
+  EXPECT_EQ(pie->colours[2], x11Colour("Light Gray"));
+}
+
+TEST(IndexPie, ChooserShowsAsManyLinesAsOutputsUnderFour) {
+  testing::testApplication();
+  QComboBox chooser;
+  fillOutputChooser(chooser, {"y1", "y2"});
+  EXPECT_EQ(chooser.count(), 2);
+  EXPECT_EQ(chooser.currentText(), "y1");
+  EXPECT_EQ(chooser.maxVisibleItems(), 2);
+  EXPECT_FALSE(chooser.isEditable());
+}
+
+// A chart page as the forms make it: the axis placeholder at the bottom left, the legend at the
+// right.
+struct ChartPage {
+  ChartArea page;
+  QWidget* xPlace;
+  QWidget* yPlace;
+  Matrix* legend;
+  ChartPage() {
+    page.resize(600, 400);
+    xPlace = new QWidget(&page);
+    xPlace->setObjectName("RsX");
+    xPlace->setGeometry(60, 330, 300, 30);
+    yPlace = new QWidget(&page);
+    yPlace->setObjectName("RsY");
+    yPlace->setGeometry(0, 40, 60, 290);
+    legend = new Matrix(&page);
+    legend->setObjectName("MaLabels");
+    legend->setGeometry(450, 40, 140, 200);
+  }
+};
+
+TEST(IndexGraph, PlacesSeriesOnTheAxes) {
+  testing::testApplication();
+  ChartPage p;
+  IndexGraphStyle style;
+  style.paletteA = true;
+  style.axisGap = 20;
+  IndexGraph graph(&p.page, p.xPlace, p.yPlace, p.legend, style);
+  graph.setOutputLabels({"y1", "y2", "y3"});
+  graph.build({{0.2, 0.5, 0.3}, {-0.1, 0.4, 0.25}}, {{false, true, false}, {}});
+  graph.fillLegend({"x1", "x2"});
+
+  // Axes from the placeholder's corner to 20 short of the legend.
+  EXPECT_EQ(graph.xScale()->origin, QPoint(60, 330));
+  EXPECT_EQ(graph.yScale()->origin, QPoint(60, 330));
+  EXPECT_EQ(graph.xScale()->length, 450 - 60 - 20);
+  EXPECT_EQ(graph.yScale()->length, 330 - 40 - 20);
+  EXPECT_EQ(graph.xScale()->labels, (std::vector<std::string>{"", "y1", "y2", "y3", ""}));
+  const IndexRange r = graph.range();
+  EXPECT_NEAR(r.maximum, 1.1 * 0.5 + 0.1 * (1.1 * 0.5 - (-0.09)), 1e-12);
+  ASSERT_EQ(graph.yScale()->labels.size(), 5u);
+  EXPECT_EQ(graph.yScale()->labels.front(), formatNumber("%.4f", static_cast<float>(r.minimum)));
+
+  // Value v of output position q at (x0 + (q + 1) s, yz − v fy).
+  const int s = (450 - 60 - 20) / 4;
+  const int ly = 330 - 40 - 20;
+  const int yz = zeroRow(330, ly, r);
+  ASSERT_EQ(graph.markers().size(), 2u);
+  const std::vector<QPointF> px = graph.markers()[0]->pixels();
+  ASSERT_EQ(px.size(), 3u);
+  const double fy = static_cast<float>(ly / (r.maximum - r.minimum));
+  EXPECT_NEAR(px[1].x(), 60 + 2 * s, 1e-9);
+  EXPECT_NEAR(px[1].y(), yz - static_cast<float>(0.5) * fy, 1e-6);
+  // The top value sits near the top of the vertical axis proportionally to the range.
+  EXPECT_NEAR(330 - px[1].y(), ly * (0.5 - r.minimum) / (r.maximum - r.minimum), 1.0);
+  // Zero line across the whole horizontal axis at the row of 0.
+  EXPECT_EQ(graph.zeroLine()->from, QPointF(60, yz));
+  EXPECT_EQ(graph.zeroLine()->to, QPointF(60 + 450 - 60 - 20, yz));
+  EXPECT_EQ(graph.zeroLine()->style, LineStyle::Dash);
+  // Styles by position; the cross only where asked.
+  EXPECT_EQ(graph.markers()[1]->colour, chartColorA(1));
+  EXPECT_EQ(graph.lines()[1]->style, chartSeriesStyle(1).lineStyle);
+  EXPECT_EQ(graph.markers()[1]->marker, chartSeriesStyle(1).marker);
+  EXPECT_EQ(graph.markers()[0]->markerSize, 5);
+  ASSERT_EQ(graph.markers()[0]->marks.size(), 3u);
+  EXPECT_FALSE(graph.markers()[0]->marks[0]);
+  ASSERT_TRUE(graph.markers()[0]->marks[1]);
+  EXPECT_EQ(graph.markers()[0]->marks[1]->offset, QPointF(-6, -5));
+  EXPECT_EQ(graph.markers()[0]->marks[1]->size, 6);
+
+  // Legend: 4 columns, 16-pixel rows, widths 14, ten times the widest name (bounded), 1, 1.
+  EXPECT_EQ(p.legend->columns(), 4);
+  EXPECT_EQ(p.legend->rows(), 2);
+  EXPECT_EQ(p.legend->cellText(1, 1), "x2");
+  EXPECT_EQ(p.legend->rowHeight(0), 16);
+  EXPECT_EQ(p.legend->columnWidth(0), 14);
+  EXPECT_EQ(p.legend->columnWidth(2), 1);
+
+  // A resize moves the legend; the axes follow it and the range stays.
+  p.legend->setGeometry(500, 60, 90, 200);
+  graph.layout();
+  EXPECT_EQ(graph.xScale()->length, 500 - 60 - 20);
+  EXPECT_EQ(graph.yScale()->length, 330 - 60 - 20);
+  EXPECT_EQ(graph.range(), r);
+  const int s2 = (500 - 60 - 20) / 4;
+  EXPECT_NEAR(graph.markers()[0]->pixels()[0].x(), 60 + s2, 1e-9);
+
+  // Rebuilding with positive values only: no zero line.
+  graph.build({{0.2, 0.5}});
+  EXPECT_EQ(graph.zeroLine()->from, graph.zeroLine()->to);
+  graph.clear();
+  EXPECT_TRUE(graph.markers().empty());
+  EXPECT_EQ(graph.zeroLine(), nullptr);
+}
+
+TEST(IndexGraph, PrintableCopyHasSmallerMarkersAndNoZeroLine) {
+  testing::testApplication();
+  ChartPage p;
+  p.page.show();
+  IndexGraph graph(&p.page, p.xPlace, p.yPlace, p.legend, IndexGraphStyle{});
+  graph.setOutputLabels({"y1", "y2"});
+  graph.build({{-0.2, 0.5}, {0.1, 0.3}});
+  graph.fillLegend({"x1", "x2"});
+  GraphicSet set;
+  graph.addPrintableCopy(set);
+  int scales = 0, markers = 0, series = 0, texts = 0, lines = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    Graphic* g = set.at(i);
+    if (dynamic_cast<Scale*>(g)) ++scales;
+    if (auto* m = dynamic_cast<MarkerGraphic*>(g)) {
+      ++markers;
+      EXPECT_EQ(m->size, 4);
+    }
+    if (auto* c = dynamic_cast<SeriesChart*>(g)) {
+      ++series;
+      if (c->kind == SeriesChart::Kind::Scatter) EXPECT_EQ(c->markerSize, 4);
+    }
+    if (auto* t = dynamic_cast<TextGraphic*>(g)) {
+      ++texts;
+      EXPECT_EQ(t->box.left(), 450 + 20);
+    }
+    if (dynamic_cast<LineGraphic*>(g)) ++lines;
+  }
+  EXPECT_EQ(scales, 2);
+  EXPECT_EQ(markers, 2);  // legend rows
+  EXPECT_EQ(texts, 2);
+  EXPECT_EQ(series, 4);
+  EXPECT_EQ(lines, 0);  // no zero line
+  // The live graph still holds its zero line.
+  EXPECT_NE(graph.zeroLine()->from, graph.zeroLine()->to);
+}
+
+TEST(IndexSheet, CellsKeepTheirColours) {
+  testing::testApplication();
+  Matrix sheet;
+  SheetGrid grid = {{SheetCell{}, sheetHeaderCell("y1")},
+                    {sheetHeaderCell("x1"), SheetCell{indexText(0.25)}},
+                    {sheetHeaderCell("k", false), sheetTypeCell(0, true)},
+                    {sheetHeaderCell("r", false), sheetTypeCell(1, true)},
+                    {sheetHeaderCell("z", false), sheetTypeCell(2, true, "Correlated factor")},
+                    {sheetHeaderCell("z", false), sheetTypeCell(0, false)}};
+  fillSheet(sheet, grid);
+  EXPECT_EQ(sheet.columns(), 2);
+  EXPECT_EQ(sheet.rows(), 6);
+  EXPECT_EQ(sheet.cellText(1, 1), "0.2500");
+  EXPECT_EQ(sheet.cellText(1, 2), "Constant");
+  EXPECT_EQ(sheet.cellText(1, 3), "Related factor");
+  EXPECT_EQ(sheet.cellText(1, 4), "Correlated factor");
+  EXPECT_EQ(sheet.cellText(1, 5), " ");
+  EXPECT_EQ(sheet.item(0, 1)->foreground().color(), x11Colour("red"));
+  EXPECT_EQ(sheet.item(2, 0)->background().color(), x11Colour("gray"));
+  EXPECT_EQ(sheet.item(2, 0)->foreground().color(), x11Colour("black"));
+  EXPECT_EQ(sheet.item(1, 1)->background().color(), x11Colour("white"));
+  EXPECT_FALSE(sheet.item(1, 1)->flags() & Qt::ItemIsEditable);
+}
+
+}  // namespace
+}  // namespace pyxtar
