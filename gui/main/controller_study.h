@@ -34,6 +34,7 @@ class ControllerStudy : public MainStudy {
   }
   void resetConfiguration() override { controller_.resetConfiguration(); }
   void showModelHelp(const std::string& demoName) override { controller_.showModelHelp(demoName); }
+  int selectModel() override { return controller_.selectModel(); }
   int loadConfiguration(const std::string& path) override {
     return controller_.loadConfiguration(path);
   }

@@ -233,6 +233,7 @@ void MainPanel::monteCarlo(QObject* gadget) {
   setFace("BSpopFile", false);
   setSensitive("BSpopFile", false);
   if (gadget != nullptr) update();
+  monteCarloLayout_ = true;
   study_->setMonteCarlo(1);
 }
 
@@ -258,6 +259,7 @@ void MainPanel::abortMonteCarlo(QObject*) {
   setFace("BSpopFile", true);
   setSensitive("BSpopFile", true);
   update();
+  monteCarloLayout_ = false;
   study_->setMonteCarlo(0);
 }
 
@@ -322,17 +324,25 @@ void MainPanel::loadCfg(QObject*) {
     return;
   }
   showProjectFile();
+  // The load ends the study's Monte Carlo mode; the window keeps its layout, so the study follows
+  // it again.
+  if (monteCarloLayout_) study_->setMonteCarlo(1);
+  // A section the project lacks is gone from the study: nothing may still describe the old one.
+  setLabel("TOldGeneration", "");
+  setLabel("TImportFile", "");
   if (study_->prepSummary()) {
     writePrepSummary(PrepSummaryWriter::SavedConfiguration);
     setSensitive("BVisualize", true);
-    setLabel("TOldGeneration", "");
-    setLabel("TImportFile", "");
+  } else {
+    ui.TeConfiguration->setText("No data available");
+    setSensitive("BVisualize", false);
   }
-  if (study_->model() != nullptr) {
+  if (study_->model() != nullptr)
     writeModelSummary();
-    if (study_->isReadyToRun()) setSensitive("BStart", true);
-  }
-  if (study_->hasAnalysis()) setSensitive("BAnalyse", true);
+  else
+    ui.TeExternalConf->setText("");
+  setSensitive("BAnalyse", study_->hasAnalysis());
+  setSensitive("BStart", study_->isReadyToRun());
   update();
 }
 
@@ -420,6 +430,12 @@ void MainPanel::resetConfiguration(QObject*) {
 
 void MainPanel::oldGeneration(QObject*) { loadSamples(false); }
 
+void MainPanel::selectInput(QObject*) {
+  if (study_->selectModel() != 1) return;
+  writeModelSummary();
+  if (study_->isReadyToRun()) setSensitive("BStart", true);
+}
+
 void MainPanel::importGeneration(QObject*) { loadSamples(true); }
 
 void MainPanel::loadSamples(bool import) {
@@ -464,9 +480,11 @@ void MainPanel::restoreStartup() {
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   restoring_ = true;
   std::string internalModel, executable, outputFile;
-  // Only lines ended by a line break count; a line begins with its key at the first character.
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
+  // A line begins with its key at the first character; the last line counts also without a line
+  // break (files written by hand often lack it).
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto valueOf = [&](std::string_view key, std::string& value) {

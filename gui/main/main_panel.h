@@ -66,6 +66,8 @@ class MainPanel : public PMainPanel {
   void resetConfiguration(QObject* gadget) override;
   void oldGeneration(QObject* gadget) override;
   void importGeneration(QObject* gadget) override;
+  // The model command.
+  void selectInput(QObject* gadget) override;
 
   // Demo mode: enters the named demo; leaves demo mode and resets the study and the window.
   virtual void enterDemo(const std::string& demoName);
@@ -106,6 +108,8 @@ class MainPanel : public PMainPanel {
   int jobDepth_ = 0;
   bool quitPending_ = false;
   bool shutDownDone_ = false;
+  // The window shows the Monte Carlo layout (the study's flag follows it).
+  bool monteCarloLayout_ = false;
   std::function<void()> shutDown_;
 };
 

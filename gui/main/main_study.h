@@ -39,6 +39,9 @@ class MainStudy {
   virtual int loadAnalysisFile(const std::string& path) = 0;
   virtual void resetConfiguration() = 0;
   virtual void showModelHelp(const std::string& demoName) = 0;
+  // The model selection window on a copy of the model section; ok installs the copy. 1 ok,
+  // 0 cancel (1 without a window while busy).
+  virtual int selectModel() = 0;
   // Study files: a project file, saving under `path` ("" : the current project file name), a saved
   // sample file, an external samples file. Refused (0) while busy.
   virtual int loadConfiguration(const std::string& path) = 0;

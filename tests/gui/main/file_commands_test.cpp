@@ -360,7 +360,7 @@ TEST_F(FileCommandsTest, StartUpRestoresTheSampleFileOfTheRestoreFile) {
       {"blanks after the key", "Pyxtar sample file:   " + samples + "\n", true},
       {"Windows line ends", "Other line\r\nPyxtar sample file: " + samples + "\r\n", true},
       {"blank before the key", " Pyxtar sample file: " + samples + "\n", false},
-      {"no line break at the end", "Pyxtar sample file: " + samples, false},
+      {"no line break at the end", "Pyxtar sample file: " + samples, true},
       {"empty value", "Pyxtar sample file:\n", false},
       {"key in other letter case", "pyxtar sample file: " + samples + "\n", false},
   };

@@ -229,9 +229,7 @@ TEST_F(MainPanelTest, CommandsOfLaterWindowsWriteTheirDefaultLine) {
   Window window = makeWindow();
   MessageCapture messages;
   window.panel->gadget<QPushButton>("BConfigure")->click();
-  window.panel->runCallback("selectInput");
-  EXPECT_EQ(messages.lines(), (std::vector<std::string>{" QPushButton : configure method ...",
-                                                        " none : selectInput method ..."}));
+  EXPECT_EQ(messages.lines(), (std::vector<std::string>{" QPushButton : configure method ..."}));
   EXPECT_TRUE(window.study->calls.empty());
 }
 

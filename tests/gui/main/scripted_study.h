@@ -63,6 +63,15 @@ class ScriptedStudy : public MainStudy {
     hasUnsaved = false;
   }
   void showModelHelp(const std::string& name) override { calls.push_back("showModelHelp " + name); }
+  // The model the scripted model selection installs on ok (none: the section stays as it is).
+  int selectModelResult = 1;
+  std::unique_ptr<ModelLink> selectedModel;
+  int selectModel() override {
+    calls.push_back("selectModel");
+    if (selectModelResult == 1 && selectedModel)
+      modelSection = std::make_unique<ModelLink>(*selectedModel);
+    return selectModelResult;
+  }
   int loadConfiguration(const std::string& path) override {
     calls.push_back("loadConfiguration " + path);
     return loadResult;

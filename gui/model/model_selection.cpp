@@ -1,0 +1,298 @@
+#include "gui/model/model_selection.h"
+
+#include "gui/framework/dialogs.h"
+#include "gui/model/internal_model_editor.h"
+#include "gui/model/model_files.h"
+#include "platform/remembered_dirs.h"
+#include "prep/factor.h"
+#include "prep/prep_configuration.h"
+#include "study/internal_model.h"
+#include "study/model_link.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pyxtar {
+namespace {
+
+constexpr const char* kEnabledFace = "../bitmaps/oleagg.png";
+constexpr const char* kDisabledFace = "../bitmaps/oleaggInv.png";
+constexpr const char* kExcelExecutable = "Excel Application";
+
+bool regularFile(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+// ---- the window ------------------------------------------------------------------------------------
+
+ExternalPanel::ExternalPanel(ModelSelectionController& controller, const PanelArgs& args)
+    : PExternal(args), controller_(controller) {
+  setCloseBox([this] { cancel(nullptr); });
+  setHelpContext(std::function<int()>([this] { return externalChosen() ? 16 : 17; }));
+  setMinimumPanelSize(392, 236);
+  // Without their pictures the browse buttons still say what they do.
+  for (QToolButton* button : {ui.BModel, ui.BOutputFile, ui.BInternalModel}) button->setText("...");
+
+  const ModelLink& link = controller_.modelLink();
+  if (!link.getExecutable().empty()) ui.CModel->setText(QString::fromStdString(link.getExecutable()));
+  if (std::optional<std::string> name = controller_.internalModelFileName(); name && !name->empty())
+    ui.TIntModelFile->setText(QString::fromStdString(*name));
+  if (!link.getOutputFile().empty())
+    ui.TOutput->setText(QString::fromStdString(link.getOutputFile()));
+  ui.TExcel->setChecked(link.getExcelMode() != 0);
+
+  if (link.getKind() == ModelKind::Internal) {
+    ui.SeSwitchModel->setSelected(1);
+  } else {
+    ui.SeSwitchModel->setSelected(0);
+    ui.TModelExe->setChecked(link.getKind() == ModelKind::External);
+  }
+  applyChoice();
+}
+
+bool ExternalPanel::externalChosen() const { return ui.SeSwitchModel->whichSelected() == 0; }
+bool ExternalPanel::excelChosen() const { return ui.TExcel->isChecked(); }
+bool ExternalPanel::runChosen() const { return ui.TModelExe->isChecked(); }
+
+void ExternalPanel::setBrowseSensitive(const char* name, bool sensitive) {
+  setSensitive(name, sensitive);
+  setPicture(name, sensitive ? kEnabledFace : kDisabledFace);
+}
+
+void ExternalPanel::applyChoice() {
+  const bool external = externalChosen();
+  for (const char* name : {"CModel", "TExecute", "TOutFile", "TExcel", "TExcelLabel", "FExtModel",
+                           "TModelExe", "TOutput", "TModelName"})
+    setSensitive(name, external);
+  setBrowseSensitive("BOutputFile", external);
+  setBrowseSensitive("BModel", external);
+  for (const char* name : {"FIntModel", "TIntModelFile", "TExistConf", "BCreateNewIntModel"})
+    setSensitive(name, !external);
+  setBrowseSensitive("BInternalModel", !external);
+  if (external) {
+    setSensitive("BModifyInternalModel", false);
+    const bool run = runChosen();
+    setSensitive("CModel", run);
+    setSensitive("TModelName", run);
+    setBrowseSensitive("BModel", run);
+  } else {
+    std::optional<std::string> name = controller_.internalModelFileName();
+    setSensitive("BModifyInternalModel", name && !name->empty());
+  }
+}
+
+void ExternalPanel::switchModel(QObject*) {
+  applyChoice();
+  update();
+}
+
+void ExternalPanel::switchExternalExe(QObject*) {
+  const bool run = runChosen();
+  setSensitive("CModel", run);
+  setSensitive("TModelName", run);
+  setBrowseSensitive("BModel", run && !excelChosen());
+}
+
+void ExternalPanel::switchExcel(QObject*) {
+  if (excelChosen()) {
+    ui.CModel->setText(kExcelExecutable);
+    setBrowseSensitive("BModel", false);
+  } else {
+    ui.CModel->clear();
+    if (runChosen()) setBrowseSensitive("BModel", true);
+  }
+}
+
+void ExternalPanel::changeIntModelFile(QObject*) {
+  setSensitive("BModifyInternalModel", !ui.TIntModelFile->text().isEmpty());
+}
+
+void ExternalPanel::modelSelect(QObject*) {
+  std::optional<std::string> path = chooseFile(
+      {this, "Select model to execute", false, {{"*.*", "*.* (all files)"}}, ".", Placement::Window},
+      &modelStage());
+  if (!path) return;
+  ui.CModel->setText(QString::fromStdString(*path));
+}
+
+void ExternalPanel::outputSelect(QObject*) {
+  FileBrowserRequest request{this, "Select output model file", runChosen(), {}, ".",
+                             Placement::Window};
+  // A workbook model is a LibreOffice Calc or Excel workbook.
+  if (excelChosen()) request.filters.push_back({"*.xlsx *.ods", "*.xlsx *.ods (workbooks)"});
+  request.filters.push_back({"*.*", "*.* (all files)"});
+  std::optional<std::string> path = chooseFile(request, &modelOutputStage());
+  if (!path) return;
+  ui.TOutput->setText(QString::fromStdString(*path));
+}
+
+void ExternalPanel::loadIntModel(QObject*) {
+  dialogOpen = 1;
+  // The model directory is remembered only once the model has been read.
+  const StageDirectory startOnly{modelStage().get, nullptr};
+  std::optional<std::string> path = chooseFile(
+      {this, "Select the internal model to load", false, internalModelFilters(), ".",
+       Placement::Window},
+      &startOnly);
+  if (path) {
+    if (controller_.loadInternalModel(*path) == 0) {
+      errorBox(this, "Error reading the internal model file", "Error opening file",
+               Placement::Mouse);
+    } else {
+      setModelDirectory(directoryOfPath(*path));
+      ui.TIntModelFile->setText(QString::fromStdString(*path));
+      setSensitive("BModifyInternalModel", true);
+      ui.TIntModelFile->update();
+      ui.BModifyInternalModel->update();
+      controller_.modelLink().setKind(ModelKind::Internal);
+    }
+  }
+  dialogOpen = 0;
+}
+
+void ExternalPanel::NewIntModel(QObject*) {
+  if (controller_.modelLink().getInternalModel() != nullptr &&
+      !questionBox(this, "An internal model is already loaded.\n Do you wish to discard it?",
+                   "Warning: existing configuration", QuestionButtons::Proceed, Placement::Mouse))
+    return;
+  controller_.newInternalModel();
+}
+
+void ExternalPanel::modIntModel(QObject*) {
+  // The button follows the text of the file field, which the user may type into.
+  if (controller_.modelLink().getInternalModel() == nullptr) {
+    errorBox(this, "   No internal model loaded", "Error: No model loaded");
+    return;
+  }
+  controller_.modifyInternalModel();
+}
+
+void ExternalPanel::errorAtScreen(const char* message, const char* title) {
+  dialogOpen = 1;
+  errorBox(this, message, title);
+  dialogOpen = 0;
+}
+
+void ExternalPanel::ok(QObject*) {
+  ModelLink& link = controller_.modelLink();
+  if (!externalChosen()) {
+    InternalModel* model = link.getInternalModel();
+    if (model == nullptr) {
+      errorBox(this, "   No internal model loaded", "Error: No model loaded");
+      return;
+    }
+    if (model->getOutputCount() == 0) {
+      errorBox(this, "   Model produces no result", "Error: Empty model");
+      return;
+    }
+    link.setKind(ModelKind::Internal);
+  } else {
+    const bool run = runChosen();
+    const std::string executable = ui.CModel->text().toStdString();
+    const std::string output = ui.TOutput->text().toStdString();
+    if ((run && executable.empty()) || output.empty()) {
+      errorAtScreen("   Empty fields not admitted", "Error: Empty field");
+      return;
+    }
+    if (controller_.checkFiles(executable, output, run ? 1 : 2) == 0) {
+      if (run)
+        errorAtScreen("   Error checking model executable", "Error: No executable file");
+      else
+        errorAtScreen("   No output model file", "Error: Wrong output file");
+      return;
+    }
+    link.setKind(run ? ModelKind::External : ModelKind::OutputFile);
+  }
+  setResult(1);
+  hide();
+}
+
+void ExternalPanel::cancel(QObject*) {
+  if (dialogOpen != 0) return;
+  setResult(0);
+  hide();
+}
+
+// ---- the controller --------------------------------------------------------------------------------
+
+ModelSelectionController::ModelSelectionController(const PrepConfiguration& prep, ModelLink& link,
+                                                   QWidget* owner)
+    : prep_(prep), link_(link) {
+  panel_ = std::make_unique<ExternalPanel>(
+      *this, PanelArgs{"External", "Model Selection", std::nullopt, owner});
+}
+
+ModelSelectionController::~ModelSelectionController() = default;
+
+int ModelSelectionController::run() {
+  panel_->moveToScreen();
+  return panel_->showModal();
+}
+
+int ModelSelectionController::loadInternalModel(const std::string& path) {
+  if (!std::ifstream(path, std::ios::binary)) return 0;
+  auto model = std::make_unique<InternalModel>();
+  if (model->readFile(path) != 1) return 0;
+  // Saved again from the editor, the model goes back to the file it was read from.
+  model->setFileName(path);
+  link_.setInternalModel(std::move(model));
+  return 1;
+}
+
+int ModelSelectionController::newInternalModel() {
+  auto model = std::make_unique<InternalModel>();
+  const FactorList& factors = prep_.getFactors();
+  for (int i = 0; i < factors.size(); ++i) model->addFactor(factors.getFactor(i)->getName());
+  IntModelEditorController editor(*model, panel_.get());
+  if (editor.run() == 1) {
+    panel_->setLabel("TIntModelFile", "Internal Model loaded");
+    panel_->setSensitive("BModifyInternalModel", true);
+    panel_->update();
+    link_.setInternalModel(std::move(model));
+  }
+  return 1;
+}
+
+int ModelSelectionController::modifyInternalModel() {
+  const InternalModel* held = link_.getInternalModel();
+  if (held == nullptr) return 1;
+  auto copy = std::make_unique<InternalModel>(*held);
+  IntModelEditorController editor(*copy, panel_.get());
+  if (editor.run() == 1) link_.setInternalModel(std::move(copy));
+  return 1;
+}
+
+std::optional<std::string> ModelSelectionController::internalModelFileName() const {
+  const InternalModel* model = link_.getInternalModel();
+  if (model == nullptr) return std::nullopt;
+  return model->getFileName();
+}
+
+int ModelSelectionController::checkFiles(const std::string& executable,
+                                         const std::string& outputFile, int mode) {
+  const bool excel = panel_->excelChosen();
+  if (mode == 1 && !excel) {
+    // The program that will be run: a regular file we may read and execute.
+    if (!regularFile(executable) || ::access(executable.c_str(), R_OK | X_OK) != 0) return 0;
+  } else if (mode == 2) {
+    if (!regularFile(outputFile) || ::access(outputFile.c_str(), R_OK) != 0) return 0;
+  }
+  // A path that cannot stand on one line of the project file is refused.
+  return link_.setExcelFiles(executable, outputFile, excel ? 1 : 0) == 1 ? 1 : 0;
+}
+
+int runModelSelection(QWidget* owner, const PrepConfiguration& prep, ModelLink& link) {
+  ModelSelectionController controller(prep, link, owner);
+  return controller.run();
+}
+
+}  // namespace pyxtar
