@@ -533,7 +533,7 @@ void ChartArea::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ChartArea::mouseReleaseEvent(QMouseEvent* event) {
-  emit released(event->position().toPoint(), event->button());
+  emit released(event->position().toPoint(), event->button(), event->modifiers(), event->buttons());
 }
 
 void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int size,

@@ -282,10 +282,12 @@ class ChartArea : public QWidget {
   std::array<double, 4> fitSeries(const QRectF& plotArea);
 
  signals:
-  // Mouse buttons over the area, in its pixels (press, drag with buttons held, release).
+  // Mouse buttons over the area, in its pixels (press, drag with buttons held, release). A release
+  // also tells the keyboard modifiers and the buttons still held.
   void pressed(QPoint position, Qt::MouseButton button);
   void dragged(QPoint position, Qt::MouseButtons buttons);
-  void released(QPoint position, Qt::MouseButton button);
+  void released(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                Qt::MouseButtons buttons);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include "gui/main/gui_study_ui.h"
 #include "gui/spop/output_plots.h"
 #include "gui/spop/spop_controller.h"
+#include "gui/spop/ua_controllers.h"
 #include "platform/remembered_dirs.h"
 
 #include <string>
@@ -62,6 +63,10 @@ void installSpopWindows() {
 
   // --- uncertainty analysis -------------------------------------------------------------------
   // spopWindows().uncertainty: the uncertainty controller on the computed statistics.
+  spopWindows().uncertainty = [](UaResults& results, QWidget* owner, int demoMode) {
+    UaController controller(results, owner, demoMode);
+    controller.run();
+  };
 
   // --- sensitivity analysis: standard, single-output, FAST and importance windows and hooks ---
   // spopWindows().sensitivity: the sensitivity controller, its result window by method code, the

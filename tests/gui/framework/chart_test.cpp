@@ -215,6 +215,18 @@ TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {
   QTest::mouseRelease(&area, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(events, (std::vector<std::string>{"press 10,20 left", "drag 30,40", "release 30,40 other",
                                               "release 5,5 right"}));
+  // A release tells the modifiers and the buttons still held.
+  std::vector<std::pair<Qt::KeyboardModifiers, Qt::MouseButtons>> states;
+  QObject::connect(&area, &ChartArea::released,
+                   [&](QPoint, Qt::MouseButton, Qt::KeyboardModifiers modifiers, Qt::MouseButtons held) {
+                     states.emplace_back(modifiers, held);
+                   });
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(7, 8), area.mapToGlobal(QPointF(7, 8)), Qt::LeftButton,
+                      Qt::RightButton, Qt::ShiftModifier);
+  QApplication::sendEvent(&area, &release);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].first, Qt::KeyboardModifiers(Qt::ShiftModifier));
+  EXPECT_EQ(states[0].second, Qt::MouseButtons(Qt::RightButton));
 
   Matrix legend;
   legend.reinitialize(4, 2);

@@ -1,0 +1,250 @@
+#include "gui/spop/ua_graphics_panel.h"
+
+#include "gui/framework/export.h"
+#include "gui/spop/ua_controllers.h"
+#include "gui/spop/spop_windows.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLayout>
+#include <QFrame>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pyxtar {
+namespace {
+
+// Room of the scales' labels inside the plot rectangle of the chart area.
+constexpr int kLabelsLeft = 48;
+constexpr int kLabelsBottom = 22;
+constexpr int kLabelsTop = 8;
+constexpr int kLabelsRight = 12;
+// The chart's plot rectangle keeps 5 pixels to the top and left, 120 to the right, 0 to the bottom.
+constexpr int kPlotInset = 5;
+constexpr int kPlotRightRoom = 120;
+constexpr int kLegendFromRight = 110;
+
+// The integer part of the largest y among the first 100 points of a curve.
+long long largestWhole(const std::vector<QPointF>& points) {
+  double largest = 0.0;
+  bool any = false;
+  for (std::size_t j = 0; j < points.size() && j < 100; ++j) {
+    if (!any || points[j].y() > largest) largest = points[j].y();
+    any = true;
+  }
+  if (!std::isfinite(largest)) return 0;
+  return static_cast<long long>(std::clamp(largest, -9e18, 9e18));
+}
+
+const UaDataSet& dataOf(const UaCurveSets& sets, int function) {
+  switch (function) {
+    case 1: return sets.cumulative;
+    case 2: return sets.inverseCumulative;
+    default: return sets.frequency;
+  }
+}
+
+}  // namespace
+
+GraphicsPanel::GraphicsPanel(UaController& controller, const PanelArgs& args)
+    : PGraphics(args), controller_(controller) {
+  setCloseBox([this] { dismiss(nullptr); });
+  setMinimumPanelSize(600, 367);
+
+  auto* background = gadget<QFrame>("TBackground");
+  chartArea_ = new ChartArea(background != nullptr ? static_cast<QWidget*>(background) : this);
+  chartArea_->setObjectName("ChartArea");
+  chartArea_->setBackground(Qt::white);
+  chartArea_->setGeometry(4, 5, 580, 275);
+  connect(chartArea_, &ChartArea::released, this, &GraphicsPanel::chartReleased);
+
+  auto horizontal = std::make_unique<Scale>();
+  horizontal->orientation = Scale::Orientation::Horizontal;
+  horizontal->format = horizontalFormat_;
+  horizontal->substeps = 2;
+  auto vertical = std::make_unique<Scale>();
+  vertical->orientation = Scale::Orientation::Vertical;
+  vertical->format = verticalFormat_;
+  vertical->substeps = 2;
+  auto legend = std::make_unique<Legend>();
+  legend->origin = QPointF(470, 10);
+  horizontal_ = horizontal.get();
+  vertical_ = vertical.get();
+  legend_ = legend.get();
+  chartArea_->graphics().add(std::move(horizontal));
+  chartArea_->graphics().add(std::move(vertical));
+  chartArea_->graphics().add(std::move(legend));
+
+  // Label formats at opening, from output 0, the only one shown.
+  const UaChartModel& model = controller_.model();
+  if (!model.shownOutputs().empty()) {
+    const int first = model.shownOutputs().front();
+    const double range = model.results().getMax(first) - model.results().getMin(first);
+    if (range < 0.06 || 0.0001 * model.results().getMin(first) > range || range > 1000) horizontalFormat_ = "%g";
+    if (const UaDataSet& data = model.curves(first).frequency) {
+      const long long m = largestWhole(*data);
+      if (m == 0 || m > 1000) verticalFormat_ = "%g";
+    }
+  }
+  if (controller_.demoMode() == 1) setWindowTitle("Uncertainty analisys (Demo mode)");
+  // The chart follows its background whenever the layout resizes it.
+  if (background != nullptr) background->installEventFilter(this);
+  if (layout() != nullptr) layout()->activate();
+  layoutChart();
+  redraw();
+}
+
+GraphicsPanel::~GraphicsPanel() = default;
+
+QRectF GraphicsPanel::plotRect() const {
+  const QRectF inner(kPlotInset, kPlotInset, chartArea_->width() - kPlotInset - kPlotRightRoom,
+                     chartArea_->height() - kPlotInset);
+  return inner.adjusted(kLabelsLeft, kLabelsTop, -kLabelsRight, -kLabelsBottom);
+}
+
+void GraphicsPanel::redraw() {
+  GraphicSet& set = chartArea_->graphics();
+  std::unique_ptr<Graphic> horizontal = set.take(horizontal_);
+  std::unique_ptr<Graphic> vertical = set.take(vertical_);
+  std::unique_ptr<Graphic> legend = set.take(legend_);
+  set.clear();
+  curves_.clear();
+  legend_->entries.clear();
+  set.add(std::move(horizontal));
+  set.add(std::move(vertical));
+  const std::vector<int>& shown = controller_.model().shownOutputs();
+  for (int position = 0; position < static_cast<int>(shown.size()); ++position) drawCurve(position);
+  // Each new curve went in front of those drawn before it: the first output lies on top.
+  for (SeriesChart* curve : curves_) set.add(std::unique_ptr<SeriesChart>(curve));
+  set.add(std::move(legend));
+  fitScales();
+}
+
+void GraphicsPanel::drawCurve(int position) {
+  const UaChartModel& model = controller_.model();
+  const int output = model.shownOutputs()[static_cast<std::size_t>(position)];
+  const UaDataSet& data = dataOf(model.curves(output), function_);
+  auto* curve = new SeriesChart();
+  curve->kind = style_ == 0 ? SeriesChart::Kind::Stair
+                            : style_ == 1 ? SeriesChart::Kind::Polygon : SeriesChart::Kind::Polyline;
+  if (data) curve->data = *data;
+  // Palette B for the first ten positions; later curves keep the default foreground.
+  if (position < 10) curve->colour = chartColorB(position);
+  curve->name = model.name(output);
+  curves_.insert(curves_.begin(), curve);
+
+  const double range = model.results().getMax(output) - model.results().getMin(output);
+  if (range < 0.001 || range > 1000) horizontalFormat_ = "%g";
+  if (data) {
+    const long long m = largestWhole(*data);
+    if (m == 0 || m > 1000) verticalFormat_ = "%g";
+  }
+
+  Legend::Entry entry;
+  entry.label = model.name(output);
+  entry.colour = curve->colour;
+  entry.sample = style_ == 1 ? Legend::Entry::Sample::Box : Legend::Entry::Sample::Line;
+  legend_->entries.push_back(entry);
+}
+
+void GraphicsPanel::fitScales() {
+  const QRectF plot = plotRect();
+  const auto [xmin, xmax, ymin, ymax] = chartArea_->fitSeries(plot);
+  horizontal_->origin = plot.bottomLeft().toPoint();
+  horizontal_->length = static_cast<int>(std::lround(plot.width()));
+  horizontal_->minimum = xmin;
+  horizontal_->maximum = xmax;
+  horizontal_->format = horizontalFormat_;
+  horizontal_->steps = std::max(2, static_cast<int>(plot.width() / 80));
+  vertical_->origin = plot.bottomLeft().toPoint();
+  vertical_->length = static_cast<int>(std::lround(plot.height()));
+  vertical_->minimum = ymin;
+  vertical_->maximum = ymax;
+  vertical_->format = verticalFormat_;
+  vertical_->steps = std::max(2, static_cast<int>(plot.height() / 40));
+  chartArea_->update();
+}
+
+void GraphicsPanel::layoutChart() {
+  if (const auto* background = gadget<QFrame>("TBackground"))
+    chartArea_->resize(std::max(1, background->width() - 8), std::max(1, background->height() - 11));
+  legend_->origin.setX(chartArea_->width() - kLegendFromRight);
+  fitScales();
+}
+
+bool GraphicsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == gadget<QFrame>("TBackground")) layoutChart();
+  return PGraphics::eventFilter(watched, event);
+}
+
+void GraphicsPanel::setFunction(int function) {
+  for (int item = 0; item < 3; ++item)
+    if (QAction* action = menuEntry("MnMenu", 0, item)) action->setChecked(item == function);
+  function_ = function;
+  redraw();
+}
+
+void GraphicsPanel::setStyle(int style) {
+  for (int item = 0; item < 3; ++item)
+    if (QAction* action = menuEntry("MnMenu", 1, item)) action->setChecked(item == style);
+  style_ = style;
+  redraw();
+}
+
+void GraphicsPanel::frequency(QObject*) { setFunction(0); }
+void GraphicsPanel::cumulative(QObject*) { setFunction(1); }
+void GraphicsPanel::invCumulative(QObject*) { setFunction(2); }
+void GraphicsPanel::histogram(QObject*) { setStyle(0); }
+void GraphicsPanel::area(QObject*) { setStyle(1); }
+void GraphicsPanel::outline(QObject*) { setStyle(2); }
+
+void GraphicsPanel::choose(QObject*) {
+  busy_ = true;
+  if (controller_.runSettingsDialog() == 1 && controller_.model().scale() != drawnScale_) {
+    drawnScale_ = controller_.model().scale();
+    redraw();
+  }
+  busy_ = false;
+}
+
+void GraphicsPanel::visualize(QObject*) {
+  busy_ = true;
+  if (controller_.runVariableSelection() == 1) redraw();
+  busy_ = false;
+}
+
+void GraphicsPanel::saveImg(QObject*) {
+  ChartArea* area = chartArea_;
+  dumpPostScript(
+      this, [area](QPainter& painter) { area->graphics().draw(painter); }, area->size(), spopStage(),
+      "I cannot save the file");
+}
+
+void GraphicsPanel::dismiss(QObject*) {
+  if (busy_) return;
+  setResult(0);
+  hide();
+}
+
+void GraphicsPanel::chartReleased(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                  Qt::MouseButtons buttons) {
+  if (button != Qt::LeftButton || modifiers != Qt::NoModifier || buttons != Qt::NoButton) return;
+  openFromLegend(point);
+}
+
+void GraphicsPanel::openFromLegend(QPointF point) {
+  const int count = static_cast<int>(curves_.size());
+  for (int k = 0; k < count; ++k) {
+    // The legend lists the shown outputs in display order; curve k is position count - 1 - k.
+    const int position = count - 1 - k;
+    const QRectF box = legend_->entryBox(position);
+    if (point.x() > box.left() && point.x() < box.right() && point.y() > box.top() && point.y() < box.bottom()) {
+      const std::vector<int>& shown = controller_.model().shownOutputs();
+      if (position < static_cast<int>(shown.size()))
+        controller_.showSingleVariable(shown[static_cast<std::size_t>(position)], curves_[k]->colour);
+    }
+  }
+}
+
+}  // namespace pyxtar

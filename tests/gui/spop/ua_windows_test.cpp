@@ -1,0 +1,785 @@
+// The uncertainty analysis windows: graphs window, single-variable window, settings and selection.
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/spop/ua_controllers.h"
+#include "gui/spop/ua_dialogs.h"
+#include "gui/spop/ua_graphics_panel.h"
+#include "gui/spop/ua_single_panel.h"
+#include "platform/remembered_dirs.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/spop/generated_panels.h"
+#include "tests/gui/spop/spop_fixture.h"
+#include "tests/gui/spop/ua_fixture.h"
+#include "gui/spop/spop_windows.h"
+#include "study/configuration.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace pyxtar {
+namespace {
+
+using testing::evenValues;
+using testing::uaResultsOf;
+
+std::string readFile(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// 0, 1, ..., 100: one value per class.
+std::vector<double> ramp() { return evenValues(0, 1, 101); }
+
+// Acts on every modal window of type T as it opens (other windows are left alone).
+template <class T>
+ScopedModalHook onModal(std::function<void(T&)> action) {
+  return ScopedModalHook([action](QWidget* window) {
+    if (auto* typed = dynamic_cast<T*>(window)) action(*typed);
+  });
+}
+
+class UaWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    ASSERT_TRUE(dir.isValid());
+    cwd = QDir::currentPath();
+  }
+  void TearDown() override {
+    QDir::setCurrent(cwd);
+    resetRememberedDirectories();
+  }
+  QTemporaryDir dir;
+  QString cwd;
+};
+
+bool checked(const Panel& panel, int menu, int entry) {
+  QAction* action = panel.menuEntry("MnMenu", menu, entry);
+  return action != nullptr && action->isChecked();
+}
+
+// ---- graphs window ------------------------------------------------------------------------------
+
+TEST_F(UaWindowsTest, GraphsWindowOpensOnTheFrequencyAreaOfOutputZero) {
+  UaResults results = uaResultsOf({"Y1", "Y2"}, {ramp(), ramp()});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  EXPECT_EQ(panel.windowTitle().toStdString(), "Uncertainty analysis");
+  EXPECT_EQ(panel.objectName().toStdString(), "SelVar");
+  EXPECT_EQ(panel.size(), QSize(600, 367));
+  EXPECT_EQ(panel.minimumSize(), QSize(600, 367));
+  testing::expectGeneratedCallbacks(panel);
+  ASSERT_EQ(panel.curves().size(), 1u);
+  EXPECT_EQ(panel.curves()[0]->kind, SeriesChart::Kind::Polygon);
+  EXPECT_EQ(panel.curves()[0]->colour, x11Colour("Medium Slate Blue"));
+  EXPECT_EQ(panel.curves()[0]->data, *controller.model().curves(0).frequency);
+  ASSERT_EQ(panel.legend()->entries.size(), 1u);
+  EXPECT_EQ(panel.legend()->entries[0].label, "Y1");
+  EXPECT_EQ(panel.function(), 0);
+  EXPECT_EQ(panel.style(), 1);
+  EXPECT_TRUE(checked(panel, 0, 0));
+  EXPECT_TRUE(checked(panel, 1, 1));
+  EXPECT_EQ(panel.chartArea()->size(), QSize(580, 275));
+  EXPECT_EQ(panel.legend()->origin.x(), 470);
+
+  UaController demo(results, nullptr, 1);
+  EXPECT_EQ(demo.panel()->windowTitle().toStdString(), "Uncertainty analisys (Demo mode)");
+}
+
+TEST_F(UaWindowsTest, MenuChoicesRedrawTheCurvesOfTheirFunctionAndStyle) {
+  UaResults results = uaResultsOf({"Y1"}, {ramp()});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  const UaCurveSets& sets = controller.model().curves(0);
+  struct Case {
+    const char* callback;
+    int function, style;
+    SeriesChart::Kind kind;
+    const UaDataSet* data;
+  };
+  const Case cases[] = {
+      {"cumulative", 1, 1, SeriesChart::Kind::Polygon, &sets.cumulative},
+      {"histogram", 1, 0, SeriesChart::Kind::Stair, &sets.cumulative},
+      {"invCumulative", 2, 0, SeriesChart::Kind::Stair, &sets.inverseCumulative},
+      {"outline", 2, 2, SeriesChart::Kind::Polyline, &sets.inverseCumulative},
+      {"outline", 2, 2, SeriesChart::Kind::Polyline, &sets.inverseCumulative},
+      {"frequency", 0, 2, SeriesChart::Kind::Polyline, &sets.frequency},
+      {"area", 0, 1, SeriesChart::Kind::Polygon, &sets.frequency},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callback);
+    ASSERT_TRUE(panel.runCallback(c.callback));
+    EXPECT_EQ(panel.function(), c.function);
+    EXPECT_EQ(panel.style(), c.style);
+    ASSERT_EQ(panel.curves().size(), 1u);
+    EXPECT_EQ(panel.curves()[0]->kind, c.kind);
+    EXPECT_EQ(panel.curves()[0]->data, **c.data);
+    for (int item = 0; item < 3; ++item) {
+      EXPECT_EQ(checked(panel, 0, item), item == c.function);
+      EXPECT_EQ(checked(panel, 1, item), item == c.style);
+    }
+  }
+}
+
+TEST_F(UaWindowsTest, LabelFormatsSwitchToGeneralAndStaySo) {
+  struct Case {
+    const char* what;
+    std::vector<double> first;  // output 0
+    std::vector<double> later;  // shown after it ({} for none)
+    const char* horizontal;
+  };
+  const Case cases[] = {
+      {"range 0.05 at opening", evenValues(0, 0.0005, 101), {}, "%g"},
+      {"range 0.5 at opening", evenValues(0, 0.005, 101), {}, "%.1f"},
+      {"then range 0.05", evenValues(0, 0.005, 101), evenValues(0, 0.0005, 101), "%.1f"},
+      {"then range 0.0005", evenValues(0, 0.005, 101), evenValues(0, 0.000005, 101), "%g"},
+      {"then range 2000", evenValues(0, 0.005, 101), evenValues(0, 20, 101), "%g"},
+      {"20000 to 20001", evenValues(20000, 0.01, 101), {}, "%g"},
+      {"0 to 1", evenValues(0, 0.01, 101), {}, "%.1f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<double>> columns{c.first};
+    if (!c.later.empty()) columns.push_back(c.later);
+    UaResults results = uaResultsOf({"A", "B"}, columns);
+    UaController controller(results, nullptr, 0);
+    if (!c.later.empty()) {
+      controller.model().showOutputs({0, 1});
+      controller.panel()->redraw();
+    }
+    EXPECT_EQ(controller.panel()->horizontalFormat(), c.horizontal);
+    EXPECT_EQ(controller.panel()->horizontalScale()->format, c.horizontal);
+  }
+
+  // Vertical: counts of 1 keep "%.1f"; the cumulative curve below 1 over its first 100 points
+  // switches to "%g" for good; a count above 1000 switches at opening.
+  UaResults results = uaResultsOf({"A"}, {ramp()});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  EXPECT_EQ(panel.verticalFormat(), "%.1f");
+  panel.runCallback("cumulative");
+  EXPECT_EQ(panel.verticalFormat(), "%g");
+  panel.runCallback("frequency");
+  EXPECT_EQ(panel.verticalFormat(), "%g");
+  EXPECT_EQ(panel.verticalScale()->format, "%g");
+
+  std::vector<double> crowded(1500, 0.0);
+  crowded.push_back(1.0);
+  UaResults many = uaResultsOf({"A"}, {crowded});
+  UaController crowdedController(many, nullptr, 0);
+  EXPECT_EQ(crowdedController.panel()->verticalFormat(), "%g");
+}
+
+TEST_F(UaWindowsTest, FirstOutputIsDrawnOnTopAndCurvesFillThePlot) {
+  // A, B and C cover the same classes; B and C hold more values, so A's area is the smallest.
+  std::vector<double> a = ramp(), b = ramp(), c = ramp();
+  a.insert(a.end(), {10, 20, 30, 40});
+  b.insert(b.end(), {50, 50, 50, 51});
+  c.insert(c.end(), {60, 60, 60, 60});
+  UaResults results = uaResultsOf({"A", "B", "C"}, {a, b, c});
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs({0, 1, 2});
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  ASSERT_EQ(panel.curves().size(), 3u);
+  EXPECT_EQ(panel.curves()[0]->name, "C");
+  EXPECT_EQ(panel.curves()[2]->name, "A");
+  EXPECT_EQ(panel.curves()[0]->colour, chartColorB(2));
+  EXPECT_EQ(panel.curves()[1]->colour, chartColorB(1));
+  EXPECT_EQ(panel.curves()[2]->colour, chartColorB(0));
+  ASSERT_EQ(panel.legend()->entries.size(), 3u);
+  EXPECT_EQ(panel.legend()->entries[0].label, "A");
+  EXPECT_EQ(panel.legend()->entries[2].label, "C");
+  // Drawing order in the chart area: C, B, A, with the legend last.
+  GraphicSet& set = panel.chartArea()->graphics();
+  std::vector<const Graphic*> order;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (dynamic_cast<SeriesChart*>(set.at(i)) != nullptr) order.push_back(set.at(i));
+  EXPECT_EQ(order, (std::vector<const Graphic*>(panel.curves().begin(), panel.curves().end())));
+  EXPECT_EQ(set.at(set.size() - 1), panel.legend());
+
+  // Values to pixels: the class points span the plot, the largest count (C's 5) reaches its top.
+  const QRectF plot = panel.plotRect();
+  const ValueMapping& mapping = panel.curves()[0]->mapping;
+  EXPECT_NEAR(mapping.toPixel(0, 0).x(), plot.left(), 1e-9);
+  EXPECT_NEAR(mapping.toPixel(100, 0).x(), plot.right(), 1e-9);
+  EXPECT_NEAR(mapping.toPixel(0, 0).y(), plot.bottom(), 1e-9);
+  EXPECT_NEAR(mapping.toPixel(0, 5).y(), plot.top(), 1e-9);
+  EXPECT_EQ(panel.horizontalScale()->minimum, 0);
+  EXPECT_EQ(panel.horizontalScale()->maximum, 100);
+  EXPECT_EQ(panel.verticalScale()->maximum, 5);
+
+  // Where the three areas overlap, A's colour shows.
+  panel.show();
+  const QImage image = panel.chartArea()->grab().toImage();
+  const QPoint overlap = mapping.toPixel(25.5, 0.5).toPoint();
+  EXPECT_EQ(QColor(image.pixel(overlap)), chartColorB(0));
+  panel.hide();
+}
+
+TEST_F(UaWindowsTest, LegendClickOpensTheWindowOfThatOutputInItsColour) {
+  UaResults results = uaResultsOf({"A", "B", "C"}, {ramp(), evenValues(5, 2, 101), evenValues(-5, 1, 101)});
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs({0, 1, 2});
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  panel.show();
+  std::vector<std::string> opened;
+  std::vector<QColor> colours;
+  auto hook = onModal<UaSinglePanel>([&](UaSinglePanel& single) {
+    opened.push_back(single.windowTitle().toStdString());
+    colours.push_back(single.curveColor());
+    EXPECT_EQ(single.chart()->colour, single.curveColor());
+    single.runCallback("dismiss");
+  });
+  ChartArea* area = panel.chartArea();
+  const QPoint onB = panel.legend()->entryBox(1).center().toPoint();
+  auto release = [&](QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, Qt::MouseButtons held) {
+    QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), area->mapToGlobal(QPointF(at)), button, held,
+                      modifiers);
+    QApplication::sendEvent(area, &event);
+  };
+  release(onB, Qt::LeftButton, Qt::ShiftModifier, Qt::NoButton);
+  release(onB, Qt::LeftButton, Qt::ControlModifier, Qt::NoButton);
+  release(onB, Qt::LeftButton, Qt::NoModifier, Qt::RightButton);
+  release(onB, Qt::RightButton, Qt::NoModifier, Qt::NoButton);
+  release(panel.curves()[2]->mapping.toPixel(50, 0.5).toPoint(), Qt::LeftButton, Qt::NoModifier, Qt::NoButton);
+  release(panel.plotRect().bottomLeft().toPoint() + QPoint(20, 0), Qt::LeftButton, Qt::NoModifier, Qt::NoButton);
+  EXPECT_TRUE(opened.empty());
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, onB);
+  EXPECT_EQ(opened, std::vector<std::string>{"Single variable analysis for B"});
+  ASSERT_EQ(colours.size(), 1u);
+  EXPECT_EQ(colours[0], chartColorB(1));
+  panel.hide();
+}
+
+TEST_F(UaWindowsTest, CurvesFromTheEleventhOnKeepTheDefaultColour) {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> columns;
+  std::vector<int> all;
+  for (int i = 0; i < 12; ++i) {
+    names.push_back("V" + std::to_string(i));
+    columns.push_back(evenValues(i, 1, 50));
+    all.push_back(i);
+  }
+  UaResults results = uaResultsOf(names, columns);
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs(all);
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  ASSERT_EQ(panel.curves().size(), 12u);
+  for (int position = 0; position < 12; ++position) {
+    const QColor expected = position < 10 ? chartColorB(position) : QColor(Qt::black);
+    EXPECT_EQ(panel.curves()[11 - position]->colour, expected) << position;
+    EXPECT_EQ(panel.legend()->entries[position].colour, expected) << position;
+  }
+}
+
+TEST_F(UaWindowsTest, ChooseRedrawsOnlyForANewScale) {
+  UaResults results = uaResultsOf({"A"}, {evenValues(1, 1, 100)});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  int scaleChoice = 0;
+  auto hook = onModal<UaSettingPanel>([&](UaSettingPanel& dialog) {
+    dialog.gadget<Selector>("SelScale")->setSelected(scaleChoice);
+    dialog.runCallback("ok");
+  });
+  // Marked curve: a redraw replaces it.
+  panel.curves()[0]->colour = Qt::red;
+  panel.runCallback("choose");
+  EXPECT_EQ(panel.curves()[0]->colour, QColor(Qt::red));
+  EXPECT_EQ(panel.drawnScale(), 0);
+
+  scaleChoice = 1;
+  panel.runCallback("choose");
+  EXPECT_EQ(controller.model().scale(), 1);
+  EXPECT_EQ(panel.drawnScale(), 1);
+  EXPECT_EQ(panel.curves()[0]->colour, chartColorB(0));
+  EXPECT_EQ(panel.curves()[0]->data, *controller.model().curves(0).frequency);
+  EXPECT_FLOAT_EQ(panel.curves()[0]->data[100].x(), std::log(100.0));
+}
+
+TEST_F(UaWindowsTest, VisualizeShowsTheSelectedListInItsOrder) {
+  // Two outputs named B: each copy is its own output.
+  UaResults results = uaResultsOf({"A", "B", "C", "B"},
+                                  {ramp(), evenValues(1, 1, 101), evenValues(2, 1, 101), evenValues(3, 1, 101)});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  std::vector<std::string> availableLabels;
+  std::function<void(UaSelectPanel&)> script;
+  auto hook = onModal<UaSelectPanel>([&](UaSelectPanel& dialog) { script(dialog); });
+  auto labels = [](UaSelectPanel& dialog, const char* list) {
+    std::vector<std::string> texts;
+    auto* widget = dialog.gadget<QListWidget>(list);
+    for (int row = 0; row < widget->count(); ++row) texts.push_back(widget->item(row)->text().toStdString());
+    return texts;
+  };
+  script = [&](UaSelectPanel& dialog) {
+    testing::expectGeneratedCallbacks(dialog);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Variable selection");
+    EXPECT_EQ(dialog.size(), QSize(450, 300));
+    EXPECT_EQ(labels(dialog, "SlSelected"), std::vector<std::string>{"A"});
+    EXPECT_EQ(labels(dialog, "SlAvailable"), (std::vector<std::string>{"B", "C", "B"}));
+    EXPECT_TRUE(dialog.isSensitive("BRight"));
+    auto* available = dialog.gadget<QListWidget>("SlAvailable");
+    available->item(2)->setSelected(true);  // the second B
+    available->item(1)->setSelected(true);  // C
+    dialog.runCallback("right");
+    EXPECT_EQ(labels(dialog, "SlSelected"), (std::vector<std::string>{"A", "C", "B"}));
+    dialog.gadget<QListWidget>("SlSelected")->item(0)->setSelected(true);
+    dialog.runCallback("left");
+    dialog.runCallback("ok");
+  };
+  panel.runCallback("visualize");
+  EXPECT_EQ(controller.model().shownOutputs(), (std::vector<int>{2, 3}));
+  ASSERT_EQ(panel.curves().size(), 2u);
+  EXPECT_EQ(panel.legend()->entries[1].label, "B");
+  EXPECT_EQ(panel.curves()[0]->data, *controller.model().curves(3).frequency);
+
+  // Cancelled: nothing changes. Emptied: no curves, no legend entries.
+  script = [](UaSelectPanel& dialog) {
+    dialog.runCallback("removeAll");
+    dialog.runCallback("cancel");
+  };
+  panel.runCallback("visualize");
+  EXPECT_EQ(controller.model().shownOutputs(), (std::vector<int>{2, 3}));
+  script = [](UaSelectPanel& dialog) {
+    dialog.runCallback("removeAll");
+    dialog.runCallback("ok");
+  };
+  panel.runCallback("visualize");
+  EXPECT_TRUE(controller.model().shownOutputs().empty());
+  EXPECT_TRUE(panel.curves().empty());
+  EXPECT_TRUE(panel.legend()->entries.empty());
+}
+
+TEST_F(UaWindowsTest, DismissIsIgnoredWhileADialogRuns) {
+  UaResults results = uaResultsOf({"A"}, {ramp()});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  panel.show();
+  bool visibleDuringDialog = false;
+  auto hook = onModal<UaSettingPanel>([&](UaSettingPanel& dialog) {
+    EXPECT_TRUE(panel.busy());
+    panel.runCallback("dismiss");
+    panel.close();  // the close box runs dismiss
+    visibleDuringDialog = panel.isVisible();
+    dialog.runCallback("cancel");
+  });
+  panel.runCallback("choose");
+  EXPECT_TRUE(visibleDuringDialog);
+  EXPECT_FALSE(panel.busy());
+  panel.close();
+  EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(UaWindowsTest, ResizingLaysTheChartOutOnTheBackground) {
+  UaResults results = uaResultsOf({"A"}, {ramp()});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  panel.show();
+  panel.resize(820, 520);
+  QApplication::processEvents();
+  const auto* background = panel.gadget<QFrame>("TBackground");
+  EXPECT_EQ(panel.chartArea()->size(), background->size() - QSize(8, 11));
+  EXPECT_EQ(panel.legend()->origin.x(), panel.chartArea()->width() - 110);
+  EXPECT_NEAR(panel.curves()[0]->mapping.toPixel(100, 0).x(), panel.plotRect().right(), 1e-9);
+  EXPECT_EQ(panel.plotRect().right(), panel.chartArea()->width() - 120 - 12);
+  const QWidget* save = panel.gadget<QWidget>("BSaveImg");
+  EXPECT_EQ(panel.height() - save->mapTo(&panel, QPoint(0, save->height())).y(), 9);
+  panel.hide();
+}
+
+// ---- settings dialog ----------------------------------------------------------------------------
+
+TEST_F(UaWindowsTest, SettingsDialogShowsAndTakesTheLevels) {
+  UaResults results = uaResultsOf({"A", "B"}, {evenValues(-1, 1, 10), evenValues(1, 1, 10)});
+  UaController controller(results, nullptr, 0);
+  struct Case {
+    const char* what;
+    double tchebychev, kolmogorov;  // before
+    int shownTchebychev, shownKolmogorov;
+    std::function<void(UaSettingPanel&)> act;
+    int result;
+    double tchebychevAfter, kolmogorovAfter;
+  };
+  auto pick = [](int t, int k) {
+    return [t, k](UaSettingPanel& dialog) {
+      dialog.gadget<QComboBox>("OTcheby")->setCurrentIndex(t);
+      dialog.gadget<QComboBox>("OKolmog")->setCurrentIndex(k);
+    };
+  };
+  const Case cases[] = {
+      {"untouched OK", 0.95, 0.9, 2, 0, [](UaSettingPanel& d) { d.runCallback("ok"); }, 1, 0.95, 0.9},
+      {"items 5 and 2", 0.75, 0.9, 0, 0,
+       [&](UaSettingPanel& d) {
+         pick(5, 2)(d);
+         d.runCallback("ok");
+       },
+       1, 0.995, 0.98},
+      {"cancelled", 0.75, 0.9, 0, 0,
+       [&](UaSettingPanel& d) {
+         pick(6, 3)(d);
+         d.runCallback("cancel");
+       },
+       0, 0.75, 0.9},
+      {"close box", 0.99, 0.95, 4, 1,
+       [&](UaSettingPanel& d) {
+         pick(1, 2)(d);
+         d.close();
+       },
+       0, 0.99, 0.95},
+      {"level matching no item", 0.8, 0.97, -1, -1, [](UaSettingPanel& d) { d.runCallback("ok"); }, 1, 0.8, 0.97},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    results.setTchebychevLevel(c.tchebychev);
+    results.setKolmogorovLevel(c.kolmogorov);
+    auto hook = onModal<UaSettingPanel>([&](UaSettingPanel& dialog) {
+      EXPECT_EQ(dialog.windowTitle().toStdString(), "Settings for UA");
+      testing::expectGeneratedCallbacks(dialog);
+      EXPECT_EQ(dialog.size(), QSize(435, 217));
+      EXPECT_EQ(dialog.gadget<QComboBox>("OTcheby")->count(), 7);
+      EXPECT_EQ(dialog.gadget<QComboBox>("OKolmog")->count(), 4);
+      EXPECT_EQ(dialog.gadget<QComboBox>("OTcheby")->currentIndex(), c.shownTchebychev);
+      EXPECT_EQ(dialog.gadget<QComboBox>("OKolmog")->currentIndex(), c.shownKolmogorov);
+      // Output A, shown, has a negative minimum: no logarithmic scale.
+      EXPECT_FALSE(dialog.isSensitive("SelScale"));
+      EXPECT_FALSE(dialog.isSensitive("MlScale"));
+      EXPECT_EQ(dialog.gadget<Selector>("SelScale")->whichSelected(), 0);
+      c.act(dialog);
+    });
+    EXPECT_EQ(controller.runSettingsDialog(), c.result);
+    EXPECT_EQ(results.getTchebychevLevel(), c.tchebychevAfter);
+    EXPECT_EQ(results.getKolmogorovLevel(), c.kolmogorovAfter);
+    EXPECT_EQ(controller.model().scale(), 0);
+  }
+  // With B alone shown the scale can be chosen.
+  controller.model().showOutputs({1});
+  auto hook = onModal<UaSettingPanel>([](UaSettingPanel& dialog) {
+    EXPECT_TRUE(dialog.isSensitive("SelScale"));
+    dialog.runCallback("cancel");
+  });
+  EXPECT_EQ(controller.runSettingsDialog(), 0);
+}
+
+// ---- single-variable window ----------------------------------------------------------------------
+
+struct SingleWindow {
+  explicit SingleWindow(UaResults& results, int output = 0, int scale = 0) : model(results) {
+    model.setScale(scale);
+    controller = std::make_unique<SingleVariableUaController>(output, scale, results, model.curves(output), nullptr);
+  }
+  UaSinglePanel& panel() { return *controller->panel(); }
+  UaChartModel model;
+  std::unique_ptr<SingleVariableUaController> controller;
+};
+
+TEST_F(UaWindowsTest, SingleWindowNumberTexts) {
+  EXPECT_EQ(uaSheetText(12.5), "12.500000");
+  EXPECT_EQ(uaSheetText(0.0005), " 0.0005");
+  EXPECT_EQ(uaSheetText(123456), "1.23e+05");
+  EXPECT_EQ(uaSheetText(-10000), "-10000.000000");
+  EXPECT_EQ(uaSheetText(0), "      0");
+  EXPECT_EQ(uaShareText(0.0004), " 0.0004");
+  EXPECT_EQ(uaShareText(0.5), "0.500000");
+  EXPECT_EQ(uaShareText(12345), "12345.000000");
+
+  // Mean 12.5 in the sheet; the table of the class points of 10 and 15.
+  std::vector<double> values(10, 10.0);
+  values.insert(values.end(), 10, 15.0);
+  UaResults results = uaResultsOf({"Y"}, {values});
+  SingleWindow window(results);
+  UaSinglePanel& panel = window.panel();
+  EXPECT_EQ(panel.windowTitle().toStdString(), "Single variable analysis for Y");
+  EXPECT_EQ(panel.size(), QSize(560, 566));
+  EXPECT_EQ(panel.minimumSize(), QSize(560, 390));
+  testing::expectGeneratedCallbacks(panel);
+  const Matrix& sheet = *panel.gadget<Matrix>("MaStatistics");
+  EXPECT_EQ(sheet.cellText(1, 0), "12.500000");
+  EXPECT_EQ(sheet.cellText(1, 1), "6.250000");
+  EXPECT_EQ(sheet.cellText(1, 2), "2.500000");
+  const Matrix& table = *panel.gadget<Matrix>("MaPoints");
+  EXPECT_EQ(table.columns(), 5);
+  EXPECT_EQ(table.rows(), 102);
+  EXPECT_EQ(table.cellText(0, 1), "10.000000");
+  EXPECT_EQ(table.cellText(1, 1), "10");
+  EXPECT_EQ(table.cellText(2, 1), "      0");  // the first class's share is not carried
+  EXPECT_EQ(table.cellText(3, 1), "0.500000");
+  EXPECT_EQ(table.cellText(4, 101), "      0");
+  EXPECT_EQ(table.cellText(2, 101), "0.500000");
+  EXPECT_EQ(panel.gadget<QTabWidget>("NoVariable")->currentIndex(), 0);
+  EXPECT_EQ(panel.gadget<NumberField>("NLower")->number(), 10.0);
+  EXPECT_EQ(panel.gadget<NumberField>("NUpper")->number(), 15.0);
+  EXPECT_EQ(panel.chart()->kind, SeriesChart::Kind::Polygon);
+  EXPECT_EQ(panel.chart()->colour, x11Colour("Medium Slate Blue"));
+  EXPECT_TRUE(checked(panel, 0, 0));
+  EXPECT_TRUE(checked(panel, 1, 1));
+  EXPECT_EQ(panel.tableHeading()[2], "      mean:    12.5");
+}
+
+TEST_F(UaWindowsTest, SingleWindowAxisFormats) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+    const char* horizontalOpen;
+    const char* verticalOpen;
+    const char* horizontalAfter;
+    const char* verticalAfter;
+  };
+  std::vector<double> crowded(1500, 0.0), full(1000, 0.0);
+  crowded.push_back(10);
+  full.push_back(10);
+  const Case cases[] = {
+      {"a count of 1500", crowded, "%f", "%g", "%.2f", "%g"},
+      {"a largest count of 1000", full, "%f", "%.1f", "%.2f", "%.1f"},
+      {"points 0 to 0.05", evenValues(0, 0.0005, 101), "%g", "%.1f", "%.2f", "%.1f"},
+      {"points 0 to 0.005", evenValues(0, 0.00005, 101), "%g", "%.1f", "%7.3g", "%.1f"},
+      {"points 20000 to 20001", evenValues(20000, 0.01, 101), "%g", "%.1f", "%7.3g", "%.1f"},
+      {"points 0 to 5000", evenValues(0, 50, 101), "%g", "%.1f", "%7.3g", "%.1f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UaResults results = uaResultsOf({"Y"}, {c.values});
+    SingleWindow window(results);
+    UaSinglePanel& panel = window.panel();
+    EXPECT_EQ(panel.horizontalScale()->format, c.horizontalOpen);
+    EXPECT_EQ(panel.verticalScale()->format, c.verticalOpen);
+    panel.runCallback("cumulative");
+    EXPECT_EQ(panel.horizontalScale()->format, c.horizontalAfter);
+    EXPECT_EQ(panel.verticalScale()->format, c.verticalAfter);
+    EXPECT_EQ(panel.dataKind(), 1);
+    EXPECT_EQ(panel.chart()->data, *window.controller->cumulativeData());
+    panel.runCallback("histogram");
+    EXPECT_EQ(panel.chart()->kind, SeriesChart::Kind::Stair);
+    EXPECT_TRUE(checked(panel, 0, 1));
+    EXPECT_TRUE(checked(panel, 1, 0));
+    EXPECT_FALSE(checked(panel, 1, 1));
+  }
+}
+
+TEST_F(UaWindowsTest, SingleWindowProbabilityBetweenTheBounds) {
+  UaResults results = uaResultsOf({"Y"}, {ramp()});
+  SingleWindow window(results);
+  UaSinglePanel& panel = window.panel();
+  struct Case {
+    const char* lower;
+    const char* upper;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"0", "100", "0.990099"}, {"-50", "500", "1"}, {"0", "50", "0.49505"}, {"50", "0", "0"},
+      {"20", "20", "0"},   {"abc", "50", ""},   {"0", "", ""},          {"200", "300", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lower) + " " + c.upper);
+    panel.gadget<NumberField>("NLower")->setText(c.lower);
+    panel.gadget<NumberField>("NUpper")->setText(c.upper);
+    panel.runCallback("boundSet");
+    EXPECT_EQ(panel.gadget<NumberField>("NValue")->text().toStdString(), c.shown);
+  }
+  EXPECT_EQ(window.controller->probabilityBetween(-1e300, 1e300), 1.0);
+}
+
+TEST_F(UaWindowsTest, SingleWindowSavesTheTableAndTheChart) {
+  std::vector<double> values = evenValues(10, 0.05, 101);
+  values.insert(values.end(), {10, 10, 12.5});
+  UaResults results = uaResultsOf({"Tremont"}, {values});
+  SingleWindow window(results);
+  UaSinglePanel& panel = window.panel();
+  ScriptedDialogs dialogs;
+  const QString table = dir.filePath("table.txt");
+  dialogs.answerFile(table.toStdString());
+  panel.runCallback("saveTable");
+  ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
+  EXPECT_EQ(dialogs.fileBrowsers[0].title, "Save table");
+  EXPECT_EQ(readFile(table), readFile(QString(PYXTAR_SOURCE_DIR) + "/tests/gui/spop/golden/ua_single_table.txt"));
+  EXPECT_EQ(spopDirectory(), dir.path().toStdString());
+
+  // A file that cannot be written is reported.
+  dialogs.answerFile(dir.filePath("missing/table.txt").toStdString());
+  panel.runCallback("saveTable");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Write error");
+
+  // The chart dump: a path that cannot be opened, then a good one.
+  dialogs.answerFile(dir.filePath("missing/chart.ps").toStdString());
+  panel.runCallback("saveImg");
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].message, "I cannot save the file");
+  EXPECT_EQ(dialogs.boxes[1].placement, Placement::Mouse);
+  EXPECT_FALSE(QFile::exists(dir.filePath("missing/chart.ps")));
+  const QString eps = dir.filePath("chart.ps");
+  dialogs.answerFile(eps.toStdString());
+  panel.runCallback("saveImg");
+  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(readFile(eps).rfind("%!PS-Adobe", 0), 0u);
+}
+
+TEST_F(UaWindowsTest, SingleWindowResizedOnTheTablePageStaysThere) {
+  UaResults results = uaResultsOf({"Y"}, {ramp()});
+  SingleWindow window(results);
+  UaSinglePanel& panel = window.panel();
+  panel.show();
+  QApplication::processEvents();
+  const auto* background = panel.gadget<QFrame>("TBackground");
+  EXPECT_EQ(panel.chartView()->size(), background->size() - QSize(5, 5));
+  const QSize before = panel.chartView()->size();
+  auto* notebook = panel.gadget<QTabWidget>("NoVariable");
+  notebook->setCurrentIndex(1);
+  panel.resize(760, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(notebook->currentIndex(), 1);
+  EXPECT_EQ(panel.chartView()->size(), before + QSize(200, 134));
+  EXPECT_EQ(panel.chartView()->size(), background->size() - QSize(5, 5));
+  panel.hide();
+}
+
+// ---- graphs dump ---------------------------------------------------------------------------------
+
+TEST_F(UaWindowsTest, GraphsDumpLandsTheChartAreaOnTheLandscapePage) {
+  UaResults results = uaResultsOf({"A", "B"}, {ramp(), evenValues(20, 0.5, 101)});
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs({0, 1});
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  ScriptedDialogs dialogs;
+  dialogs.answerFile(dir.filePath("missing/graphs.ps").toStdString());
+  panel.runCallback("saveImg");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "I cannot save the file");
+  EXPECT_EQ(dialogs.boxes[0].title, "Error");
+  EXPECT_EQ(dialogs.boxes[0].placement, Placement::Mouse);
+  EXPECT_FALSE(QFile::exists(dir.filePath("missing/graphs.ps")));
+  EXPECT_EQ(dialogs.fileBrowsers[0].filters[0].description, "*.ps (postscript's files)");
+
+  const QString eps = dir.filePath("graphs.ps");
+  dialogs.answerFile(eps.toStdString());
+  panel.runCallback("saveImg");
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  ASSERT_TRUE(QFile::exists(eps));
+#ifdef PYXTAR_GHOSTSCRIPT
+  const QString png = dir.filePath("graphs.png");
+  QProcess gs;
+  gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72", "-g595x842",
+                                "-dFIXEDMEDIA", "-sOutputFile=" + png, eps});
+  ASSERT_TRUE(gs.waitForFinished(60000));
+  ASSERT_EQ(gs.exitCode(), 0);
+  const QImage page(png);
+  ASSERT_FALSE(page.isNull());
+  // The view point (x, y) lies at the page point (s y + 10, 837 - s x), s = min(832/580, 585/275).
+  const double s = std::min(832.0 / 580, 585.0 / 275);
+  auto onPage = [&](QPointF view) { return QPoint(int(s * view.y() + 10), int(837 - s * view.x())); };
+  const QPointF insideA = panel.curves()[1]->mapping.toPixel(10.5, 0.5);
+  const QColor inkA(page.pixel(onPage(insideA)));
+  EXPECT_LT(std::abs(inkA.red() - 123) + std::abs(inkA.green() - 104) + std::abs(inkA.blue() - 238), 30);
+  // Nothing beyond the chart area's width on the page.
+  EXPECT_EQ(QColor(page.pixel(500, 400)), QColor(Qt::white));
+#endif
+}
+
+// The post-processor's "ua" opens the graphs window through its slot; the levels set there are
+// saved with the project and read back.
+TEST_F(UaWindowsTest, UncertaintySlotRunsTheGraphsWindowAndLevelsSurviveTheProject) {
+  std::unique_ptr<Configuration> study = testing::scalarStudy();
+  study->getSpop().addSelected("Y1");
+  study->getSpop().addSelected("Y2");
+  study->getSpop().getUaResults() = testing::uaResults(*study);
+  installSpopWindows();
+  std::vector<std::string> seen;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* graphs = dynamic_cast<GraphicsPanel*>(window)) {
+      seen.push_back(graphs->windowTitle().toStdString());
+      EXPECT_EQ(graphs->x(), screenArea(graphs).left() + 20);
+      ASSERT_EQ(graphs->curves().size(), 1u);
+      EXPECT_EQ(graphs->legend()->entries[0].label, "Y1");
+      graphs->runCallback("choose");
+      graphs->runCallback("dismiss");
+    } else if (auto* settings = dynamic_cast<UaSettingPanel*>(window)) {
+      seen.push_back(settings->windowTitle().toStdString());
+      EXPECT_EQ(settings->x() + settings->width(), screenArea(settings).right() + 1 - 20);
+      settings->gadget<QComboBox>("OTcheby")->setCurrentIndex(4);
+      settings->runCallback("ok");
+    }
+  });
+  openUncertaintyWindows(study->getSpop().getUaResults(), nullptr, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Uncertainty analisys (Demo mode)", "Settings for UA"}));
+  EXPECT_EQ(study->getSpop().getUaResults().getTchebychevLevel(), 0.99);
+
+  const std::string path = dir.filePath("study.psc").toStdString();
+  ASSERT_EQ(study->save(path), 1) << study->getErrorText();
+  Configuration loaded;
+  ASSERT_EQ(loaded.load(path), 1) << loaded.getErrorText();
+  EXPECT_EQ(loaded.getSpop().getUaResults().getTchebychevLevel(), 0.99);
+  EXPECT_EQ(loaded.getSpop().getUaResults().getKolmogorovLevel(), 0.9);
+}
+
+// Offscreen pictures of the four windows, for looking at (only when PYXTAR_GRAB_DIR is set).
+TEST_F(UaWindowsTest, Grabs) {
+  const QByteArray target = qgetenv("PYXTAR_GRAB_DIR");
+  if (target.isEmpty()) GTEST_SKIP() << "PYXTAR_GRAB_DIR not set";
+  const QString out = QString::fromLocal8Bit(target);
+  std::vector<double> b = evenValues(2, 0.2, 300), c = evenValues(0, 0.1, 200);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = 2 + 20 * std::pow(static_cast<double>(i) / 300, 2);
+  UaResults results = uaResultsOf({"Tremont y", "Linear y", "g-function"},
+                                  {evenValues(0, 0.1, 300), b, evenValues(-3, 0.03, 300)});
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs({0, 1, 2});
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  panel.show();
+  QApplication::processEvents();
+  panel.grab().save(out + "/graphs.png");
+  panel.runCallback("histogram");
+  panel.resize(900, 520);
+  QApplication::processEvents();
+  panel.grab().save(out + "/graphs_wide.png");
+  ScriptedDialogs dialogs;
+  dialogs.answerFile((out + "/graphs.ps").toStdString());
+  panel.runCallback("saveImg");
+  panel.hide();
+
+  SingleWindow window(results, 1);
+  window.panel().setCurveColor(chartColorB(1));
+  window.panel().show();
+  QApplication::processEvents();
+  window.panel().grab().save(out + "/single.png");
+  dialogs.answerFile((out + "/single.ps").toStdString());
+  window.panel().runCallback("saveImg");
+  window.panel().gadget<QTabWidget>("NoVariable")->setCurrentIndex(1);
+  QApplication::processEvents();
+  window.panel().grab().save(out + "/single_table.png");
+  window.panel().hide();
+
+  UaSelectPanel select(PanelArgs{"SelWin", "Variable selection", std::nullopt, nullptr});
+  select.fill({{"Linear y", 1}, {"g-function", 2}}, {{"Tremont y", 0}});
+  select.show();
+  QApplication::processEvents();
+  select.grab().save(out + "/select.png");
+  UaSettingPanel setting(PanelArgs{"SetWin", "Settings for UA", std::nullopt, nullptr});
+  setting.selectItemsOfLevels();
+  setting.show();
+  QApplication::processEvents();
+  setting.grab().save(out + "/setting.png");
+}
+
+}  // namespace
+}  // namespace pyxtar
