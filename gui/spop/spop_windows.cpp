@@ -3,6 +3,7 @@
 #include "gui/framework/dialogs.h"
 #include "gui/framework/message_output.h"
 #include "gui/main/gui_study_ui.h"
+#include "gui/spop/output_plot_windows.h"
 #include "gui/spop/output_plots.h"
 #include "gui/spop/spop_controller.h"
 #include "gui/spop/ua_controllers.h"
@@ -76,6 +77,7 @@ void installSpopWindows() {
 
   // --- output plot windows (output plots, output cobwebs, output scattergram) ----------------
   // spopWindows().outputPlots / outputCobwebs / outputScatter.
+  installOutputPlotWindows();
 }
 
 }  // namespace pyxtar

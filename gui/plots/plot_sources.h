@@ -1,0 +1,72 @@
+#pragma once
+// What the plot panels draw, apart from where it comes from: the sample plots read the study's
+// sample, the output plots a factor-or-output view of the post-processor. A panel is written
+// once over these sources; the variants differ in their answers and in what the user may do.
+
+#include "gui/framework/dialogs.h"
+#include "gui/plots/plot_rules.h"
+
+#include <QPointF>
+
+#include <string>
+#include <vector>
+
+namespace pyxtar {
+
+// The columns of a cobweb plot: n >= 2 named axes with their (widened) ranges, and the values of
+// N runs.
+class CobwebSource {
+ public:
+  virtual ~CobwebSource() = default;
+  virtual int columnCount() const = 0;
+  virtual std::string columnName(int k) const = 0;
+  virtual AxisRange axis(int k) const = 0;
+  virtual int runCount() const = 0;
+  virtual double value(int run, int k) const = 0;
+};
+
+// The selection of a cobweb plot that can save its runs (the sample variant).
+class CobwebSelection {
+ public:
+  virtual ~CobwebSelection() = default;
+  virtual double lowerBound(int k) const = 0;
+  virtual double upperBound(int k) const = 0;
+  // 1 when taken; 0 changes nothing (not an axis, or a range wholly outside the axis).
+  virtual int setBounds(int k, double a, double b) = 0;
+  virtual int resetBounds(int k) = 0;
+  // The manual bounds dialog of axis k; its result word (0 cancel, 1 apply, 3 reset).
+  virtual int runManualSelection(int k) = 0;
+  // Writes the runs within every band to `path` and reports the counts; 0 after an error box.
+  virtual int saveSelectedSamples(QWidget* window, const std::string& path) = 0;
+};
+
+// The two columns of a scattergram: widened ranges, the plotted points (single precision pairs,
+// at most 1000), the six labels of each scale and the names.
+class ScatterSource {
+ public:
+  virtual ~ScatterSource() = default;
+  virtual AxisRange xAxis() const = 0;
+  virtual AxisRange yAxis() const = 0;
+  virtual const std::vector<QPointF>& points() const = 0;
+  virtual std::vector<std::string> xLabels() const = 0;
+  virtual std::vector<std::string> yLabels() const = 0;
+};
+
+// The value rectangle of a scattergram's selection (strict bounds).
+struct ValueRectangle {
+  double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+  bool holds(double x, double y) const { return xLow < x && x < xHigh && yLow < y && y < yHigh; }
+};
+
+// The scattergram that can save the runs inside its rectangle (the sample variant).
+class ScatterSelection {
+ public:
+  virtual ~ScatterSelection() = default;
+  virtual int saveSelected(QWidget* window, const ValueRectangle& bounds, const std::string& path) = 0;
+};
+
+// The stage directories of the plot windows' exports (pre-processor and post-processor).
+const StageDirectory& plotsPrepStage();
+const StageDirectory& plotsSpopStage();
+
+}  // namespace pyxtar

@@ -1,0 +1,98 @@
+#pragma once
+// Studies and helpers of the plot window tests: a pre-processor section with a hand-made sample,
+// grabs kept outside the repository, EPS files rendered by Ghostscript.
+
+#include "gui/framework/chart.h"
+#include "numerics/random.h"
+#include "platform/remembered_dirs.h"
+#include "prep/factor.h"
+#include "prep/prep_configuration.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pyxtar::testing {
+
+// A section whose factors are of the given types (names as given) and whose sample has `runs`
+// rows with value(run, column). No statistics, no method.
+inline std::unique_ptr<PrepConfiguration> handMadeStudy(
+    const std::vector<std::pair<std::string, std::string>>& factors, int runs,
+    const std::function<double(int, int)>& value) {
+  auto prep = std::make_unique<PrepConfiguration>();
+  for (const auto& [type, name] : factors) {
+    std::unique_ptr<Factor> factor = createFactor(type);
+    factor->setName(name);
+    prep->getFactors().addFactor(std::move(factor));
+  }
+  const int columns = static_cast<int>(factors.size());
+  prep->getSamples().allocate(columns);
+  std::vector<double> line(static_cast<size_t>(columns));
+  for (int r = 0; r < runs; ++r) {
+    for (int c = 0; c < columns; ++c) line[c] = value(r, c);
+    prep->getSamples().appendLine(line);
+  }
+  return prep;
+}
+
+// Uniform factors a, b, c, ... with the values value(run, column).
+inline std::unique_ptr<PrepConfiguration> uniformStudy(int columns, int runs,
+                                                       const std::function<double(int, int)>& value) {
+  std::vector<std::pair<std::string, std::string>> factors;
+  for (int c = 0; c < columns; ++c) factors.emplace_back("Uniform", std::string(1, static_cast<char>('a' + c)));
+  return handMadeStudy(factors, runs, value);
+}
+
+// Where the tests leave their grabs: outside the repository.
+inline QString grabDirectory() {
+  QString dir = qEnvironmentVariable("PYXTAR_GRABS", "/work/grabs/plots");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+inline void saveGrab(QWidget& window, const QString& name) {
+  window.grab().save(grabDirectory() + "/" + name + ".png");
+}
+
+// Left press, moves and release on a widget.
+inline void leftDrag(QWidget* widget, QPoint from, const std::vector<QPoint>& through, QPoint to) {
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  for (QPoint p : through) {
+    QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &move);
+  }
+  QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(widget, &move);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
+#ifdef PYXTAR_GHOSTSCRIPT
+// Renders an EPS page at 72 dpi (pixel (x, y) is the page point (x, y) from the top-left).
+inline QImage renderEps(const QString& eps, const QString& png) {
+  QProcess gs;
+  gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
+                                "-g595x842", "-dFIXEDMEDIA", "-sOutputFile=" + png, eps});
+  if (!gs.waitForFinished(60000) || gs.exitCode() != 0) return {};
+  return QImage(png);
+}
+// Any non-white pixel within `radius` of (x, y).
+inline bool inkNear(const QImage& image, int x, int y, int radius = 2) {
+  for (int dx = -radius; dx <= radius; ++dx)
+    for (int dy = -radius; dy <= radius; ++dy) {
+      int px = x + dx, py = y + dy;
+      if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) continue;
+      if (qGray(image.pixel(px, py)) < 200) return true;
+    }
+  return false;
+}
+#endif
+
+}  // namespace pyxtar::testing
