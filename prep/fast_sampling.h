@@ -115,6 +115,9 @@ class FastSampling : public SamplingMethod {
   const std::vector<FastGroupInformation>& getGroupInformation() const { return groupInformation_; }
   bool hasGroupInformation() const { return hasGroupInformation_; }
   int getStochasticCount() const { return stochasticCount_; }
+  // The number of stochastic factors of the design as the pre-processor sets it when FAST is
+  // chosen (a generation sets it again from the factor list); written in the method record.
+  void setStochasticCount(int count) { stochasticCount_ = count < 0 ? 0 : count; }
   int getUnitSize() const { return unitSize_; }
   // Frequencies of the current curve set, one per factor.
   const std::vector<int>& getFrequencies() const { return frequencies_; }

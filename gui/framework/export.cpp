@@ -45,6 +45,10 @@ std::string tableText(const QTableWidget& table, const std::vector<std::string>&
 
 void exportTable(QWidget* window, const QTableWidget& table, const StageDirectory& stage,
                  const std::vector<std::string>& titleLines) {
+  exportText(window, tableText(table, titleLines), stage);
+}
+
+void exportText(QWidget* window, const std::string& text, const StageDirectory& stage) {
   FileBrowserRequest request;
   request.owner = window;
   request.title = "Save table";
@@ -53,7 +57,6 @@ void exportTable(QWidget* window, const QTableWidget& table, const StageDirector
   request.placement = Placement::Screen;
   std::optional<std::string> path = chooseFile(request, &stage);
   if (!path) return;
-  std::string text = tableText(table, titleLines);
   QSaveFile file(toQString(*path));
   bool ok = file.open(QIODevice::WriteOnly) &&
             file.write(text.data(), static_cast<qint64>(text.size())) ==

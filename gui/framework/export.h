@@ -27,6 +27,9 @@ std::string tableText(const QTableWidget& table, const std::vector<std::string>&
 void exportTable(QWidget* window, const QTableWidget& table, const StageDirectory& stage,
                  const std::vector<std::string>& titleLines = {});
 
+// The same browser and write for a composed text (several tables, titles between them).
+void exportText(QWidget* window, const std::string& text, const StageDirectory& stage);
+
 // PostScript dump: file browser titled "Postscript dump" (filters "*.ps", "*.*"); a file that
 // cannot be opened gives the error box `failureMessage` titled "Error" at the mouse pointer;
 // otherwise the drawing lands on the page turned a quarter (landscape), scaled to the

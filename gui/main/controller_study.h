@@ -52,6 +52,9 @@ class ControllerStudy : public MainStudy {
   int installModel(const ModelLink& model) override {
     return controller_.getConfiguration().setModel(model);
   }
+  int configure() override { return controller_.configure(); }
+  void newPrepConfiguration() override { controller_.newPrepConfiguration(); }
+  bool hasImportedSamples() const override;
 
   std::optional<PrepSummary> prepSummary() const override;
   std::optional<PrepSummary> loadedSampleSummary() const override;

@@ -467,6 +467,31 @@ void MainPanel::loadSamples(bool import) {
   update();
 }
 
+// ---- pre-processor configuration -----------------------------------------------------------------
+
+void MainPanel::configure(QObject*) {
+  // Imported samples cannot be edited: only discarded. While a job runs the study shows nothing
+  // and keeps its section, so nothing is asked then.
+  if (!study_->busy() && study_->hasImportedSamples()) {
+    if (!questionBox(this,
+                     "An external configuration\nhas been loaded and can't be edited,\ndo you want "
+                     "to discard it?",
+                     "External configuration", QuestionButtons::YesNo, Placement::Screen))
+      return;
+    study_->newPrepConfiguration();
+    ui.TeConfiguration->setText("No configuration loaded");
+    setLabel("TImportFile", "");
+  }
+  setStatus("New configuration for sample set creation");
+  if (study_->configure() != 1) return;
+  setSensitive("BGenerate", true);
+  writePrepSummary(PrepSummaryWriter::Configured);
+  if (study_->isReadyToRun()) setSensitive("BStart", true);
+  setLabel("TOldGeneration", "");
+  setLabel("TImportFile", "");
+  update();
+}
+
 // ---- start-up restore ------------------------------------------------------------------------------
 
 void MainPanel::runRestored(void (MainPanel::*command)(QObject*), const std::string& path) {

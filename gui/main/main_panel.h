@@ -66,6 +66,8 @@ class MainPanel : public PMainPanel {
   void resetConfiguration(QObject* gadget) override;
   void oldGeneration(QObject* gadget) override;
   void importGeneration(QObject* gadget) override;
+  // The pre-processor configuration from which samples are generated.
+  void configure(QObject* gadget) override;
   // The model command.
   void selectInput(QObject* gadget) override;
 

@@ -53,6 +53,13 @@ class MainStudy {
   virtual bool hasAnalysis() const = 0;  // a post-processor section is installed
   // Installs a copy of `model` as the study's model section (the start-up restore).
   virtual int installModel(const ModelLink& model) = 0;
+  // The pre-processor dialogs on a copy of the pre-processor section; 1 when the user confirmed
+  // them (the copy is installed). Busy: 1 without showing anything.
+  virtual int configure() = 0;
+  // An empty pre-processor section in place of the current one.
+  virtual void newPrepConfiguration() = 0;
+  // The pre-processor section holds samples imported from an external file.
+  virtual bool hasImportedSamples() const = 0;
 
   // The installed sections as the summaries show them; none when the section is absent.
   virtual std::optional<PrepSummary> prepSummary() const = 0;

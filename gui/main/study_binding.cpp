@@ -19,6 +19,11 @@ std::optional<PrepSummary> ControllerStudy::loadedSampleSummary() const {
   return prepSummaryOf(study.getPrep(), true);
 }
 
+bool ControllerStudy::hasImportedSamples() const {
+  const Configuration& study = controller_.getConfiguration();
+  return study.hasPrep() && study.getPrep().getSamplesFixed() == 1;
+}
+
 const ModelLink* ControllerStudy::model() const {
   const Configuration& study = controller_.getConfiguration();
   return study.hasModel() ? &study.getModel() : nullptr;

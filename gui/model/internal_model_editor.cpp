@@ -292,29 +292,22 @@ int IntModelEditorController::saveModel() {
   return writeModel(model_.getFileName());
 }
 
-int IntModelEditorController::saveModelAs() {
-  cancelled_ = false;
+std::optional<std::string> IntModelEditorController::browse(const char* title, bool save) {
   std::optional<std::string> path = chooseFile(
-      {editorPanel_.get(), "Save current internal model", true, internalModelFilters(), ".",
-       Placement::Screen},
+      {editorPanel_.get(), title, save, internalModelFilters(), ".", Placement::Screen},
       &modelStage());
-  if (!path) {
-    cancelled_ = true;
-    return 1;
-  }
-  return writeModel(*path);
+  cancelled_ = !path;
+  return path;
+}
+
+int IntModelEditorController::saveModelAs() {
+  std::optional<std::string> path = browse("Save current internal model", true);
+  return path ? writeModel(*path) : 1;
 }
 
 int IntModelEditorController::openModel() {
-  cancelled_ = false;
-  std::optional<std::string> path = chooseFile(
-      {editorPanel_.get(), "Open internal model file", false, internalModelFilters(), ".",
-       Placement::Screen},
-      &modelStage());
-  if (!path) {
-    cancelled_ = true;
-    return 1;
-  }
+  std::optional<std::string> path = browse("Open internal model file", false);
+  if (!path) return 1;
   if (!std::ifstream(*path, std::ios::binary)) {
     errorText_ = "Error opening file";
     return 0;

@@ -8,6 +8,7 @@
 #include "ui_PIntModel.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,6 +114,8 @@ class IntModelEditorController {
 
  private:
   int modelFailed();
+  // The ".imd" browser from the remembered model directory; none (and cancelled_) on cancel.
+  std::optional<std::string> browse(const char* title, bool save);
   int runExpressionWindow(int position, int modifyIndex);
   // Writes the model to `path` (the model's file name becomes `path` only when that worked).
   int writeModel(const std::string& path);

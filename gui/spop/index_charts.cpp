@@ -6,6 +6,7 @@
 #include "platform/number_format.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QLayout>
@@ -42,6 +43,19 @@ IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule) {
   return {smallest - 0.1 * span, largest + 0.1 * span};
 }
 
+IndexRange exactRange(const std::vector<double>& values) {
+  double largest = -1e308, smallest = 1e308;
+  bool any = false;
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    any = true;
+    largest = std::max(largest, v);
+    smallest = std::min(smallest, v);
+  }
+  if (!any || largest == smallest) return indexRange(values, NegativeMinimum::Formula);
+  return {smallest, largest};
+}
+
 const char* rangeLabelFormat(const IndexRange& range, const char* fixed, const char* other) {
   if (other == nullptr) return fixed;
   const double span = range.maximum - range.minimum;
@@ -75,6 +89,8 @@ void fillSheet(Matrix& sheet, const SheetGrid& grid) {
       sheet.setCellAlignment(c, r, cell.alignment);
     }
   }
+  sheet.resizeColumnsToContents();
+  for (int c = 0; c < columns; ++c) sheet.setColumnWidth(c, std::max(sheet.columnWidth(c) + 8, 90));
 }
 
 SheetCell sheetHeaderCell(const std::string& text, bool stochastic) {
@@ -170,7 +186,8 @@ void IndexGraph::placeAxes() {
   if (legend_ != nullptr) {
     const QRect legendBox = boxInPage(legend_, page_);
     xScale_->length = std::max(1, legendBox.left() - origin.x() - style_.axisGap);
-    yScale_->length = std::max(1, origin.y() - legendBox.top() - style_.axisGap);
+    const int top = topBound_ != nullptr ? boxInPage(topBound_, page_).top() : legendBox.top();
+    yScale_->length = std::max(1, origin.y() - top - 10);
   } else {
     const QRect yBox = boxInPage(yPlace_, page_);
     xScale_->length = std::max(1, xBox.width());
@@ -202,7 +219,7 @@ void IndexGraph::build(const std::vector<std::vector<double>>& series,
   placeAxes();
   std::vector<double> all;
   for (const auto& values : series) all.insert(all.end(), values.begin(), values.end());
-  range_ = indexRange(all, style_.rule);
+  range_ = style_.widen ? indexRange(all, style_.rule) : exactRange(all);
 
   auto zero = std::make_unique<LineGraphic>(QPointF(xScale_->origin), QPointF(xScale_->origin), Qt::black,
                                             LineStyle::Dash);
@@ -268,11 +285,9 @@ void IndexGraph::fillLegend(const std::vector<std::string>& names) {
   legend_->horizontalHeader()->setMinimumSectionSize(1);
   const QFontMetrics metrics(legend_->font());
   int widest = 0;
+  legend_->setShowGrid(false);
   for (int p = n - 1; p >= 0; --p) {
-    const SeriesStyle look = chartSeriesStyle(p % 9);
     legend_->setRowHeight(p, 16);
-    setMatrixMarker(*legend_, 0, p, look.marker, 5, seriesColour(style_.paletteA, p));
-    legend_->setCellAlignment(0, p, Qt::AlignLeft | Qt::AlignVCenter);
     legend_->setLabel(1, p, names[static_cast<std::size_t>(p)]);
     legend_->setCellEditable(1, p, false);
     legend_->setCellAlignment(1, p, Qt::AlignLeft | Qt::AlignVCenter);
@@ -283,8 +298,11 @@ void IndexGraph::fillLegend(const std::vector<std::string>& names) {
   legend_->setColumnWidth(1, std::min(10 * widest, std::max(40, legend_->viewport()->width() - 16)));
   legend_->setColumnWidth(2, 1);
   legend_->setColumnWidth(3, 1);
-  for (int p = 0; p < n; ++p) setMatrixMarker(*legend_, 0, p, chartSeriesStyle(p % 9).marker, 5,
-                                               seriesColour(style_.paletteA, p));
+  // The marker in the middle of its 14 x 16 cell (further out it would be cut off).
+  for (int p = 0; p < n; ++p) {
+    setMatrixMarker(*legend_, 0, p, chartSeriesStyle(p % 9).marker, 5, seriesColour(style_.paletteA, p), QPoint(7, 8));
+    legend_->setCellAlignment(0, p, Qt::AlignLeft | Qt::AlignVCenter);
+  }
   legend_->update();
 }
 
@@ -330,6 +348,51 @@ void IndexGraph::addPrintableCopy(GraphicSet& set) const {
   for (const SeriesChart* chart : lines_) set.add(std::make_unique<SeriesChart>(*chart));
 }
 
+namespace {
+
+class ResizeWatcher : public QObject {
+ public:
+  ResizeWatcher(QWidget* widget, std::function<void()> action) : QObject(widget), action_(std::move(action)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == parent()) action_();
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+}  // namespace
+
+void onResize(QWidget* widget, std::function<void()> action) {
+  if (widget != nullptr) new ResizeWatcher(widget, std::move(action));
+}
+
+SheetGrid entrySheet(const EntrySheetSource& source) {
+  const int outputs = static_cast<int>(source.outputs.size());
+  const int entries = static_cast<int>(source.entries.size());
+  SheetGrid grid(static_cast<std::size_t>(entries + 1),
+                 std::vector<SheetCell>(static_cast<std::size_t>(outputs + 1)));
+  for (int o = 0; o < outputs; ++o) grid[0][static_cast<std::size_t>(o + 1)] = sheetHeaderCell(source.outputs[static_cast<std::size_t>(o)]);
+  for (int e = 0; e < entries; ++e) {
+    SheetCell header = sheetHeaderCell(source.entries[static_cast<std::size_t>(e)], source.type(e) == 3);
+    header.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    grid[static_cast<std::size_t>(e + 1)][0] = header;
+  }
+  for (int o = 0; o < outputs; ++o) {
+    const std::vector<double> values = source.values(o);
+    for (int e = 0; e < entries; ++e) {
+      const int type = source.type(e);
+      const double v = e < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(e)] : 0.0;
+      grid[static_cast<std::size_t>(e + 1)][static_cast<std::size_t>(o + 1)] =
+          type == 3 ? source.valueCell(v, o, e) : sheetTypeCell(type, o == 0, source.excludedText);
+    }
+  }
+  return grid;
+}
+
 // ---- pie ---------------------------------------------------------------------------------------
 
 std::vector<double> pieSlices(const std::vector<double>& values, const std::vector<int>& shownFactors) {
@@ -349,8 +412,11 @@ std::unique_ptr<PieChart> indexPie(const std::vector<double>& slices, QRect back
                                    const std::string& name) {
   auto pie = std::make_unique<PieChart>();
   pie->name = name;
-  pie->box = QRectF(backBox.x() + 5, backBox.y() + 20, std::max(1, backBox.width() - 10),
+  // The pie's room in its frame; the pie itself a circle centred in it.
+  const QRectF room(backBox.x() + 5, backBox.y() + 20, std::max(1, backBox.width() - 10),
                     std::max(1, backBox.height() - 60));
+  const double side = std::min(room.width(), room.height());
+  pie->box = QRectF(room.center().x() - side / 2, room.center().y() - side / 2, side, side);
   pie->values = slices;
   for (int p = 0; p + 1 < static_cast<int>(slices.size()); ++p) pie->colours.push_back(seriesColour(paletteA, p));
   pie->colours.push_back(x11Colour("Light Gray"));

@@ -42,6 +42,8 @@ enum class NegativeMinimum { Formula, TenthOfSpan };
 // L = m − 0.1 d, U = M + 0.1 d with d = M − m. Equal values: a tenth of |value| each side (±0.1 at
 // 0). Nothing plotted: [0, 1].
 IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule);
+// The range from the smallest to the largest value, without widening (the same fallbacks).
+IndexRange exactRange(const std::vector<double>& values);
 
 // The printf format of the value-axis labels: `fixed` when 0.001 <= span < 1000, else `other`;
 // `other` null: always `fixed`.
@@ -77,11 +79,12 @@ SheetCell sheetTypeCell(int type, bool firstColumn, const char* excludedText = "
 
 struct IndexGraphStyle {
   bool paletteA = false;  // FAST windows: palette A; the others palette B
-  int axisGap = 10;       // the axes end this far short of the legend
+  int axisGap = 10;       // the horizontal axis ends this far short of the legend
   NegativeMinimum rule = NegativeMinimum::Formula;
   const char* labelFormat = "%.4f";
   const char* otherLabelFormat = "%5.3g";  // null: always labelFormat
   bool addLastFirst = true;  // series added to the page from the last to the first
+  bool widen = true;         // false: the range runs from the smallest to the largest value
 };
 
 QColor seriesColour(bool paletteA, int position);
@@ -96,6 +99,8 @@ class IndexGraph {
   IndexGraph(const IndexGraph&) = delete;
   IndexGraph& operator=(const IndexGraph&) = delete;
 
+  // The vertical axis ends 10 below the top of `area` instead of 10 below the legend's top.
+  void setTopBound(QWidget* area) { topBound_ = area; }
   // The horizontal labels: an empty label, the shown outputs' names, an empty label.
   void setOutputLabels(const std::vector<std::string>& names);
   // series[p][q]: value of shown factor p for shown output q; crosses[p][q]: a not-significant
@@ -132,6 +137,7 @@ class IndexGraph {
   QWidget* xPlace_;
   QWidget* yPlace_;
   Matrix* legend_;
+  QWidget* topBound_ = nullptr;
   IndexGraphStyle style_;
   Scale* xScale_ = nullptr;
   Scale* yScale_ = nullptr;
@@ -141,6 +147,24 @@ class IndexGraph {
   IndexRange range_;
   std::vector<std::string> legendNames_;
 };
+
+// Runs `action` after every resize of `widget` (its layout has placed the children by then).
+void onResize(QWidget* widget, std::function<void()> action);
+
+// The sheet of result entries over outputs: the corner, the output names in row 0 ("red" on
+// "white"), the entry names in column 0 (left-aligned; "black" on "gray" when not stochastic), and
+// per output o and entry e the cell `valueCell`(value, o, e) of a stochastic entry, or the type
+// text of another entry in the first output column ("Constant", "Related factor", `excludedText`)
+// and " " elsewhere, on "gray".
+struct EntrySheetSource {
+  std::vector<std::string> outputs;
+  std::vector<std::string> entries;
+  std::function<int(int entry)> type;
+  std::function<std::vector<double>(int output)> values;
+  std::function<SheetCell(double value, int output, int entry)> valueCell;
+  const char* excludedText = " ";
+};
+SheetGrid entrySheet(const EntrySheetSource& source);
 
 // ---- pie ---------------------------------------------------------------------------------------
 

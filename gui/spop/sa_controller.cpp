@@ -8,6 +8,8 @@
 #include "analysis/standard_result.h"
 #include "gui/framework/message_output.h"
 #include "gui/framework/panel.h"
+#include "gui/spop/sa_index_panels.h"
+#include "gui/spop/sa_random_panel.h"
 #include "gui/spop/single_output.h"
 #include "platform/number_format.h"
 #include "prep/factor.h"
@@ -52,16 +54,24 @@ SaOutputPlots& saOutputPlots() {
   return plots;
 }
 
+namespace {
+// A result window of this folder, titled "Sensitivity Analysis" and owned by the creator's window.
+template <class Window>
+std::unique_ptr<Panel> makeWindow(const SaWindowArgs& args) {
+  return std::make_unique<Window>(args.controller, PanelArgs{args.panelName, "Sensitivity Analysis", std::nullopt, args.owner});
+}
+}  // namespace
+
 std::vector<SaWindowRow>& saWindowTable() {
   static std::vector<SaWindowRow> table = {
-      {kFastCode, 0, "FastSA", {}},
-      {kFastCode, 1, "FastSATO", {}},
-      {1, -1, "StdSA", {}},
-      {2, -1, "StdSA", {}},
-      {3, -1, "StdSA", {}},
-      {5, -1, "StdSA", {}},
+      {kFastCode, 0, "FastSA", makeWindow<SaFastPanel>},
+      {kFastCode, 1, "FastSATO", makeWindow<SaFastTOPanel>},
+      {1, -1, "StdSA", makeWindow<SaRandomPanel>},
+      {2, -1, "StdSA", makeWindow<SaRandomPanel>},
+      {3, -1, "StdSA", makeWindow<SaRandomPanel>},
+      {5, -1, "StdSA", makeWindow<SaRandomPanel>},
       {kMorrisCode, -1, "MorrisSA", {}},
-      {kRepLatinCode, -1, "Importance Measures", {}},
+      {kRepLatinCode, -1, "Importance Measures", makeWindow<SaImpMeasuresPanel>},
       {kSobolCode, -1, "Sobol Indices", {}},
   };
   return table;

@@ -2,7 +2,6 @@
 
 #include "analysis/spop_configuration.h"
 #include "analysis/standard_result.h"
-#include "gui/framework/message_output.h"
 #include "gui/framework/panel.h"
 #include "gui/spop/sa_controller.h"
 #include "prep/factor.h"
@@ -97,11 +96,6 @@ std::vector<ForecastBar> SingleOutputSaController::forecastBars(int kind) const 
   return bars;
 }
 
-int SingleOutputSaController::run() {
-  writeMessage("The single-output window is not available yet\n");
-  return 1;
-}
-
-void SingleOutputSaController::runForecast(int kind) { (void)kind; }
+// run and runForecast: with the windows (sa_single_panel.cpp).
 
 }  // namespace pyxtar

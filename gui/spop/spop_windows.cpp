@@ -5,6 +5,7 @@
 #include "gui/main/gui_study_ui.h"
 #include "gui/spop/output_plot_windows.h"
 #include "gui/spop/output_plots.h"
+#include "gui/spop/sa_controller.h"
 #include "gui/spop/spop_controller.h"
 #include "gui/spop/ua_controllers.h"
 #include "platform/remembered_dirs.h"
@@ -70,8 +71,16 @@ void installSpopWindows() {
   };
 
   // --- sensitivity analysis: standard, single-output, FAST and importance windows and hooks ---
-  // spopWindows().sensitivity: the sensitivity controller, its result window by method code, the
-  // component choice and the visualize hook (which runs OutputPlotsController).
+  // The controller computes when needed and picks the result window by method code (its table of
+  // creators); "visualSA" of the standard window opens the output plots of the analysed outputs.
+  spopWindows().sensitivity = [](Configuration& study, QWidget* owner, int demoMode) {
+    SaController sa(study, owner, demoMode);
+    if (sa.isComputed()) sa.showPanel();
+  };
+  saOutputPlots() = [](QWidget* owner, Configuration& study, SampleValues& outputs) {
+    OutputPlotsController plots(study, outputs);
+    plots.run(owner);
+  };
 
   // --- Morris and Sobol' result windows ---------------------------------------------------------
 

@@ -141,6 +141,7 @@ class SingleVariableUaController {
   int scale() const { return scale_; }
   int outputIndex() const { return outputIndex_; }
   const UaResults& results() const { return *results_; }
+  const UaCurveSets& sets() const { return sets_; }
   const UaDataSet& frequencyData() const { return sets_.frequency; }
   const UaDataSet& cumulativeData() const { return sets_.cumulative; }
   const UaDataSet& inverseCumulativeData() const { return sets_.inverseCumulative; }

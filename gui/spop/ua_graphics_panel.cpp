@@ -1,6 +1,7 @@
 #include "gui/spop/ua_graphics_panel.h"
 
 #include "gui/framework/export.h"
+#include "gui/spop/ua_charts.h"
 #include "gui/spop/ua_controllers.h"
 #include "gui/spop/spop_windows.h"
 
@@ -16,7 +17,7 @@ namespace pyxtar {
 namespace {
 
 // Room of the scales' labels inside the plot rectangle of the chart area.
-constexpr int kLabelsLeft = 48;
+constexpr int kLabelsLeft = 58;
 constexpr int kLabelsBottom = 22;
 constexpr int kLabelsTop = 8;
 constexpr int kLabelsRight = 12;
@@ -37,14 +38,6 @@ long long largestWhole(const std::vector<QPointF>& points) {
   return static_cast<long long>(std::clamp(largest, -9e18, 9e18));
 }
 
-const UaDataSet& dataOf(const UaCurveSets& sets, int function) {
-  switch (function) {
-    case 1: return sets.cumulative;
-    case 2: return sets.inverseCumulative;
-    default: return sets.frequency;
-  }
-}
-
 }  // namespace
 
 GraphicsPanel::GraphicsPanel(UaController& controller, const PanelArgs& args)
@@ -59,14 +52,8 @@ GraphicsPanel::GraphicsPanel(UaController& controller, const PanelArgs& args)
   chartArea_->setGeometry(4, 5, 580, 275);
   connect(chartArea_, &ChartArea::released, this, &GraphicsPanel::chartReleased);
 
-  auto horizontal = std::make_unique<Scale>();
-  horizontal->orientation = Scale::Orientation::Horizontal;
-  horizontal->format = horizontalFormat_;
-  horizontal->substeps = 2;
-  auto vertical = std::make_unique<Scale>();
-  vertical->orientation = Scale::Orientation::Vertical;
-  vertical->format = verticalFormat_;
-  vertical->substeps = 2;
+  auto horizontal = makeUaScale(Scale::Orientation::Horizontal, horizontalFormat_);
+  auto vertical = makeUaScale(Scale::Orientation::Vertical, verticalFormat_);
   auto legend = std::make_unique<Legend>();
   legend->origin = QPointF(470, 10);
   horizontal_ = horizontal.get();
@@ -124,10 +111,9 @@ void GraphicsPanel::redraw() {
 void GraphicsPanel::drawCurve(int position) {
   const UaChartModel& model = controller_.model();
   const int output = model.shownOutputs()[static_cast<std::size_t>(position)];
-  const UaDataSet& data = dataOf(model.curves(output), function_);
+  const UaDataSet& data = uaCurveOf(model.curves(output), function_);
   auto* curve = new SeriesChart();
-  curve->kind = style_ == 0 ? SeriesChart::Kind::Stair
-                            : style_ == 1 ? SeriesChart::Kind::Polygon : SeriesChart::Kind::Polyline;
+  curve->kind = uaChartKind(style_);
   if (data) curve->data = *data;
   // Palette B for the first ten positions; later curves keep the default foreground.
   if (position < 10) curve->colour = chartColorB(position);
@@ -149,21 +135,9 @@ void GraphicsPanel::drawCurve(int position) {
 }
 
 void GraphicsPanel::fitScales() {
-  const QRectF plot = plotRect();
-  const auto [xmin, xmax, ymin, ymax] = chartArea_->fitSeries(plot);
-  horizontal_->origin = plot.bottomLeft().toPoint();
-  horizontal_->length = static_cast<int>(std::lround(plot.width()));
-  horizontal_->minimum = xmin;
-  horizontal_->maximum = xmax;
   horizontal_->format = horizontalFormat_;
-  horizontal_->steps = std::max(2, static_cast<int>(plot.width() / 80));
-  vertical_->origin = plot.bottomLeft().toPoint();
-  vertical_->length = static_cast<int>(std::lround(plot.height()));
-  vertical_->minimum = ymin;
-  vertical_->maximum = ymax;
   vertical_->format = verticalFormat_;
-  vertical_->steps = std::max(2, static_cast<int>(plot.height() / 40));
-  chartArea_->update();
+  fitUaScales(*chartArea_, plotRect(), *horizontal_, *vertical_, 80);
 }
 
 void GraphicsPanel::layoutChart() {

@@ -2,6 +2,7 @@
 
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
+#include "gui/spop/ua_charts.h"
 #include "gui/spop/ua_controllers.h"
 #include "gui/spop/spop_windows.h"
 #include "platform/number_format.h"
@@ -73,13 +74,8 @@ UaSinglePanel::UaSinglePanel(SingleVariableUaController& controller, const Panel
   chartView_->setObjectName("ChartView");
   chartView_->setBackground(Qt::white);
   chartView_->setGeometry(2, 2, 336, 362);
-  auto horizontal = std::make_unique<Scale>();
-  horizontal->orientation = Scale::Orientation::Horizontal;
-  horizontal->substeps = 2;
-  auto vertical = std::make_unique<Scale>();
-  vertical->orientation = Scale::Orientation::Vertical;
-  vertical->format = "%.1f";
-  vertical->substeps = 2;
+  auto horizontal = makeUaScale(Scale::Orientation::Horizontal, "%f");
+  auto vertical = makeUaScale(Scale::Orientation::Vertical, "%.1f");
   horizontal_ = chartView_->graphics().add(std::move(horizontal));
   vertical_ = chartView_->graphics().add(std::move(vertical));
   rebuildChart();
@@ -169,34 +165,16 @@ QRectF UaSinglePanel::plotRect() const {
 void UaSinglePanel::rebuildChart() {
   GraphicSet& set = chartView_->graphics();
   if (chart_ != nullptr) set.remove(chart_);
-  const UaDataSet& data = dataKind_ == 1   ? controller_.cumulativeData()
-                          : dataKind_ == 2 ? controller_.inverseCumulativeData()
-                                           : controller_.frequencyData();
+  const UaDataSet& data = uaCurveOf(controller_.sets(), dataKind_);
   auto chart = std::make_unique<SeriesChart>();
-  chart->kind = chartShape_ == 0   ? SeriesChart::Kind::Stair
-                : chartShape_ == 1 ? SeriesChart::Kind::Polygon
-                                   : SeriesChart::Kind::Polyline;
+  chart->kind = uaChartKind(chartShape_);
   if (data) chart->data = *data;
   chart->colour = curveColor_;
   chart_ = set.add(std::move(chart));
   fitScales();
 }
 
-void UaSinglePanel::fitScales() {
-  const QRectF plot = plotRect();
-  const auto [xmin, xmax, ymin, ymax] = chartView_->fitSeries(plot);
-  horizontal_->origin = plot.bottomLeft().toPoint();
-  horizontal_->length = static_cast<int>(std::lround(plot.width()));
-  horizontal_->minimum = xmin;
-  horizontal_->maximum = xmax;
-  horizontal_->steps = std::max(2, static_cast<int>(plot.width() / 85));
-  vertical_->origin = plot.bottomLeft().toPoint();
-  vertical_->length = static_cast<int>(std::lround(plot.height()));
-  vertical_->minimum = ymin;
-  vertical_->maximum = ymax;
-  vertical_->steps = std::max(2, static_cast<int>(plot.height() / 40));
-  chartView_->update();
-}
+void UaSinglePanel::fitScales() { fitUaScales(*chartView_, plotRect(), *horizontal_, *vertical_, 85); }
 
 void UaSinglePanel::choose(int menu, int item) {
   for (int entry = 0; entry < 3; ++entry)

@@ -380,6 +380,30 @@ TEST(FastSampling, RecordRoundTrip) {
   EXPECT_EQ(copy.getMemberCount(), 3);
 }
 
+// The pre-processor sets the stochastic count when FAST is chosen, before any generation; the
+// record carries it (after seed, executions and factor count) and a copy keeps it.
+TEST(FastSampling, StochasticCountSetBeforeGeneration) {
+  FastSampling design;
+  design.setFactorCount(5);
+  design.setStochasticCount(3);
+  std::stringstream text;
+  design.write(text);
+  // code, name, seed, executions, factor count, stochastic count, mode
+  std::istringstream lines(text.str());
+  std::vector<std::string> head(7);
+  for (std::string& line : head) std::getline(lines, line);
+  EXPECT_EQ(head[4], "5");
+  EXPECT_EQ(head[5], "3");
+  std::string code;
+  std::getline(text, code);
+  FastSampling back;
+  ASSERT_EQ(back.readRecord(text), 1);
+  EXPECT_EQ(back.getStochasticCount(), 3);
+  EXPECT_EQ(FastSampling(design).getStochasticCount(), 3);
+  design.setStochasticCount(-4);
+  EXPECT_EQ(design.getStochasticCount(), 0);
+}
+
 TEST(FastSampling, SameSeedSameSample) {
   FactorList list;
   addUniforms(list, 3);

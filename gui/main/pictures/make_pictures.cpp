@@ -3,6 +3,10 @@
 //   bitmaps/arrow.png                           the arrow shown in the Monte Carlo layout
 //   bitmaps/task1.png .. task14.png             the frames of the external model animation
 //   help/<demo>.png                             the model description of each runnable demo
+//   bitmaps/icsave.png, icsaveInv.png, folder04.png, invFolder04.png, note11.png, invNote11.png
+//                                               the file buttons of the input factors window
+//   help/Q<design>.png                          the quick help of each sampling design
+//   help/truncation.png                         the hint of the default truncation dialog
 //   help/fast.png, fixed.png, random.png, lptau.png, morris.png, repLatin.png, sobol.png
 //                                               the practitioner's hints of the sampling designs
 // Usage: QT_QPA_PLATFORM=offscreen make_pictures <resources folder>
@@ -240,6 +244,213 @@ std::vector<Demo> demos() {
   };
 }
 
+// ---- pre-processor pictures --------------------------------------------------------------------
+
+// A floppy disk: the save face.
+QImage diskFace(bool active) {
+  QImage image = blank(22, 22);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor body = active ? kAccent : QColor(185, 185, 185);
+  p.setPen(QPen(body.darker(140), 1));
+  p.setBrush(body);
+  QPainterPath outline;
+  outline.moveTo(2.5, 2.5);
+  outline.lineTo(16.5, 2.5);
+  outline.lineTo(19.5, 5.5);
+  outline.lineTo(19.5, 19.5);
+  outline.lineTo(2.5, 19.5);
+  outline.closeSubpath();
+  p.drawPath(outline);
+  p.setBrush(active ? QColor(245, 245, 240) : QColor(225, 225, 225));
+  p.drawRect(QRectF(5.5, 11.5, 11, 8));
+  p.setBrush(active ? QColor(220, 226, 236) : QColor(210, 210, 210));
+  p.drawRect(QRectF(6.5, 2.5, 8, 5));
+  return image;
+}
+
+// A sheet with a folded corner: the face of a new, empty list.
+QImage sheetFace(bool active) {
+  QImage image = blank(22, 22);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor edge = active ? kInk : QColor(150, 150, 150);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(active ? QColor(255, 255, 250) : QColor(228, 228, 228));
+  QPainterPath sheet;
+  sheet.moveTo(4.5, 1.5);
+  sheet.lineTo(13.5, 1.5);
+  sheet.lineTo(18.5, 6.5);
+  sheet.lineTo(18.5, 20.5);
+  sheet.lineTo(4.5, 20.5);
+  sheet.closeSubpath();
+  p.drawPath(sheet);
+  p.drawLine(QPointF(13.5, 1.5), QPointF(13.5, 6.5));
+  p.drawLine(QPointF(13.5, 6.5), QPointF(18.5, 6.5));
+  if (active) {
+    p.setPen(QPen(QColor(46, 160, 80), 2));
+    p.drawLine(QPointF(11.5, 10), QPointF(11.5, 18));
+    p.drawLine(QPointF(7.5, 14), QPointF(15.5, 14));
+  }
+  return image;
+}
+
+// Points of a design in the unit square, drawn into the quick-help picture of the design.
+struct QuickHelp {
+  const char* file;
+  const char* title;
+  const char* line1;
+  const char* line2;
+  std::vector<QPointF> points;
+  std::vector<std::vector<QPointF>> paths;  // trajectories or curves
+  int grid = 0;                             // strata drawn as a grid
+};
+
+double lcg(unsigned& state) {
+  state = state * 1103515245u + 12345u;
+  return ((state >> 8) & 0xFFFF) / 65536.0;
+}
+
+// The van der Corput sequence in base b (the LP-tau picture uses bases 2 and 3).
+double radicalInverse(int i, int base) {
+  double result = 0, f = 1.0 / base;
+  for (; i > 0; i /= base, f /= base) result += f * (i % base);
+  return result;
+}
+
+std::vector<QuickHelp> quickHelps() {
+  std::vector<QuickHelp> pages;
+  unsigned state = 17;
+  QuickHelp random{"QRandom", "Random", "Independent draws for every", "factor and run.", {}, {}, 0};
+  for (int i = 0; i < 24; ++i) random.points.push_back({lcg(state), lcg(state)});
+  pages.push_back(random);
+  QuickHelp latin{"QLatin", "Latin Hypercube", "One sample in every stratum", "of every factor.", {}, {}, 8};
+  const int order[8] = {3, 6, 0, 5, 7, 1, 4, 2};
+  for (int i = 0; i < 8; ++i) latin.points.push_back({(i + lcg(state)) / 8, (order[i] + lcg(state)) / 8});
+  pages.push_back(latin);
+  QuickHelp repLatin{"QRepLatin", "Replicated Latin Hypercube", "The same strata, shuffled", "again in each replication.", {}, {}, 6};
+  const int first[6] = {2, 5, 0, 3, 1, 4}, second[6] = {4, 1, 3, 5, 0, 2};
+  for (int i = 0; i < 6; ++i) {
+    repLatin.points.push_back({(i + 0.3) / 6, (first[i] + 0.3) / 6});
+    repLatin.points.push_back({(i + 0.7) / 6, (second[i] + 0.7) / 6});
+  }
+  pages.push_back(repLatin);
+  QuickHelp lpTau{"QLpTau", "QuasiRandom LpTau", "Low-discrepancy points that", "fill the space evenly.", {}, {}, 0};
+  for (int i = 1; i <= 32; ++i) lpTau.points.push_back({radicalInverse(i, 2), radicalInverse(i, 3)});
+  pages.push_back(lpTau);
+  QuickHelp fixed{"QFixed", "Fixed samples", "The runs are typed in", "as a table of values.", {}, {}, 0};
+  for (int i = 0; i < 5; ++i) fixed.points.push_back({0.15 + 0.17 * i, 0.2 + 0.6 * ((i * 3) % 5) / 4.0});
+  pages.push_back(fixed);
+  QuickHelp morris{"QMorris", "Morris", "Trajectories on a grid, one", "factor moved at a time.", {}, {}, 4};
+  morris.paths.push_back({{0.125, 0.375}, {0.625, 0.375}, {0.625, 0.875}});
+  morris.paths.push_back({{0.375, 0.125}, {0.375, 0.625}, {0.875, 0.625}});
+  morris.paths.push_back({{0.875, 0.375}, {0.375, 0.375}, {0.375, 0.875}});
+  pages.push_back(morris);
+  QuickHelp fast{"QFast", "Fast", "A search curve with its own", "frequency for every factor.", {}, {}, 0};
+  std::vector<QPointF> curve;
+  for (int k = 0; k <= 200; ++k) {
+    double s = -M_PI + 2 * M_PI * k / 200;
+    curve.push_back({0.5 + std::asin(std::sin(3 * s)) / M_PI, 0.5 + std::asin(std::sin(5 * s)) / M_PI});
+  }
+  fast.paths.push_back(curve);
+  pages.push_back(fast);
+  QuickHelp sobol{"QSobol", "Sobol", "Two base matrices A and B and", "their mixed columns.", {}, {}, 0};
+  for (int i = 1; i <= 12; ++i) {
+    sobol.points.push_back({radicalInverse(i, 2), radicalInverse(i, 3)});
+    sobol.points.push_back({radicalInverse(i + 12, 2), radicalInverse(i, 3)});
+  }
+  pages.push_back(sobol);
+  return pages;
+}
+
+QImage quickHelpPicture(const QuickHelp& page) {
+  const int width = 211, height = 123;
+  QImage image = blank(width, height, QColor(255, 255, 250));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(QPen(QColor(200, 200, 190), 1));
+  p.drawRect(0, 0, width - 1, height - 1);
+  const QRectF square(8, 22, 92, 92);
+  p.setPen(QPen(QColor(150, 160, 175), 1));
+  p.setBrush(Qt::white);
+  p.drawRect(square);
+  auto at = [&](QPointF u) {
+    return QPointF(square.left() + u.x() * square.width(), square.bottom() - u.y() * square.height());
+  };
+  if (page.grid > 0) {
+    p.setPen(QPen(QColor(215, 220, 230), 1));
+    for (int i = 1; i < page.grid; ++i) {
+      double t = static_cast<double>(i) / page.grid;
+      p.drawLine(at({t, 0}), at({t, 1}));
+      p.drawLine(at({0, t}), at({1, t}));
+    }
+  }
+  p.setBrush(Qt::NoBrush);
+  for (const std::vector<QPointF>& path : page.paths) {
+    p.setPen(QPen(kAccent, 1.4));
+    for (std::size_t k = 1; k < path.size(); ++k) p.drawLine(at(path[k - 1]), at(path[k]));
+    p.setBrush(kAccent);
+    if (path.size() < 10)
+      for (const QPointF& point : path) p.drawEllipse(at(point), 2.6, 2.6);
+    p.setBrush(Qt::NoBrush);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kAccent);
+  for (const QPointF& point : page.points) p.drawEllipse(at(point), 2.4, 2.4);
+  QFont title("DejaVu Sans", 9, QFont::Bold);
+  p.setFont(title);
+  p.setPen(kAccent);
+  p.drawText(QRectF(8, 3, width - 16, 17), Qt::AlignLeft | Qt::AlignVCenter, page.title);
+  QFont body("DejaVu Sans", 8);
+  p.setFont(body);
+  p.setPen(kInk);
+  p.drawText(QRectF(106, 26, width - 112, 90), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+             QString("%1 %2").arg(page.line1, page.line2));
+  return image;
+}
+
+// A normal density whose two tails beyond the truncation probabilities are cut off.
+QImage truncationHint() {
+  const int width = 366, height = 150;
+  QImage image = blank(width, height, QColor(255, 255, 250));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const double left = 20, right = width - 20, base = height - 34, top = 18;
+  auto x = [&](double z) { return left + (z + 3.5) / 7.0 * (right - left); };
+  auto y = [&](double z) { return base - std::exp(-z * z / 2) * (base - top); };
+  const double cutLeft = -2.2, cutRight = 2.2;
+  QPainterPath kept;
+  kept.moveTo(x(cutLeft), base);
+  for (double z = cutLeft; z <= cutRight + 1e-9; z += 0.05) kept.lineTo(x(z), y(z));
+  kept.lineTo(x(cutRight), base);
+  kept.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(200, 218, 240));
+  p.drawPath(kept);
+  p.setBrush(Qt::NoBrush);
+  QPainterPath curve;
+  for (double z = -3.5; z <= 3.5 + 1e-9; z += 0.05)
+    if (z == -3.5) curve.moveTo(x(z), y(z));
+    else curve.lineTo(x(z), y(z));
+  p.setPen(QPen(kAccent, 1.6));
+  p.drawPath(curve);
+  p.setPen(QPen(kInk, 1));
+  p.drawLine(QPointF(left, base), QPointF(right, base));
+  p.setPen(QPen(QColor(190, 60, 50), 1.2, Qt::DashLine));
+  p.drawLine(QPointF(x(cutLeft), base), QPointF(x(cutLeft), top));
+  p.drawLine(QPointF(x(cutRight), base), QPointF(x(cutRight), top));
+  QFont body("DejaVu Sans", 8);
+  p.setFont(body);
+  p.setPen(kInk);
+  p.drawText(QRectF(x(cutLeft) - 60, base + 4, 120, 14), Qt::AlignCenter, "left probability");
+  p.drawText(QRectF(x(cutRight) - 60, base + 4, 120, 14), Qt::AlignCenter, "right probability");
+  p.drawText(QRectF(0, base + 17, width, 14), Qt::AlignCenter,
+             "Samples are drawn between the two cuts only.");
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,6 +471,15 @@ int main(int argc, char** argv) {
     ok = save(taskFrame(i), root.filePath(QString("bitmaps/task%1.png").arg(i + 1)));
   for (const Demo& demo : demos())
     ok = ok && save(helpPage(demo), root.filePath(QString("help/%1.png").arg(demo.name)));
+  ok = ok && save(diskFace(true), root.filePath("bitmaps/icsave.png")) &&
+       save(diskFace(false), root.filePath("bitmaps/icsaveInv.png")) &&
+       save(folderFace(true), root.filePath("bitmaps/folder04.png")) &&
+       save(folderFace(false), root.filePath("bitmaps/invFolder04.png")) &&
+       save(sheetFace(true), root.filePath("bitmaps/note11.png")) &&
+       save(sheetFace(false), root.filePath("bitmaps/invNote11.png")) &&
+       save(truncationHint(), root.filePath("help/truncation.png"));
+  for (const QuickHelp& page : quickHelps())
+    ok = ok && save(quickHelpPicture(page), root.filePath(QString("help/%1.png").arg(page.file)));
   for (const Hint& hint : designHints())
     ok = ok && save(textPage(QString::fromUtf8(hint.heading), hint.lines, 520),
                     root.filePath(QString("help/%1.png").arg(hint.file)));

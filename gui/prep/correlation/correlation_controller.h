@@ -53,7 +53,8 @@ class CorrelationController {
   void removeItem(QTreeWidgetItem* item);
   void releaseNode(CorrelationNode* node);
   int changeValue(QTreeWidgetItem* item);
-  // Previews drawn into the window's chart.
+  // Previews drawn into the window's chart: 100 points of a tree edge (parent on x), 250 points
+  // of a matrix pair with the rank structure of the whole matrix.
   void plotTreePair(QTreeWidgetItem* item);
   int plotMatrixPair(int i, int j, const std::string& xTitle, const std::string& yTitle);
 
@@ -65,8 +66,14 @@ class CorrelationController {
   std::string itemLabel(const CorrelationNode* node) const;
 
  private:
+  static constexpr int kTreePreviewPoints = 100;
+
+  int askValue(const char* title, const CorrelationNode* current, double& value);
+  int showPreview(int xFactor, int yFactor, std::vector<double>& xs, std::vector<double>& ys);
+  // List position of the factor with that stochastic index.
+  int stochasticPosition(int index) const;
+
   FactorList* factors_;
-  QWidget* parent_;
   std::vector<std::unique_ptr<CorrelationNode>> nodes_;
   std::vector<float> matrix_;  // m x m, row after row
   int m_ = 0;

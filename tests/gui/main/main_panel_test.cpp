@@ -225,12 +225,13 @@ TEST_F(MainPanelTest, HelpAboutLogAnalysisAndPlotsGoToTheirServices) {
   EXPECT_EQ(panel.label("MlKelvora"), "Visualize the samples created");
 }
 
-TEST_F(MainPanelTest, CommandsOfLaterWindowsWriteTheirDefaultLine) {
+TEST_F(MainPanelTest, ConfigureAndModelCommandsReachTheStudy) {
   Window window = makeWindow();
   MessageCapture messages;
   window.panel->gadget<QPushButton>("BConfigure")->click();
-  EXPECT_EQ(messages.lines(), (std::vector<std::string>{" QPushButton : configure method ..."}));
-  EXPECT_TRUE(window.study->calls.empty());
+  window.panel->runCallback("selectInput");
+  EXPECT_EQ(window.study->calls, (std::vector<std::string>{"configure", "selectModel"}));
+  EXPECT_TRUE(messages.lines().empty());
 }
 
 TEST_F(MainPanelTest, EachDemoEntryLoadsItsConfiguration) {

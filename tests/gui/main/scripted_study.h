@@ -95,6 +95,25 @@ class ScriptedStudy : public MainStudy {
     modelSection = std::make_unique<ModelLink>(installed);
     return 1;
   }
+  // The pre-processor: the result of the dialogs and the summary they leave.
+  int configureResult = 1;
+  bool importedSamples = false;
+  std::optional<PrepSummary> configuredPrep;
+  int configure() override {
+    calls.push_back("configure");
+    if (configureResult == 1 && !isBusy) {
+      prep = configuredPrep;
+      hasUnsaved = true;
+      analysis = false;
+    }
+    return configureResult;
+  }
+  void newPrepConfiguration() override {
+    calls.push_back("newPrepConfiguration");
+    importedSamples = false;
+    prep = PrepSummary{};
+  }
+  bool hasImportedSamples() const override { return importedSamples; }
   std::optional<PrepSummary> prepSummary() const override { return prep; }
   std::optional<PrepSummary> loadedSampleSummary() const override { return prep; }
   const ModelLink* model() const override { return modelSection.get(); }

@@ -65,18 +65,12 @@ class ModelStudyTest : public ::testing::Test {
   void SetUp() override {
     testing::testApplication();
     ASSERT_TRUE(home.isValid());
-    workingDirectory = fs::current_path();
-    resetRememberedDirectories();
     installModelWindows();
-    main = home.path().toStdString();
+    main = home.path();
     panel = std::make_unique<MainPanel>(
         main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
   }
-  void TearDown() override {
-    panel.reset();
-    resetRememberedDirectories();
-    fs::current_path(workingDirectory);
-  }
+  void TearDown() override { panel.reset(); }
   Configuration& configuration() {
     return dynamic_cast<ControllerStudy&>(panel->study()).controller().getConfiguration();
   }
@@ -150,9 +144,8 @@ class ModelStudyTest : public ::testing::Test {
     }
   }
 
-  QTemporaryDir home;
+  testing::ScratchDirectory home;
   std::string main;
-  fs::path workingDirectory;
   ScriptedDialogs dialogs;
   ModalScript script;
   std::unique_ptr<MainPanel> panel;

@@ -52,16 +52,10 @@ class ModelEditorsTest : public ::testing::Test {
   void SetUp() override {
     testing::testApplication();
     ASSERT_TRUE(dir.isValid());
-    workingDirectory = fs::current_path();
-    resetRememberedDirectories();
-    root = dir.path().toStdString();
+    root = dir.path();
     open(smallModel());
   }
-  void TearDown() override {
-    controller.reset();
-    resetRememberedDirectories();
-    fs::current_path(workingDirectory);
-  }
+  void TearDown() override { controller.reset(); }
 
   void open(const InternalModel& start) {
     controller.reset();
@@ -94,8 +88,7 @@ class ModelEditorsTest : public ::testing::Test {
     return names;
   }
 
-  QTemporaryDir dir;
-  fs::path workingDirectory;
+  testing::ScratchDirectory dir;
   std::string root;
   InternalModel model;
   std::unique_ptr<IntModelEditorController> controller;

@@ -32,9 +32,7 @@ class ModelSelectionTest : public ::testing::Test {
   void SetUp() override {
     testing::testApplication();
     ASSERT_TRUE(dir.isValid());
-    workingDirectory = fs::current_path();
-    resetRememberedDirectories();
-    root = dir.path().toStdString();
+    root = dir.path();
     program = root + "/model.sh";
     testing::writeText(program, "#!/bin/sh\nexit 0\n");
     fs::permissions(program, fs::perms::owner_all);
@@ -50,10 +48,6 @@ class ModelSelectionTest : public ::testing::Test {
     imdFile = root + "/twice.imd";
     ASSERT_EQ(model.writeFile(imdFile), 1);
   }
-  void TearDown() override {
-    resetRememberedDirectories();
-    fs::current_path(workingDirectory);
-  }
 
   static ModelLink internalLink(const std::string& fileName, int outputs) {
     auto model = std::make_unique<InternalModel>();
@@ -65,8 +59,7 @@ class ModelSelectionTest : public ::testing::Test {
     return link;
   }
 
-  QTemporaryDir dir;
-  fs::path workingDirectory;
+  testing::ScratchDirectory dir;
   std::string root, program, dataFile, plainFile, imdFile;
   PrepConfiguration prep = testing::sampleFactors({"x1", "x2", "x3"});
   ScriptedDialogs dialogs;

@@ -6,8 +6,10 @@
 #include "gui/framework/panel.h"
 #include "prep/factor_uniform.h"
 #include "prep/prep_configuration.h"
+#include "platform/remembered_dirs.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -54,6 +56,25 @@ class ModalScript {
 
   std::vector<std::pair<std::string, std::function<void(Panel&)>>> actions_;
   ScopedModalHook hook_;
+};
+
+// A temporary directory for one test. The file browsers of the windows change the working
+// directory and remember directories: both are put back when the test ends.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : working_(std::filesystem::current_path()) { resetRememberedDirectories(); }
+  ~ScratchDirectory() {
+    resetRememberedDirectories();
+    std::filesystem::current_path(working_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  bool isValid() const { return directory_.isValid(); }
+  std::string path() const { return directory_.path().toStdString(); }
+
+ private:
+  QTemporaryDir directory_;
+  std::filesystem::path working_;
 };
 
 // A pre-processor section with uniform factors of the given names (no samples).

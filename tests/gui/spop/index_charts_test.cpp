@@ -85,7 +85,7 @@ TEST(IndexPie, SlicesKeepTheirValuesAndTheRest) {
 
   auto pie = indexPie({0.5, 0.2, 0.3}, QRect(100, 50, 200, 160), true, "FastPie");
   EXPECT_EQ(pie->name, "FastPie");
-  EXPECT_EQ(pie->box, QRectF(105, 70, 190, 100));
+  EXPECT_EQ(pie->box, QRectF(150, 70, 100, 100));  // a circle in the room (105, 70, 190, 100)
   ASSERT_EQ(pie->colours.size(), 3u);
   EXPECT_EQ(pie->colours[0], chartColorA(0));
   EXPECT_EQ(pie->colours[1], chartColorA(1));
@@ -138,7 +138,7 @@ TEST(IndexGraph, PlacesSeriesOnTheAxes) {
   EXPECT_EQ(graph.xScale()->origin, QPoint(60, 330));
   EXPECT_EQ(graph.yScale()->origin, QPoint(60, 330));
   EXPECT_EQ(graph.xScale()->length, 450 - 60 - 20);
-  EXPECT_EQ(graph.yScale()->length, 330 - 40 - 20);
+  EXPECT_EQ(graph.yScale()->length, 330 - 40 - 10);
   EXPECT_EQ(graph.xScale()->labels, (std::vector<std::string>{"", "y1", "y2", "y3", ""}));
   const IndexRange r = graph.range();
   EXPECT_NEAR(r.maximum, 1.1 * 0.5 + 0.1 * (1.1 * 0.5 - (-0.09)), 1e-12);
@@ -147,7 +147,7 @@ TEST(IndexGraph, PlacesSeriesOnTheAxes) {
 
   // Value v of output position q at (x0 + (q + 1) s, yz − v fy).
   const int s = (450 - 60 - 20) / 4;
-  const int ly = 330 - 40 - 20;
+  const int ly = 330 - 40 - 10;
   const int yz = zeroRow(330, ly, r);
   ASSERT_EQ(graph.markers().size(), 2u);
   const std::vector<QPointF> px = graph.markers()[0]->pixels();
@@ -184,7 +184,7 @@ TEST(IndexGraph, PlacesSeriesOnTheAxes) {
   p.legend->setGeometry(500, 60, 90, 200);
   graph.layout();
   EXPECT_EQ(graph.xScale()->length, 500 - 60 - 20);
-  EXPECT_EQ(graph.yScale()->length, 330 - 60 - 20);
+  EXPECT_EQ(graph.yScale()->length, 330 - 60 - 10);
   EXPECT_EQ(graph.range(), r);
   const int s2 = (500 - 60 - 20) / 4;
   EXPECT_NEAR(graph.markers()[0]->pixels()[0].x(), 60 + s2, 1e-9);

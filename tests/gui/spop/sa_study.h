@@ -136,6 +136,16 @@ inline std::unique_ptr<Configuration> makeSaStudy(SaDesign design,
   return study;
 }
 
+// A result whose values a test chooses: value `at` of entry `e` (the block of output o starts at
+// o times the values per output of the class).
+template <class Result>
+class ChosenResult : public Result {
+ public:
+  explicit ChosenResult(const Result& computed) : Result(computed) {}
+  void setValue(int e, std::size_t at, double v) { this->entries_[static_cast<std::size_t>(e)].values.at(at) = v; }
+  void setType(int e, int type) { this->entries_[static_cast<std::size_t>(e)].factorType = type; }
+};
+
 // A standard result whose values a test chooses.
 class ChosenStandardResult : public StandardResult {
  public:

@@ -1,0 +1,252 @@
+#include "gui/prep/factors/input_factors_controller.h"
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/message_output.h"
+#include "gui/framework/placement.h"
+#include "gui/prep/factors/input_factors_panel.h"
+#include "prep/factor.h"
+#include "prep/relation_factor.h"
+
+#include <fstream>
+
+namespace pyxtar {
+namespace {
+
+unsigned counter = 1;
+
+constexpr const char* kPlaceholderRefusal =
+    "   Factors of imported samples cannot be edited or inspected";
+
+}  // namespace
+
+unsigned nonameCounter() { return counter; }
+void resetNonameCounter() { counter = 1; }
+
+InputFactorsController::InputFactorsController(QWidget* parent, int demo) : demo_(demo) {
+  panel_ = std::make_unique<InputFactorsPanel>(
+      *this, PanelArgs{"InputFactors", "Input Factors Selection", std::nullopt, parent});
+  panel_->moveToScreen();
+}
+
+InputFactorsController::InputFactorsController(const FactorList& source, QWidget* parent, int demo)
+    : InputFactorsController(parent, demo) {
+  factors_ = source;
+}
+
+InputFactorsController::~InputFactorsController() { panel_.reset(); }
+
+int InputFactorsController::run() {
+  panel_->fillTable();
+  moveToScreenEdge(panel_.get(), Qt::AlignLeft, 50, 0);
+  return panel_->showModal();
+}
+
+void InputFactorsController::refusePlaceholder() {
+  InputFactorsPanel::BusyMark busy(*panel_);
+  errorBox(panel_.get(), kPlaceholderRefusal, "Error", Placement::Mouse);
+}
+
+int InputFactorsController::newFactor() {
+  if (demo_) return 0;
+  std::unique_ptr<Factor> candidate;
+  if (factors_.size() > 0) {
+    const Factor* last = factors_.getFactor(factors_.size() - 1);
+    // A placeholder of an imported sample has no editor: a new factor starts as a default Normal.
+    if (last->getTypeId() != kDummyFactor) candidate = last->clone();
+  }
+  if (!candidate) candidate = createFactor("Normal");
+  const std::string proposed = "noname" + std::to_string(counter);
+  candidate->setName(proposed);
+  candidate->setNote("");
+  const int result = editFactor(candidate, 0, 0);
+  if (result != 1) return result;
+  const bool kept = candidate->getName() == proposed;
+  auto node = std::make_unique<CorrelationNode>(
+      candidate->getName(), isStochasticTypeName(candidate->getTypeName()) ? 1 : 0, 0.0);
+  factors_.addFactor(std::move(candidate), std::move(node));
+  if (kept) ++counter;
+  modified_ = 1;
+  return 1;
+}
+
+int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int correlated,
+                                       int updateRelations) {
+  std::string nameCopy = factor->getName();
+  std::string noteCopy = factor->getNote();
+  const std::string entryName = nameCopy;
+  bool changed = false;
+  int result = 0;
+  int type = factor->getTypeId();
+  std::unique_ptr<FactorController> editor;
+  do {
+    editor.reset();
+    editor = factorControllers(type, FactorControllerArgs{panel_.get(), demo_, &factors_});
+    if (!editor) {
+      refusePlaceholder();
+      return 0;
+    }
+    if (!changed) editor->replaceFactor(factor.get(), 1);
+    editor->getFactor()->setName(nameCopy);
+    editor->getFactor()->setNote(noteCopy);
+    {
+      InputFactorsPanel::BusyMark busy(*panel_);
+      result = editor->showPanel();
+    }
+    if (result == 1) {
+      InputFactorsPanel::BusyMark busy(*panel_);
+      if (nameInUse(editor->getFactor()->getName())) {
+        result = 2;
+        errorBox(panel_.get(), "   The name of this factor is already in use", "Error: wrong name",
+                 Placement::Mouse);
+      }
+      if (correlated && editor->isRandom() == 0) {
+        result = 2;
+        errorBox(panel_.get(), "   Can't change to Constant\n or Relation a correlated factor",
+                 "Error", Placement::Mouse);
+      }
+      changed = true;
+    }
+    if (result == 2) {
+      nameCopy = editor->getName();
+      noteCopy = editor->getNote();
+      changed = true;
+    }
+    type = editor->getDistType();
+  } while (result == 2);
+  if (result == 1) {
+    const std::string finalName = editor->getFactor()->getName();
+    if (finalName != entryName && updateRelations) {
+      for (Factor* other : factors_.getFactors()) {
+        if (other->getTypeId() != kRelationFactor) continue;
+        auto* relation = static_cast<RelationFactor*>(other);
+        if (relation->references(entryName)) relation->renameReference(entryName, finalName);
+      }
+    }
+    factor = editor->cloneFactor();
+  }
+  editor.reset();
+  return result == 1 ? 1 : 0;
+}
+
+int InputFactorsController::modifyFactor(int index) {
+  if (index < 0 || index >= factors_.size()) return 0;
+  if (factors_.getFactor(index)->getTypeId() == kDummyFactor) {
+    refusePlaceholder();
+    return 0;
+  }
+  const int correlated = isCorrelated(index);
+  std::vector<double> savedRow;
+  const int k = factors_.getStochasticIndex(index);
+  if (k >= 0) {
+    const int m = factors_.getFactorCount();
+    for (int j = 0; j < m; ++j)
+      if (j != k) savedRow.push_back(factors_.getCorrelation(k, j));
+    savedRow.push_back(1.0);
+  }
+  std::unique_ptr<Factor> factor(factors_.getFactor(index));
+  std::unique_ptr<CorrelationNode> node(factors_.getNode(index));
+  factors_.removeFactor(index, 0);
+  const int result = editFactor(factor, correlated, 1);
+  node->name = factor->getName();
+  // The node follows the factor's type: a factor that became Constant or Relation is no longer
+  // offered to the correlation tree.
+  node->stochastic = isStochasticTypeName(factor->getTypeName()) ? 1 : 0;
+  factors_.addFactor(std::move(factor), std::move(node));
+  const int last = factors_.size() - 1;
+  if (factors_.isStochastic(last) == 1 && !savedRow.empty()) {
+    const int m = factors_.getFactorCount();
+    for (int j = 0; j < m && j < static_cast<int>(savedRow.size()); ++j)
+      factors_.setCorrelation(m - 1, j, savedRow[static_cast<std::size_t>(j)]);
+  }
+  factors_.moveFactor(last, index);
+  if (result == 1) modified_ = 1;
+  return result;
+}
+
+int InputFactorsController::deleteFactor(int index) {
+  if (index < 0 || index >= factors_.size()) return 0;
+  if (factors_.getCorrelationMethod() == kDependenceTree && isCorrelated(index)) return 0;
+  factors_.removeFactor(index, 1);
+  modified_ = 1;
+  return 1;
+}
+
+void InputFactorsController::clear() {
+  factors_.clear();
+  modified_ = 0;
+}
+
+int InputFactorsController::isCorrelated(int index) const {
+  const CorrelationNode* node = factors_.getNode(index);
+  if (node == nullptr) return 0;
+  return node->parent != nullptr || !node->children.empty() ? 1 : 0;
+}
+
+int InputFactorsController::nameInUse(const std::string& name) const {
+  for (const Factor* factor : factors_.getFactors())
+    if (factor->getName() == name) return 1;
+  return 0;
+}
+
+int InputFactorsController::correlate() {
+  const int result = correlationWindow(factors_, panel_.get(), [this](const CorrelationResult& confirmed) {
+    installCorrelation(factors_, confirmed);
+  });
+  if (result == 1) modified_ = 1;
+  return result;
+}
+
+int InputFactorsController::load(const std::string& fileName) {
+  lastError_.clear();
+  {
+    std::ifstream probe(fileName, std::ios::binary);
+    if (!probe) {
+      lastError_ = "Error opening factors file";
+      writeMessage(lastError_);
+      return 0;
+    }
+  }
+  clear();
+  std::string error;
+  const int result = loadFactorFile(fileName, factors_, error);
+  modified_ = 0;
+  if (result != 1) lastError_ = error;
+  return result;
+}
+
+int InputFactorsController::save(const std::string& fileName) {
+  lastError_.clear();
+  std::string error;
+  if (saveFactorFile(fileName, factors_, error) != 1) {
+    lastError_ = error;
+    writeMessage(error);
+    InputFactorsPanel::BusyMark busy(*panel_);
+    errorBox(panel_.get(), error, "Error", Placement::Mouse);
+    return 0;
+  }
+  modified_ = 0;
+  return 1;
+}
+
+int InputFactorsController::setDefaultTruncations(double left, double right) {
+  return TruncatedFactor::setDefaultTruncations(left, right);
+}
+
+int InputFactorsController::inspectFactor(int index) {
+  const Factor* factor = factors_.getFactor(index);
+  if (factor == nullptr) return 1;
+  std::unique_ptr<FactorController> editor =
+      factor->getTypeId() == kDummyFactor
+          ? nullptr
+          : factorControllers(factor->getTypeId(), FactorControllerArgs{panel_.get(), 0, &factors_});
+  if (!editor) {
+    refusePlaceholder();
+    return 1;
+  }
+  editor->replaceFactor(factor, 1);
+  InputFactorsPanel::BusyMark busy(*panel_);
+  editor->showInspector();
+  return 1;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,121 @@
+#include "gui/prep/main/prep_main_controller.h"
+
+#include "gui/framework/placement.h"
+#include "gui/prep/factors/input_factors_controller.h"
+#include "gui/prep/main/output_selection.h"
+#include "gui/prep/main/prep_main_panel.h"
+#include "gui/prep/main/vis_input_factors.h"
+#include "gui/prep/sampling/sampling_method_list.h"
+#include "prep/fast_sampling.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace pyxtar {
+
+std::vector<std::string> suitableMethods(int stochastic, int correlationMethod) {
+  std::vector<std::string> names;
+  if (stochastic <= 0) return names;
+  const int n = stochastic, k = correlationMethod;
+  if (k != kSteinSample) names.push_back("Random");
+  names.push_back("Latin Hypercube");
+  if ((k == kImanConover || k == kSteinSample) && n > 1) names.push_back("Replicated Latin Hypercube");
+  if (k != kSteinSample) names.push_back("Fixed samples");
+  if (k == kNoCorrelation) {
+    names.push_back("Morris");
+    if (n > 1) names.push_back("Fast");
+    if (n <= 370) names.push_back("QuasiRandom LpTau");
+    if (n <= 370 && n > 1) names.push_back("Sobol");
+  }
+  std::sort(names.begin(), names.end());  // byte order, whatever the locale
+  return names;
+}
+
+PrepMainController::PrepMainController(const PrepConfiguration& current, QWidget* parent,
+                                       int demoMode)
+    : demoMode_(demoMode), configuration_(std::make_unique<PrepConfiguration>(current)) {
+  panel_ = std::make_unique<PrepMainPanel>(
+      *this, PanelArgs{"Prep", "Statistical Pre Processor - Main Panel", std::nullopt, parent});
+  methods_ = std::make_unique<SamplingMethodList>(*configuration_, panel_.get());
+}
+
+PrepMainController::~PrepMainController() {
+  panel_.reset();
+  methods_.reset();
+  configuration_.reset();
+}
+
+int PrepMainController::run() {
+  panel_->moveToScreen();
+  return panel_->showModal();
+}
+
+int PrepMainController::editFactors(const FactorList* source, int demo) {
+  std::unique_ptr<InputFactorsController> editor =
+      source != nullptr ? std::make_unique<InputFactorsController>(*source, panel_.get(), demo)
+                        : std::make_unique<InputFactorsController>(panel_.get(), demo);
+  editor->factorControllers = factorControllers;
+  editor->correlationWindow = correlationWindow;
+  const int result = editor->run();
+  // Assigned into the same list object: the sampling designs keep a pointer to it.
+  if (result == 1) configuration_->getFactors() = editor->getFactors();
+  return result;
+}
+
+int PrepMainController::create() { return editFactors(nullptr, 0); }
+
+int PrepMainController::modify() { return editFactors(&configuration_->getFactors(), demoMode_); }
+
+int PrepMainController::inputSelection(const std::string& path) {
+  FactorList loaded;
+  std::string error;
+  if (loadFactorFile(path, loaded, error) != 1) return 0;
+  configuration_->getFactors() = loaded;
+  return 1;
+}
+
+int PrepMainController::outputSelection(const std::string& path) {
+  std::error_code error;
+  // A directory opens for reading but can never hold the samples.
+  if (path.empty() || std::filesystem::is_directory(path, error)) return 0;
+  bool exists = static_cast<bool>(std::ifstream(path, std::ios::binary));
+  if (!exists) {
+    std::ofstream created(path, std::ios::binary);
+    if (!created) return 0;
+  }
+  configuration_->setSampleFileName(path);
+  return 1;
+}
+
+int PrepMainController::setting() {
+  OutputSelectionController ordering(configuration_->getFactors(),
+                                     configuration_->getSamples().getOrdering(), panel_.get());
+  const int result = ordering.run();
+  if (result == 1) {
+    if (ordering.isChanged()) configuration_->getFactors() = ordering.getFactors();
+    configuration_->getSamples().setOrdering(ordering.selectedOrdering());
+  }
+  return result;
+}
+
+int PrepMainController::specify(const std::string& methodName) {
+  const int i = methods_->indexOf(methodName);
+  const int result = i < 0 ? 0 : methods_->edit(i);
+  if (result != 1) return result;
+  SamplingMethod* method = methods_->getMethod(i);
+  const FactorList& factors = configuration_->getFactors();
+  method->setFactorCount(factors.size());
+  if (auto* fast = dynamic_cast<FastSampling*>(method))
+    fast->setStochasticCount(factors.getFactorCount());
+  configuration_->setSamplingMethod(method);
+  return 1;
+}
+
+void PrepMainController::visualize() {
+  VisInputFactorsController overview(&configuration_->getFactors(), panel_.get());
+  overview.factorControllers = factorControllers;
+  overview.run();
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,23 @@
+#pragma once
+// Chart pieces shared by the two uncertainty windows: the curve of a function, the chart kind of a
+// drawing shape, the scales and their fit to the plotted values.
+
+#include "gui/framework/chart.h"
+#include "gui/spop/ua_controllers.h"
+
+#include <memory>
+#include <string>
+
+namespace pyxtar {
+
+// The data set of a function: 0 frequency, 1 cumulative, 2 inverse cumulative.
+const UaDataSet& uaCurveOf(const UaCurveSets& sets, int function);
+// The chart of a shape: 0 histogram (stair), 1 area (filled polygon), 2 outline (polyline).
+SeriesChart::Kind uaChartKind(int shape);
+// A scale with sub-steps, labels printed with `format`.
+std::unique_ptr<Scale> makeUaScale(Scale::Orientation orientation, std::string format);
+// Fits the charts of the area to the plot rectangle and lays both scales along its left and
+// bottom edges over the ranges of the values; a horizontal step is about `stepWidth` pixels.
+void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepWidth);
+
+}  // namespace pyxtar
