@@ -102,4 +102,22 @@ void BM_SampleFileWriteRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Writing the sample file alone: 1e6 x 10 uniform values.
+void BM_SampleFileWrite(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  PrepConfiguration prep;
+  buildStudy(prep, rows, 10, "Uniform", false);
+  if (!drive(prep)) {
+    state.SkipWithError("generation failed");
+    return;
+  }
+  const std::string path = (std::filesystem::temp_directory_path() / "pyxtar_bench_write.sam").string();
+  for (auto _ : state) {
+    if (!prep.saveSampleFile(path)) state.SkipWithError("save failed");
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
+}
+BENCHMARK(BM_SampleFileWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 }  // namespace
