@@ -81,6 +81,18 @@ BENCHMARK(BM_LatinNormal)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The normal mapping on 1, 3 and 8 threads (thread scaling; same values on each).
+void BM_LatinNormalThreads(benchmark::State& state) {
+  setMappingThreads(static_cast<int>(state.range(3)));
+  runGeneration(state, "Normal");
+  setMappingThreads(0);
+}
+BENCHMARK(BM_LatinNormalThreads)
+    ->ArgsProduct({{1000000}, {10}, {0}, {1, 3, 8}})
+    ->ArgNames({"N", "k", "correlated", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void BM_SampleFileWriteRead(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   PrepConfiguration prep;

@@ -774,3 +774,40 @@ TEST_F(GenerationTest, ExternalSamples) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The values of every column, mapped on one thread and on several, are the same to the bit.
+TEST_F(GenerationTest, MappingThreadsNeverChangeTheSample) {
+  std::vector<std::vector<double>> first;
+  for (int threads : {1, 3, 8}) {
+    resetUniformRandomForTesting();
+    setMappingThreads(threads);
+    PrepConfiguration prep;
+    for (const char* type : {"Normal", "LogNormal", "Uniform", "Gamma", "Beta", "Weibull", "Triangular"}) {
+      add(prep.getFactors(), type, std::string("x") + type);
+    }
+    LatinSampling latin;
+    latin.setExecutions(50000);
+    latin.setSeed(-5);
+    prep.setSamplingMethod(&latin);
+    // The design in one step, the mapping of each factor's whole column in the next.
+    ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+    ASSERT_EQ(prep.generateStep(50), 50) << prep.getErrorText();
+    ASSERT_EQ(prep.generateStep(100), 100) << prep.getErrorText();
+    std::vector<std::vector<double>> columns;
+    for (int c = 0; c < prep.getFactors().size(); ++c) columns.push_back(column(prep.getSamples(), c));
+    if (first.empty()) {
+      first = columns;
+      continue;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      EXPECT_TRUE(columns[c] == first[c]) << threads << " threads, column " << c;
+    }
+  }
+  setMappingThreads(0);
+}
+
+}  // namespace
+}  // namespace pyxtar
