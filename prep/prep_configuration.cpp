@@ -51,6 +51,10 @@ void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {
   method_ = method->clone();
 }
 
+std::string PrepConfiguration::storageReason() const {
+  return samples_->hasStorageFailed() ? "\n" + samples_->getStorageError() : std::string();
+}
+
 int PrepConfiguration::setSampleFileName(const std::string& name) {
   if (hasLineBreak(name)) {
     errorText_ = "Incorrect file name";
@@ -100,6 +104,10 @@ int PrepConfiguration::generateStep(int target) {
   const int n = factors_->size();
   if (target <= 50) {
     const float reached = method_->generate(static_cast<float>(target), *samples_, *factors_);
+    if (samples_->hasStorageFailed()) {
+      fail("The sampling method did not complete the design: generation aborted" + storageReason());
+      return -1;
+    }
     if (reached < 0.0f) {
       errorText_ = method_->getErrorText();
       return -1;
@@ -109,7 +117,8 @@ int PrepConfiguration::generateStep(int target) {
   if (method_->getMethodCode() == kFixedSampling) return 100;
   const int rows = method_->getExecutions();
   if (samples_->getLineCount() < rows) {
-    fail("The sampling method did not complete the design: generation aborted");
+    fail("The sampling method did not complete the design: generation aborted" +
+         storageReason());
     return -1;
   }
   if (currentFactor_ == -1) currentFactor_ = currentSample_ = 0;
@@ -272,7 +281,7 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
   useClassicLocale(in);
   read(in);
   if (in.fail()) {
-    errorText_ = "Error reading sample file";
+    errorText_ = "Error reading sample file" + storageReason();
     return 0;
   }
   return 1;

@@ -68,6 +68,8 @@ class PrepConfiguration {
  private:
   void copyFrom(const PrepConfiguration& other);
   int fail(const std::string& message);
+  // "\n" and the sample storage's own error text (a full temporary disk), or "" when it has none.
+  std::string storageReason() const;
 
   std::unique_ptr<FactorList> factors_;
   std::unique_ptr<SamplingMethod> method_;

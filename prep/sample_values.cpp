@@ -43,6 +43,10 @@ int SampleValues::openFiles() const {
 
 int SampleValues::fileError(const TempFile& file) const {
   errorText_ = file.errorText();
+  if (!storageFailed_) {
+    storageFailed_ = true;
+    storageError_ = errorText_;
+  }
   return 0;
 }
 
@@ -71,6 +75,8 @@ int SampleValues::clear() {
   staleInLineFile_.clear();
   lineFileStale_ = false;
   errorText_ = "No errors";
+  storageFailed_ = false;
+  storageError_.clear();
   for (TempFile* file : {&lineFile_, &columnFile_}) {
     if (file->isOpen() && !file->truncate()) file->remove();  // made again below
   }
@@ -232,6 +238,7 @@ int SampleValues::refreshLineFile() const {
 }
 
 int SampleValues::switchTo(int representation) const {
+  if (storageFailed_) return 0;
   if (representation == representation_) return 1;
   if (representation == 1) {
     if (modified_ && !flushWindow()) return 0;
@@ -278,7 +285,7 @@ int SampleValues::appendLine(const double* values) {
     errorText_ = "Too many lines";
     return 0;
   }
-  if (!switchTo(0)) return 0;
+  if (!switchTo(0)) return 0;  // also after a storage failure
   const int n = lineCount_;
   if (n > lastCachedLine_ || n < firstCachedLine_) {
     if (modified_ && !flushWindow()) return 0;
@@ -461,7 +468,15 @@ int SampleValues::read(std::istream& in) {
   // The rest of the last line; a text that ends right after its last value is complete too.
   if (in.good() && in.peek() != std::char_traits<char>::eof()) skipLine(in);
   if (in.fail() || in.bad()) {
+    // The reason of a storage failure (a full temporary disk) outlives the clearing.
+    const bool storageFailed = storageFailed_;
+    const std::string reason = storageFailed_ ? storageError_ : errorText_;
     clear();
+    errorText_ = reason;
+    if (storageFailed) {
+      storageFailed_ = true;
+      storageError_ = reason;
+    }
     return 0;
   }
   return 1;

@@ -78,6 +78,10 @@ class SampleValues {
   int getLinesPerBlock() const { return linesPerBlock_; }
   const std::string& getErrorText() const { return errorText_; }
   void setErrorText(const std::string& text) { errorText_ = text; }
+  // After a failed read or write of the temporary files (a full disk) every access fails until the
+  // matrix is cleared; the first failure's text says why.
+  bool hasStorageFailed() const { return storageFailed_; }
+  const std::string& getStorageError() const { return storageError_; }
   const std::string& getLineFileName() const { return lineFile_.path(); }
   const std::string& getColumnFileName() const { return columnFile_.path(); }
 
@@ -106,6 +110,10 @@ class SampleValues {
   mutable std::vector<double> cache_;
   mutable std::string errorText_ = "No errors";
   mutable bool modified_ = false;
+  // Set by the first failed read or write of the temporary files (a full disk): every later access
+  // fails at once, without further I/O, and the failure's text is kept.
+  mutable bool storageFailed_ = false;
+  mutable std::string storageError_;
   mutable int representation_ = 0;
   mutable int cachedColumn_ = -1;
   // Columns whose values in the line file are out of date (the column file holds them).

@@ -397,11 +397,12 @@ int InternalModel::evaluate(std::span<const double> inputs, std::span<double> ou
       outputs.size() < static_cast<std::size_t>(getOutputCount())) {
     return fail(kEvaluationError);
   }
-  // Every row starts from an empty symbol table: results never depend on earlier rows or on
-  // other users of the language.
-  symbolTable().clear();
   std::string program;
   for (std::size_t i = 0; i < expressions_.size(); ++i) {
+    // Every expression starts from an empty symbol table: results never depend on earlier rows or
+    // on other users of the language, and the table holds only the names this expression reads
+    // (a model may have more factors and expressions together than the table has room for).
+    symbolTable().clear();
     ModelExpressionEntry& e = expressions_[i];
     double value = 0.0;
     if (!evaluationProgram(static_cast<int>(i), inputs, program) ||

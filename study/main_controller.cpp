@@ -181,7 +181,11 @@ int MainController::loadSampleFile(const std::string& path) {
   if (busy_) return 0;
   PrepConfiguration loaded;
   if (!loaded.loadSampleFile(path)) {
-    ui_.error("Error reading samples file");
+    // The reader's text after its first line says why, when the storage failed (a full disk).
+    const std::string& text = loaded.getErrorText();
+    const std::size_t reason = text.find('\n');
+    ui_.error("Error reading samples file" +
+              (reason == std::string::npos ? std::string() : text.substr(reason)));
     return 0;
   }
   configuration_.setPrep(loaded);

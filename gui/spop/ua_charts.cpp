@@ -1,5 +1,7 @@
 #include "gui/spop/ua_charts.h"
 
+#include "platform/number_format.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,18 +31,38 @@ std::unique_ptr<Scale> makeUaScale(Scale::Orientation orientation, std::string f
   return scale;
 }
 
+namespace {
+
+// Between half of `most` and `most` steps, the count whose step value prints shortest (the larger
+// count on a tie), so that a range of 1 is cut in fifths rather than ninths.
+int roundSteps(double range, int most) {
+  most = std::max(2, most);
+  int best = most;
+  std::size_t bestLength = std::string::npos;
+  for (int n = most; n >= std::max(2, most / 2); --n) {
+    const std::size_t length = formatNumber("%.6g", range / n).size();
+    if (length < bestLength) {
+      best = n;
+      bestLength = length;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepWidth) {
   const auto [xmin, xmax, ymin, ymax] = area.fitSeries(plot);
   horizontal.origin = plot.bottomLeft().toPoint();
   horizontal.length = static_cast<int>(std::lround(plot.width()));
   horizontal.minimum = xmin;
   horizontal.maximum = xmax;
-  horizontal.steps = std::max(2, static_cast<int>(plot.width() / stepWidth));
+  horizontal.steps = roundSteps(xmax - xmin, static_cast<int>(plot.width() / stepWidth));
   vertical.origin = plot.bottomLeft().toPoint();
   vertical.length = static_cast<int>(std::lround(plot.height()));
   vertical.minimum = ymin;
   vertical.maximum = ymax;
-  vertical.steps = std::max(2, static_cast<int>(plot.height() / 40));
+  vertical.steps = roundSteps(ymax - ymin, static_cast<int>(plot.height() / 40));
   area.update();
 }
 

@@ -17,7 +17,7 @@ namespace pyxtar {
 namespace {
 
 // Room of the scales' labels inside the plot rectangle of the chart area.
-constexpr int kLabelsLeft = 48;
+constexpr int kLabelsLeft = 58;
 constexpr int kLabelsBottom = 22;
 constexpr int kLabelsTop = 8;
 constexpr int kLabelsRight = 12;

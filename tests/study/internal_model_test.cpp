@@ -334,6 +334,27 @@ TEST(InternalModel, AtMostFiveHundredExpressions) {
   EXPECT_EQ(back.getErrorText(), "Error reading number of outputs variables!");
 }
 
+// More factors and expressions together than the symbol table holds names: each expression
+// reads a factor and the expression before it.
+TEST(InternalModel, ModelsLargerThanTheSymbolTableEvaluate) {
+  InternalModel m;
+  constexpr int kFactors = 250, kExpressions = 300;
+  for (int f = 0; f < kFactors; ++f) ASSERT_EQ(m.addFactor("x" + std::to_string(f)), 1);
+  for (int i = 0; i < kExpressions; ++i) {
+    std::string text = "x" + std::to_string(i % kFactors);
+    if (i > 0) text += " + e" + std::to_string(i - 1);
+    ASSERT_EQ(m.addExpression(i, "e" + std::to_string(i), text, 1), 1) << i << ": " << m.getErrorText();
+  }
+  std::vector<double> inputs(kFactors), out(kExpressions);
+  for (int f = 0; f < kFactors; ++f) inputs[f] = f + 0.5;
+  ASSERT_EQ(m.evaluate(inputs, out), 1) << m.getErrorText();
+  double sum = 0;
+  for (int i = 0; i < kExpressions; ++i) {
+    sum += inputs[i % kFactors];
+    EXPECT_EQ(out[i], sum) << i;
+  }
+}
+
 TEST(InternalModel, FileRoundTrip) {
   InternalModel m = makeModel({"a", "b", "unused"},
                               {{"s", "a + b", 0}, {"y", "s * 2", 1}, {"z", "fabs(b) / 2", 1}});

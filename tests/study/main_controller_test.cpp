@@ -481,3 +481,45 @@ TEST_F(MainControllerTest, ConfigDatIsWrittenWhenTheControllerGoes) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// A full temporary disk (here: a file-size limit on the process) keeps the messages' first lines
+// and names the system's reason on the next one.
+TEST_F(MainControllerTest, AFullTemporaryDiskIsNamedInTheMessages) {
+  constexpr int kRows = 400000;  // 6.4 MB of sample storage, far beyond the memory window
+  PrepConfiguration big = testing::makePrep(kRows, file("big.sam"));
+  ASSERT_EQ(testing::generate(big), 1);
+  ASSERT_EQ(big.saveSampleFile(file("big.sam")), 1);
+  const std::string reason = "File too large";
+  {
+    SCOPED_TRACE("generation");
+    auto c = make();
+    ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    c->getConfiguration().getPrep().getMethod()->setExecutions(kRows);
+    FileSizeLimit full(1 << 20);
+    EXPECT_EQ(c->generateSamples(), 0);
+    ASSERT_EQ(ui_.messages().size(), 1u);
+    const std::string text = ui_.messages()[0];
+    const std::string first =
+        "message error [Error] The sampling method did not complete the design: generation aborted\n";
+    EXPECT_EQ(text.substr(0, first.size()), first) << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+  }
+  {
+    SCOPED_TRACE("load");
+    ui_ = ScriptedStudyUi();
+    auto c = make();
+    FileSizeLimit full(1 << 20);
+    EXPECT_EQ(c->loadSampleFile(file("big.sam")), 0);
+    ASSERT_EQ(ui_.messages().size(), 1u);
+    const std::string text = ui_.messages()[0];
+    const std::string first = "message error [Error] Error reading samples file\n";
+    EXPECT_EQ(text.substr(0, first.size()), first) << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -30,6 +30,7 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 namespace pyxtar {
@@ -754,6 +755,10 @@ TEST_F(UaWindowsTest, Grabs) {
   panel.resize(900, 520);
   QApplication::processEvents();
   panel.grab().save(out + "/graphs_wide.png");
+  panel.runCallback("cumulative");
+  panel.runCallback("outline");
+  QApplication::processEvents();
+  panel.grab().save(out + "/graphs_cumulative.png");
   ScriptedDialogs dialogs;
   dialogs.answerFile((out + "/graphs.ps").toStdString());
   panel.runCallback("saveImg");
@@ -781,6 +786,35 @@ TEST_F(UaWindowsTest, Grabs) {
   setting.show();
   QApplication::processEvents();
   setting.grab().save(out + "/setting.png");
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// An output without a single finite value, and one whose values are all equal, are drawn and
+// shown without trouble.
+TEST_F(UaWindowsTest, OutputsWithoutSpreadOrValuesOpenSafely) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  UaResults results = uaResultsOf({"none", "flat"}, {std::vector<double>(20, nan), std::vector<double>(20, 3.0)});
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs({0, 1});
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  for (const SeriesChart* curve : panel.curves())
+    for (QPointF p : curve->data) EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+  panel.show();
+  EXPECT_FALSE(panel.grab().isNull());
+  panel.hide();
+  for (int output = 0; output < 2; ++output) {
+    SingleWindow window(results, output);
+    window.panel().show();
+    EXPECT_FALSE(window.panel().grab().isNull());
+    window.panel().runCallback("boundSet");
+    window.panel().hide();
+  }
 }
 
 }  // namespace
