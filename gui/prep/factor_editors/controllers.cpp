@@ -581,7 +581,7 @@ int UniformFactorController::readPanel() {
   f.clearIntervals();
   if (!takeNameAndNote(Report::Box)) return 0;
   auto refuseBox = [this](const std::string& text) { return refuse(text, Report::Box); };
-  const int ok = getDistType() == kLogUniformFactor || kind().typeId == kLogUniformFactor
+  const int ok = kind().typeId == kLogUniformFactor
                      ? readIntervals<LogInterval>(*this, f, rows(), refuseBox)
                      : readIntervals<Interval>(*this, f, rows(), refuseBox);
   return ok ? accepted() : 0;

@@ -189,7 +189,7 @@ RelationPanel::RelationPanel(EditorController* controller, const PanelArgs& args
   ui.TeRelation->setText("\n");
   ui.TeRelation->setCursorAt(1, 0);
   ui.TeRelation->installEventFilter(this);
-  ui.TNote->installEventFilter(this);
+  ui.TeRelation->setFocus();
 }
 
 RelationFactorController& RelationPanel::relation() const {

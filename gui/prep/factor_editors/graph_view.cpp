@@ -66,7 +66,13 @@ void GraphView::rebuild() {
       points->markerSize = 4;
       points->colour = colourFromBytes(0xD5, 0xEA, 0xFF);
       points->name = "points";
+      // A gray outline keeps the light diamonds visible on the white background.
+      auto outline = std::make_unique<SeriesChart>(*points);
+      outline->marker = MarkerShape::Diamond;
+      outline->colour = x11Colour("gray");
+      outline->name = "pointOutlines";
       set.add(std::move(points));
+      set.add(std::move(outline));
     } else {
       auto filled = std::make_unique<SeriesChart>();
       filled->kind = SeriesChart::Kind::Polygon;

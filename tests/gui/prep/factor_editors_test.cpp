@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QProcess>
 #include <QScreen>
 
 #include <cmath>
@@ -15,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../framework/gui_test_support.h"
+#include "tests/gui/framework/gui_test_support.h"
 #include "gui/framework/chart.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/eps_device.h"
@@ -179,7 +180,7 @@ TEST_F(FactorEditorsTest, OkCancelOtherKindAndDemoMode) {
       runPanel(*c, [&](Panel& p) {
         EXPECT_NE(p.windowTitle().toStdString().find("(Demo mode)"), std::string::npos);
         EXPECT_FALSE(p.isSensitive("ODistType"));
-        if (p.gadget<QPushButton>("BAdd")) EXPECT_FALSE(p.isSensitive("BAdd"));
+        if (p.gadget<QPushButton>("BAdd")) { EXPECT_FALSE(p.isSensitive("BAdd")); }
       });
     }
   }
@@ -290,8 +291,9 @@ TEST_F(FactorEditorsTest, ReadPanelRefusalsReportTheKindsTexts) {
       EXPECT_EQ(label, k.message);
     }
     // Partial storing: the note is stored before the values (not for a refused name).
-    if (std::string(k.entries.front().first) != "TName" && k.typeId != kConstantFactor)
+    if (std::string(k.entries.front().first) != "TName" && k.typeId != kConstantFactor) {
       EXPECT_EQ(c->getFactor()->getNote(), "kept note");
+    }
   }
 }
 
@@ -431,15 +433,15 @@ TEST(DistributionGraph, NumericCases) {
     const GraphModel g = computeGraph(*k.factor, k.occasion);
     EXPECT_EQ(g.shown, k.shown);
     EXPECT_NEAR(g.labelLo, k.labelLo, 1e-4 * (1 + std::fabs(k.labelLo)));
-    if (!std::isnan(k.labelHi)) EXPECT_NEAR(g.labelHi, k.labelHi, 1e-4 * (1 + std::fabs(k.labelHi)));
-    if (k.xLabels > 0) EXPECT_EQ(g.xLabels, k.xLabels);
-    if (k.xFormat) EXPECT_EQ(g.xFormat, k.xFormat);
-    if (!std::isnan(k.top)) EXPECT_NEAR(g.top, k.top, 1e-4 * k.top);
-    if (k.yFormat) EXPECT_EQ(g.yFormat, k.yFormat);
+    if (!std::isnan(k.labelHi)) { EXPECT_NEAR(g.labelHi, k.labelHi, 1e-4 * (1 + std::fabs(k.labelHi))); }
+    if (k.xLabels > 0) { EXPECT_EQ(g.xLabels, k.xLabels); }
+    if (k.xFormat) { EXPECT_EQ(g.xFormat, k.xFormat); }
+    if (!std::isnan(k.top)) { EXPECT_NEAR(g.top, k.top, 1e-4 * k.top); }
+    if (k.yFormat) { EXPECT_EQ(g.yFormat, k.yFormat); }
     // Never a non-finite value for the painter, never a non-positive top.
     EXPECT_TRUE(std::isfinite(g.top) && g.top > 0);
     for (float y : g.y) ASSERT_TRUE(std::isfinite(y));
-    if (k.factor->getTypeId() != kDiscreteFactor && g.shown) EXPECT_EQ(g.x.size(), 7500u);
+    if (k.factor->getTypeId() != kDiscreteFactor && g.shown) { EXPECT_EQ(g.x.size(), 7500u); }
   }
 }
 
@@ -486,6 +488,37 @@ TEST_F(FactorEditorsTest, TheNormalCurveMapsOntoThePlotAndFollowsAResize) {
   EXPECT_EQ(image.pixelColor(centre.toPoint()), colourFromBytes(0xD5, 0xEA, 0xFF));
   EXPECT_EQ(image.pixelColor(view.mapping().toPixel(-3.5, 0.3).toPoint()), QColor(Qt::white));
 }
+
+#ifdef PYXTAR_GHOSTSCRIPT
+TEST_F(FactorEditorsTest, TheGraphDumpedAsEpsShowsTheFilledCurve) {
+  ChartArea area;
+  area.resize(400, 300);
+  GraphView view(&area);
+  view.show(computeGraph(NormalFactor(), GraphOccasion::PanelBuilt));
+  const QString dir = QDir::tempPath() + QString("/pyxtar_editors_eps_%1").arg(::getpid());
+  QDir().mkpath(dir);
+  {
+    EpsDevice eps(QSizeF(400, 300));
+    ASSERT_TRUE(eps.open((dir + "/graph.eps").toStdString()));
+    area.render(&eps);
+    ASSERT_TRUE(eps.close());
+  }
+  QProcess gs;
+  gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=png16m", "-r72", "-g400x300",
+                                "-o", dir + "/graph.png", dir + "/graph.eps"});
+  ASSERT_TRUE(gs.waitForFinished(30000));
+  QImage page(dir + "/graph.png");
+  ASSERT_FALSE(page.isNull());
+  const ValueMapping m = view.mapping();
+  const QColor under = page.pixelColor(m.toPixel(0, 0.2).toPoint());
+  EXPECT_NEAR(under.red(), 0xD5, 3);
+  EXPECT_NEAR(under.green(), 0xEA, 3);
+  EXPECT_NEAR(under.blue(), 0xFF, 3);
+  EXPECT_EQ(page.pixelColor(m.toPixel(-3.5, 0.3).toPoint()), QColor(Qt::white));
+  EXPECT_EQ(page.pixelColor(m.toPixel(3.5, 0.3).toPoint()), QColor(Qt::white));
+  QDir(dir).removeRecursively();
+}
+#endif
 
 // ---- tables and the tabulated values file ------------------------------------------------------
 
