@@ -9,6 +9,7 @@
 #include "gui/spop/sa_morris_panel.h"
 #include "gui/spop/sa_random_select_panel.h"
 #include "gui/spop/sa_sobol_panel.h"
+#include "gui/spop/spop_controller.h"
 #include "gui/spop/ua_controllers.h"
 #include "platform/remembered_dirs.h"
 
@@ -61,10 +62,8 @@ const StageDirectory& spopStage() {
 void installSpopWindows() {
   // --- post-processor main window -------------------------------------------------------------
   studyWindows().postProcessor = [](QWidget* owner, Configuration& study, int demoMode) {
-    (void)owner;
-    (void)study;
-    (void)demoMode;
-    writeMessage(" The post-processor main window is not available");
+    SpopController controller(study, owner, demoMode);
+    controller.run();
   };
 
   // --- uncertainty analysis -------------------------------------------------------------------
