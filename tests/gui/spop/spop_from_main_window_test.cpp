@@ -1,16 +1,19 @@
 // The post-processor reached from the main window on a loaded demo: "Analyse" opens it on the
 // study, what the user adds belongs to the study (saved with the project and read back), and only
-// a change makes the study unsaved.
+// a change makes the study unsaved; its analyses open the result windows the program installs.
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/main/controller_study.h"
+#include "gui/framework/message_output.h"
 #include "gui/main/main_panel.h"
 #include "gui/spop/select_variable_panel.h"
 #include "gui/spop/selection_names.h"
+#include "gui/spop/spop_controller.h"
 #include "gui/spop/spop_main_panel.h"
 #include "gui/spop/spop_windows.h"
 #include "study/demo_install.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/spop/spop_fixture.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -137,6 +140,38 @@ TEST_F(SpopFromMainWindowTest, LevelETimeSeriesAtChosenTimes) {
   configuration().getSpop().clearSelected();
   ASSERT_EQ(panel->study().loadConfiguration(main + "/levele.psc"), 1);
   EXPECT_EQ(configuration().getSpop().getSelection(), expected);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// "sa" and "ua" of the main window open the result windows that the program installs.
+TEST(SpopResultWindows, AnalysesOpenTheInstalledWindows) {
+  testing::testApplication();
+  installSpopWindows();
+  ScriptedDialogs dialogs;
+  auto study = testing::scalarStudy();
+  study->getSpop().addSelected("Y1");
+  study->getSpop().addSelected("Y1 + Y2");
+  SpopController controller(*study, nullptr, 0);
+  std::vector<std::string> opened;
+  ScopedModalHook hook([&](QWidget* window) {
+    opened.push_back(window->windowTitle().toStdString());
+    window->hide();
+  });
+  MessageCapture capture;
+  controller.panel().runCallback("sa");
+  controller.panel().runCallback("ua");
+  ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "Sensitivity Analysis");
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines()[0];
+  EXPECT_EQ(study->getSpop().getUaResults().getVariableCount(), 2);
+  ASSERT_NE(study->getSpop().getResult(), nullptr);
+  EXPECT_EQ(study->getSpop().isModified(), 0);  // computed by "sa"
 }
 
 }  // namespace
