@@ -13,6 +13,7 @@
 #include "prep/factor_list.h"
 #include "prep/latin_sampling.h"
 #include "prep/prep_configuration.h"
+#include "prep/sobol_sampling.h"
 
 namespace {
 
@@ -92,6 +93,29 @@ BENCHMARK(BM_LatinNormalThreads)
     ->ArgNames({"N", "k", "correlated", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A whole Sobol' generation (cheap design, base size 2^15, 8 uniform factors: 589,824 rows),
+// design and mapping, no file.
+void BM_SobolUniform(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    for (int i = 0; i < 8; ++i) {
+      auto factor = createFactor("Uniform");
+      factor->setName("x" + std::to_string(i));
+      prep.getFactors().addFactor(std::move(factor));
+    }
+    SobolSampling sobol;
+    sobol.setDesignKind(1);
+    sobol.setBaseSize(1 << 15);
+    sobol.setExecutions(static_cast<int>(sobol.layoutRows(8)));
+    prep.setSamplingMethod(&sobol);
+    state.ResumeTiming();
+    if (!drive(prep)) state.SkipWithError(prep.getErrorText().c_str());
+    benchmark::DoNotOptimize(prep.getSamples().getLineCount());
+  }
+}
+BENCHMARK(BM_SobolUniform)->Unit(benchmark::kMillisecond);
 
 void BM_SampleFileWriteRead(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));

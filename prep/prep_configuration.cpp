@@ -201,8 +201,20 @@ int PrepConfiguration::generateStep(int target) {
       if (discrete) {
         for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
       } else {
-        mapValues(*continuous, column + s, stop - s);
-        s = stop;
+        // Values the design copied from an earlier row take that row's mapped value; the
+        // rest are mapped in runs.
+        while (s < stop) {
+          const int source = method_->copiedFrom(f, s);
+          if (source >= 0 && source < s) {
+            column[s] = column[source];
+            ++s;
+            continue;
+          }
+          int end = s + 1;
+          while (end < stop && method_->copiedFrom(f, end) < 0) ++end;
+          mapValues(*continuous, column + s, end - s);
+          s = end;
+        }
       }
     } else if (relation) {
       auto* relationFactor = static_cast<RelationFactor*>(factor);

@@ -24,6 +24,7 @@
 #include "prep/prep_configuration.h"
 #include "prep/random_sampling.h"
 #include "prep/relation_factor.h"
+#include "prep/sobol_sampling.h"
 
 namespace pyxtar {
 namespace {
@@ -807,6 +808,47 @@ TEST_F(GenerationTest, MappingThreadsNeverChangeTheSample) {
     }
   }
   setMappingThreads(0);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// Sobol' rows copied from A and B take the mapped values of their sources: every value equals the
+// inverse cumulative of its design value, for the cheap and the full design.
+TEST_F(GenerationTest, SobolCopiesTakeTheMappedValuesOfTheirSources) {
+  for (int kind : {1, 3}) {
+    PrepConfiguration prep;
+    for (const char* type : {"Normal", "Uniform", "Constant", "Beta", "LogUniform"}) add(prep.getFactors(), type, std::string("x") + type);
+    SobolSampling sobol;
+    sobol.setDesignKind(kind);
+    sobol.setOrder(2);
+    sobol.setBaseSize(300);
+    sobol.setExecutions(static_cast<int>(sobol.layoutRows(4)));
+    prep.setSamplingMethod(&sobol);
+    ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+    ASSERT_EQ(prep.generateStep(50), 50) << prep.getErrorText();
+    std::vector<std::vector<double>> design;
+    for (int c = 0; c < 5; ++c) design.push_back(column(prep.getSamples(), c));
+    // Mapped in many small steps, so that copies and their sources fall in different steps.
+    for (int target = 51; target <= 100; ++target) ASSERT_GE(prep.generateStep(target), target) << prep.getErrorText();
+    for (int c = 0; c < 5; ++c) {
+      const std::vector<double> mapped = column(prep.getSamples(), c);
+      ASSERT_EQ(mapped.size(), design[static_cast<std::size_t>(c)].size());
+      auto* factor = dynamic_cast<ContinuousFactor*>(prep.getFactors().getFactor(c));
+      if (c == 2 || factor == nullptr) {
+        EXPECT_TRUE(mapped == design[static_cast<std::size_t>(c)]) << c;
+        continue;
+      }
+      ASSERT_EQ(factor->buildCumulativeTable(), 1);
+      std::vector<double> expected = design[static_cast<std::size_t>(c)];
+      factor->inverseCumulatives(expected.data(), static_cast<int>(expected.size()));
+      factor->clearCumulativeTable();
+      EXPECT_TRUE(mapped == expected) << kind << " column " << c;
+    }
+  }
 }
 
 }  // namespace
