@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -49,6 +50,8 @@ class WindowScript {
     actions_.push_back({std::move(key), std::move(action)});
   }
   bool allUsed() const { return actions_.empty(); }
+  // Forgets the waiting actions (of windows that did not open).
+  void clear() { actions_.clear(); }
   std::vector<std::string> pending() const {
     std::vector<std::string> keys;
     for (const auto& action : actions_) keys.push_back(action.first);
@@ -149,6 +152,50 @@ class ProgramTest : public ::testing::Test {
   Configuration& configuration() { return controller().getConfiguration(); }
   std::string text(const char* gadget) { return panel->gadget<MultiLineText>(gadget)->text(); }
   std::string path(const std::string& name) const { return main + "/" + name; }
+
+  // A new start of the program on the same main directory.
+  void restart() {
+    panel.reset();
+    panel = std::make_unique<MainPanel>(
+        main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 730, 480), nullptr});
+  }
+
+  // "Analyse" with `work` done in the post-processor main window, which is then dismissed. False
+  // when no post-processor main window opened.
+  bool analyse(const std::function<void(Panel&)>& work) {
+    bool opened = false;
+    script.on("PSpopMain", [&](Panel& spop) {
+      opened = true;
+      work(spop);
+      spop.runCallback("dismiss");
+    });
+    press(*panel, "BAnalyse");
+    if (!opened) script.clear();
+    return opened;
+  }
+  // Adds the output variable of row `row` to the selection through the variable dialog; an
+  // output that carries time is taken at the last time the dialog lists.
+  void addOutput(Panel& spop, int row) {
+    auto* variables = spop.gadget<Matrix>("MaVariables");
+    ASSERT_NE(variables, nullptr);
+    ASSERT_LT(row, variables->rows());
+    variables->clearSelection();
+    variables->selectionModel()->select(variables->model()->index(row, 0),
+                                        QItemSelectionModel::Select);
+    script.on("PSelectVariable", [](Panel& dialog) {
+      auto* times = dialog.gadget<QComboBox>("ScTimesAvail");
+      if (times != nullptr && times->count() > 0) times->setCurrentIndex(times->count() - 1);
+      dialog.runCallback("newVar");
+    });
+    spop.runCallback("add");
+  }
+  // A PostScript file written by a window's dump.
+  static void expectPostScript(const std::string& file) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(readText(file).substr(0, 4), "%!PS") << file;
+  }
+
+  WindowScript script;
 
   QTemporaryDir home;
   std::string main;

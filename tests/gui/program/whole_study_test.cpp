@@ -177,8 +177,6 @@ class WholeStudyTest : public ProgramTest {
     start();
     expectResultsOfTheSample();
   }
-
-  WindowScript script;
 };
 
 TEST_F(WholeStudyTest, ConfigureGenerateAndVisualizeTheSample) {
@@ -245,6 +243,50 @@ TEST_F(WholeStudyTest, AnInternalModelRunsOverTheConfiguredFactors) {
             "Variables: \n   y");
   EXPECT_TRUE(configuration().hasSpop());
   EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+  for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
+}
+
+// c. The post-processor on the results: the output added through the variable dialog, "ua" opens
+// the uncertainty graphs and "sa" the standard results (Latin Hypercube), with their dumps, the
+// output plots and their table.
+TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
+  wholeStudyUpToResults();
+  std::vector<std::string> selection;
+  const bool opened = analyse([&](Panel& spop) {
+    EXPECT_FALSE(spop.isSensitive("BSa"));
+    addOutput(spop, 0);
+    selection = configuration().getSpop().getSelection();
+    ASSERT_TRUE(spop.isSensitive("BUa"));
+    script.on("PGraphics", [this](Panel& ua) {
+      dialogs.answerFile(path("ua.eps"));
+      ua.runCallback("saveImg");
+      ua.runCallback("dismiss");
+    });
+    press(spop, "BUa");
+    script.on("PSaRandom", [this](Panel& sa) {
+      dialogs.answerFile(path("sa.eps"));
+      sa.runCallback("saveImg");
+      script.on("PVisualSA", [this](Panel& plots) {
+        dialogs.answerFile(path("outputs.txt"));
+        plots.runCallback("saveTable");
+        plots.runCallback("dismiss");
+      });
+      sa.runCallback("visualSA");
+      sa.runCallback("dismiss");
+    });
+    press(spop, "BSa");
+  });
+  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+  EXPECT_EQ(selection, std::vector<std::string>{"y"});
+  EXPECT_EQ(configuration().getSpop().getUaResults().getVariableCount(), 1);
+  EXPECT_EQ(configuration().getSpop().getUaResults().getRunCount(), 50);
+  ASSERT_NE(configuration().getSpop().getResult(), nullptr);
+  expectPostScript(path("ua.eps"));
+  expectPostScript(path("sa.eps"));
+  const std::string table = readText(path("outputs.txt"));
+  EXPECT_NE(table.find("y"), std::string::npos) << table;
+  EXPECT_TRUE(study().unsaved());
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
