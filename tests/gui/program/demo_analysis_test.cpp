@@ -1,5 +1,6 @@
 // The demos from the main window's menu, analysed: each demo's design opens its own sensitivity
-// window from "sa" (Sobol', standard, FAST), and "ua" the uncertainty graphs, time series included.
+// window from "sa" (Sobol', standard, FAST), whose "visualize" opens the component dialog, and
+// "ua" the uncertainty graphs, time series included.
 
 #include "gui/framework/message_output.h"
 #include "tests/gui/program/program_support.h"
@@ -46,6 +47,15 @@ TEST_F(DemoAnalysisTest, EachDemoOpensTheResultWindowsOfItsDesign) {
       ASSERT_EQ(configuration().getSpop().getSelectionCount(), 1);
       script.on(c.sensitivityWindow, [&](Panel& sa) {
         sensitivityShown = true;
+        // "visualize": the dialog that chooses what the window shows, confirmed as it opens.
+        bool chosen = false;
+        script.on("PSaRandomSelect", [&](Panel& choice) {
+          chosen = true;
+          choice.runCallback("ok");
+        });
+        sa.runCallback("visualize");
+        EXPECT_TRUE(chosen) << "no component dialog from " << c.sensitivityWindow;
+        if (!chosen) script.clear();
         sa.runCallback("dismiss");
       });
       press(spop, "BSa");
