@@ -3,6 +3,7 @@
 // sample and its plots; an internal model, the link window and the model run; the post-processor
 // with its uncertainty and sensitivity windows; and the project saved, reset and loaded again.
 
+#include "gui/spop/ua_graphics_panel.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
 #include "prep/sampling_method.h"
@@ -247,8 +248,8 @@ TEST_F(WholeStudyTest, AnInternalModelRunsOverTheConfiguredFactors) {
 }
 
 // c. The post-processor on the results: the output added through the variable dialog, "ua" opens
-// the uncertainty graphs and "sa" the standard results (Latin Hypercube), with their dumps, the
-// output plots and their table.
+// the uncertainty graphs (dump; a legend click opens the single-variable window, whose table is
+// saved) and "sa" the standard results (Latin Hypercube; dump; the output plots and their table).
 TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
   wholeStudyUpToResults();
   std::vector<std::string> selection;
@@ -260,6 +261,16 @@ TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
     script.on("PGraphics", [this](Panel& ua) {
       dialogs.answerFile(path("ua.eps"));
       ua.runCallback("saveImg");
+      // A click on the output's legend entry: its single-variable window and its table.
+      auto* graphics = dynamic_cast<GraphicsPanel*>(&ua);
+      ASSERT_NE(graphics, nullptr);
+      script.on("PUaSingle", [this](Panel& single) {
+        dialogs.answerFile(path("ua_y.txt"));
+        single.runCallback("saveTable");
+        single.runCallback("dismiss");
+      });
+      QTest::mouseClick(graphics->chartArea(), Qt::LeftButton, Qt::NoModifier,
+                        graphics->legend()->entryBox(0).center().toPoint());
       ua.runCallback("dismiss");
     });
     press(spop, "BUa");
@@ -283,6 +294,7 @@ TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
   EXPECT_EQ(configuration().getSpop().getUaResults().getRunCount(), 50);
   ASSERT_NE(configuration().getSpop().getResult(), nullptr);
   expectPostScript(path("ua.eps"));
+  EXPECT_NE(readText(path("ua_y.txt")).find("Uncertainty analysis for var y"), std::string::npos);
   expectPostScript(path("sa.eps"));
   const std::string table = readText(path("outputs.txt"));
   EXPECT_NE(table.find("y"), std::string::npos) << table;
@@ -292,6 +304,14 @@ TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
 
 TEST_F(WholeStudyTest, TheProjectComesBackAfterAReset) {
   wholeStudyUpToResults();
+  // The selection and the sensitivity result belong to the project too.
+  const bool opened = analyse([&](Panel& spop) {
+    addOutput(spop, 0);
+    script.on("PSaRandom", [](Panel& sa) { sa.runCallback("dismiss"); });
+    press(spop, "BSa");
+  });
+  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_NE(configuration().getSpop().getResult(), nullptr);
   const std::string modelSummary = text("TeExternalConf");
   std::vector<std::vector<double>> results;
   for (int run = 0; run < 50; ++run) {
@@ -336,6 +356,43 @@ TEST_F(WholeStudyTest, TheProjectComesBackAfterAReset) {
   }
   EXPECT_TRUE(panel->isSensitive("BAnalyse"));
   EXPECT_TRUE(panel->isSensitive("BVisualize"));
+  EXPECT_EQ(configuration().getSpop().getSelection(), std::vector<std::string>{"y"});
+  EXPECT_NE(configuration().getSpop().getResult(), nullptr);
+  EXPECT_FALSE(study().unsaved());
+  for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
+}
+
+// The post-processor file: saved from the post-processor main window, read back by the main
+// window's post-processor file command after a reset, and analysed again.
+TEST_F(WholeStudyTest, ThePostProcessorFileIsAnalysedAgain) {
+  wholeStudyUpToResults();
+  const std::string spc = path("study.spc");
+  const bool opened = analyse([&](Panel& spop) {
+    addOutput(spop, 0);
+    dialogs.answerFile(spc);
+    spop.runCallback("save");
+  });
+  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(fs::exists(spc));
+  dialogs.answerBox(true);  // discard the unsaved study
+  panel->menuEntry("MnMenu", 0, 4)->trigger();  // File > Reset
+  ASSERT_FALSE(configuration().hasModel());
+
+  dialogs.answerFile(spc);
+  press(*panel, "BSpopFile");
+  ASSERT_TRUE(configuration().hasSpop());
+  EXPECT_EQ(configuration().getSpop().getSelection(), std::vector<std::string>{"y"});
+  ASSERT_TRUE(panel->isSensitive("BAnalyse"));
+  bool shown = false;
+  analyse([&](Panel& spop) {
+    script.on("PSaRandom", [&](Panel& sa) {
+      shown = true;
+      sa.runCallback("dismiss");
+    });
+    press(spop, "BSa");
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
