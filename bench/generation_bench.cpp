@@ -117,7 +117,8 @@ void BM_SobolUniform(benchmark::State& state) {
 }
 BENCHMARK(BM_SobolUniform)->Unit(benchmark::kMillisecond);
 
-void BM_SampleFileWriteRead(benchmark::State& state) {
+// The sample file of rows x 10 uniform values, saved (and read back when `readBack`) per iteration.
+void sampleFile(benchmark::State& state, const char* fileName, bool readBack) {
   const int rows = static_cast<int>(state.range(0));
   PrepConfiguration prep;
   buildStudy(prep, rows, 10, "Uniform", false);
@@ -125,10 +126,10 @@ void BM_SampleFileWriteRead(benchmark::State& state) {
     state.SkipWithError("generation failed");
     return;
   }
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "pyxtar_bench_generation.sam").string();
+  const std::string path = (std::filesystem::temp_directory_path() / fileName).string();
   for (auto _ : state) {
     if (!prep.saveSampleFile(path)) state.SkipWithError("save failed");
+    if (!readBack) continue;
     PrepConfiguration back;
     if (!back.loadSampleFile(path)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(back.getSamples().getLineCount());
@@ -136,24 +137,12 @@ void BM_SampleFileWriteRead(benchmark::State& state) {
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
 }
+
+void BM_SampleFileWriteRead(benchmark::State& state) { sampleFile(state, "pyxtar_bench_generation.sam", true); }
 BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Writing the sample file alone: 1e6 x 10 uniform values.
-void BM_SampleFileWrite(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  PrepConfiguration prep;
-  buildStudy(prep, rows, 10, "Uniform", false);
-  if (!drive(prep)) {
-    state.SkipWithError("generation failed");
-    return;
-  }
-  const std::string path = (std::filesystem::temp_directory_path() / "pyxtar_bench_write.sam").string();
-  for (auto _ : state) {
-    if (!prep.saveSampleFile(path)) state.SkipWithError("save failed");
-  }
-  std::filesystem::remove(path);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
-}
+void BM_SampleFileWrite(benchmark::State& state) { sampleFile(state, "pyxtar_bench_write.sam", false); }
 BENCHMARK(BM_SampleFileWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
