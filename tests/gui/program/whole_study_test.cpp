@@ -311,7 +311,7 @@ TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
     });
     press(spop, "BSa");
   });
-  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
   EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
   EXPECT_EQ(selection, std::vector<std::string>{"y"});
   EXPECT_EQ(configuration().getSpop().getUaResults().getVariableCount(), 1);
@@ -342,7 +342,7 @@ TEST_F(WholeStudyTest, EachDesignReachesItsResultWindow) {
       {{"QuasiRandom LpTau", "PLpTau", nullptr, false}, "PSaRandom", true},
       {{"Morris", "PMorris", nullptr, false}, "PSaMorris", false},
       {{"Sobol", "PSobol", nullptr, false}, "PSaSobol", true},
-      {{"Fast", "PFast", executions("1000"), false}, "PSaFast", true},  // a size of its own
+      {{"Fast", "PFast", executions("1000"), false}, "PSaFast", true},
       {{"Replicated Latin Hypercube", "PRepLatin",
         [](Panel& dialog) {
           typeInto(dialog, "NBaseDesign", "20");
@@ -369,7 +369,7 @@ TEST_F(WholeStudyTest, EachDesignReachesItsResultWindow) {
       script.on("PGraphics", [](Panel& ua) { ua.runCallback("dismiss"); });
       press(spop, "BUa");
     });
-    if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+    ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
     EXPECT_TRUE(shown) << c.sensitivityWindow;
     EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
     script.clear();
@@ -386,7 +386,7 @@ TEST_F(WholeStudyTest, TheProjectComesBackAfterAReset) {
     script.on("PSaRandom", [](Panel& sa) { sa.runCallback("dismiss"); });
     press(spop, "BSa");
   });
-  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
   ASSERT_NE(configuration().getSpop().getResult(), nullptr);
   const std::string modelSummary = text("TeExternalConf");
   std::vector<std::vector<double>> results;
@@ -448,7 +448,7 @@ TEST_F(WholeStudyTest, ThePostProcessorFileIsAnalysedAgain) {
     dialogs.answerFile(spc);
     spop.runCallback("save");
   });
-  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
   ASSERT_TRUE(fs::exists(spc));
   dialogs.answerBox(true);  // discard the unsaved study
   panel->menuEntry("MnMenu", 0, 4)->trigger();  // File > Reset
