@@ -733,7 +733,7 @@ TableController::Chooser DiscreteFactorController::loadChooser() const {
 RelationFactorController::RelationFactorController(const FactorList* factors, const FactorControllerArgs& args)
     : KindController(kRelationFactor, args) {
   if (factors == nullptr) return;
-  for (int i = 0; i < factors->getFactorCount(); ++i)
+  for (int i = 0; i < factors->size(); ++i)
     if (!factors->isRelation(i)) candidates_.push_back(factors->getFactor(i)->getName());
 }
 
