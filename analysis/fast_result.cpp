@@ -4,10 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
+#include "numerics/fft.h"
 #include "platform/text_lines.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
@@ -16,73 +18,44 @@ namespace pyxtar {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
-// Fourier analysis of one curve of L points sampled at s_k = (2k - L + 1) pi / L. The points are
-// paired around the centre: odd L has the centre point q = (L - 1) / 2 at s = 0 and the pairs
-// q +- k at +-2 pi k / L; even L has the pairs q + k - 1, q - k (q = L / 2) at +-(2k - 1) pi / L.
-// All angles are multiples of 2 pi / T with T = L (odd) or 2L (even); one table of T cosines and
-// sines serves every harmonic.
+// Fourier analysis of one curve of L points sampled at s_k = (2k - L + 1) pi / L. With y centred,
+// A(v) + i B(v) = (1/L) sum_k y_k e^(i v s_k) = (1/L) e^(i v (1 - L) pi / L) sum_k y_k e^(2 pi i v k / L),
+// so 2 (A(v)^2 + B(v)^2) = 2 |Y(v)|^2 / L^2 with Y the discrete Fourier transform of the centred
+// curve, for odd and even L alike. One transform per curve gives every harmonic.
 class CurveSpectrum {
  public:
-  // y is centred here; variance() is sum (y - mean)^2 / (L - 1).
-  explicit CurveSpectrum(const double* y, int length) : length_(length) {
+  // variance() is sum (y - mean)^2 / (L - 1); plan has the curve's length.
+  CurveSpectrum(PowerSpectrum& plan, const double* y, std::vector<double>& work) : length_(plan.length()) {
+    const int length = length_;
     double mean = 0.0;
     for (int k = 0; k < length; ++k) mean += y[k];
     mean /= length;
+    work.resize(static_cast<std::size_t>(length));
     variance_ = 0.0;
-    for (int k = 0; k < length; ++k) variance_ += (y[k] - mean) * (y[k] - mean);
+    for (int k = 0; k < length; ++k) {
+      const double centred = y[k] - mean;
+      work[static_cast<std::size_t>(k)] = centred;
+      variance_ += centred * centred;
+    }
     variance_ = length > 1 ? variance_ / (length - 1) : 0.0;
-    odd_ = length % 2 == 1;
-    const int q = odd_ ? (length - 1) / 2 : length / 2;
-    centre_ = odd_ ? y[q] - mean : 0.0;
-    sums_.resize(static_cast<std::size_t>(q));
-    differences_.resize(static_cast<std::size_t>(q));
-    for (int k = 1; k <= q; ++k) {
-      const double upper = (odd_ ? y[q + k] : y[q + k - 1]) - mean;
-      const double lower = y[q - k] - mean;
-      sums_[static_cast<std::size_t>(k - 1)] = upper + lower;
-      differences_[static_cast<std::size_t>(k - 1)] = upper - lower;
-    }
-    period_ = odd_ ? length : 2 * length;
-    cosines_.resize(static_cast<std::size_t>(period_));
-    sines_.resize(static_cast<std::size_t>(period_));
-    for (int j = 0; j < period_; ++j) {
-      const double angle = kTwoPi * j / period_;
-      cosines_[static_cast<std::size_t>(j)] = std::cos(angle);
-      sines_[static_cast<std::size_t>(j)] = std::sin(angle);
-    }
+    plan.compute(work.data(), powers_);
   }
 
   double variance() const { return variance_; }
 
   // 2 (A(v)^2 + B(v)^2).
   double share(int harmonic) const {
-    const long long period = period_;
-    const long long v = ((static_cast<long long>(harmonic) % period) + period) % period;
-    // Angle index of pair k: v k (odd L) or v (2k - 1) (even L), modulo the period.
-    long long index = v;
-    const long long step = odd_ ? v : (2 * v) % period;
-    double a = centre_, b = 0.0;
-    const std::size_t pairs = sums_.size();
-    for (std::size_t k = 0; k < pairs; ++k) {
-      a += sums_[k] * cosines_[static_cast<std::size_t>(index)];
-      b += differences_[k] * sines_[static_cast<std::size_t>(index)];
-      index += step;
-      if (index >= period) index -= period;
-    }
-    a /= length_;
-    b /= length_;
-    return 2.0 * (a * a + b * b);
+    const long long period = length_;
+    long long v = ((static_cast<long long>(harmonic) % period) + period) % period;
+    if (v > period / 2) v = period - v;
+    const double length = length_;
+    return 2.0 * powers_[static_cast<std::size_t>(v)] / (length * length);
   }
 
  private:
   int length_;
-  bool odd_ = true;
-  int period_ = 1;
   double variance_ = 0.0;
-  double centre_ = 0.0;
-  std::vector<double> sums_, differences_, cosines_, sines_;
+  std::vector<double> powers_;
 };
 
 struct Unit {
@@ -109,7 +82,9 @@ std::unique_ptr<SaResult> FastResult::clone() const { return std::make_unique<Fa
 
 double FastResult::spectralShare(const std::vector<double>& y, int harmonic) {
   if (y.empty()) return 0.0;
-  return CurveSpectrum(y.data(), static_cast<int>(y.size())).share(harmonic);
+  PowerSpectrum plan(static_cast<int>(y.size()));
+  std::vector<double> work;
+  return CurveSpectrum(plan, y.data(), work).share(harmonic);
 }
 
 int FastResult::compute(PrepConfiguration* prep, SampleValues* outputs) {
@@ -191,8 +166,9 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
   }
   unitCount_ = static_cast<int>(entries_.size());
 
-  std::vector<double> y;
+  std::vector<double> y, work;
   std::string error;
+  std::unique_ptr<PowerSpectrum> plan;  // planned again only when the curve length changes
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(linesNeeded), y, error)) return fail(error);
     std::size_t next = 0;
@@ -208,7 +184,8 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
         // The classic curve is lines 0 .. L-1 for every factor; extended curves follow each other.
         const double* curve = y.data() + (design.mode == 0 ? 0 : line);
         if (design.mode != 0) line += static_cast<std::size_t>(length);
-        const CurveSpectrum spectrum(curve, length);
+        if (!plan || plan->length() != length) plan = std::make_unique<PowerSpectrum>(length);
+        const CurveSpectrum spectrum(*plan, curve, work);
         for (int p = 1; p <= 4; ++p) first += spectrum.share(p * w);
         if (design.mode != 0) {
           for (int v = 1; v <= w / 2; ++v) complementary += spectrum.share(v);

@@ -1,7 +1,7 @@
 // libs: pyxtar_analysis
 // The design results on model outputs of realistic size (one output, the g-function of the
 // factors): Sobol' first and total order from a cheap design with n = 2^15 and m = 8, the full
-// design of order 2 for the same n and m, extended FAST with 1e4 runs per factor and m = 8, and
+// design of order 2 for the same n and m, extended FAST with 1e4 and 1e5 runs per factor and m = 8, and
 // Morris with r = 1000 trajectories of k = 20 factors. The outputs live in the output matrix as
 // the post-processor hands them over; the time is the computation alone.
 
@@ -92,7 +92,7 @@ void BM_SobolFullOrderTwo(benchmark::State& state) { sobol(state, 3, 2); }
 BENCHMARK(BM_SobolFullOrderTwo)->Unit(benchmark::kMillisecond);
 
 void BM_FastExtended(benchmark::State& state) {
-  const int m = 8, unitSize = 10000;
+  const int m = 8, unitSize = static_cast<int>(state.range(0));
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   FastDesign design;
@@ -121,7 +121,7 @@ void BM_FastExtended(benchmark::State& state) {
   }
   state.counters["runs"] = outputs.getLineCount();
 }
-BENCHMARK(BM_FastExtended)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastExtended)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Morris(benchmark::State& state) {
   const int k = 20, r = 1000, p = 4;

@@ -29,10 +29,12 @@ struct LanguageState {
   double scratch = 0.0;
 };
 
-// Constant-initialised, so it is ready before any other static initialiser could run a program.
-constinit LanguageState gLanguageState{};
-
-inline LanguageState& languageState() { return gLanguageState; }
+// Made on first use, so it is ready before any static initialiser could run a program (whatever
+// the order in which the compiler initialises the program's files).
+inline LanguageState& languageState() {
+  static LanguageState state;
+  return state;
+}
 
 bool running() { return languageState().status == kExpressionRunning; }
 

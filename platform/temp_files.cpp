@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct DirectoryRegistry {
   pid_t owner = 0;            // the process that made `current`
   std::vector<std::string> made;  // every directory this process made
   bool exitHandlerSet = false;
+  bool abandonedSwept = false;
   unsigned long long counter = 0;
 };
 
@@ -57,6 +60,43 @@ void removeDirectoriesAtExit() {
 
 std::string systemError(int error) { return std::strerror(error); }
 
+// The process that made a directory named "pyxtar-<pid>-XXXXXX", or 0 for any other name.
+pid_t ownerOf(const std::string& name) {
+  static const std::string prefix = "pyxtar-";
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash > prefix.size() + 10 ||
+      name.size() != dash + 7) {
+    return 0;
+  }
+  long long pid = 0;
+  for (std::size_t i = prefix.size(); i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary directories a process of ours left behind when it ended without its exit
+// handlers (killed, aborted): ours by name and owner, their process gone.
+void removeAbandonedDirectories(const std::string& base) {
+  DIR* d = opendir(base.c_str());
+  if (!d) return;
+  std::vector<std::string> abandoned;
+  while (dirent* entry = readdir(d)) {
+    const std::string name = entry->d_name;
+    const pid_t pid = ownerOf(name);
+    if (pid <= 0 || pid == getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (or not ours to ask)
+    struct stat st {};
+    const std::string path = base + "/" + name;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    abandoned.push_back(path);
+  }
+  closedir(d);
+  for (const std::string& path : abandoned) removeDirectory(path);
+}
+
 std::string baseDirectory() {
   for (const char* variable : {"TMPDIR", "TEMP"}) {
     const char* value = std::getenv(variable);
@@ -74,10 +114,16 @@ std::string currentDirectoryLocked(DirectoryRegistry& r, std::string* errorText)
     r.made.clear();
     r.current.clear();
     r.owner = self;
+    r.abandonedSwept = false;
   }
   std::string base = baseDirectory();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string pattern = base + "/pyxtar-XXXXXX";
+  if (!r.abandonedSwept) {
+    r.abandonedSwept = true;
+    removeAbandonedDirectories(base);
+  }
+  // The name carries our process id, so that a later process can tell a directory left behind.
+  std::string pattern = base + "/pyxtar-" + std::to_string(self) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
@@ -106,6 +152,7 @@ std::string temporaryDirectory(std::string* errorText) {
 void resetTemporaryDirectory() {
   DirectoryRegistry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
+  r.abandonedSwept = false;  // the next directory may be made under another base
   if (r.current.empty()) return;
   if (::rmdir(r.current.c_str()) == 0) {
     for (auto it = r.made.begin(); it != r.made.end(); ++it) {

@@ -5,7 +5,9 @@
 // under $TMPDIR, else $TEMP, else the system temporary directory (the first of these that is set
 // decides). Files are created there exclusively (O_EXCL, mode 0600, close-on-exec), so two files
 // never share a name and nobody else can guess or replace them. A TempFile removes its file when it
-// is destroyed; the directory is removed when the program ends normally.
+// is destroyed; the directory is removed when the program ends normally. The directory's name
+// carries the process id: the first process to make its directory removes those of our processes
+// that ended without removing theirs (killed, aborted).
 //
 // All offsets are 64-bit. Every read and write is checked: a short read, a full disk or any other
 // I/O failure makes the operation return 0 and leaves a message in errorText().

@@ -233,4 +233,11 @@ int WeibullFactor::setB(double value) {
   return 1;
 }
 
+int WeibullFactor::setRightTruncation(double value) {
+  if (!(value > leftTruncation_ && value < 1))
+    return refuse(errorText_, "Right truncation cannot be less than left truncation or greater than 0.999");
+  rightTruncation_ = value;
+  return 1;
+}
+
 }  // namespace pyxtar

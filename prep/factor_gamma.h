@@ -84,6 +84,9 @@ class WeibullFactor : public TruncatedFactor {
   int setBeta(double value);  // shape, "Beta must be > 0"
   int setN(double value);     // scale, "n must be > 0"
   int setB(double value);     // location, "b must be >= 0"
+  // A right truncation must lie above the left one (0) and below 1, else "Right truncation cannot
+  // be less than left truncation or greater than 0.999" (0 would make every sample equal b).
+  int setRightTruncation(double value) override;
   double getBeta() const { return beta_; }
   double getN() const { return n_; }
   double getB() const { return b_; }

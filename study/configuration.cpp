@@ -219,4 +219,20 @@ int Configuration::saveTo(const std::string& path) {
   return 1;
 }
 
+int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, ModelLink& model,
+                     const SpopConfiguration& spop, std::string& error) {
+  const bool saved = saveFileSafely(
+      path,
+      [&](std::ostream& out) {
+        prep.write(out);
+        if (!out) return false;
+        model.write(out);
+        if (!out) return false;
+        SpopConfiguration::write(out, spop);
+        return static_cast<bool>(out);
+      },
+      error);
+  return saved ? 1 : 0;
+}
+
 }  // namespace pyxtar

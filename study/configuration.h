@@ -100,4 +100,11 @@ class Configuration {
   std::string errorText_ = "No errors";
 };
 
+// The post-processor file (".spc") and the demo configurations (".dem"): the pre-processor, model
+// and post-processor sections one after the other, without headers (MainController::
+// loadAnalysisFile reads it). The file is replaced only by a complete new one; nothing is written
+// after the first section that fails. 1 / 0 with the reason in `error`.
+int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, ModelLink& model,
+                     const SpopConfiguration& spop, std::string& error);
+
 }  // namespace pyxtar

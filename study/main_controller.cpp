@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 #include "platform/number_format.h"
@@ -36,6 +37,14 @@ class BusyScope {
   int& flag_;
 };
 
+// The post-processor section as the project file would hold it.
+std::string spopSectionText(const SpopConfiguration& spop) {
+  std::ostringstream out;
+  useClassicLocale(out);
+  SpopConfiguration::write(out, spop);
+  return out.str();
+}
+
 }  // namespace
 
 MainController::MainController(StudyUi& ui, const std::string& mainDirectory)
@@ -58,7 +67,11 @@ int MainController::analyse() {
     ui_.error("The generated sample cardinality is different from model outputs size");
     return 0;
   }
+  // The post-processor works on the study's own section: whatever it changed there (selection,
+  // record values, a computed result) is an unsaved change of the study.
+  const std::string before = spopSectionText(configuration_.getSpop());
   ui_.runPostProcessor(configuration_, demoMode_);
+  if (spopSectionText(configuration_.getSpop()) != before) unsaved_ = 1;
   return 1;
 }
 

@@ -118,6 +118,11 @@ std::string Selector::choiceLabel(int index) const {
 namespace {
 constexpr int kindRole = Qt::UserRole + 1;    // "label", "number", "toggle"
 constexpr int numberRole = Qt::UserRole + 2;  // the value of a number cell
+constexpr int numberFormatRole = Qt::UserRole + 3;  // its display format ("" for round trip)
+
+std::string numberText(const char* format, double value) {
+  return format ? formatNumber(format, value) : formatRoundTrip(value);
+}
 }  // namespace
 
 Matrix::Matrix(QWidget* parent) : QTableWidget(parent) {
@@ -126,7 +131,25 @@ Matrix::Matrix(QWidget* parent) : QTableWidget(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if ((titleRow_ && item->row() == 0) || (titleColumn_ && item->column() == 0)) styleTitles();
+    takeTypedNumber(item);
   });
+}
+
+void Matrix::takeTypedNumber(QTableWidgetItem* item) {
+  if (settingNumber_ || item->data(kindRole).toString() != "number") return;
+  const std::string typed = toStdString(item->text());
+  const std::optional<double> value = parseNumber(typed);
+  settingNumber_ = true;
+  if (value && std::isfinite(*value)) {
+    item->setData(numberRole, *value);
+  } else {
+    // Not a finite number: the cell keeps its value.
+    const QString format = item->data(numberFormatRole).toString();
+    const std::string text = format.isEmpty() ? formatRoundTrip(item->data(numberRole).toDouble())
+                                              : formatNumber(format.toLatin1().constData(), item->data(numberRole).toDouble());
+    item->setText(toQString(text));
+  }
+  settingNumber_ = false;
 }
 
 void Matrix::reinitialize(int columns, int rows) {
@@ -164,9 +187,12 @@ void Matrix::setFilledLabel(int column, int row, std::string_view text, const QC
 
 void Matrix::setNumber(int column, int row, double value, const char* format) {
   if (QTableWidgetItem* item = cell(column, row)) {
+    settingNumber_ = true;
     item->setData(kindRole, "number");
     item->setData(numberRole, value);
-    item->setText(toQString(formatNumber(format, value)));
+    item->setData(numberFormatRole, format ? QString::fromLatin1(format) : QString());
+    item->setText(toQString(numberText(format, value)));
+    settingNumber_ = false;
   }
   styleTitles();
 }

@@ -94,6 +94,9 @@ class Matrix : public QTableWidget {
 
   void setLabel(int column, int row, std::string_view text);
   void setFilledLabel(int column, int row, std::string_view text, const QColor& background);
+  // A number cell; a null format shows the value in shortest round-trip form. A text typed into
+  // the cell becomes its value when it reads as a finite number (C locale); other text is
+  // refused and the cell shows its value again.
   void setNumber(int column, int row, double value, const char* format = "%g");
   std::optional<double> number(int column, int row) const;
   void setToggle(int column, int row, bool on);
@@ -121,6 +124,8 @@ class Matrix : public QTableWidget {
  private:
   QTableWidgetItem* cell(int column, int row);
   void styleTitles();
+  void takeTypedNumber(QTableWidgetItem* item);
+  bool settingNumber_ = false;
   bool titleRow_ = false;
   bool titleColumn_ = false;
   bool syncingTitles_ = false;

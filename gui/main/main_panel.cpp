@@ -547,6 +547,10 @@ void MainPanel::restoreStartup() {
       ModelLink model;
       model.setInternalModel(std::move(restored));
       study_->installModel(model);
+    } else {
+      // Reported like the other files of the restore file; the program goes on without it.
+      errorBox(this, "  " + restored->getErrorText() + "\n " + internalModel, "Error opening file",
+               Placement::Mouse);
     }
   }
   if (study_->model() != nullptr) writeModelSummary();

@@ -32,14 +32,9 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
   setMinimumPanelSize(473, 368);
   setCloseBox([this] { close(nullptr); });
   ChartArea& area = chartArea();
-  area.setBackground(palette().color(QPalette::Window));
   area.installEventFilter(this);
   const int n = source_.columnCount();
-  auto background = std::make_unique<RectGraphic>();
-  background->name = "TeBackground";
-  background->fill = Qt::white;
-  background->colour = Qt::gray;
-  background_ = area.graphics().add(std::move(background));
+  background_ = addPlotBackground(area);
   for (int k = 0; k < n; ++k) {
     auto scale = std::make_unique<Scale>();
     scale->orientation = Scale::Orientation::Vertical;
@@ -258,13 +253,7 @@ void CobwebsPanel::save(QObject* gadget) {
   if (selection_ == nullptr) return PCobwebs::save(gadget);
   if (busy_) return;
   busy_ = true;
-  FileBrowserRequest request;
-  request.owner = this;
-  request.title = "Save selected samples";
-  request.save = true;
-  request.filters = {{"*.sam", "*.sam (sample files)"}, {"*.*", "*.* (all files)"}};
-  request.placement = Placement::Screen;
-  if (std::optional<std::string> path = chooseFile(request, &stage_))
+  if (std::optional<std::string> path = chooseSelectedSamplesFile(this, stage_))
     selection_->saveSelectedSamples(this, *path);
   busy_ = false;
 }

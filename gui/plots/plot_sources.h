@@ -8,6 +8,7 @@
 
 #include <QPointF>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,16 @@ class ScatterSelection {
   virtual ~ScatterSelection() = default;
   virtual int saveSelected(QWidget* window, const ValueRectangle& bounds, const std::string& path) = 0;
 };
+
+// The browser of "Save samples...": a new ".sam" file in the pre-processor directory; none when
+// cancelled.
+std::optional<std::string> chooseSelectedSamplesFile(QWidget* window, const StageDirectory& stage);
+
+// The white background box of a plot (named "TeBackground"), first in the chart area's set; its
+// rectangle is set by the layout.
+class ChartArea;
+class RectGraphic;
+RectGraphic* addPlotBackground(ChartArea& area);
 
 // The stage directories of the plot windows' exports (pre-processor and post-processor).
 const StageDirectory& plotsPrepStage();

@@ -40,13 +40,8 @@ ScatterPanel::ScatterPanel(const PanelArgs& args, const ScatterSource& source,
   setMinimumPanelSize(506, 372);
   setCloseBox([this] { close(nullptr); });
   ChartArea& area = chartArea();
-  area.setBackground(palette().color(QPalette::Window));
   area.installEventFilter(this);
-  auto background = std::make_unique<RectGraphic>();
-  background->name = "TeBackground";
-  background->fill = Qt::white;
-  background->colour = Qt::gray;
-  background_ = area.graphics().add(std::move(background));
+  background_ = addPlotBackground(area);
   auto points = std::make_unique<SeriesChart>();
   points->name = "SpSamples";
   points->kind = SeriesChart::Kind::Scatter;
@@ -218,13 +213,7 @@ void ScatterPanel::save(QObject* gadget) {
   if (selection_ == nullptr) return PScatter::save(gadget);
   if (busy_) return;
   busy_ = true;
-  FileBrowserRequest request;
-  request.owner = this;
-  request.title = "Save selected samples";
-  request.save = true;
-  request.filters = {{"*.sam", "*.sam (sample files)"}, {"*.*", "*.* (all files)"}};
-  request.placement = Placement::Screen;
-  if (std::optional<std::string> path = chooseFile(request, &stage_))
+  if (std::optional<std::string> path = chooseSelectedSamplesFile(this, stage_))
     selection_->saveSelected(this, selectedValues(), *path);
   busy_ = false;
 }

@@ -19,8 +19,11 @@ namespace pyxtar {
 
 // ---- range and number formats ------------------------------------------------------------------
 
-IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule) {
-  double largest = -1e308, smallest = 1e308;
+namespace {
+// The smallest and largest finite value; false when there is none.
+bool finiteBounds(const std::vector<double>& values, double& smallest, double& largest) {
+  largest = -1e308;
+  smallest = 1e308;
   bool any = false;
   for (double v : values) {
     if (!std::isfinite(v)) continue;
@@ -28,7 +31,13 @@ IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule) {
     largest = std::max(largest, v);
     smallest = std::min(smallest, v);
   }
-  if (!any) return {0.0, 1.0};
+  return any;
+}
+}  // namespace
+
+IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule) {
+  double smallest = 0, largest = 0;
+  if (!finiteBounds(values, smallest, largest)) return {0.0, 1.0};
   if (largest == smallest) {
     const double margin = smallest == 0 ? 0.1 : 0.1 * std::fabs(smallest);
     return {smallest - margin, largest + margin};
@@ -44,15 +53,9 @@ IndexRange indexRange(const std::vector<double>& values, NegativeMinimum rule) {
 }
 
 IndexRange exactRange(const std::vector<double>& values) {
-  double largest = -1e308, smallest = 1e308;
-  bool any = false;
-  for (double v : values) {
-    if (!std::isfinite(v)) continue;
-    any = true;
-    largest = std::max(largest, v);
-    smallest = std::min(smallest, v);
-  }
-  if (!any || largest == smallest) return indexRange(values, NegativeMinimum::Formula);
+  double smallest = 0, largest = 0;
+  if (!finiteBounds(values, smallest, largest) || largest == smallest)
+    return indexRange(values, NegativeMinimum::Formula);
   return {smallest, largest};
 }
 
@@ -196,7 +199,6 @@ void IndexGraph::placeAxes() {
 }
 
 void IndexGraph::placeSeries() {
-  const int s = step();
   const int x0 = xScale_->origin.x();
   if (zeroLine_ != nullptr) {
     if (range_.minimum < 0 && range_.maximum > 0) {
@@ -207,7 +209,6 @@ void IndexGraph::placeSeries() {
       zeroLine_->from = zeroLine_->to = QPointF(xScale_->origin);
     }
   }
-  (void)s;
   const ValueMapping m = mapping();
   for (SeriesChart* chart : markers_) chart->mapping = m;
   for (SeriesChart* chart : lines_) chart->mapping = m;
@@ -261,7 +262,7 @@ void IndexGraph::build(const std::vector<std::vector<double>>& series,
     markers_[static_cast<std::size_t>(p)] = page_->graphics().add(std::move(marker));
     lines_[static_cast<std::size_t>(p)] = page_->graphics().add(std::move(line));
   }
-  // Values that could not be computed are not drawn: a series breaks around them.
+  // Values that could not be computed (not a number) are not drawn: a series breaks around them.
   placeSeries();
   page_->update();
 }
@@ -293,12 +294,14 @@ void IndexGraph::fillLegend(const std::vector<std::string>& names) {
     legend_->setCellAlignment(1, p, Qt::AlignLeft | Qt::AlignVCenter);
     widest = std::max(widest, metrics.horizontalAdvance(toQString(names[static_cast<std::size_t>(p)])));
   }
-  legend_->setColumnWidth(0, 14);
+  // 20 wide: the cell's own margin would cut a marker off in 14 pixels.
+  legend_->setColumnWidth(0, 20);
   // Ten times the widest name, as the legend has always been sized; never wider than the legend.
-  legend_->setColumnWidth(1, std::min(10 * widest, std::max(40, legend_->viewport()->width() - 16)));
+  legend_->setColumnWidth(1, std::min(10 * widest, std::max(40, legend_->viewport()->width() - 24)));
+  legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   legend_->setColumnWidth(2, 1);
   legend_->setColumnWidth(3, 1);
-  // The marker in the middle of its 14 x 16 cell (further out it would be cut off).
+  // The marker in the middle of a 14 x 16 picture (further out it would be cut off).
   for (int p = 0; p < n; ++p) {
     setMatrixMarker(*legend_, 0, p, chartSeriesStyle(p % 9).marker, 5, seriesColour(style_.paletteA, p), QPoint(7, 8));
     legend_->setCellAlignment(0, p, Qt::AlignLeft | Qt::AlignVCenter);

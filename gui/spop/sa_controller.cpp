@@ -322,7 +322,7 @@ int SaController::setAlpha(float level) {
   // the same level.
   if (static_cast<float>(r->getAlpha()) == level) return 0;
   // The decimal level the user chose (0.95, not 0.949999988).
-  const double decimal = std::stod(formatNumber("%.7g", level));
+  const double decimal = parseNumber(formatNumber("%.7g", level)).value_or(level);
   if (!r->setAlpha(decimal)) return 0;
   r->computeSignificance(configuration->getPrep().getSamples(), outputs);
   return 1;

@@ -6,6 +6,7 @@
 #include "gui/spop/output_plot_windows.h"
 #include "gui/spop/output_plots.h"
 #include "gui/spop/sa_controller.h"
+#include "gui/spop/spop_controller.h"
 #include "gui/spop/ua_controllers.h"
 #include "platform/remembered_dirs.h"
 
@@ -58,10 +59,8 @@ const StageDirectory& spopStage() {
 void installSpopWindows() {
   // --- post-processor main window -------------------------------------------------------------
   studyWindows().postProcessor = [](QWidget* owner, Configuration& study, int demoMode) {
-    (void)owner;
-    (void)study;
-    (void)demoMode;
-    writeMessage(" The post-processor main window is not available");
+    SpopController controller(study, owner, demoMode);
+    controller.run();
   };
 
   // --- uncertainty analysis -------------------------------------------------------------------

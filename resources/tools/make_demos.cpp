@@ -37,6 +37,7 @@
 #include "prep/prep_configuration.h"
 #include "prep/sobol_sampling.h"
 #include "resources/tools/level_e_model.h"
+#include "study/configuration.h"
 #include "study/model_link.h"
 #include "study/run_results.h"
 
@@ -111,15 +112,7 @@ bool writeDemo(const std::string& outputDir, const std::string& name, PrepConfig
     result->setOutputCount(model.getVariableCount());
   }
   std::string error;
-  const bool saved = saveFileSafely(
-      outputDir + "/" + name + ".dem",
-      [&](std::ostream& out) {
-        prep.write(out);
-        model.write(out);
-        SpopConfiguration::write(out, spop);
-        return static_cast<bool>(out);
-      },
-      error);
+  const bool saved = saveAnalysisFile(outputDir + "/" + name + ".dem", prep, model, spop, error) == 1;
   if (!saved) return fail(error);
   std::cout << name << ": " << prep.getSamples().getLineCount() << " runs, "
             << model.getVariableCount() << " output(s)\n";

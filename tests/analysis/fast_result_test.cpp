@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -190,6 +192,109 @@ TEST(FastResult, SpectralShareOfAPureOscillation) {
     EXPECT_NEAR(FastResult::spectralShare(y, 5), 4.5, 1e-12) << length;
     EXPECT_NEAR(FastResult::spectralShare(y, 9), 2.0, 1e-12) << length;
     EXPECT_NEAR(FastResult::spectralShare(y, 7), 0.0, 1e-12) << length;
+  }
+}
+
+// The spectral analysis as the direct Fourier sums over the paired points of the curve: the
+// reference of the transform-based analysis.
+class DirectSpectrum {
+ public:
+  DirectSpectrum(const double* y, int length) : length_(length) {
+    double mean = 0.0;
+    for (int k = 0; k < length; ++k) mean += y[k];
+    mean /= length;
+    for (int k = 0; k < length; ++k) variance_ += (y[k] - mean) * (y[k] - mean);
+    variance_ = length > 1 ? variance_ / (length - 1) : 0.0;
+    odd_ = length % 2 == 1;
+    const int q = odd_ ? (length - 1) / 2 : length / 2;
+    centre_ = odd_ ? y[q] - mean : 0.0;
+    for (int k = 1; k <= q; ++k) {
+      const double upper = (odd_ ? y[q + k] : y[q + k - 1]) - mean;
+      const double lower = y[q - k] - mean;
+      sums_.push_back(upper + lower);
+      differences_.push_back(upper - lower);
+    }
+    period_ = odd_ ? length : 2 * length;
+  }
+  double variance() const { return variance_; }
+  double share(int harmonic) const {
+    const long long v = ((static_cast<long long>(harmonic) % period_) + period_) % period_;
+    const long long step = odd_ ? v : (2 * v) % period_;
+    long long index = v;
+    double a = centre_, b = 0.0;
+    for (std::size_t k = 0; k < sums_.size(); ++k) {
+      const double angle = 2.0 * std::numbers::pi * static_cast<double>(index) / period_;
+      a += sums_[k] * std::cos(angle);
+      b += differences_[k] * std::sin(angle);
+      index = (index + step) % period_;
+    }
+    a /= length_;
+    b /= length_;
+    return 2.0 * (a * a + b * b);
+  }
+
+ private:
+  int length_;
+  bool odd_ = true;
+  long long period_ = 1;
+  double variance_ = 0.0, centre_ = 0.0;
+  std::vector<double> sums_, differences_;
+};
+
+TEST(FastResult, SpectralShareMatchesTheDirectSumsOnRandomCurves) {
+  std::mt19937_64 random(21);
+  std::uniform_real_distribution<double> uniform(-2.0, 5.0);
+  for (int length : {3, 9, 33, 65, 127, 401, 1001, 4097, 8001}) {
+    std::vector<double> y(static_cast<std::size_t>(length));
+    for (double& v : y) v = uniform(random);
+    const DirectSpectrum direct(y.data(), length);
+    for (int harmonic : {1, 2, 3, length / 8, length / 4, length / 2, length - 1, length, length + 3, 4 * length / 3}) {
+      const double expected = direct.share(harmonic);
+      EXPECT_NEAR(FastResult::spectralShare(y, harmonic), expected, 1e-12 * direct.variance())
+          << length << ' ' << harmonic;
+    }
+  }
+}
+
+// First and total order of the extended and classic designs against the direct sums: the same
+// within 1e-12 relative on every index that carries weight, 1e-13 absolute on the others.
+TEST(FastResult, IndicesMatchTheDirectSums) {
+  const GFunction g{{0.0, 1.0, 4.5, 9.0, 99.0}};
+  for (int unitSize : {333, 1000, 4000, 20001}) {
+    for (int mode : {0, 1}) {
+      const int m = 5;
+      FastRun run = mode == 1 ? runExtended(m, singleUnits(m), unitSize, std::cref(g), 31)
+                              : runClassic(m, unitSize | 1, std::cref(g), 31);
+      run.design.mode = mode;
+      SampleValues outputs = outputColumn(run.y);
+      FastResult result;
+      ASSERT_EQ(result.computeFromDesign(names(m), stochasticTypes(m), run.design, outputs), 1);
+      double first[m], total[m];
+      ASSERT_EQ(result.getFirstOrder(0, first), 1);
+      ASSERT_EQ(result.getTotalOrder(0, total), 1);
+      std::size_t line = 0;
+      for (int f = 0; f < m; ++f) {
+        const FastGroupInformation& info = run.design.groupInformation[static_cast<std::size_t>(f)];
+        const int w = info.frequency, length = info.curveLength;
+        double firstSum = 0.0, complementary = 0.0, variance = 0.0;
+        const int curves = mode == 0 ? 1 : info.curveCount;
+        for (int c = 0; c < curves; ++c) {
+          const DirectSpectrum spectrum(run.y.data() + (mode == 0 ? 0 : line), length);
+          if (mode != 0) line += static_cast<std::size_t>(length);
+          for (int p = 1; p <= 4; ++p) firstSum += spectrum.share(p * w);
+          if (mode != 0) {
+            for (int v = 1; v <= w / 2; ++v) complementary += spectrum.share(v);
+          }
+          variance += spectrum.variance();
+        }
+        const double si = firstSum / variance;
+        EXPECT_NEAR(first[f], si, std::max(1e-12 * std::fabs(si), 1e-13)) << unitSize << ' ' << mode << ' ' << f;
+        if (mode == 1) {
+          const double sti = 1.0 - complementary / variance;
+          EXPECT_NEAR(total[f], sti, std::max(1e-12 * std::fabs(sti), 1e-13)) << unitSize << ' ' << f;
+        }
+      }
+    }
   }
 }
 

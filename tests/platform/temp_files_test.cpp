@@ -212,5 +212,49 @@ TEST(TempFiles, DirectoryIsRemovedAtNormalExitAndChildrenKeepTheirOwn) {
   EXPECT_TRUE(exists(parentFile.path()));
 }
 
+// A process that ends without its exit handlers leaves its directory behind; the next process
+// to make a directory removes it, and only it.
+TEST(TempFiles, DirectoriesOfEndedProcessesAreRemovedOthersKept) {
+  TempFile scratchFile;
+  ASSERT_EQ(scratchFile.create(), 1);
+  const std::string base = temporaryDirectory() + "/base";
+  ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+  const std::string elsewhere = temporaryDirectory() + "/elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  std::ofstream(elsewhere + "/keep") << "x";
+
+  // A process that has ended: a child, reaped.
+  std::fflush(nullptr);
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead);
+  const std::string abandoned = base + "/pyxtar-" + d + "-abcdef";
+  ASSERT_EQ(::mkdir(abandoned.c_str(), 0700), 0);
+  std::ofstream(abandoned + "/sample_lines_1") << "data";
+  const std::string alive = base + "/pyxtar-1-abcdef";  // process 1 never ends
+  const std::string oldStyle = base + "/pyxtar-abcdef";
+  const std::string notOurs = base + "/pyxtar-" + d + "-x";  // not a name we make
+  for (const std::string& dir : {alive, oldStyle, notOurs}) ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string link = base + "/pyxtar-" + d + "-linked";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+
+  {
+    TmpdirOverride env(base);
+    TempFile f;
+    ASSERT_EQ(f.create(), 1) << f.errorText();
+    EXPECT_EQ(temporaryDirectory().rfind(base + "/pyxtar-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << temporaryDirectory();
+  }
+  EXPECT_FALSE(exists(abandoned));
+  for (const std::string& kept : {alive, oldStyle, notOurs, link, elsewhere + "/keep"}) {
+    EXPECT_TRUE(exists(kept)) << kept;
+  }
+  ::unlink(link.c_str());
+  ::unlink((elsewhere + "/keep").c_str());
+  for (const std::string& dir : {alive, oldStyle, notOurs, elsewhere, base}) ::rmdir(dir.c_str());
+}
+
 }  // namespace
 }  // namespace pyxtar

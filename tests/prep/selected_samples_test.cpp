@@ -162,7 +162,12 @@ TEST_F(SelectedSamplesTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(saveSelectedSamples(prep, {0, 40}, (dir / "x.sam").string(), error), 0);
   EXPECT_EQ(error, "Sample row 40 does not exist");
   EXPECT_FALSE(fs::exists(dir / "x.sam"));
+}
 
+TEST_F(SelectedSamplesTest, AnUnwritableDirectoryKeepsTheOldFile) {
+  PrepConfiguration prep;
+  makeStudy(prep, kLatinSampling);
+  std::string error;
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   const fs::path old = dir / "old.sam";
   std::ofstream(old) << "old contents\n";

@@ -53,12 +53,9 @@ class MainControllerTest : public StudyTest {
     project.setModel(model);
     ASSERT_EQ(project.save(file("study.psc")), 1);
     // The post-processor file: the three sections without headers.
-    std::ostringstream spc;
-    spc.precision(17);
-    prep.write(spc);
-    model.write(spc);
-    SpopConfiguration::write(spc, testing::makeSpop());
-    writeFile(file("study.spc"), spc.str());
+    std::string error;
+    ASSERT_EQ(saveAnalysisFile(file("study.spc"), prep, model, testing::makeSpop(), error), 1)
+        << error;
     writeFile(file("external.txt"), "3\n2\na\nb\n1 2\n3 4\n5 6\n");
   }
 
@@ -451,6 +448,53 @@ TEST_F(MainControllerTest, AnalyseNeedsMatchingSizes) {
   EXPECT_EQ(ui_.log, std::vector<std::string>{
                          "message error [Error] The generated sample cardinality is different "
                          "from model outputs size"});
+}
+
+TEST_F(MainControllerTest, AnalysisFileStartsWithTheSectionsAndKeepsTheOldFileOnFailure) {
+  const std::string text = readFile(file("study.spc"));
+  EXPECT_EQ(text.rfind("Prep Configuration", 0), std::string::npos);  // no headers
+  Configuration project;
+  ASSERT_EQ(project.load(file("study.psc")), 1);
+  std::string error;
+  // A directory in the way of the file: nothing is written, the reason is given.
+  std::filesystem::create_directories(file("taken.spc"));
+  EXPECT_EQ(saveAnalysisFile(file("taken.spc"), project.getPrep(), project.getModel(),
+                             testing::makeSpop(), error),
+            0);
+  EXPECT_FALSE(error.empty());
+  // Rewriting the file with other sections replaces it whole.
+  SpopConfiguration other = testing::makeSpop();
+  other.addSelected("z");
+  ASSERT_EQ(saveAnalysisFile(file("study.spc"), project.getPrep(), project.getModel(), other, error), 1);
+  auto c = make();
+  ASSERT_EQ(c->loadAnalysisFile(file("study.spc")), 1);
+  EXPECT_EQ(c->getConfiguration().getSpop().getSelection(), (std::vector<std::string>{"y", "z"}));
+  for (const auto& entry : std::filesystem::directory_iterator(file("")))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".pyxtar-save")) << entry.path();
+}
+
+TEST_F(MainControllerTest, PostProcessorChangesMakeTheStudyUnsaved) {
+  struct Row {
+    const char* name;
+    std::function<void(Configuration&)> action;
+    int unsaved;
+  };
+  const Row rows[] = {
+      {"nothing", [](Configuration&) {}, 0},
+      {"looked only", [](Configuration& s) { (void)s.getSpop().getSelection(); }, 0},
+      {"selection", [](Configuration& s) { s.getSpop().addSelected("z"); }, 1},
+      {"record value", [](Configuration& s) { s.getSpop().setValue(0, 0.25f); }, 1},
+      {"selection removed", [](Configuration& s) { s.getSpop().removeSelected(0); }, 1},
+  };
+  for (const Row& row : rows) {
+    auto c = make();
+    ASSERT_EQ(c->loadAnalysisFile(file("study.spc")), 1);
+    ASSERT_EQ(c->isUnsaved(), 0);
+    ui_.postProcessorAction = row.action;
+    EXPECT_EQ(c->analyse(), 1) << row.name;
+    EXPECT_EQ(c->isUnsaved(), row.unsaved) << row.name;
+  }
+  ui_.postProcessorAction = nullptr;
 }
 
 TEST_F(MainControllerTest, SmallViewers) {

@@ -6,13 +6,15 @@
 namespace pyxtar {
 
 int factorValuesAt(Factor& factor, double* values, int count) {
+  // A step function needs no table: it is read point by point.
+  if (factor.getTypeId() == kDiscreteFactor) {
+    auto& discrete = static_cast<DiscreteFactor&>(factor);
+    for (int i = 0; i < count; ++i) values[i] = discrete.discreteInverseCumulative(values[i]);
+    return 1;
+  }
   auto* continuous = dynamic_cast<ContinuousFactor*>(&factor);
   if (continuous == nullptr || !continuous->buildCumulativeTable()) return 0;
-  if (auto* discrete = dynamic_cast<DiscreteFactor*>(continuous)) {
-    for (int i = 0; i < count; ++i) values[i] = discrete->discreteInverseCumulative(values[i]);
-  } else {
-    continuous->inverseCumulatives(values, count);
-  }
+  continuous->inverseCumulatives(values, count);
   continuous->clearCumulativeTable();
   return 1;
 }

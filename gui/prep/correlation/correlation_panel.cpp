@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -99,6 +100,10 @@ CorrelationPanel::CorrelationPanel(const PanelArgs& args, CorrelationController*
   yScale_ = area->graphics().add(std::move(yScale));
   gadget<QFrame>("TeBackground")->installEventFilter(this);
 
+  for (const char* name : {"MaCorrelations", "MaSamples"}) {
+    auto* table = gadget<Matrix>(name);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+  }
   // Page 1: the matrix; its table is not saved from here.
   delete gadget<QPushButton>("BSave");
   fillMatrix();
@@ -361,6 +366,7 @@ void CorrelationPanel::fillSteinPage() {
   titleCell(*table, 0, 0, "Nr.");
   for (int c = 0; c < list.size(); ++c) titleCell(*table, c + 1, 0, list.getFactor(c)->getName());
   table->setTitleRow(true);
+  table->setTitleColumn(true);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   filling_ = false;
   showSteinLines(0, std::min(lines, kSteinPageLines));

@@ -41,7 +41,12 @@ int InputFactorsController::run() {
   return panel_->showModal();
 }
 
-void InputFactorsController::refusePlaceholder() {
+void InputFactorsController::refuseWithoutEditor(int type) {
+  if (type != kDummyFactor) {
+    // A distribution whose editor the program lacks: said on the message output only.
+    writeMessage(" the editor of this distribution is not part of the program yet");
+    return;
+  }
   InputFactorsPanel::BusyMark busy(*panel_);
   errorBox(panel_.get(), kPlaceholderRefusal, "Error", Placement::Mouse);
 }
@@ -82,7 +87,7 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
     editor.reset();
     editor = factorControllers(type, FactorControllerArgs{panel_.get(), demo_, &factors_});
     if (!editor) {
-      refusePlaceholder();
+      refuseWithoutEditor(type);
       return 0;
     }
     if (!changed) editor->replaceFactor(factor.get(), 1);
@@ -131,7 +136,7 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
 int InputFactorsController::modifyFactor(int index) {
   if (index < 0 || index >= factors_.size()) return 0;
   if (factors_.getFactor(index)->getTypeId() == kDummyFactor) {
-    refusePlaceholder();
+    refuseWithoutEditor(kDummyFactor);
     return 0;
   }
   const int correlated = isCorrelated(index);
@@ -240,7 +245,7 @@ int InputFactorsController::inspectFactor(int index) {
           ? nullptr
           : factorControllers(factor->getTypeId(), FactorControllerArgs{panel_.get(), 0, &factors_});
   if (!editor) {
-    refusePlaceholder();
+    refuseWithoutEditor(factor->getTypeId());
     return 1;
   }
   editor->replaceFactor(factor, 1);

@@ -69,8 +69,8 @@ class InputFactorsController {
   CorrelationWindow correlationWindow = defaultCorrelationWindow();
 
  private:
-  // Factors of imported samples have no editor.
-  void refusePlaceholder();
+  // Factors of imported samples have no editor: a box says so.
+  void refuseWithoutEditor(int type);
 
   int demo_;
   FactorList factors_;

@@ -223,14 +223,20 @@ void InputFactorsPanel::add(QObject*) {
   ui.MaFactors->update();
 }
 
-void InputFactorsPanel::modify(QObject*) {
-  BusyMark busy(*this);
+std::optional<int> InputFactorsPanel::commandRow() {
   std::optional<int> row = selectedTableRow();
   if (!row) {
     errorBox(this, kNoFactorSelected, "Error", Placement::Screen);
-    return;
+    return std::nullopt;
   }
-  if (*row >= controller_.getFactors().size()) return;
+  if (*row >= controller_.getFactors().size()) return std::nullopt;
+  return row;
+}
+
+void InputFactorsPanel::modify(QObject*) {
+  BusyMark busy(*this);
+  std::optional<int> row = commandRow();
+  if (!row) return;
   controller_.modifyFactor(*row);
   showFactorRow(*row);
   clearSelection();
@@ -239,13 +245,9 @@ void InputFactorsPanel::modify(QObject*) {
 
 void InputFactorsPanel::deletion(QObject*) {
   BusyMark busy(*this);
-  std::optional<int> row = selectedTableRow();
-  if (!row) {
-    errorBox(this, kNoFactorSelected, "Error", Placement::Screen);
-    return;
-  }
+  std::optional<int> row = commandRow();
+  if (!row) return;
   FactorList& list = controller_.getFactors();
-  if (*row >= list.size()) return;
   if (list.getCorrelationMethod() == kDependenceTree && controller_.isCorrelated(*row)) {
     errorBox(this, "    Can't delete correlated factor.\n  You must erase it from correlation list.",
              "Error deleting factor", Placement::Mouse);
@@ -272,12 +274,8 @@ void InputFactorsPanel::deletion(QObject*) {
 
 void InputFactorsPanel::visualize(QObject*) {
   BusyMark busy(*this);
-  std::optional<int> row = selectedTableRow();
-  if (!row) {
-    errorBox(this, kNoFactorSelected, "Error", Placement::Screen);
-    return;
-  }
-  if (*row >= controller_.getFactors().size()) return;
+  std::optional<int> row = commandRow();
+  if (!row) return;
   controller_.inspectFactor(*row);
   clearSelection();
   ui.MaFactors->update();

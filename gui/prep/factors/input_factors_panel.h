@@ -75,6 +75,9 @@ class InputFactorsPanel : public PInputFactors {
   void scrollToEnd();
   // The row of the first selected cell; none when nothing is selected.
   std::optional<int> selectedTableRow() const;
+  // The factor a one-factor command works on: none without a selection (after saying so) or
+  // when the selected row is blank.
+  std::optional<int> commandRow();
   // Asks before a change of the list drops a loaded Stein reference sample; false: cancelled.
   bool steinWarning();
   // MaTitles takes the width of MaFactors' cell area and its column widths.

@@ -2,6 +2,7 @@
 
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
+#include "gui/framework/message_output.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
 
@@ -33,8 +34,11 @@ int VisInputFactorsController::showFactor(int index) {
           ? nullptr
           : factorControllers(factor->getTypeId(), FactorControllerArgs{panel_.get(), 0, factors_});
   if (!inspector) {
-    errorBox(panel_.get(), "   Factors of imported samples cannot be edited or inspected", "Error",
-             Placement::Mouse);
+    if (factor->getTypeId() == kDummyFactor)
+      errorBox(panel_.get(), "   Factors of imported samples cannot be edited or inspected",
+               "Error", Placement::Mouse);
+    else
+      writeMessage(" the inspector of this distribution is not part of the program yet");
     return 1;
   }
   inspector->replaceFactor(factor, 1);

@@ -93,6 +93,25 @@ TEST_F(ExportTest, TableThatCannotBeWrittenIsReported) {
   EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+TEST_F(ExportTest, ComposedTextIsWrittenAsGivenAndRemembersTheDirectory) {
+  ScriptedDialogs dialogs;
+  const std::string text = "first block\n\nsecond block\t\n";
+  const QString path = dir.filePath("text.txt");
+  dialogs.answerFile(path.toStdString());
+  exportText(nullptr, text, stage());
+  EXPECT_EQ(readFile(path), text);
+  EXPECT_EQ(dialogs.fileBrowsers.at(0).title, "Save table");
+  EXPECT_FALSE(remembered.empty());
+  // An existing file is replaced whole; a file that cannot be written is reported.
+  dialogs.answerFile(path.toStdString());
+  exportText(nullptr, "short\n", stage());
+  EXPECT_EQ(readFile(path), "short\n");
+  dialogs.answerFile(dir.filePath("missing/text.txt").toStdString());
+  exportText(nullptr, text, stage());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Write error");
+}
+
 TEST_F(ExportTest, LandscapePlacement) {
   QSizeF page(595, 842);
   double s = landscapeScale(QSizeF(600, 367), page);

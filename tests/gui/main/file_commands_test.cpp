@@ -419,7 +419,8 @@ TEST_F(FileCommandsTest, StartUpRestoresModelsAfterTheWholeFile) {
   EXPECT_FALSE(configuration().hasModel());
   restart("Internal model: " + main + "/missing.imd\n");
   EXPECT_FALSE(configuration().hasModel());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);  // reported, and the program goes on
+  EXPECT_EQ(dialogs.boxes[0].message, "  Error reading model file\n " + main + "/missing.imd");
 }
 
 TEST_F(FileCommandsTest, StartUpReportsAFileItCannotReadAndGoesOn) {
@@ -431,6 +432,22 @@ TEST_F(FileCommandsTest, StartUpReportsAFileItCannotReadAndGoesOn) {
   EXPECT_EQ(dialogs.boxes[1].message, "  Error reading UA/SA file");
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
   EXPECT_TRUE(dialogs.fileBrowsers.empty());
+}
+
+// Files of a few bytes whose counts claim gigabytes: each is reported, the start goes on.
+TEST_F(FileCommandsTest, StartUpSurvivesAHostileRestoreFile) {
+  generatedStudy();
+  writeFile(main + "/bomb.sam", "0\n0 1 0\n1\n100000\n");
+  writeFile(main + "/bomb.spc", "0\n0 1 0\n1\n100000\n");
+  writeFile(main + "/bomb.imd", "model\n2000000000\nx\n");
+  dialogs.boxes.clear();
+  restart("Pyxtar sample file: " + main + "/bomb.sam\nPyxtar configuration file: " + main +
+          "/bomb.spc\nInternal model: " + main + "/bomb.imd\n");
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  EXPECT_EQ(dialogs.boxes[0].message, "Error reading samples file");
+  EXPECT_EQ(dialogs.boxes[1].message, "  Error reading UA/SA file");
+  EXPECT_EQ(dialogs.boxes[2].message.rfind("  Error reading", 0), 0u) << dialogs.boxes[2].message;
+  EXPECT_FALSE(configuration().hasModel());
 }
 
 }  // namespace

@@ -76,7 +76,10 @@ TEST_F(CobwebsTest, AxesStandEvenlyAndRunsCrossThemAtTheirValues) {
     EXPECT_EQ(panel.band(1).colour, x11Colour("Indian Red"));
     EXPECT_EQ(panel.band(1).width, 3);
     EXPECT_DOUBLE_EQ(plot.lowerBound(1), plot.axis(1).min);
+    panel.help();
   });
+  ASSERT_EQ(dialogs.helpCalls.size(), 1u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 13);
 }
 
 TEST_F(CobwebsTest, APressFourPixelsBesideAnAxisTakesItFiveDoNot) {

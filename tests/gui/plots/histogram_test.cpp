@@ -67,6 +67,9 @@ TEST_F(HistogramTest, CurvesColoursAndTheMenusCheckMarks) {
   EXPECT_EQ(view.yScale().format, "%g");
   panel.runCallback("invCumulative");
   EXPECT_NEAR(view.chart(1).data.back().y(), 0.0, 1e-5);
+  panel.help();
+  ASSERT_EQ(dialogs.helpCalls.size(), 1u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 15);
 }
 
 TEST_F(HistogramTest, ValuesLandOnTheirPixels) {
@@ -150,7 +153,11 @@ TEST_F(HistogramTest, SingleFactorLabelsReadTheFrequencyCurve) {
 }
 
 TEST_F(HistogramTest, GrabAndDumpOfAHistogramInAreaStyle) {
-  SampleHistogramController plot(*prep, {"a", "b", "c", "d"}, {0, 1, 2, 3}, nullptr);
+  // Sums of two spread sequences: triangular shapes of different widths.
+  prep = uniformStudy(3, 2000, [](int r, int c) {
+    return ((r * 7919) % 100) / 100.0 * (3 - c) + ((r * 104729 + 13) % 97) / 97.0 * (c + 1);
+  });
+  SampleHistogramController plot(*prep, {"wide", "middle", "narrow"}, {0, 1, 2}, nullptr);
   HistogramPanel& panel = plot.panel();
   const QString eps = dir.filePath("histogram.ps");
   dialogs.answerFile(eps.toStdString());

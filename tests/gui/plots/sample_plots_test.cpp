@@ -205,10 +205,11 @@ TEST_F(SamplePlotsTest, FromTheMainWindowToASavedBandLoadedAsTheSample) {
     return 1;
   };
   MainPanel panel(home, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
-  // The pre-processor's own window installs the section; the main window then generates it.
+  // Configure opens the pre-processor's window (here the stand-in above); Generate makes the sample.
   MainController& controller = dynamic_cast<ControllerStudy&>(panel.study()).controller();
-  ASSERT_EQ(controller.configure(), 1);
-  panel.runCallback("generate");
+  panel.gadget<QAbstractButton>("BConfigure")->click();
+  ASSERT_NE(controller.getConfiguration().getPrep().getMethod(), nullptr);
+  panel.gadget<QAbstractButton>("BGenerate")->click();
   PrepConfiguration& prep = controller.getConfiguration().getPrep();
   ASSERT_EQ(prep.getSamples().getLineCount(), 60);
   ASSERT_TRUE(panel.isSensitive("BVisualize"));

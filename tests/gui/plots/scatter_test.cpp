@@ -70,7 +70,10 @@ TEST_F(ScatterTest, PointsLieWhereTheScalesSayAndTheWindowOpensTopLeft) {
     }
     EXPECT_FALSE(panel.isSensitive("BSave"));
     EXPECT_FALSE(panel.selectionRectangle().visible);
+    panel.help();
   });
+  ASSERT_EQ(dialogs.helpCalls.size(), 1u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 14);
 }
 
 TEST_F(ScatterTest, RectanglesSpanPressAndPointerInsideTheChartBox) {

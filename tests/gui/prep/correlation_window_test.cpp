@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace pyxtar {
 namespace {
@@ -120,6 +122,14 @@ class CorrelationWindow : public ::testing::Test {
     panel.runCallback("endDragFacTree");
   }
 
+  // a, b and c fully correlated in pairs with signs that no matrix can have together.
+  static void makeIndefinite(CorrelationController& controller) {
+    for (auto [i, j, v] : {std::tuple{0, 1, 1.0f}, std::tuple{0, 2, 1.0f}, std::tuple{1, 2, -1.0f}}) {
+      controller.setValue(i, j, v);
+      controller.setValue(j, i, v);
+    }
+  }
+
   FactorList list;
   QPoint pointer;
   ScriptedDialogs boxes;
@@ -145,6 +155,14 @@ TEST_F(CorrelationWindow, CopiesTheForestAndFillsTreeAndList) {
   EXPECT_EQ(listTexts(panel.factorList()), std::vector<std::string>{"d"});
   EXPECT_EQ(CorrelationController::itemNode(findItem(panel.tree(), "c")), 3);
   EXPECT_EQ(panel.windowTitle().toStdString(), "Correlate factors");
+  EXPECT_EQ(panel.callbackNames(),
+            (std::vector<std::string>{"endDragFacTree", "steinCorr", "endDragFacList",
+                                      "changeCorrType", "duringDragFacList", "startDragFacList",
+                                      "next", "duringDragFacTree", "startDragFacTree", "cancel",
+                                      "checkValue", "plot", "apply", "saveCorrTable", "previous",
+                                      "doubleClick"}));
+  EXPECT_EQ(panel.gadget<QPushButton>("BSave"), nullptr);
+  EXPECT_EQ(panel.minimumSize(), QSize(463, 468));
 }
 
 TEST_F(CorrelationWindow, FactorsDroppedOnTheTree) {
@@ -415,12 +433,7 @@ TEST_F(CorrelationWindow, MatrixPreviewAndItsFailures) {
   EXPECT_GT(r, 0.6);
 
   // Not positive definite: the box, nothing drawn.
-  controller->setValue(0, 1, 1.0f);
-  controller->setValue(1, 0, 1.0f);
-  controller->setValue(0, 2, 1.0f);
-  controller->setValue(2, 0, 1.0f);
-  controller->setValue(1, 2, -1.0f);
-  controller->setValue(2, 1, -1.0f);
+  makeIndefinite(*controller);
   boxes.boxes.clear();
   EXPECT_EQ(controller->plotMatrixPair(0, 1, "a", "b"), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -577,12 +590,7 @@ TEST_F(CorrelationWindow, ApplyAsksWhatTheMethodChangeMeans) {
   EXPECT_TRUE(panel.isVisible());
   panel.gadget<Selector>("SeCorrType")->setSelected(1);
   panel.runCallback("changeCorrType");
-  controller->setValue(0, 1, 1.0f);
-  controller->setValue(1, 0, 1.0f);
-  controller->setValue(0, 2, 1.0f);
-  controller->setValue(2, 0, 1.0f);
-  controller->setValue(1, 2, -1.0f);
-  controller->setValue(2, 1, -1.0f);
+  makeIndefinite(*controller);
   boxes.boxes.clear();
   panel.runCallback("apply");
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -720,6 +728,29 @@ TEST_F(CorrelationWindow, PreviewPrintsOnALandscapePage) {
   std::remove((base + ".png").c_str());
 #endif
   std::remove((base + ".eps").c_str());
+}
+
+// Pictures of the matrix and Stein pages for a look at their layout (PYXTAR_GRABS only).
+TEST_F(CorrelationWindow, PageGrabs) {
+  const char* folder = std::getenv("PYXTAR_GRABS");
+  if (folder == nullptr) GTEST_SKIP() << "PYXTAR_GRABS not set";
+  SteinFile file(60, 6);
+  list.setCorrelationMethod(kImanConover);
+  list.setCorrelation(0, 1, 0.8);
+  list.setCorrelation(1, 0, 0.8);
+  auto controller = open();
+  CorrelationPanel& panel = *controller->panel();
+  panel.gadget<Matrix>("MaCorrelations")->setCurrentCell(1, 2);
+  panel.runCallback("plot");
+  panel.grab().save(QString("%1/correlation_matrix.png").arg(folder));
+  panel.gadget<Selector>("SeCorrType")->setSelected(2);
+  panel.runCallback("changeCorrType");
+  boxes.answerFile(file.path());
+  panel.runCallback("steinCorr");
+  panel.grab().save(QString("%1/correlation_stein.png").arg(folder));
+  CorrelationValuePanel value(PanelArgs{"CorrVal", "Insert value", std::nullopt, nullptr});
+  value.show();
+  value.grab().save(QString("%1/correlation_value.png").arg(folder));
 }
 
 }  // namespace

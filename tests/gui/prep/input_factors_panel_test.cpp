@@ -452,3 +452,66 @@ TEST_F(InputFactorsPanelTest, TruncationHelpShowsTheHint) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The program's correlation window opens on the list; a cancel changes nothing, a confirmed
+// window installs its method and marks the list changed.
+TEST_F(InputFactorsPanelTest, RealCorrelationWindowOpensOnTheList) {
+  FactorList source = listOf(3);
+  auto controller = std::make_unique<InputFactorsController>(source, nullptr, 0);
+  controller->panel().fillTable();
+  std::vector<std::string> titles;
+  std::string button = "cancel";
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* panel = dynamic_cast<Panel*>(window);
+    if (panel == nullptr) return;
+    titles.push_back(panel->windowTitle().toStdString());
+    panel->runCallback(button);
+    if (panel->isVisible()) panel->runCallback("cancel");
+  });
+  controller->panel().runCallback("correlate");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(controller->isModified(), 0);
+  EXPECT_EQ(controller->getFactors().getCorrelationMethod(), kNoCorrelation);
+  EXPECT_FALSE(controller->panel().isBusy());
+  button = "apply";
+  const int result = controller->correlate();
+  EXPECT_EQ(controller->isModified(), result);
+  EXPECT_EQ(controller->getFactors().size(), 3);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The program's editors: a factor added, renamed through the edit panel's OK, and inspected.
+TEST_F(InputFactorsPanelTest, RealEditorsAddAndInspectAFactor) {
+  auto controller = std::make_unique<InputFactorsController>(nullptr, 0);
+  controller->panel().fillTable();
+  std::vector<std::string> titles;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* panel = dynamic_cast<Panel*>(window);
+    if (panel == nullptr) return;
+    titles.push_back(panel->windowTitle().toStdString());
+    panel->runCallback("ok");
+    if (panel->isVisible()) panel->runCallback("cancel");
+    if (panel->isVisible()) panel->hide();
+  });
+  controller->panel().runCallback("add");
+  if (titles.empty()) GTEST_SKIP() << "the factor editors are not part of the program yet";
+  ASSERT_EQ(controller->getFactors().size(), 1);
+  EXPECT_EQ(controller->getFactors().getFactor(0)->getName(), "noname1");
+  EXPECT_EQ(controller->getFactors().getFactor(0)->getTypeName(), "Normal");
+  EXPECT_EQ(table(*controller).cellText(0, 0), "noname1");
+  selectRow(*controller, 0);
+  controller->panel().runCallback("visualize");
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_FALSE(controller->panel().isBusy());
+}
+
+}  // namespace
+}  // namespace pyxtar

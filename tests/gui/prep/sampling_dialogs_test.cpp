@@ -7,6 +7,7 @@
 #include "gui/prep/sampling/sampling_method_list.h"
 #include "gui/prep/sampling/sobol_sampling_controller.h"
 #include "prep/fast_sampling.h"
+#include "prep/factor_uniform.h"
 #include "prep/fixed_sampling.h"
 #include "prep/morris_sampling.h"
 #include "prep/prep_configuration.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace pyxtar {
 namespace {
@@ -544,6 +547,65 @@ TEST_F(SamplingDialogs, FixedRowsArePrefilledAndRelationsFollowTheRow) {
   EXPECT_EQ(fixed->getExecutions(), 0);
 }
 
+// A Discrete factor is prefilled with a value it can take, as the generation draws it.
+TEST_F(SamplingDialogs, FixedDiscreteFactorGetsOneOfItsValues) {
+  auto discrete = std::make_unique<DiscreteFactor>();
+  discrete->setName("n");
+  discrete->clearPoints();
+  discrete->addPoint(Interval(2, 3, 0.3));
+  discrete->addPoint(Interval(5, 6, 0.3));
+  discrete->addPoint(Interval(9, 10, 0.4));
+  factors().addFactor(std::move(discrete));
+  addRelation(factors(), "twice", "n * 2");
+  auto list = makeList();
+  DialogDriver driver([&](Panel& dialog) {
+    dialog.runCallback("add");
+    auto* table = dialog.gadget<Matrix>("MaSamples");
+    ASSERT_EQ(table->rows(), 2);
+    EXPECT_EQ(*table->number(0, 1), 5.0);
+    EXPECT_EQ(*table->number(1, 1), 10.0);
+    dialog.runCallback("ok");
+  });
+  ASSERT_EQ(list->edit(1), 1);
+  EXPECT_EQ(generate(*list, 1), 1);
+}
+
+// What the dialogs confirm is kept by the section's file and offered again after loading it.
+TEST_F(SamplingDialogs, ConfirmedSettingsComeBackAfterSaveAndLoad) {
+  addNormals(factors(), 4);
+  auto list = makeList();
+  DialogDriver sobol([](Panel& dialog) {
+    dialog.gadget<Selector>("TOSwitchSel")->setSelected(1);
+    dialog.runCallback("changeSel");
+    typeInto(dialog, "TOrder", "2");
+    dialog.runCallback("orderIns");
+    dialog.gadget<QComboBox>("OExecutions")->setCurrentIndex(1);
+    dialog.runCallback("ok");
+  });
+  ASSERT_EQ(list->edit(7), 1);
+  PrepConfiguration saved(working);
+  saved.setSamplingMethod(list->getMethod(7));
+  std::stringstream file;
+  ASSERT_EQ(saved.write(file), 1);
+  PrepConfiguration loaded;
+  loaded.read(file);
+  ASSERT_NE(loaded.getMethod(), nullptr);
+  SamplingMethodList again(loaded, nullptr);
+  EXPECT_EQ(again.getCurrentIndex(), 7);
+  int entry = -1, order = -1, choice = -1;
+  DialogDriver reopen([&](Panel& dialog) {
+    entry = dialog.gadget<QComboBox>("OExecutions")->currentIndex();
+    order = readIntegerField(dialog, "TOrder");
+    choice = dialog.gadget<Selector>("TOSwitchSel")->whichSelected();
+    dialog.close();
+  });
+  EXPECT_EQ(again.edit(7), 0);
+  EXPECT_EQ(entry, 1);
+  EXPECT_EQ(order, 2);
+  EXPECT_EQ(choice, 1);
+  EXPECT_EQ(again.getMethod(7)->getExecutions(), 32 * 12);
+}
+
 TEST_F(SamplingDialogs, FixedRowsOfAnotherFactorListAreDroppedWithAWord) {
   addNormals(factors(), 2);
   auto list = makeList();
@@ -800,6 +862,37 @@ TEST_F(SamplingDialogs, EveryDesignConfirmedInItsDialogGenerates) {
       EXPECT_GT(rows, 0) << c.index << " " << error;
     }
   }
+}
+
+// Callbacks are registered in the order of the generated classes' slots.
+TEST_F(SamplingDialogs, CallbacksInSlotOrder) {
+  addNormals(factors(), 3);
+  using Names = std::vector<std::string>;
+  const std::vector<std::pair<int, Names>> cases = {
+      {0, {"settings", "newGroup", "delGroup", "help", "cancel", "modify", "ok"}},
+      {1, {"add", "cancel", "scrollTitle", "ok", "help", "remove"}},
+      {2, {"cancel", "ok", "help"}},
+      {3, {"cancel", "ok", "help"}},
+      {4, {"help", "cancel", "ok"}},
+      {5, {"cancel", "ok", "help"}},
+      {6, {"changeSampling", "changeSize", "cancel", "ok", "clickMatrix", "help"}},
+      {7, {"minimize", "orderIns", "ok", "cancel", "help", "changeSel"}},
+  };
+  for (const auto& [index, names] : cases) {
+    auto list = makeList();
+    Names registered;
+    DialogDriver driver([&](Panel& dialog) { registered = dialog.callbackNames(); });
+    list->edit(index);
+    EXPECT_EQ(registered, names) << index;
+  }
+  FastSampling fast;
+  fast.addGroup("g");
+  FastSamplingController controller(&fast, &factors(), nullptr);
+  Names registered;
+  DialogDriver driver([&](Panel& dialog) { registered = dialog.callbackNames(); });
+  controller.selectGroupMembers("g");
+  EXPECT_EQ(registered,
+            (Names{"selectAvailable", "selectSelected", "right", "left", "cancel", "ok"}));
 }
 
 TEST_F(SamplingDialogs, HintsAndHelpContexts) {

@@ -177,7 +177,7 @@ TEST(IndexGraph, PlacesSeriesOnTheAxes) {
   EXPECT_EQ(p.legend->rows(), 2);
   EXPECT_EQ(p.legend->cellText(1, 1), "x2");
   EXPECT_EQ(p.legend->rowHeight(0), 16);
-  EXPECT_EQ(p.legend->columnWidth(0), 14);
+  EXPECT_EQ(p.legend->columnWidth(0), 20);
   EXPECT_EQ(p.legend->columnWidth(2), 1);
 
   // A resize moves the legend; the axes follow it and the range stays.

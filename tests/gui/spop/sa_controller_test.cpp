@@ -8,7 +8,7 @@
 #include "gui/framework/panel.h"
 #include "gui/spop/sa_controller.h"
 #include "tests/gui/framework/gui_test_support.h"
-#include "tests/gui/spop/sa_study.h"
+#include "tests/gui/spop/spop_fixture.h"
 
 namespace pyxtar {
 namespace {

@@ -15,13 +15,14 @@
 
 #include "analysis/standard_result.h"
 #include "gui/framework/dialogs.h"
+#include "gui/framework/eps_device.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
 #include "gui/spop/sa_controller.h"
 #include "gui/spop/sa_random_panel.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/generated_panels.h"
-#include "tests/gui/spop/sa_study.h"
+#include "tests/gui/spop/spop_fixture.h"
 
 namespace pyxtar {
 namespace {
@@ -212,6 +213,10 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
   QApplication::processEvents();
   QDir().mkpath("/work/grabs/sa");
   panel.grab().save("/work/grabs/sa/standard.png");
+  // SPEA: values of a few tenths around 0, so the zero row is clear of the series.
+  auto* kinds = panel.gadget<QComboBox>("OIndex");
+  kinds->setCurrentIndex(1);
+  panel.runCallback("indexChanged", kinds);
   QTemporaryDir dir;
   const std::string eps = dir.filePath("standard.ps").toStdString();
   dialogs.answerFile(eps);
@@ -229,7 +234,8 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
 #ifdef PYXTAR_GHOSTSCRIPT
   const QString png = "/work/grabs/sa/standard_eps.png";
   QProcess gs;
-  gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-o", png, QString::fromStdString(eps)});
+  gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-dDEVICEWIDTHPOINTS=595",
+                                "-dDEVICEHEIGHTPOINTS=842", "-dFIXEDMEDIA", "-o", png, QString::fromStdString(eps)});
   ASSERT_TRUE(gs.waitForFinished(30000));
   QImage image(png);
   ASSERT_FALSE(image.isNull());
@@ -238,6 +244,29 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
     for (int x = 0; x < image.width(); x += 2)
       if (image.pixelColor(x, y) != QColor(Qt::white)) ++ink;
   EXPECT_GT(ink, 200);
+  // Where the landscape transform puts things (72 dpi: a pixel per point).
+  auto* page = panel.gadget<ChartArea>("GraphPage");
+  const QTransform t = landscapeTransform(QSizeF(page->size()), paperSize());
+  auto inkNear = [&](QPointF view, int radius) {
+    const QPoint at = t.map(view).toPoint();
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const QPoint p(at.x() + dx, at.y() + dy);
+        if (image.rect().contains(p) && image.pixelColor(p) != QColor(Qt::white)) return true;
+      }
+    return false;
+  };
+  // The first legend marker and the first point of every series.
+  const QRect legend = boxInPage(panel.gadget<Matrix>("MaLabels"), page);
+  EXPECT_TRUE(inkNear(QPointF(legend.left() + 10, legend.top() + 14), 6));  // a hollow marker
+  for (const SeriesChart* chart : panel.graph().markers()) EXPECT_TRUE(inkNear(chart->pixels()[0], 3));
+  // No zero line: along its row the page stays mostly white.
+  const LineGraphic* zero = panel.graph().zeroLine();
+  ASSERT_NE(zero->from, zero->to);
+  int white = 0, samples = 0;
+  for (double x = zero->from.x() + 2; x < zero->to.x() - 2; x += 3, ++samples)
+    if (!inkNear(QPointF(x, zero->from.y()), 0)) ++white;
+  EXPECT_GT(white, samples * 8 / 10);
 #endif
 }
 

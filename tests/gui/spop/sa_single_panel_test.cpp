@@ -14,7 +14,7 @@
 #include "gui/spop/sa_single_panel.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/generated_panels.h"
-#include "tests/gui/spop/sa_study.h"
+#include "tests/gui/spop/spop_fixture.h"
 
 namespace pyxtar {
 namespace {

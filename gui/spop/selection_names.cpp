@@ -1,0 +1,65 @@
+#include "gui/spop/selection_names.h"
+
+#include "platform/number_format.h"
+
+#include <charconv>
+
+namespace pyxtar {
+
+std::optional<double> readTimeText(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t\r\n\f\v");
+  if (start == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(start);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+  }
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::vector<double> rangeTimes(double lower, double upper, double step) {
+  std::vector<double> times;
+  if (!(lower < upper) || !(step > 0.0)) return times;
+  const double limit = upper - 1e-9 * step;
+  for (int k = 0; k <= kMaxRangeTimes; ++k) {
+    const double t = lower + k * step;
+    if (!(t < limit)) break;
+    times.push_back(t);
+  }
+  return times;
+}
+
+std::string timeName(std::string_view name, double time) {
+  return std::string(name) + "[" + formatNumber("%.15g", time) + "]";
+}
+
+std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
+                                        const VariableChoice& choice) {
+  if (!carriesTime) return {std::string(name)};
+  switch (choice.timeChoice) {
+    case kTimeMaximum:
+      return {std::string(name) + "[max]"};
+    case kTimeSingle:
+      return {timeName(name, choice.time)};
+    case kTimeRange: {
+      std::vector<std::string> names;
+      const std::vector<double> times = rangeTimes(choice.lower, choice.upper, choice.step);
+      if (static_cast<int>(times.size()) > kMaxRangeTimes) return names;
+      for (double t : times) names.push_back(timeName(name, t));
+      return names;
+    }
+    default:
+      return {};
+  }
+}
+
+std::string expressionReference(std::string_view name, bool carriesTime, double time) {
+  return carriesTime ? timeName(name, time) : std::string(name);
+}
+
+}  // namespace pyxtar

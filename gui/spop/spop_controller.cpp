@@ -1,0 +1,145 @@
+#include "gui/spop/spop_controller.h"
+
+#include "analysis/spop_configuration.h"
+#include "gui/framework/dialogs.h"
+#include "gui/spop/select_variable_panel.h"
+#include "gui/spop/selection_names.h"
+#include "gui/spop/spop_main_panel.h"
+#include "gui/spop/spop_windows.h"
+#include "numerics/expression.h"
+#include "numerics/random.h"
+#include "platform/number_format.h"
+#include "prep/sample_values.h"
+#include "study/configuration.h"
+
+namespace pyxtar {
+
+namespace {
+
+constexpr const char* kWriteError =
+    "Error trying to write to the Statistical post processor file.\nIs it locked by another "
+    "application?";
+constexpr const char* kNoRuns = "   No model runs to analyse.";
+
+// The text without its time selectors: everything from a "[" up to and including the next "]".
+std::string withoutSelectors(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inSelector = false;
+  for (char c : text) {
+    if (inSelector) {
+      if (c == ']') inSelector = false;
+    } else if (c == '[') {
+      inSelector = true;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+SpopController::SpopController(Configuration& study, QWidget* owner, int demoMode)
+    : study_(&study), demoMode_(demoMode) {
+  panel_ = std::make_unique<SpopMainPanel>(
+      *this, PanelArgs{"Spop", "Statistical Post Processor - Main Panel", std::nullopt, owner});
+}
+
+SpopController::~SpopController() = default;
+
+void SpopController::run() {
+  panel_->moveToScreen();
+  panel_->showModal();
+}
+
+int SpopController::addVariable(int i) {
+  SpopConfiguration& spop = study_->getSpop();
+  const SpopRecord* record = spop.getRecord(i);
+  if (record == nullptr) return 0;
+  const std::string name = record->name;
+  VariableSelectController dialog(*study_, expressionMode_, panel_.get(), name);
+  const int result = dialog.run();
+  const bool carriesTime = study_->getModel().getTimeMode() != TimeMode::None;
+  if (result == 1) {
+    VariableChoice choice;
+    choice.timeChoice = dialog.timeChoice();
+    choice.time = dialog.readSelectedTime();
+    choice.lower = dialog.readLowerBound();
+    choice.upper = dialog.readUpperBound();
+    choice.step = dialog.readStep();
+    for (const std::string& selected : selectionNames(name, carriesTime, choice))
+      spop.addSelected(selected);
+  } else if (result == 2) {
+    expressionMode_ = 1;
+    const std::string text = expressionReference(name, carriesTime, dialog.readSelectedTime());
+    panel_->insertExpressionText(text, static_cast<int>(text.size()));
+  }
+  return result;
+}
+
+int SpopController::addExpression(const std::string& text) {
+  if (isBlank(text)) return 0;
+  // A program that gives every model output a value and then evaluates the expression: it parses
+  // only when the expression is well formed, and afterwards the symbol table must hold nothing but
+  // output names. The values are random, never zero, so that dividing by an output cannot fail.
+  std::string program = withoutSelectors(text);
+  for (const std::string& output : study_->getModel().getVariableNames())
+    program = output + " = " + formatNumber("%g", quickRandom()) + ";\n" + program;
+  SymbolTable& symbols = symbolTable();
+  symbols.clear();
+  if (parseExpression(program) != 0) return 0;
+  SpopConfiguration& spop = study_->getSpop();
+  for (int s = 0; s < symbols.count(); ++s) {
+    const std::string& symbol = symbols.entry(s).name;
+    bool isRecord = false;
+    for (int r = 0; r < spop.getRecordCount() && !isRecord; ++r)
+      isRecord = spop.getRecord(r)->name == symbol;
+    if (!isRecord) return 0;
+  }
+  spop.addSelected(text);
+  expressionMode_ = 0;
+  return 1;
+}
+
+int SpopController::setVariableValue(int i, float value) {
+  SpopConfiguration& spop = study_->getSpop();
+  if (i < 0 || i >= spop.getRecordCount()) return 0;
+  return spop.setValue(i, value);
+}
+
+void SpopController::runSensitivityAnalysis() {
+  openSensitivityWindows(*study_, panel_.get(), demoMode_);
+}
+
+void SpopController::runUncertaintyAnalysis() {
+  const std::vector<std::string> names = study_->getSpop().getSelection();
+  SampleValues outputs;
+  ModelLink& model = study_->getModel();
+  if (!model.computeSelectedOutputs(static_cast<int>(names.size()), names, outputs)) {
+    errorBox(panel_.get(), model.getErrorText(), "Error");
+    return;
+  }
+  if (outputs.getLineCount() == 0) {
+    errorBox(panel_.get(), kNoRuns, "Error");
+    return;
+  }
+  UaResults& results = study_->getSpop().getUaResults();
+  results.compute(names, outputs);
+  if (!results.getMessage().empty()) warningBox(panel_.get(), results.getMessage(), "Warning");
+  openUncertaintyWindows(results, panel_.get(), demoMode_);
+}
+
+int SpopController::saveConfiguration(const std::string& path) {
+  std::string error;
+  if (saveAnalysisFile(path, study_->getPrep(), study_->getModel(), study_->getSpop(), error))
+    return 1;
+  errorBox(panel_.get(), kWriteError, "Error");
+  return 0;
+}
+
+}  // namespace pyxtar

@@ -1,0 +1,678 @@
+// The post-processor main window over in-memory studies: its start states, adding and removing
+// names, the expression editor, the value cells, the analyses' slots and the post-processor file.
+#include "gui/spop/spop_main_panel.h"
+
+#include "analysis/spop_configuration.h"
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/message_output.h"
+#include "gui/framework/qt_text.h"
+#include "gui/spop/select_variable_panel.h"
+#include "gui/spop/selection_names.h"
+#include "gui/spop/spop_controller.h"
+#include "gui/spop/spop_windows.h"
+#include "numerics/random.h"
+#include "platform/remembered_dirs.h"
+#include "study/main_controller.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/spop/generated_panels.h"
+#include "tests/gui/spop/spop_fixture.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace pyxtar {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Scalar outputs A, B, C, ... (output i = x1 + i x2) over the Latin sample.
+std::unique_ptr<Configuration> outputsStudy(int count) {
+  auto study = std::make_unique<Configuration>();
+  testing::makeLatinSample(*study);
+  Names names;
+  for (int i = 0; i < count; ++i) names.push_back(std::string(1, char('A' + i)));
+  Configuration& s = *study;
+  testing::installFixtureResults(
+      s, names, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [&s, count](int run, double) {
+        std::vector<double> values;
+        for (int i = 0; i < count; ++i)
+          values.push_back(testing::factorValue(s, run, "x1") + i * testing::factorValue(s, run, "x2"));
+        return values;
+      });
+  return study;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SpopMainPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    savedSlots = spopWindows();
+    spopWindows() = SpopWindows{};
+  }
+  void TearDown() override {
+    controller.reset();
+    spopWindows() = savedSlots;
+  }
+  void open(std::unique_ptr<Configuration> s, int demo = 0) {
+    controller.reset();
+    study = std::move(s);
+    controller = std::make_unique<SpopController>(*study, nullptr, demo);
+  }
+  SpopMainPanel& panel() { return controller->panel(); }
+  Matrix& variables() { return *panel().gadget<Matrix>("MaVariables"); }
+  Matrix& selected() { return *panel().gadget<Matrix>("MaSelected"); }
+  MultiLineText& expression() { return *panel().gadget<MultiLineText>("TExpression"); }
+  const Names& selection() { return study->getSpop().getSelection(); }
+  void selectCell(Matrix& m, int column, int row) {
+    m.selectionModel()->select(m.model()->index(row, column), QItemSelectionModel::Select);
+  }
+  std::vector<std::string> selectedRows() {
+    std::vector<std::string> rows;
+    for (int r = 0; r < selected().rows(); ++r) rows.push_back(selected().cellText(0, r));
+    return rows;
+  }
+  // Every variable dialog: `answer` gets the dialog and the output's name and closes it.
+  std::unique_ptr<ScopedModalHook> answerDialogs(
+      std::function<void(SelectVariablePanel&, const std::string&)> answer) {
+    return std::make_unique<ScopedModalHook>([this, answer](QWidget* window) {
+      auto* dialog = dynamic_cast<SelectVariablePanel*>(window);
+      if (dialog == nullptr) return;
+      const std::string name = toStdString(dialog->windowTitle()).substr(std::string("Adding variable ").size());
+      dialogTitles.push_back(name);
+      answer(*dialog, name);
+    });
+  }
+
+  SpopWindows savedSlots;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Configuration> study;
+  std::unique_ptr<SpopController> controller;
+  std::vector<std::string> dialogTitles;
+};
+
+TEST_F(SpopMainPanelTest, StartStates) {
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<Configuration>()> make;
+    int selectedNames;
+    bool sa, ua;
+    int rows;
+  } cases[] = {
+      {"empty selection", [] { return testing::scalarStudy(); }, 0, false, false, 9},
+      {"one name", [] { return testing::scalarStudy(); }, 1, true, true, 9},
+      {"Morris", [] { return testing::morrisStudy(); }, 1, true, false, 9},
+      {"twelve names", [] { return testing::scalarStudy(); }, 12, true, true, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = c.make();
+    for (int i = 0; i < c.selectedNames; ++i) s->getSpop().addSelected("Y" + std::to_string(i % 2 + 1));
+    open(std::move(s));
+    testing::expectGeneratedCallbacks(panel());
+    EXPECT_EQ(panel().isSensitive("BSa"), c.sa);
+    EXPECT_EQ(panel().isSensitive("BUa"), c.ua);
+    EXPECT_EQ(selected().rows(), c.rows);
+    EXPECT_EQ(selected().cellText(0, 0), c.selectedNames ? "Y1" : "");
+    for (const char* name : {"BAbortExpr", "BAddExpr", "TExpression", "OFunctions", "BPower",
+                             "BOpenPar", "BClosedPar", "BPlus", "BMinus", "BMultiply", "BDivided"})
+      EXPECT_FALSE(panel().isSensitive(name)) << name;
+    EXPECT_EQ(panel().windowTitle(), "Statistical Post Processor - Main Panel");
+    EXPECT_EQ(panel().objectName(), "Spop");
+    EXPECT_EQ(panel().minimumSize(), QSize(680, 497));
+  }
+  // Twelve names removed one by one: the list shrinks to nine rows and no further.
+  for (int left = 11; left >= 0; --left) {
+    selectCell(selected(), 0, 0);
+    panel().runCallback("remove");
+    EXPECT_EQ(study->getSpop().getSelectionCount(), left);
+    EXPECT_EQ(selected().rows(), std::max(left, 9));
+  }
+  EXPECT_FALSE(panel().isSensitive("BSa"));
+  EXPECT_FALSE(panel().isSensitive("BUa"));
+
+  open(testing::scalarStudy(), 1);
+  EXPECT_EQ(panel().windowTitle(), "Spop - Main Panels (Demo mode)");
+  EXPECT_EQ(variables().rows(), 2);
+  EXPECT_EQ(variables().cellText(0, 1), "Y2");
+  EXPECT_EQ(variables().cellText(1, 1), "1.0");
+  panel().help();
+  ASSERT_EQ(dialogs.helpCalls.size(), 1u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 18);
+  EXPECT_TRUE(fs::exists(std::string(PYXTAR_SOURCE_DIR) + "/resources/help/context18.html"));
+}
+
+TEST_F(SpopMainPanelTest, AddTakesTheNamesTopDownAndClearsTheCells) {
+  open(outputsStudy(4));
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) { d.runCallback("newVar"); });
+  selectCell(variables(), 0, 3);
+  selectCell(variables(), 1, 2);
+  selectCell(variables(), 0, 1);
+  panel().runCallback("add");
+  EXPECT_EQ(dialogTitles, (Names{"B", "D"}));
+  EXPECT_EQ(selection(), (Names{"B", "D"}));
+  EXPECT_EQ(selectedRows()[1], "D");
+  EXPECT_FALSE(variables().selectionModel()->hasSelection());
+  EXPECT_TRUE(panel().isSensitive("BSa"));
+  EXPECT_TRUE(panel().isSensitive("BUa"));
+  EXPECT_TRUE(dialogs.boxes.empty());
+
+  // Only value cells: nothing is added, nothing said, nothing left selected.
+  dialogTitles.clear();
+  selectCell(variables(), 1, 0);
+  selectCell(variables(), 1, 3);
+  panel().runCallback("add");
+  EXPECT_TRUE(dialogTitles.empty());
+  EXPECT_EQ(selection().size(), 2u);
+  EXPECT_FALSE(variables().selectionModel()->hasSelection());
+  EXPECT_TRUE(dialogs.boxes.empty());
+
+  // Nothing selected.
+  panel().runCallback("add");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "   No variable selected.");
+  EXPECT_EQ(dialogs.boxes[0].title, "Error");
+  EXPECT_EQ(dialogs.boxes[0].placement, Placement::Mouse);
+  panel().runCallback("remove");
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].message, "   No variable selected.");
+  EXPECT_EQ(selection().size(), 2u);
+  EXPECT_FALSE(panel().busy());
+}
+
+TEST_F(SpopMainPanelTest, AddAllAsksOncePerOutputAndSkipsACancelledOne) {
+  open(outputsStudy(4));
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string& name) {
+    d.runCallback(name == "B" ? "cancel" : "newVar");
+  });
+  panel().runCallback("addAll");
+  EXPECT_EQ(dialogTitles, (Names{"A", "B", "C", "D"}));
+  EXPECT_EQ(selection(), (Names{"A", "C", "D"}));
+  // The same output again is kept twice.
+  dialogTitles.clear();
+  selectCell(variables(), 0, 0);
+  panel().runCallback("add");
+  EXPECT_EQ(selection(), (Names{"A", "C", "D", "A"}));
+}
+
+TEST_F(SpopMainPanelTest, TimeSeriesNamesFromTheDialog) {
+  open(testing::timeSeriesStudy());
+  const struct {
+    int choice;
+    const char* time;
+    const char* lower;
+    const char* upper;
+    const char* step;
+    Names added;
+  } cases[] = {
+      {kTimeMaximum, "", "0", "3", "", {"Y[max]"}},
+      {kTimeSingle, "                           2.5", "0", "3", "", {"Y[2.5]"}},
+      {kTimeRange, "", "0", "1", "0.25", {"Y[0]", "Y[0.25]", "Y[0.5]", "Y[0.75]"}},
+      {kTimeRange, "", "1", "1", "0.25", {}},
+      {kTimeRange, "", "0", "3", "0.3",
+       {"Y[0]", "Y[0.3]", "Y[0.6]", "Y[0.9]", "Y[1.2]", "Y[1.5]", "Y[1.8]", "Y[2.1]", "Y[2.4]", "Y[2.7]"}},
+  };
+  for (const auto& c : cases) {
+    study->getSpop().clearSelected();
+    auto hook = answerDialogs([&c](SelectVariablePanel& d, const std::string&) {
+      d.gadget<Selector>("SelTime")->setSelected(c.choice);
+      d.runCallback("changeSel");
+      d.gadget<QComboBox>("ScTimesAvail")->setEditText(toQString(c.time));
+      d.setLabel("NLower", c.lower);
+      d.setLabel("NUpper", c.upper);
+      d.setLabel("NNumPoints", c.step);
+      d.runCallback("newVar");
+    });
+    EXPECT_EQ(controller->addVariable(0), 1);
+    EXPECT_EQ(selection(), c.added) << c.choice << " " << c.step;
+  }
+  EXPECT_EQ(controller->addVariable(1), 0);  // no such record
+}
+
+TEST_F(SpopMainPanelTest, ExpressionEditorInsertsAtTheCursor) {
+  open(testing::scalarStudy());
+  panel().setExpressionSensitive(true);
+  const struct {
+    const char* callback;
+    const char* gadget;
+    const char* text;
+    int cursor;
+  } cases[] = {
+      {"selFunction", "OFunctions", "atan2()", 6}, {"operation", "BPlus", "+", 1},
+      {"operation", "BMinus", "-", 1},             {"operation", "BMultiply", "*", 1},
+      {"operation", "BDivided", "/", 1},           {"power", "BPower", "**", 2},
+      {"openPar", "BOpenPar", "(", 1},             {"closePar", "BClosedPar", ")", 1},
+  };
+  auto* functions = panel().gadget<QComboBox>("OFunctions");
+  ASSERT_EQ(functions->count(), 16);
+  for (int i = 0; i < functions->count(); ++i) {
+    const std::string label = toStdString(functions->itemText(i));
+    EXPECT_TRUE(label.size() >= 3 && label.size() <= 15 && label.ends_with("()")) << label;
+  }
+  functions->setCurrentText("atan2()");
+  for (const auto& c : cases) {
+    expression().setText("");
+    panel().runCallback(c.callback, panel().getObject(c.gadget));
+    EXPECT_EQ(expression().line(0), c.text) << c.callback;
+    EXPECT_EQ(expression().cursorAt(), (std::pair<int, int>{0, c.cursor})) << c.callback;
+  }
+  // Pieces land where the cursor stands: a function's argument between its parentheses.
+  expression().setText("");
+  functions->setCurrentText("sqrt()");
+  panel().runCallback("selFunction", functions);
+  panel().insertExpressionText("Y1[2.5]", 7);
+  panel().runCallback("operation", panel().getObject("BDivided"));
+  panel().insertExpressionText("Y2", 2);
+  EXPECT_EQ(expression().line(0), "sqrt(Y1[2.5]/Y2)");
+  EXPECT_EQ(expression().cursorAt(), (std::pair<int, int>{0, 15}));
+}
+
+TEST_F(SpopMainPanelTest, ExpressionsFromTheDialogToTheSelection) {
+  open(testing::scalarStudy());
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) { d.runCallback("newExpr"); });
+  selectCell(variables(), 0, 0);
+  panel().runCallback("add");
+  EXPECT_EQ(controller->expressionMode(), 1);
+  EXPECT_EQ(expression().line(0), "Y1");
+  EXPECT_TRUE(panel().isSensitive("TExpression"));
+  EXPECT_TRUE(panel().isSensitive("BAddExpr"));
+  EXPECT_TRUE(selection().empty());
+  EXPECT_FALSE(panel().isSensitive("BSa"));
+
+  // While composing, the dialog only inserts.
+  bool newVarOffered = true;
+  auto inserting = answerDialogs([&](SelectVariablePanel& d, const std::string&) {
+    newVarOffered = d.isSensitive("BNewVar");
+    d.runCallback("newExpr");
+  });
+  panel().runCallback("operation", panel().getObject("BPlus"));
+  panel().insertExpressionText("Z", 1);
+  panel().runCallback("addExpr");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "   Expression can't be evaluated.");
+  EXPECT_EQ(dialogs.boxes[0].placement, Placement::Mouse);
+  EXPECT_EQ(expression().line(0), "Y1+Z");
+  EXPECT_TRUE(panel().isSensitive("BAddExpr"));
+  EXPECT_EQ(controller->expressionMode(), 1);
+
+  expression().setText("Y1 / ");
+  expression().setCursorAt(0, 5);
+  selectCell(variables(), 0, 1);
+  panel().runCallback("add");
+  EXPECT_FALSE(newVarOffered);
+  EXPECT_EQ(expression().line(0), "Y1 / Y2");
+  panel().runCallback("addExpr");
+  EXPECT_EQ(selection(), Names{"Y1 / Y2"});
+  EXPECT_EQ(selectedRows()[0], "Y1 / Y2");
+  EXPECT_EQ(expression().text(), "");
+  EXPECT_FALSE(panel().isSensitive("TExpression"));
+  EXPECT_EQ(controller->expressionMode(), 0);
+  EXPECT_TRUE(panel().isSensitive("BSa"));
+  EXPECT_TRUE(panel().isSensitive("BUa"));
+
+  // Abandoned: empty, switched off, and the next dialog adds variables again.
+  controller->setExpressionMode(1);
+  panel().setExpressionSensitive(true);
+  expression().setText("Y1 +");
+  panel().runCallback("abortExpr");
+  EXPECT_EQ(controller->expressionMode(), 0);
+  EXPECT_EQ(expression().text(), "");
+  EXPECT_FALSE(panel().isSensitive("BAddExpr"));
+  selectCell(variables(), 0, 1);
+  panel().runCallback("add");
+  EXPECT_TRUE(newVarOffered);
+}
+
+TEST_F(SpopMainPanelTest, AddExpressionChecksNamesAndSyntax) {
+  const struct {
+    const char* text;
+    int accepted;
+  } cases[] = {
+      {"Y1 / Y2", 1},
+      {"Y1[max] + Y2[3]", 1},
+      {"sqrt(Y1) * exp(Y2) - 2", 1},
+      {"Y1 + Z", 0},
+      {"y1", 0},  // names are case-sensitive
+      {"Y1 +", 0},
+      {"(Y1", 0},
+      {"", 0},
+      {"   ", 0},
+  };
+  for (const auto& c : cases) {
+    open(testing::scalarStudy());
+    controller->setExpressionMode(1);
+    EXPECT_EQ(controller->addExpression(c.text), c.accepted) << c.text;
+    EXPECT_EQ(controller->expressionMode(), c.accepted ? 0 : 1) << c.text;
+    EXPECT_EQ(selection(), c.accepted ? Names{c.text} : Names{}) << c.text;
+  }
+  // Without records every name is refused.
+  auto bare = testing::scalarStudy();
+  bare->getSpop().setVariables({});
+  open(std::move(bare));
+  EXPECT_EQ(controller->addExpression("Y1"), 0);
+}
+
+TEST_F(SpopMainPanelTest, LongOutputNames) {
+  const std::string a(4095, 'a'), b(4095, 'b');
+  auto study = std::make_unique<Configuration>();
+  testing::makeLatinSample(*study);
+  testing::installFixtureResults(
+      *study, {a, b}, TimeMode::Shared, [](int) { return std::vector<double>{0.0, 1.0}; },
+      [](int run, double t) { return std::vector<double>{run + t, 2.0}; });
+  open(std::move(study));
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) {
+    d.gadget<QComboBox>("ScTimesAvail")->setCurrentIndex(1);
+    d.runCallback("newVar");
+  });
+  EXPECT_EQ(controller->addVariable(1), 1);
+  EXPECT_EQ(selection(), Names{b + "[1]"});
+  // The test program grows with the names; the language's verdict stands whatever it is.
+  const int accepted = controller->addExpression(a + " / " + b);
+  EXPECT_EQ(selection().size(), accepted ? 2u : 1u);
+}
+
+TEST_F(SpopMainPanelTest, ValueCellsKeepTheExactValue) {
+  auto s = testing::scalarStudy();
+  ASSERT_EQ(s->getSpop().setValue(0, 1.5f), 1);
+  ASSERT_EQ(s->getSpop().setValue(1, 0.25f), 1);
+  open(std::move(s));
+  EXPECT_EQ(variables().cellText(1, 0), "1.5");
+  EXPECT_EQ(variables().cellText(1, 1), "0.2");
+  EXPECT_EQ(panel().valueEditorText(1), "0.25");
+  const struct {
+    int row;
+    const char* typed;
+    float stored;
+    const char* shown;
+  } cases[] = {
+      {0, "-2", 1.5f, "1.5"},   {0, "0", 0.0f, "0.0"},     {0, "abc", 0.0f, "0.0"},
+      {1, "0.25", 0.25f, "0.2"}, {1, "2.75", 2.75f, "2.8"}, {1, "1e2", 100.0f, "100.0"},
+  };
+  for (const auto& c : cases) {
+    panel().commitValueText(c.row, c.typed);
+    EXPECT_EQ(study->getSpop().getRecord(c.row)->value, c.stored) << c.typed;
+    EXPECT_EQ(variables().cellText(1, c.row), c.shown) << c.typed;
+  }
+  // Through the cell editor: it opens on the exact value, and confirming it unchanged keeps it.
+  ASSERT_EQ(study->getSpop().setValue(1, 0.1f), 1);
+  panel().show();
+  const QModelIndex index = variables().model()->index(1, 1);
+  variables().setCurrentIndex(index);
+  variables().edit(index);
+  auto* editor = variables().findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "0.1");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(study->getSpop().getRecord(1)->value, 0.1f);
+  // Names are not editable.
+  EXPECT_FALSE(variables().item(0, 0)->flags() & Qt::ItemIsEditable);
+  panel().hide();
+}
+
+TEST_F(SpopMainPanelTest, RemoveAllAsksFirst) {
+  auto s = testing::scalarStudy();
+  for (const char* n : {"Y1", "Y2", "Y1 * Y2"}) s->getSpop().addSelected(n);
+  open(std::move(s));
+  dialogs.answerBox(false);
+  panel().runCallback("removeAll");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "   Deleting all items.\n  Are you sure?");
+  EXPECT_EQ(dialogs.boxes[0].title, "Warning");
+  EXPECT_EQ(selection().size(), 3u);
+  EXPECT_EQ(selectedRows()[2], "Y1 * Y2");
+  EXPECT_TRUE(panel().isSensitive("BSa"));
+  dialogs.answerBox(true);
+  panel().runCallback("removeAll");
+  EXPECT_TRUE(selection().empty());
+  EXPECT_EQ(selectedRows(), Names(9, ""));
+  EXPECT_FALSE(panel().isSensitive("BSa"));
+  EXPECT_FALSE(panel().isSensitive("BUa"));
+  EXPECT_FALSE(panel().busy());
+}
+
+TEST_F(SpopMainPanelTest, DismissWaitsForTheOpenDialog) {
+  open(testing::scalarStudy());
+  bool stayedOpen = false;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* dialog = dynamic_cast<SelectVariablePanel*>(window)) {
+      EXPECT_TRUE(panel().busy());
+      panel().close();  // the close box of the main window while the dialog is open
+      panel().runCallback("dismiss");
+      stayedOpen = panel().isVisible();
+      dialog->runCallback("newVar");
+      return;
+    }
+    if (window == &panel()) {
+      selectCell(variables(), 0, 1);
+      panel().runCallback("add");
+      window->close();
+    }
+  });
+  controller->run();
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_FALSE(panel().isVisible());
+  EXPECT_EQ(selection(), Names{"Y2"});
+}
+
+TEST_F(SpopMainPanelTest, AnalysesReachTheirSlots) {
+  auto s = testing::scalarStudy();
+  for (const char* n : {"Y2", "Y1 * 2", "Y1"}) s->getSpop().addSelected(n);
+  open(std::move(s), 1);
+  std::vector<std::string> calls;
+  spopWindows().sensitivity = [&](Configuration& st, QWidget* owner, int demo) {
+    EXPECT_EQ(&st, study.get());
+    EXPECT_EQ(owner, &panel());
+    EXPECT_TRUE(panel().busy());
+    calls.push_back("sa demo=" + std::to_string(demo));
+  };
+  spopWindows().uncertainty = [&](UaResults& results, QWidget* owner, int demo) {
+    EXPECT_EQ(owner, &panel());
+    EXPECT_EQ(&results, &study->getSpop().getUaResults());
+    std::string line = "ua demo=" + std::to_string(demo) + " runs=" + std::to_string(results.getRunCount());
+    for (int i = 0; i < results.getVariableCount(); ++i) line += std::string(" ") + results.getName(i);
+    calls.push_back(line);
+  };
+  panel().runCallback("sa");
+  panel().runCallback("ua");
+  EXPECT_EQ(calls, (Names{"sa demo=1", "ua demo=1 runs=50 Y2 Y1 * 2 Y1"}));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(panel().busy());
+
+  // An expression the engine cannot evaluate: its text, and no window.
+  calls.clear();
+  study->getSpop().addSelected("Y1[3]");
+  panel().runCallback("ua");
+  EXPECT_TRUE(calls.empty());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Error");
+  EXPECT_EQ(dialogs.boxes[0].message, study->getModel().getErrorText());
+  EXPECT_NE(dialogs.boxes[0].message, "No errors");
+
+  // Empty slots say so.
+  spopWindows() = SpopWindows{};
+  study->getSpop().removeSelected(3);
+  MessageCapture capture;
+  panel().runCallback("sa");
+  panel().runCallback("ua");
+  EXPECT_EQ(capture.lines(), (Names{" The sensitivity analysis window is not available",
+                                    " The uncertainty analysis window is not available"}));
+}
+
+TEST_F(SpopMainPanelTest, UncertaintyNeedsValuesOfEveryRun) {
+  auto s = std::make_unique<Configuration>();
+  testing::makeLatinSample(*s);
+  testing::installFixtureResults(
+      *s, {"Y"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [](int run, double) { return std::vector<double>{run == 3 ? std::nan("") : double(run)}; });
+  s->getSpop().addSelected("Y");
+  open(std::move(s));
+  int windows = 0;
+  spopWindows().uncertainty = [&](UaResults&, QWidget*, int) { ++windows; };
+  panel().runCallback("ua");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+  EXPECT_EQ(dialogs.boxes[0].message, "The value of Y in run 4 is not a number: Y");
+  EXPECT_EQ(windows, 0);
+
+  // Without runs there is nothing to analyse.
+  dialogs.boxes.clear();
+  study->getModel().clearResults();
+  panel().runCallback("ua");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+  EXPECT_EQ(dialogs.boxes[0].title, "Error");
+  EXPECT_FALSE(dialogs.boxes[0].message.empty());
+  EXPECT_EQ(windows, 0);
+}
+
+class SpopSaveTest : public SpopMainPanelTest {
+ protected:
+  void SetUp() override {
+    SpopMainPanelTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    previousDirectory = spopDirectory();
+    auto s = testing::timeSeriesStudy();
+    s->getSpop().addSelected("Y[max]");
+    ASSERT_EQ(s->getSpop().setValue(0, 0.25f), 1);
+    open(std::move(s));
+  }
+  void TearDown() override {
+    setSpopDirectory(previousDirectory.empty() ? "." : previousDirectory);
+    fs::current_path(PYXTAR_BINARY_DIR);
+    SpopMainPanelTest::TearDown();
+  }
+  std::string path(const std::string& name) { return dir.path().toStdString() + "/" + name; }
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path().toStdString()))
+      if (e.path().filename().string().starts_with(".pyxtar-save")) names.push_back(e.path());
+    return names;
+  }
+
+  QTemporaryDir dir;
+  std::string previousDirectory;
+};
+
+TEST_F(SpopSaveTest, CancelWritesNothing) {
+  dialogs.answerFile(std::nullopt);
+  panel().runCallback("save");
+  ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
+  const FileBrowserRequest& request = dialogs.fileBrowsers[0];
+  EXPECT_EQ(request.title, "Output file for Spop configuration");
+  EXPECT_TRUE(request.save);
+  ASSERT_EQ(request.filters.size(), 2u);
+  EXPECT_EQ(filterText(request.filters[0]), "*.spc (spop's files) (*.spc)");
+  EXPECT_EQ(filterText(request.filters[1]), "*.* (all files) (*.*)");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(fs::is_empty(dir.path().toStdString()));
+}
+
+TEST_F(SpopSaveTest, WritesOverAnExistingFileAndReadsBack) {
+  std::ofstream(path("study.spc")) << "old";
+  dialogs.answerFile(path("study.spc"));
+  panel().runCallback("save");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(spopDirectory(), dir.path().toStdString());
+  const std::string text = readFile(path("study.spc"));
+  EXPECT_NE(text, "old");
+  EXPECT_TRUE(leftovers().empty());
+  // The three sections, read back by the main controller's loader.
+  struct NoUi : StudyUi {
+    void message(MessageKind, std::string_view, std::string_view) override {}
+    int question(std::string_view) override { return 1; }
+    void processEvents() override {}
+    std::unique_ptr<ProgressWindow> openProgressWindow(std::string_view, std::string_view) override { return nullptr; }
+    std::unique_ptr<ExternalRunWindow> openExternalRunWindow(std::string_view, std::string_view, std::string_view,
+                                                             std::string_view) override { return nullptr; }
+    int runPrepEditor(PrepConfiguration&, int) override { return 0; }
+    int runModelSelection(const PrepConfiguration&, ModelLink&) override { return 0; }
+    int runLinkFactors(const PrepConfiguration&, InternalModel&, std::string_view) override { return 0; }
+    void runPostProcessor(Configuration&, int) override {}
+    void runSamplePlots(PrepConfiguration&) override {}
+    void showLogFile(std::string_view, std::string_view) override {}
+    void showAbout(std::string_view, std::string_view, std::string_view) override {}
+    void showHelp(std::string_view, std::string_view, const std::string&) override {}
+  } ui;
+  MainController main(ui, dir.path().toStdString());
+  ASSERT_EQ(main.loadAnalysisFile(path("study.spc")), 1);
+  const SpopConfiguration& spop = main.getConfiguration().getSpop();
+  EXPECT_EQ(spop.getSelection(), Names{"Y[max]"});
+  EXPECT_EQ(spop.getRecord(0)->value, 0.25f);
+  EXPECT_EQ(main.getConfiguration().getModel().getRunCount(), testing::kFixtureRuns);
+  EXPECT_EQ(main.getConfiguration().getModel().getTimeMode(), TimeMode::Shared);
+}
+
+TEST_F(SpopSaveTest, UnwritablePlaceAsksAgain) {
+  dialogs.answerFile(path("missing/dir/study.spc"));
+  dialogs.answerFile(std::nullopt);
+  panel().runCallback("save");
+  EXPECT_EQ(dialogs.fileBrowsers.size(), 2u);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "Can't write on selected file.\n");
+  EXPECT_EQ(dialogs.boxes[0].title, "Error");
+  EXPECT_FALSE(fs::exists(path("missing")));
+}
+
+// A write that fails half-way: the file size limit stops the sections mid-write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(SpopSaveTest, FailingWriteKeepsTheOldFile) {
+  const std::string old = "an older post-processor file\n";
+  std::ofstream(path("old.spc")) << old;
+  dialogs.answerFile(path("old.spc"));
+  dialogs.answerFile(path("new.spc"));
+  {
+    FileSizeLimit limit(200);
+    panel().runCallback("save");
+    panel().runCallback("save");
+  }
+  const char* const message =
+      "Error trying to write to the Statistical post processor file.\nIs it locked by another "
+      "application?";
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].message, message);
+  EXPECT_EQ(dialogs.boxes[1].message, message);
+  EXPECT_EQ(readFile(path("old.spc")), old);
+  EXPECT_FALSE(fs::exists(path("new.spc")));  // the probe's empty file is gone too
+  EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
+}  // namespace pyxtar
