@@ -294,6 +294,14 @@ void TextGraphic::draw(QPainter& painter) const {
   painter.restore();
 }
 
+void PictureGraphic::draw(QPainter& painter) const {
+  if (visible && !picture.isNull()) painter.drawPixmap(at, picture);
+}
+
+QRectF PictureGraphic::boundingBox() const {
+  return QRectF(at, picture.isNull() ? QSizeF(1, 1) : QSizeF(picture.size()));
+}
+
 // ---- SeriesChart -------------------------------------------------------------------------------
 
 void SeriesChart::setSeries(const std::vector<double>& values) {
@@ -353,6 +361,15 @@ void SeriesChart::draw(QPainter& painter) const {
   }
   for (std::size_t i = 0; i < marks.size() && i < points.size(); ++i)
     if (marks[i] && std::isfinite(points[i].y())) drawMarker(painter, points[i] + marks[i]->offset, marks[i]->shape, marks[i]->size, marks[i]->colour);
+  if (!pointLabels.empty()) {
+    painter.setPen(Qt::black);
+    for (std::size_t i = 0; i < pointLabels.size() && i < points.size(); ++i) {
+      const QPointF p = points[i];
+      if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || pointLabels[i].empty()) continue;
+      painter.drawText(QRectF(p, pointLabelSize), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                       toQString(pointLabels[i]));
+    }
+  }
   painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPen>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -177,6 +178,15 @@ class TextGraphic : public Graphic {
   QRectF boundingBox() const override { return box; }
 };
 
+// A picture with its top-left corner at a point (the axis pictures of a chart).
+class PictureGraphic : public Graphic {
+ public:
+  QPointF at;
+  QPixmap picture;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+};
+
 // One series of values drawn through a value mapping.
 class SeriesChart : public Graphic {
  public:
@@ -198,6 +208,10 @@ class SeriesChart : public Graphic {
   MarkerShape marker = MarkerShape::Square;
   int markerSize = 5;
   std::vector<std::optional<PointMark>> marks;  // one slot per value, optional
+  // A text at each point (one slot per value), drawn left-aligned in a box of `pointLabelSize`
+  // whose top-left corner is the point; a point that is not drawn has no label.
+  std::vector<std::string> pointLabels;
+  QSizeF pointLabelSize{50, 15};
 
   // Values q = 0..n−1 at x = q (series over positions).
   void setSeries(const std::vector<double>& values);

@@ -31,16 +31,24 @@ std::string tableText(const QTableWidget& table, const std::vector<std::string>&
   const auto* matrix = qobject_cast<const Matrix*>(&table);
   std::string text;
   for (const std::string& line : titleLines) text += line + "\n";
+  std::vector<std::string> cells;
   for (int row = 0; row < table.rowCount(); ++row) {
-    for (int column = 0; column < table.columnCount(); ++column) {
-      const std::string cell = cellText(table, matrix, column, row);
-      if (cell.size() < 20) text.append(20 - cell.size(), ' ');
-      text += cell;
-      text += '\t';
-    }
-    text += '\n';
+    cells.clear();
+    for (int column = 0; column < table.columnCount(); ++column) cells.push_back(cellText(table, matrix, column, row));
+    text += tableRowText(cells);
   }
   return text;
+}
+
+std::string tableRowText(const std::vector<std::string>& cells) {
+  std::string line;
+  for (const std::string& cell : cells) {
+    if (cell.size() < 20) line.append(20 - cell.size(), ' ');
+    line += cell;
+    line += '\t';
+  }
+  line += '\n';
+  return line;
 }
 
 void exportTable(QWidget* window, const QTableWidget& table, const StageDirectory& stage,

@@ -20,6 +20,8 @@ namespace pyxtar {
 // cell's displayed text right-aligned in at least 20 characters ("%20s", never cut) followed by
 // a TAB, and "\n" after each row.
 std::string tableText(const QTableWidget& table, const std::vector<std::string>& titleLines = {});
+// One line of such a table from its cell texts.
+std::string tableRowText(const std::vector<std::string>& cells);
 
 // "Save table": file browser titled "Save table" (save mode, filter "*.*"), starting in the stage
 // directory; writes the table's text to the chosen file. A file that cannot be written is

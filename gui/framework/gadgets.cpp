@@ -4,8 +4,9 @@
 #include "platform/number_format.h"
 
 #include <QButtonGroup>
-#include <QRadioButton>
 #include <QHeaderView>
+#include <QPainter>
+#include <QRadioButton>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -13,6 +14,81 @@
 #include <cstring>
 
 namespace pyxtar {
+
+namespace {
+
+// The header of a matrix whose first two rows are titles: each section shows the two cells of its
+// column one above the other (text, picture and colours as the cells hold them).
+class StackedTitleHeader : public QHeaderView {
+ public:
+  static constexpr int kRows = 2;
+  explicit StackedTitleHeader(QTableWidget* table) : QHeaderView(Qt::Horizontal, table), table_(table) {
+    setSectionsClickable(false);
+    setHighlightSections(false);
+  }
+
+  int rowHeight() const {
+    int height = table_->verticalHeader()->defaultSectionSize();
+    for (int column = 0; column < table_->columnCount(); ++column)
+      for (int row = 0; row < kRows; ++row)
+        if (const QTableWidgetItem* item = table_->item(row, column)) {
+          const QPixmap picture = item->data(Qt::DecorationRole).value<QPixmap>();
+          if (!picture.isNull()) height = std::max(height, picture.height() + 4);
+        }
+    return height;
+  }
+
+  QSize sizeHint() const override {
+    QSize size = QHeaderView::sizeHint();
+    size.setHeight(kRows * rowHeight());
+    return size;
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int logicalIndex) const override {
+    int width = 0;
+    const QFontMetrics metrics(table_->font());
+    for (int row = 0; row < kRows; ++row)
+      if (const QTableWidgetItem* item = table_->item(row, logicalIndex)) {
+        width = std::max(width, metrics.horizontalAdvance(item->text()) + 12);
+        const QPixmap picture = item->data(Qt::DecorationRole).value<QPixmap>();
+        if (!picture.isNull()) width = std::max(width, picture.width() + 8);
+      }
+    return QSize(width, kRows * rowHeight());
+  }
+
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    if (!rect.isValid()) return;
+    painter->save();
+    const int height = rect.height() / kRows;
+    for (int row = 0; row < kRows; ++row) {
+      const QRect box(rect.left(), rect.top() + row * height, rect.width(), height);
+      const QTableWidgetItem* item = table_->item(row, logicalIndex);
+      const QBrush background = item != nullptr && item->background().style() != Qt::NoBrush
+                                    ? item->background()
+                                    : palette().brush(QPalette::Base);
+      painter->fillRect(box, background);
+      painter->setPen(palette().color(QPalette::Mid));
+      painter->drawLine(box.bottomLeft(), box.bottomRight());
+      painter->drawLine(box.topRight(), box.bottomRight());
+      if (item == nullptr) continue;
+      const QPixmap picture = item->data(Qt::DecorationRole).value<QPixmap>();
+      if (!picture.isNull())
+        painter->drawPixmap(box.center() - QPoint(picture.width() / 2, picture.height() / 2), picture);
+      const QBrush foreground = item->foreground();
+      painter->setPen(foreground.style() != Qt::NoBrush ? foreground.color() : palette().color(QPalette::Text));
+      painter->setFont(table_->font());
+      const int alignment = item->textAlignment() != 0 ? item->textAlignment() : int(Qt::AlignCenter);
+      painter->drawText(box.adjusted(3, 0, -3, 0), alignment, item->text());
+    }
+    painter->restore();
+  }
+
+ private:
+  QTableWidget* table_;
+};
+
+}  // namespace
 
 // ---- NumberField -------------------------------------------------------------------------------
 
@@ -252,24 +328,39 @@ void Matrix::setCellPicture(int column, int row, const QPixmap& picture) {
   if (QTableWidgetItem* item = cell(column, row)) item->setData(Qt::DecorationRole, picture);
 }
 
-void Matrix::setTitleRow(bool on) {
-  titleRow_ = on;
-  styleTitles();
-}
+void Matrix::setTitleRow(bool on) { setTitleRows(on ? 1 : 0); }
 
 void Matrix::setTitleColumn(bool on) {
   titleColumn_ = on;
   styleTitles();
 }
 
+void Matrix::setTitleRows(int count) {
+  const bool stacked = count >= 2;
+  if (stacked && !stackedTitles_) setHorizontalHeader(new StackedTitleHeader(this));
+  stackedTitles_ = stacked;
+  titleRow_ = count == 1;
+  if (!stacked && dynamic_cast<StackedTitleHeader*>(horizontalHeader()) != nullptr)
+    setHorizontalHeader(new QHeaderView(Qt::Horizontal, this));
+  styleTitles();
+}
+
+int Matrix::titleRows() const { return stackedTitles_ ? StackedTitleHeader::kRows : titleRow_ ? 1 : 0; }
+
 void Matrix::styleTitles() {
   // A title row (column) stays in the table as row 0 (column 0), so it is addressed, read and
   // saved like any row; it is shown frozen in the table's header, which does not scroll away.
+  // Two title rows are drawn by a header of their own from the cells of rows 0 and 1.
   if (syncingTitles_) return;
   syncingTitles_ = true;
-  horizontalHeader()->setVisible(titleRow_);
+  const int titles = titleRows();
+  horizontalHeader()->setVisible(titles > 0);
   verticalHeader()->setVisible(titleColumn_);
-  for (int row = 0; row < rowCount(); ++row) setRowHidden(row, titleRow_ && row == 0);
+  for (int row = 0; row < rowCount(); ++row) setRowHidden(row, row < titles);
+  if (stackedTitles_) {
+    horizontalHeader()->setFixedHeight(horizontalHeader()->sizeHint().height());
+    horizontalHeader()->viewport()->update();
+  }
   for (int column = 0; column < columnCount(); ++column)
     setColumnHidden(column, titleColumn_ && column == 0);
   auto headerItem = [this](int column, int row) {

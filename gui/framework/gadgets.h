@@ -116,6 +116,11 @@ class Matrix : public QTableWidget {
   // Title row 0 / column 0: kept as row 0 / column 0 of the cells, shown frozen as the header.
   void setTitleRow(bool on);
   void setTitleColumn(bool on);
+  // Title rows 0 .. count − 1 (count 0 to 2; 1 is setTitleRow): kept as rows of the cells, shown
+  // frozen above the cells with their texts, pictures and colours, so they stay in view while
+  // the cells scroll.
+  void setTitleRows(int count);
+  int titleRows() const;
   // Selecting a cell selects its whole row.
   void setWholeRowSelection(bool on);
   // The selected cell with the smallest row (then column); none when nothing is selected.
@@ -128,6 +133,7 @@ class Matrix : public QTableWidget {
   bool settingNumber_ = false;
   bool titleRow_ = false;
   bool titleColumn_ = false;
+  bool stackedTitles_ = false;  // two title rows, drawn by a header of their own
   bool syncingTitles_ = false;
 };
 

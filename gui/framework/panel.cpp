@@ -102,11 +102,17 @@ void Panel::defaultCallback(QObject* gadget, const char* name) {
   writeMessage(defaultCallbackLine(gadget, name));
 }
 
-void Panel::bindGadgets() {
+void Panel::bindGadgets() { bindGadgetsBelow(this); }
+
+void Panel::bindPage(QWidget* page) {
+  if (page != nullptr) bindGadgetsBelow(page);
+}
+
+void Panel::bindGadgetsBelow(QObject* root) {
   const QMetaObject* self = metaObject();
   QMetaMethod mainSlot = self->method(self->indexOfSlot("dispatchMain()"));
   QMetaMethod doubleSlot = self->method(self->indexOfSlot("dispatchDoubleClick()"));
-  const QList<QObject*> objects = findChildren<QObject*>();
+  const QList<QObject*> objects = root->findChildren<QObject*>();
   for (QObject* object : objects) {
     if (object->metaObject()->indexOfMethod("collectChoices()") >= 0)
       QMetaObject::invokeMethod(object, "collectChoices", Qt::DirectConnection);

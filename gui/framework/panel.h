@@ -145,6 +145,9 @@ class Panel : public QWidget {
 
   virtual void registerCallbacks() {}
   void registerCallback(const char* name, std::function<void(QObject*)> method);
+  // Binds the gadgets of a page form set up into `page` after the window's own form (a form
+  // that serves several notebook pages, each page repeating its gadget names).
+  void bindPage(QWidget* page);
   // The body of a callback that the hand-written class does not implement.
   void defaultCallback(QObject* gadget, const char* name);
 
@@ -159,6 +162,7 @@ class Panel : public QWidget {
   void adoptForm(QWidget* inner);
   void initialize();
   void bindGadgets();
+  void bindGadgetsBelow(QObject* root);
   void dispatch(QObject* gadget, const char* property);
 
   std::string panelClass_;

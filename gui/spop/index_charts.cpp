@@ -220,7 +220,7 @@ void IndexGraph::build(const std::vector<std::vector<double>>& series,
   placeAxes();
   std::vector<double> all;
   for (const auto& values : series) all.insert(all.end(), values.begin(), values.end());
-  range_ = style_.widen ? indexRange(all, style_.rule) : exactRange(all);
+  range_ = style_.range ? style_.range(all) : style_.widen ? indexRange(all, style_.rule) : exactRange(all);
 
   auto zero = std::make_unique<LineGraphic>(QPointF(xScale_->origin), QPointF(xScale_->origin), Qt::black,
                                             LineStyle::Dash);
@@ -237,8 +237,9 @@ void IndexGraph::build(const std::vector<std::vector<double>>& series,
   lines_.assign(static_cast<std::size_t>(n), nullptr);
   for (int k = 0; k < n; ++k) {
     const int p = style_.addLastFirst ? n - 1 - k : k;
-    const SeriesStyle look = chartSeriesStyle(p % 9);
-    const QColor colour = seriesColour(style_.paletteA, p);
+    const int position = p < static_cast<int>(looks_.size()) ? looks_[static_cast<std::size_t>(p)] : p;
+    const SeriesStyle look = chartSeriesStyle(position % 9);
+    const QColor colour = seriesColour(style_.paletteA, position);
     std::vector<double> values;
     for (double v : series[static_cast<std::size_t>(p)]) values.push_back(static_cast<float>(v));
 
@@ -280,33 +281,37 @@ void IndexGraph::clear() {
 void IndexGraph::fillLegend(const std::vector<std::string>& names) {
   if (legend_ == nullptr) return;
   legendNames_ = names;
+  fillSeriesLegend(*legend_, names, style_.paletteA);
+}
+
+void fillSeriesLegend(Matrix& legend, const std::vector<std::string>& names, bool paletteA, int columns,
+                      int extraRows) {
   const int n = static_cast<int>(names.size());
-  legend_->reinitialize(4, n);
-  legend_->verticalHeader()->setMinimumSectionSize(1);
-  legend_->horizontalHeader()->setMinimumSectionSize(1);
-  const QFontMetrics metrics(legend_->font());
+  legend.reinitialize(std::max(columns, 2), n + std::max(extraRows, 0));
+  legend.verticalHeader()->setMinimumSectionSize(1);
+  legend.horizontalHeader()->setMinimumSectionSize(1);
+  const QFontMetrics metrics(legend.font());
   int widest = 0;
-  legend_->setShowGrid(false);
+  legend.setShowGrid(false);
+  for (int r = 0; r < legend.rows(); ++r) legend.setRowHeight(r, 16);
   for (int p = n - 1; p >= 0; --p) {
-    legend_->setRowHeight(p, 16);
-    legend_->setLabel(1, p, names[static_cast<std::size_t>(p)]);
-    legend_->setCellEditable(1, p, false);
-    legend_->setCellAlignment(1, p, Qt::AlignLeft | Qt::AlignVCenter);
+    legend.setLabel(1, p, names[static_cast<std::size_t>(p)]);
+    legend.setCellEditable(1, p, false);
+    legend.setCellAlignment(1, p, Qt::AlignLeft | Qt::AlignVCenter);
     widest = std::max(widest, metrics.horizontalAdvance(toQString(names[static_cast<std::size_t>(p)])));
   }
   // 20 wide: the cell's own margin would cut a marker off in 14 pixels.
-  legend_->setColumnWidth(0, 20);
+  legend.setColumnWidth(0, 20);
   // Ten times the widest name, as the legend has always been sized; never wider than the legend.
-  legend_->setColumnWidth(1, std::min(10 * widest, std::max(40, legend_->viewport()->width() - 24)));
-  legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  legend_->setColumnWidth(2, 1);
-  legend_->setColumnWidth(3, 1);
+  legend.setColumnWidth(1, std::min(10 * widest, std::max(40, legend.viewport()->width() - 24)));
+  legend.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (int c = 2; c < columns; ++c) legend.setColumnWidth(c, 1);
   // The marker in the middle of a 14 x 16 picture (further out it would be cut off).
   for (int p = 0; p < n; ++p) {
-    setMatrixMarker(*legend_, 0, p, chartSeriesStyle(p % 9).marker, 5, seriesColour(style_.paletteA, p), QPoint(7, 8));
-    legend_->setCellAlignment(0, p, Qt::AlignLeft | Qt::AlignVCenter);
+    setMatrixMarker(legend, 0, p, chartSeriesStyle(p % 9).marker, 5, seriesColour(paletteA, p), QPoint(7, 8));
+    legend.setCellAlignment(0, p, Qt::AlignLeft | Qt::AlignVCenter);
   }
-  legend_->update();
+  legend.update();
 }
 
 void IndexGraph::clearLegend() {
@@ -323,32 +328,44 @@ void IndexGraph::layout() {
 void IndexGraph::addPrintableCopy(GraphicSet& set) const {
   set.add(std::make_unique<Scale>(*xScale_));
   set.add(std::make_unique<Scale>(*yScale_));
-  if (legend_ != nullptr && legend_->isVisible()) {
-    const QRect box = boxInPage(legend_, page_);
-    const int first = std::max(0, legend_->rowAt(0));
-    int last = legend_->rowAt(legend_->viewport()->height() - 1);
-    if (last < 0) last = legend_->rows() - 1;
-    const int nameWidth = legend_->columnWidth(1);
-    for (int r = first; r <= last && r < static_cast<int>(legendNames_.size()); ++r) {
-      const int t = r - first;
-      auto marker = std::make_unique<MarkerGraphic>();
-      marker->at = QPointF(box.left() + 10, box.top() + 15 * t + 14);
-      marker->shape = chartSeriesStyle(r % 9).marker;
-      marker->size = 4;
-      marker->colour = seriesColour(style_.paletteA, r);
-      set.add(std::move(marker));
-      auto text = std::make_unique<TextGraphic>();
-      text->box = QRectF(box.left() + 20, box.top() + 15 * t + 8, std::max(1, nameWidth - 20), 14);
-      text->text = legendNames_[static_cast<std::size_t>(r)];
-      set.add(std::move(text));
-    }
-  }
+  if (legend_ != nullptr) addLegendCopy(set, *legend_, page_, legendNames_, style_.paletteA);
   for (const SeriesChart* chart : markers_) {
     auto copy = std::make_unique<SeriesChart>(*chart);
     copy->markerSize = 4;
     set.add(std::move(copy));
   }
   for (const SeriesChart* chart : lines_) set.add(std::make_unique<SeriesChart>(*chart));
+}
+
+void addLegendCopy(GraphicSet& set, const Matrix& legend, const QWidget* page, const std::vector<std::string>& names,
+                   bool paletteA) {
+  if (!legend.isVisible()) return;
+  const QRect box = boxInPage(&legend, page);
+  const int first = std::max(0, legend.rowAt(0));
+  int last = legend.rowAt(legend.viewport()->height() - 1);
+  if (last < 0) last = legend.rows() - 1;
+  const int nameWidth = legend.columnWidth(1);
+  for (int r = first; r <= last && r < static_cast<int>(names.size()); ++r) {
+    const int t = r - first;
+    auto marker = std::make_unique<MarkerGraphic>();
+    marker->at = QPointF(box.left() + 10, box.top() + 15 * t + 14);
+    marker->shape = chartSeriesStyle(r % 9).marker;
+    marker->size = 4;
+    marker->colour = seriesColour(paletteA, r);
+    set.add(std::move(marker));
+    auto text = std::make_unique<TextGraphic>();
+    text->box = QRectF(box.left() + 20, box.top() + 15 * t + 8, std::max(1, nameWidth - 20), 14);
+    text->text = names[static_cast<std::size_t>(r)];
+    set.add(std::move(text));
+  }
+}
+
+std::vector<double> normalisedBySum(std::vector<double> values, int count) {
+  double sum = 0;
+  for (int e = 0; e < count && e < static_cast<int>(values.size()); ++e) sum += values[static_cast<std::size_t>(e)];
+  if (sum == 0 || !std::isfinite(sum)) return values;
+  for (double& v : values) v /= sum;
+  return values;
 }
 
 namespace {
@@ -424,6 +441,20 @@ std::unique_ptr<PieChart> indexPie(const std::vector<double>& slices, QRect back
   for (int p = 0; p + 1 < static_cast<int>(slices.size()); ++p) pie->colours.push_back(seriesColour(paletteA, p));
   pie->colours.push_back(x11Colour("Light Gray"));
   return pie;
+}
+
+void replacePie(ChartArea* page, const std::string& name, std::unique_ptr<PieChart> pie) {
+  if (Graphic* old = page->graphics().find(name)) page->graphics().remove(old);
+  if (pie) page->graphics().add(std::move(pie));
+  page->update();
+}
+
+std::unique_ptr<TextGraphic> textAt(const QWidget* gadget, const QWidget* page, const std::string& text) {
+  auto label = std::make_unique<TextGraphic>();
+  const QRect box = boxInPage(gadget, page);
+  label->box = QRectF(box.left(), box.top(), std::max(box.width(), 200), 18);
+  label->text = text;
+  return label;
 }
 
 void fillOutputChooser(QComboBox& chooser, const std::vector<std::string>& names) {

@@ -85,6 +85,8 @@ struct IndexGraphStyle {
   const char* otherLabelFormat = "%5.3g";  // null: always labelFormat
   bool addLastFirst = true;  // series added to the page from the last to the first
   bool widen = true;         // false: the range runs from the smallest to the largest value
+  // A range of its own over the plotted values (unset: the rules above).
+  std::function<IndexRange(const std::vector<double>& values)> range;
 };
 
 QColor seriesColour(bool paletteA, int position);
@@ -107,6 +109,9 @@ class IndexGraph {
   // mark (optional).
   void build(const std::vector<std::vector<double>>& series,
              const std::vector<std::vector<bool>>& crosses = {});
+  // Series k of the next builds takes the colour and style of position looks[k] (empty: its own
+  // position k), so a graph that leaves some shown entries out keeps the looks of the legend.
+  void setSeriesLooks(std::vector<int> looks) { looks_ = std::move(looks); }
   void clear();
   // The legend: one row per shown factor (its marker and name).
   void fillLegend(const std::vector<std::string>& names);
@@ -144,9 +149,24 @@ class IndexGraph {
   LineGraphic* zeroLine_ = nullptr;
   std::vector<SeriesChart*> markers_;
   std::vector<SeriesChart*> lines_;
+  std::vector<int> looks_;
   IndexRange range_;
   std::vector<std::string> legendNames_;
 };
+
+// A legend of series: one row per name with the marker and colour of its position (size 5) and
+// the name; `columns` columns (marker, name, then spare columns 1 wide) and `extraRows` empty rows
+// after the names.
+void fillSeriesLegend(Matrix& legend, const std::vector<std::string>& names, bool paletteA, int columns = 4,
+                      int extraRows = 0);
+// The legend rows that the matrix shows, copied for a printable page: per row holding a name a
+// marker of size 4 and the name, rows 15 apart from the legend's top-left corner.
+void addLegendCopy(GraphicSet& set, const Matrix& legend, const QWidget* page, const std::vector<std::string>& names,
+                   bool paletteA);
+
+// The first `count` values divided by their sum (the later ones too); values whose sum is 0 or
+// not finite stay as they are.
+std::vector<double> normalisedBySum(std::vector<double> values, int count);
 
 // Runs `action` after every resize of `widget` (its layout has placed the children by then).
 void onResize(QWidget* widget, std::function<void()> action);
@@ -177,6 +197,10 @@ std::unique_ptr<PieChart> indexPie(const std::vector<double>& slices, QRect back
                                    const std::string& name);
 // The frame's box in the page's pixels.
 QRect boxInPage(const QWidget* widget, const QWidget* page);
+// Replaces the pie of that name on the page (removes it when `pie` is null) and redraws the page.
+void replacePie(ChartArea* page, const std::string& name, std::unique_ptr<PieChart> pie);
+// A text at the top-left corner of a gadget of the page (the dump's titles and output names).
+std::unique_ptr<TextGraphic> textAt(const QWidget* gadget, const QWidget* page, const std::string& text);
 
 // An output chooser: the names, the first current, as many drop-down lines as outputs under four.
 void fillOutputChooser(QComboBox& chooser, const std::vector<std::string>& names);

@@ -28,22 +28,6 @@ IndexGraphStyle fastStyle() {
   return style;
 }
 
-// Replaces the pie of that name on the page.
-void replacePie(ChartArea* page, const std::string& name, std::unique_ptr<PieChart> pie) {
-  if (Graphic* old = page->graphics().find(name)) page->graphics().remove(old);
-  if (pie) page->graphics().add(std::move(pie));
-  page->update();
-}
-
-// A text at the top-left corner of a gadget of the page (the dump's titles and output names).
-std::unique_ptr<TextGraphic> textAt(const QWidget* gadget, const QWidget* page, const std::string& text) {
-  auto label = std::make_unique<TextGraphic>();
-  const QRect box = boxInPage(gadget, page);
-  label->box = QRectF(box.left(), box.top(), std::max(box.width(), 200), 18);
-  label->text = text;
-  return label;
-}
-
 SheetCell valueCell(double v, const char* fixed, const char* background = "white") {
   SheetCell cell;
   cell.text = indexText(v, fixed, "%7.3g");
@@ -209,11 +193,7 @@ SaFastTOPanel::~SaFastTOPanel() {
 std::string SaFastTOPanel::entryName(int entry) const { return controller_.getFactorName(entry).value_or(""); }
 
 std::vector<double> SaFastTOPanel::normalised(std::vector<double> values, int entryCount) {
-  double sum = 0;
-  for (int e = 0; e < entryCount && e < static_cast<int>(values.size()); ++e) sum += values[static_cast<std::size_t>(e)];
-  if (sum == 0 || !std::isfinite(sum)) return values;
-  for (double& v : values) v /= sum;
-  return values;
+  return normalisedBySum(std::move(values), entryCount);
 }
 
 void SaFastTOPanel::drawGraphs() {

@@ -6,6 +6,9 @@
 #include "gui/spop/output_plot_windows.h"
 #include "gui/spop/output_plots.h"
 #include "gui/spop/sa_controller.h"
+#include "gui/spop/sa_morris_panel.h"
+#include "gui/spop/sa_random_select_panel.h"
+#include "gui/spop/sa_sobol_panel.h"
 #include "gui/spop/spop_controller.h"
 #include "gui/spop/ua_controllers.h"
 #include "platform/remembered_dirs.h"
@@ -83,6 +86,19 @@ void installSpopWindows() {
   };
 
   // --- Morris and Sobol' result windows ---------------------------------------------------------
+  // The component selection dialog serves every result window's "visualize"; the Morris (code 4)
+  // and Sobol' (code 7) rows of the controller's window table make their windows.
+  componentChooser() = runComponentSelection;
+  if (SaWindowRow* row = findSaWindowRow(4, -1))
+    row->create = [](const SaWindowArgs& args) -> std::unique_ptr<Panel> {
+      return std::make_unique<SaMorrisPanel>(args.controller,
+                                             PanelArgs{args.panelName, "Sensitivity Analysis", std::nullopt, args.owner});
+    };
+  if (SaWindowRow* row = findSaWindowRow(7, -1))
+    row->create = [](const SaWindowArgs& args) -> std::unique_ptr<Panel> {
+      return std::make_unique<SaSobolPanel>(args.controller,
+                                            PanelArgs{args.panelName, "Sensitivity Analysis", std::nullopt, args.owner});
+    };
 
   // --- output plot windows (output plots, output cobwebs, output scattergram) ----------------
   // spopWindows().outputPlots / outputCobwebs / outputScatter.

@@ -9,6 +9,7 @@
 //   help/truncation.png                         the hint of the default truncation dialog
 //   help/fast.png, fixed.png, random.png, lptau.png, morris.png, repLatin.png, sobol.png
 //                                               the practitioner's hints of the sampling designs
+//   bitmaps/mu.png, bitmaps/sigma.png           the Greek letters of the Morris axes and sheet
 // Usage: QT_QPA_PLATFORM=offscreen make_pictures <resources folder>
 
 #include <QDir>
@@ -451,6 +452,21 @@ QImage truncationHint() {
   return image;
 }
 
+// A Greek letter on a transparent ground, italic as in a formula (the Morris measures).
+QImage greekLetter(QChar letter) {
+  QImage image = blank(18, 18);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont font("DejaVu Serif", 12);
+  font.setItalic(true);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(kAccent);
+  p.drawText(QRectF(0, 0, 18, 17), Qt::AlignCenter, QString(letter));
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -477,7 +493,9 @@ int main(int argc, char** argv) {
        save(folderFace(false), root.filePath("bitmaps/invFolder04.png")) &&
        save(sheetFace(true), root.filePath("bitmaps/note11.png")) &&
        save(sheetFace(false), root.filePath("bitmaps/invNote11.png")) &&
-       save(truncationHint(), root.filePath("help/truncation.png"));
+       save(truncationHint(), root.filePath("help/truncation.png")) &&
+       save(greekLetter(QChar(0x03BC)), root.filePath("bitmaps/mu.png")) &&
+       save(greekLetter(QChar(0x03C3)), root.filePath("bitmaps/sigma.png"));
   for (const QuickHelp& page : quickHelps())
     ok = ok && save(quickHelpPicture(page), root.filePath(QString("help/%1.png").arg(page.file)));
   for (const Hint& hint : designHints())

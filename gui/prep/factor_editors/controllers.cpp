@@ -1,6 +1,7 @@
 #include "gui/prep/factor_editors/controllers.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -467,6 +468,16 @@ std::vector<std::pair<std::string, std::string>> WeibullFactorController::inspec
 
 // ---- tables -----------------------------------------------------------------------------------
 
+namespace {
+
+// Columns share the table's width; a long number is cut at the cell's edge rather than wrapped.
+void styleTable(Matrix& matrix) {
+  matrix.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  matrix.setWordWrap(false);
+}
+
+}  // namespace
+
 Matrix* TableController::table() const { return panel() ? panel()->gadget<Matrix>("MaValues") : nullptr; }
 
 void TableController::setRows(const std::vector<std::vector<double>>& rows) {
@@ -474,6 +485,7 @@ void TableController::setRows(const std::vector<std::vector<double>>& rows) {
   if (matrix == nullptr) return;
   const int count = std::max<int>(1, static_cast<int>(rows.size()));
   matrix->reinitialize(columns(), count);
+  styleTable(*matrix);
   for (int r = 0; r < static_cast<int>(rows.size()); ++r)
     for (int c = 0; c < columns(); ++c) matrix->setNumber(c, r, rows[r][c], nullptr);
   if (rows.empty())
@@ -519,9 +531,10 @@ void TableController::showFactor() {
   if (auto* matrix = window->gadget<Matrix>("MaValues")) {
     std::vector<std::vector<double>> rows = factorRows();
     matrix->reinitialize(columns(), static_cast<int>(rows.size()));
+    styleTable(*matrix);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
       for (int c = 0; c < columns(); ++c) {
-        matrix->setNumber(c, r, rows[r][c], nullptr);
+        matrix->setNumber(c, r, rows[r][c], "%.10g");
         matrix->setCellEditable(c, r, false);
       }
   }
@@ -720,7 +733,7 @@ TableController::Chooser DiscreteFactorController::loadChooser() const {
 RelationFactorController::RelationFactorController(const FactorList* factors, const FactorControllerArgs& args)
     : KindController(kRelationFactor, args) {
   if (factors == nullptr) return;
-  for (int i = 0; i < factors->getFactorCount(); ++i)
+  for (int i = 0; i < factors->size(); ++i)
     if (!factors->isRelation(i)) candidates_.push_back(factors->getFactor(i)->getName());
 }
 

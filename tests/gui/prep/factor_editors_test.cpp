@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -685,9 +686,12 @@ TEST_F(FactorEditorsTest, RelationValidation) {
   x2->setName("x2");
   auto rel = std::make_unique<RelationFactor>();
   rel->setName("r0");
+  auto k = std::make_unique<ConstantFactor>();
+  k->setName("k");
   list.addFactor(std::move(x1));
   list.addFactor(std::move(x2));
   list.addFactor(std::move(rel));
+  list.addFactor(std::move(k));
   struct Case {
     const FactorList* factors;
     const char* name;
@@ -696,7 +700,7 @@ TEST_F(FactorEditorsTest, RelationValidation) {
   };
   const Case cases[] = {{nullptr, "r", "2*(3+1)", 1},  {nullptr, "r", "sqrt(2)", 1},   {nullptr, "r", "x1", 0},
                         {&list, "r", "X1+1", 0},        {&list, "r", "foo(1)", 0},     {&list, "r", "x1*x2", 1},
-                        {&list, "r", "x1/x2", 1},       {&list, "r", "r0+1", 0},       {&list, "x1", "x1+1", 0},
+                        {&list, "r", "x1/x2", 1},       {&list, "r", "k*x1", 1},       {&list, "r", "r0+1", 0},       {&list, "x1", "x1+1", 0},
                         {&list, "9r", "x1+1", 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.formula);
@@ -728,7 +732,7 @@ TEST_F(FactorEditorsTest, RelationValidation) {
   runPanel(*c, [&](Panel& p) {
     auto& panel = static_cast<RelationPanel&>(p);
     auto* text = p.gadget<MultiLineText>("TeRelation");
-    EXPECT_EQ(p.gadget<QListWidget>("SlFactors")->count(), 2);
+    EXPECT_EQ(p.gadget<QListWidget>("SlFactors")->count(), 3);
     text->setLine(1, "abc+d");
     text->setCursorAt(1, 3);
     p.runCallback("power", p.getObject("BPower"));
@@ -859,6 +863,12 @@ TEST_F(FactorEditorsTest, OkWithoutEditsKeepsEveryBit) {
   auto b = std::make_unique<BetaFactor>();
   b->setParameters(1.0 / 3, std::exp(1.0), 0.1, 0.1 + 0.2);
   factors.push_back(std::move(b));
+  auto w = std::make_unique<WeibullFactor>();
+  w->setBeta(0.1 + 0.2);
+  w->setN(std::exp(1.0));
+  w->setRightTruncation(1.0 - 1.0 / 3);
+  factors.push_back(std::move(w));
+  FactorList list;
   for (const auto& f : factors) {
     SCOPED_TRACE(f->getTypeName());
     auto controller = make(f->getTypeId());
@@ -869,6 +879,27 @@ TEST_F(FactorEditorsTest, OkWithoutEditsKeepsEveryBit) {
     useRoundTripPrecision(after);
     before << *f;
     after << *controller->cloneFactor();
+    EXPECT_EQ(after.str(), before.str());
+    list.addFactor(controller->cloneFactor());
+  }
+  // Through the factor file and back: every record as it was.
+  const std::string path = QDir::tempPath().toStdString() + "/pyxtar_editors_" + std::to_string(::getpid()) + ".fac";
+  std::string error;
+  ASSERT_EQ(saveFactorFile(path, list, error), 1) << error;
+  FactorList back;
+  ASSERT_EQ(list.size(), static_cast<int>(factors.size()));
+  const int loaded = loadFactorFile(path, back, error);
+  std::ifstream text(path);
+  std::string content((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  ASSERT_EQ(loaded, 1) << error << "\n" << content;
+  ASSERT_EQ(back.size(), static_cast<int>(factors.size()));
+  for (int i = 0; i < back.size(); ++i) {
+    std::ostringstream before, after;
+    useRoundTripPrecision(before);
+    useRoundTripPrecision(after);
+    before << *factors[i];
+    after << *back.getFactor(i);
     EXPECT_EQ(after.str(), before.str());
   }
 }

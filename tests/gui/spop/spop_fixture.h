@@ -9,6 +9,9 @@
 //                        every run (time mode 3, shared times), or with `varying` at times that
 //                        differ between runs (time mode 2: run i ends at 3 + 0.5 (i mod 2)).
 //   morrisStudy():       Morris design over x1, x2, x3 (Uniform); output Y = x1 + 2 x2 + x1 x3.
+//   sobolStudy(cheap):   Sobol' design (base size 64) over x1, x2 (Uniform), k (Constant 2), x3
+//                        (Uniform); outputs Y1 = x1 + 2 x2 + x1 x3 and Y2 = x2 + k x3; the cheap
+//                        design, or the full design of order 2 (single factors and the pairs).
 // Each post-processor section has one record per output (value 1) and the empty result of the
 // study's method. uaResults() computes the statistics of a study's selection as "ua" does.
 
@@ -27,6 +30,7 @@
 #include "prep/factor_list.h"
 #include "prep/latin_sampling.h"
 #include "prep/morris_sampling.h"
+#include "prep/sobol_sampling.h"
 #include "prep/prep_configuration.h"
 #include "prep/relation_factor.h"
 #include "prep/sample_values.h"
@@ -180,6 +184,33 @@ inline std::unique_ptr<Configuration> morrisStudy() {
         const double x1 = factorValue(s, run, "x1");
         return std::vector<double>{x1 + 2.0 * factorValue(s, run, "x2") +
                                    x1 * factorValue(s, run, "x3")};
+      });
+  return study;
+}
+
+inline std::unique_ptr<Configuration> sobolStudy(bool cheap) {
+  auto study = std::make_unique<Configuration>();
+  PrepConfiguration prep;
+  addFixtureFactor(prep.getFactors(), "Uniform", "x1");
+  addFixtureFactor(prep.getFactors(), "Uniform", "x2");
+  addFixtureFactor(prep.getFactors(), "Constant", "k",
+                   [](Factor& f) { dynamic_cast<ConstantFactor&>(f).setValue(2.0); });
+  addFixtureFactor(prep.getFactors(), "Uniform", "x3");
+  prep.getFactors().setCorrelationMethod(kNoCorrelation);
+  SobolSampling sobol;
+  sobol.setDesignKind(cheap ? 1 : 0);
+  sobol.setBaseSize(64);
+  sobol.setOrder(2);
+  EXPECT_EQ(sobol.setExecutions(static_cast<int>(sobol.layoutRows(3))), 1);
+  prep.setSamplingMethod(&sobol);
+  generateFixtureSample(prep);
+  study->setPrep(prep);
+  Configuration& s = *study;
+  installFixtureResults(
+      s, {"Y1", "Y2"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [&s](int run, double) {
+        const double x1 = factorValue(s, run, "x1"), x2 = factorValue(s, run, "x2"), x3 = factorValue(s, run, "x3");
+        return std::vector<double>{x1 + 2.0 * x2 + x1 * x3, x2 + factorValue(s, run, "k") * x3};
       });
   return study;
 }

@@ -1,0 +1,95 @@
+// The demos as the main window loads them, analysed by "sa": the Linear and LevelE demos open the
+// standard window, Quillon1 the FAST first- and total-order window, each in demo mode.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/panel.h"
+#include "gui/spop/sa_controller.h"
+#include "gui/spop/spop_windows.h"
+#include "study/demo_install.h"
+#include "study/main_controller.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "tests/study/scripted_study_ui.h"
+#include "tests/study/study_fixture.h"
+
+namespace pyxtar {
+namespace {
+
+class SaDemoTest : public testing::StudyTest {
+ protected:
+  void SetUp() override {
+    pyxtar::testing::testApplication();
+    StudyTest::SetUp();
+    main_ = file("installation");
+    namespace fs = std::filesystem;
+    fs::create_directories(main_ + "/Demo");
+    for (const auto& entry : fs::directory_iterator(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo"))
+      fs::copy_file(entry.path(), main_ + "/Demo/" + entry.path().filename().string());
+    std::string error;
+    ASSERT_EQ(installDemos(main_, 0, &error), 1) << error;
+    controller_ = std::make_unique<MainController>(ui_, main_);
+  }
+
+  // Loads the demo, selects `names` and runs "sa"; the class and title of the window it opens.
+  std::string analyse(const std::string& demo, const std::vector<std::string>& names) {
+    EXPECT_EQ(controller_->loadAnalysisFile(demoFilePath(main_, demo)), 1) << demo;
+    controller_->setDemoMode(1);
+    Configuration& study = controller_->getConfiguration();
+    for (const std::string& name : names) study.getSpop().addSelected(name);
+    std::string opened;
+    ScopedModalHook hook([&](QWidget* window) {
+      auto* panel = dynamic_cast<Panel*>(window);
+      opened = (panel ? panel->panelClass() : std::string("?")) + "|" + window->windowTitle().toStdString();
+      std::filesystem::create_directories("/work/grabs/sa");
+      window->grab().save(QString::fromStdString("/work/grabs/sa/demo_" + demo + ".png"));
+      window->hide();
+    });
+    openSensitivityWindows(study, nullptr, 1);
+    EXPECT_TRUE(dialogs_.boxes.empty()) << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0].message);
+    return opened;
+  }
+
+  std::string firstOutput() {
+    const auto& names = controller_->getConfiguration().getModel().getResults().variableNames();
+    return names.empty() ? std::string() : names.front();
+  }
+
+  ScriptedDialogs dialogs_;
+  std::string main_;
+  testing::ScriptedStudyUi ui_;
+  std::unique_ptr<MainController> controller_;
+};
+
+TEST_F(SaDemoTest, LinearOpensTheStandardWindow) {
+  installSpopWindows();
+  ASSERT_EQ(controller_->loadAnalysisFile(demoFilePath(main_, "Linear")), 1);
+  const std::string y = firstOutput();
+  ASSERT_FALSE(y.empty());
+  EXPECT_EQ(analyse("Linear", {y}), "PSaRandom|Sensitivity Analysis (Demo mode)");
+}
+
+TEST_F(SaDemoTest, LevelEOpensTheStandardWindowOnATimeSelection) {
+  installSpopWindows();
+  ASSERT_EQ(controller_->loadAnalysisFile(demoFilePath(main_, "LevelE")), 1);
+  const std::string y = firstOutput();
+  ASSERT_FALSE(y.empty());
+  EXPECT_EQ(analyse("LevelE", {y + "[max]"}), "PSaRandom|Sensitivity Analysis (Demo mode)");
+}
+
+TEST_F(SaDemoTest, Quillon1OpensTheFirstAndTotalOrderWindow) {
+  installSpopWindows();
+  ASSERT_EQ(controller_->loadAnalysisFile(demoFilePath(main_, "Quillon1")), 1);
+  const std::string y = firstOutput();
+  ASSERT_FALSE(y.empty());
+  EXPECT_EQ(analyse("Quillon1", {y}), "PSaFastTO|Sensitivity Analysis (Demo mode)");
+}
+
+}  // namespace
+}  // namespace pyxtar

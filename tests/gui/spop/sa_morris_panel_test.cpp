@@ -1,0 +1,364 @@
+// The Morris result window: axis ranges and labels, the series and their looks, the placement of
+// the markers before and after a resize, the legend, the sheet and its saved table, the component
+// choice, the busy guard, and the printable copy.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "analysis/morris_result.h"
+#include "gui/framework/dialogs.h"
+#include "gui/framework/export.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/message_output.h"
+#include "gui/spop/index_charts.h"
+#include "gui/spop/sa_controller.h"
+#include "gui/spop/sa_morris_panel.h"
+#include "gui/spop/spop_windows.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/spop/generated_panels.h"
+#include "tests/gui/spop/spop_fixture.h"
+
+namespace pyxtar {
+namespace {
+
+// A Morris result whose values and types a test chooses.
+class ChosenMorris : public MorrisResult {
+ public:
+  explicit ChosenMorris(const MorrisResult& computed) : MorrisResult(computed) {}
+  void set(int factor, int output, double mu, double sigma) {
+    auto& values = entries_[static_cast<std::size_t>(factor)].values;
+    values.at(static_cast<std::size_t>(output * kValuesPerOutput)) = mu;
+    values.at(static_cast<std::size_t>(output * kValuesPerOutput + 1)) = sigma;
+  }
+  void setType(int factor, int type) { entries_[static_cast<std::size_t>(factor)].factorType = type; }
+};
+
+std::vector<std::string> axisLabels(double smallest, double largest) {
+  const MorrisAxis axis = morrisAxis(smallest, largest);
+  return stepLabels(axis.minimum, axis.maximum, 4, morrisLabelFormat(axis));
+}
+
+TEST(MorrisAxis, WideningAndLabels) {
+  struct Case {
+    double smallest, largest;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, {"-0.1220", "-0.0615", "-0.0010", "0.0595", "0.1200"}},
+      {2, 2, {"1.7560", "1.8770", "1.9980", "2.1190", "2.2400"}},
+      {0.2, 1.5, {"0.0183", "0.4630", "0.9077", "1.3523", "1.7970"}},
+      // A widened span of 1000 or more, and one below 0.001, in "%7.3g".
+      {0, 900, {"   -109", "    190", "    490", "    790", "1.09e+03"}},
+      {0.0001, 0.0002, {"7.57e-05", "0.000115", "0.000154", "0.000194", "0.000233"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(axisLabels(c.smallest, c.largest), c.labels) << c.smallest << " " << c.largest;
+  const MorrisAxis mu = morrisAxis(0.2, 1.5);
+  EXPECT_NEAR(mu.minimum, 0.0183, 1e-12);
+  EXPECT_NEAR(mu.maximum, 1.797, 1e-12);
+  // Nothing shown: no usable range, the axes over [0, 1].
+  const MorrisAxis none = morrisAxis(1e308, -1e308);
+  EXPECT_FALSE(none.usable);
+  EXPECT_EQ(none.minimum, 0.0);
+  EXPECT_EQ(none.maximum, 1.0);
+  // Negative bounds (a hand-made result) still hold every value.
+  const MorrisAxis negative = morrisAxis(-3, -1);
+  EXPECT_LT(negative.minimum, -3);
+  EXPECT_GT(negative.maximum, -1);
+}
+
+class SaMorrisPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    installSpopWindows();
+    study = testing::morrisStudy();
+  }
+  // `outputs` selections of the output Y; values chosen by `choose` on the computed result.
+  SaMorrisPanel& open(int outputs, const std::function<void(ChosenMorris&)>& choose = {}, int demo = 0) {
+    for (int i = 0; i < outputs; ++i) study->getSpop().addSelected("Y");
+    if (choose) {
+      { SaController first(*study, nullptr, 0); }
+      auto* computed = dynamic_cast<MorrisResult*>(study->getSpop().getResult());
+      EXPECT_NE(computed, nullptr);
+      ChosenMorris chosen(*computed);
+      choose(chosen);
+      study->getSpop().setResult(&chosen);
+      study->getSpop().setModified(0);
+    }
+    sa = std::make_unique<SaController>(*study, nullptr, demo);
+    EXPECT_EQ(sa->isComputed(), 1);
+    auto* panel = dynamic_cast<SaMorrisPanel*>(sa->panel.get());
+    EXPECT_NE(panel, nullptr);
+    return *panel;
+  }
+  Matrix& sheet(SaMorrisPanel& panel) { return *panel.gadget<Matrix>("ShIndexes"); }
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Configuration> study;
+  std::unique_ptr<SaController> sa;
+};
+
+TEST_F(SaMorrisPanelTest, OpensWithChartLegendAndSheet) {
+  SaMorrisPanel& panel = open(1);
+  testing::expectGeneratedCallbacks(panel);
+  EXPECT_EQ(panel.objectName(), "MorrisSA");
+  EXPECT_EQ(panel.windowTitle(), "Sensitivity Analysis");
+  EXPECT_EQ(panel.minimumSize(), QSize(550, 410));
+  EXPECT_EQ(panel.gadget<QLabel>("MlTitle")->text(), "Sensitivity analysis for Morris");
+  EXPECT_EQ(panel.gadget<QTabWidget>("NoIndexes")->currentIndex(), 0);
+  ASSERT_EQ(panel.scatterCharts.size(), 1u);
+  const SeriesChart& series = *panel.scatterCharts[0];
+  EXPECT_EQ(series.kind, SeriesChart::Kind::Scatter);
+  EXPECT_EQ(series.pointLabels, (std::vector<std::string>{"x1", "x2", "x3"}));
+  // The engine's mu and sigma in single precision, in the order of the shown factors.
+  const std::vector<double> mu = sa->getMu(0), sigma = sa->getSigma(0);
+  for (int f = 0; f < 3; ++f) {
+    EXPECT_EQ(series.data[static_cast<std::size_t>(f)].x(), static_cast<float>(mu[static_cast<std::size_t>(f)]));
+    EXPECT_EQ(series.data[static_cast<std::size_t>(f)].y(), static_cast<float>(sigma[static_cast<std::size_t>(f)]));
+  }
+  // Y = x1 + 2 x2 + x1 x3: x2 has the constant effect 2 (sigma 0).
+  EXPECT_NEAR(mu[1], 2.0, 1e-9);
+  EXPECT_NEAR(sigma[1], 0.0, 1e-9);
+  EXPECT_EQ(panel.gadget<Matrix>("MaLabels")->cellText(1, 0), "Y");
+  EXPECT_EQ(panel.gadget<Matrix>("MaLabels")->columns(), 4);
+  EXPECT_EQ(sheet(panel).titleRows(), 2);
+  panel.help();
+  ASSERT_EQ(dialogs.helpCalls.size(), 1u);
+  EXPECT_EQ(dialogs.helpCalls[0].context, 21);
+  // "doppioClick" is left to the generated default.
+  MessageCapture messages;
+  panel.runCallback("doppioClick", &sheet(panel));
+  ASSERT_EQ(messages.lines().size(), 1u);
+  EXPECT_EQ(messages.lines()[0], " pyxtar::Matrix : doppioClick method ...");
+}
+
+TEST_F(SaMorrisPanelTest, MarkersFollowTheScalesBeforeAndAfterAResize) {
+  SaMorrisPanel& panel = open(1, [](ChosenMorris& r) {
+    r.set(0, 0, 0.2, 0.5);
+    r.set(1, 0, 1.5, 0.0);
+    r.set(2, 0, std::nan(""), 1.0);  // not drawn, no part in the bounds
+  });
+  EXPECT_NEAR(panel.muMin, 0.0183, 1e-12);
+  EXPECT_NEAR(panel.muMax, 1.797, 1e-12);
+  EXPECT_NEAR(panel.sigmaMin, -0.232, 1e-12);  // sigma 0 .. 1: -0.1 and 1.1, then a tenth more
+  EXPECT_NEAR(panel.sigmaMax, 1.22, 1e-12);
+  const std::vector<std::string> labels = panel.xScale()->labels;
+  for (QSize size : {QSize(550, 410), QSize(900, 640)}) {
+    panel.resize(size);
+    panel.show();
+    QApplication::processEvents();
+    const Scale& x = *panel.xScale();
+    const Scale& y = *panel.yScale();
+    EXPECT_EQ(x.labels, labels);
+    EXPECT_EQ(y.origin, x.origin);
+    const ValueMapping m = panel.scatterCharts[0]->mapping;
+    // muMin on the origin of "RsX", muMax on its end; sigmaMin on the origin, sigmaMax on the top.
+    EXPECT_NEAR(m.toPixel(panel.muMin, 0).x(), x.origin.x(), 1.0);
+    EXPECT_NEAR(m.toPixel(panel.muMax, 0).x(), x.origin.x() + x.length, 1.0);
+    EXPECT_NEAR(m.toPixel(0, panel.sigmaMin).y(), x.origin.y(), 1.0);
+    EXPECT_NEAR(m.toPixel(0, panel.sigmaMax).y(), x.origin.y() - y.length, 1.0);
+    EXPECT_EQ(m.ox, static_cast<int>(m.ox));  // whole pixels
+    // The axes end 10 short of the legend; the pictures beside their ends.
+    const QRect legend = boxInPage(panel.gadget<Matrix>("MaLabels"), panel.gadget<QWidget>("GraphPage"));
+    EXPECT_EQ(x.origin.x() + x.length, legend.left() - 10);
+    EXPECT_EQ(x.origin.y() - y.length, legend.top() + 10);
+    EXPECT_EQ(panel.muIcon()->at, QPointF(x.origin.x() + x.length + 20, x.origin.y() - 10));
+    EXPECT_EQ(panel.sigmaIcon()->at, QPointF(x.origin.x() + 10, x.origin.y() - y.length - 10));
+    EXPECT_FALSE(panel.muIcon()->picture.isNull());
+  }
+  panel.hide();
+}
+
+TEST_F(SaMorrisPanelTest, SeriesLooksFollowTheShownOutputs) {
+  SaMorrisPanel& panel = open(11);
+  ASSERT_EQ(panel.scatterCharts.size(), 11u);
+  struct Look {
+    int position;
+    MarkerShape marker;
+    QColor colour;
+  };
+  for (const Look& look : {Look{4, MarkerShape::FilledDiamond, chartColorB(4)},
+                           Look{7, MarkerShape::FilledDiamond, chartColorB(7)},
+                           Look{9, MarkerShape::Square, chartColorB(9)},
+                           Look{10, MarkerShape::Diamond, chartColorB(0)}}) {
+    const SeriesChart& series = *panel.scatterCharts[static_cast<std::size_t>(look.position)];
+    EXPECT_EQ(series.marker, look.marker) << look.position;
+    EXPECT_EQ(series.colour, look.colour) << look.position;
+    EXPECT_EQ(series.markerSize, 5);
+  }
+  EXPECT_EQ(chartColorB(9), x11Colour("Pale Green"));
+  EXPECT_EQ(panel.gadget<Matrix>("MaLabels")->rows(), 11);
+}
+
+TEST_F(SaMorrisPanelTest, SheetFormatsTypesAndSavedTable) {
+  SaMorrisPanel& panel = open(1, [](ChosenMorris& r) {
+    r.set(0, 0, 0.25, 0.1);
+    r.set(1, 0, 999.5, 0.0005);
+    r.setType(2, 0);
+  });
+  Matrix& m = sheet(panel);
+  EXPECT_EQ(m.columns(), 3);
+  EXPECT_EQ(m.rows(), 5);
+  EXPECT_EQ(m.cellText(0, 1), "SA - MORRIS");
+  EXPECT_EQ(m.item(1, 0)->foreground().color(), x11Colour("Navy Blue"));
+  EXPECT_EQ(m.cellText(1, 0), "Y");
+  EXPECT_EQ(m.cellText(2, 0), "Y");
+  EXPECT_EQ(m.item(0, 1)->foreground().color(), x11Colour("red"));
+  EXPECT_FALSE(m.item(1, 1)->data(Qt::DecorationRole).value<QPixmap>().isNull());  // the mu picture
+  EXPECT_FALSE(m.item(1, 2)->data(Qt::DecorationRole).value<QPixmap>().isNull());  // the sigma picture
+  EXPECT_TRUE(m.isRowHidden(0));  // both title rows stay in view above the cells
+  EXPECT_TRUE(m.isRowHidden(1));
+  EXPECT_EQ(m.cellText(1, 2), "0.2500");
+  EXPECT_EQ(m.cellText(2, 2), "0.1000");
+  EXPECT_EQ(m.cellText(1, 3), "999.5000");
+  EXPECT_EQ(m.cellText(2, 3), " 0.0005");
+  EXPECT_EQ(m.cellText(0, 4), "x3");
+  EXPECT_EQ(m.item(4, 0)->foreground().color(), x11Colour("black"));
+  EXPECT_EQ(m.item(4, 0)->background().color(), x11Colour("gray"));
+  EXPECT_EQ(m.cellText(1, 4), "Constant");
+  EXPECT_EQ(m.cellText(2, 4), " ");
+  EXPECT_EQ(m.item(4, 2)->background().color(), x11Colour("gray"));
+
+  const std::string text = panel.tableText();
+  auto line = [](std::vector<std::string> cells) { return tableRowText(cells); };
+  EXPECT_EQ(text, "Morris indexes\n" + line({"", "Y", "Y"}) + line({"Morris Index", "Mu", "Sigma"}) +
+                      line({"x1", "0.2500", "0.1000"}) + line({"x2", "999.5000", " 0.0005"}) +
+                      line({"x3", "Constant", " "}));
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("morris.txt").toStdString();
+  dialogs.answerFile(path);
+  panel.runCallback("saveTable");
+  ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
+  EXPECT_EQ(dialogs.fileBrowsers[0].title, "Save table");
+  QFile saved(QString::fromStdString(path));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(), text);
+  // A table that cannot be written is reported.
+  dialogs.answerFile(dir.filePath("missing/morris.txt").toStdString());
+  panel.runCallback("saveTable");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Write error");
+}
+
+TEST_F(SaMorrisPanelTest, OtherTypesInTheSheet) {
+  SaMorrisPanel& panel = open(2, [](ChosenMorris& r) {
+    r.set(0, 0, 0.0, 1000.0);
+    r.setType(1, 1);
+    r.setType(2, 2);
+  });
+  Matrix& m = sheet(panel);
+  EXPECT_EQ(m.columns(), 5);  // three outputs would give seven
+  EXPECT_EQ(m.cellText(1, 2), "      0");
+  EXPECT_EQ(m.cellText(2, 2), "  1e+03");
+  EXPECT_EQ(m.cellText(1, 3), "Related factor");
+  EXPECT_EQ(m.cellText(3, 3), " ");
+  EXPECT_EQ(m.cellText(1, 4), " ");
+  EXPECT_EQ(m.item(4, 0)->background().color(), x11Colour("gray"));
+}
+
+TEST_F(SaMorrisPanelTest, VisualizeRebuildsTheChartOnlyAndTheBusyWindowStaysOpen) {
+  SaMorrisPanel& panel = open(2, {}, 1);
+  EXPECT_EQ(panel.windowTitle(), "Sensitivity Analysis (Demo mode)");
+  panel.show();
+  ComponentChooser saved = componentChooser();
+  int answer = 0;
+  componentChooser() = [&](QWidget*, ComponentChoice& choice) {
+    EXPECT_EQ(panel.busy, 1);
+    panel.runCallback("dismiss");
+    panel.close();
+    EXPECT_TRUE(panel.isVisible());
+    choice.outputs.selected = {{"Y", 1}};
+    choice.factors.selected = {{"x3", 2}};
+    return answer;
+  };
+  panel.runCallback("visualize");  // cancelled: nothing changes
+  EXPECT_EQ(panel.scatterCharts.size(), 2u);
+  EXPECT_EQ(sa->shownFactors.size(), 3u);
+  answer = 1;
+  panel.runCallback("visualize");
+  componentChooser() = saved;
+  EXPECT_EQ(panel.busy, 0);
+  ASSERT_EQ(panel.scatterCharts.size(), 1u);
+  EXPECT_EQ(panel.scatterCharts[0]->pointLabels, (std::vector<std::string>{"x3"}));
+  EXPECT_EQ(panel.gadget<Matrix>("MaLabels")->rows(), 1);
+  EXPECT_EQ(sheet(panel).columns(), 5);  // the sheet keeps every output and factor
+  EXPECT_EQ(sheet(panel).rows(), 5);
+  // Nothing shown: empty axes over [0, 1].
+  componentChooser() = [](QWidget*, ComponentChoice& choice) {
+    choice.outputs.selected.clear();
+    choice.factors.selected.clear();
+    return 1;
+  };
+  panel.runCallback("visualize");
+  componentChooser() = saved;
+  EXPECT_TRUE(panel.scatterCharts.empty());
+  EXPECT_FALSE(panel.usableRange);
+  EXPECT_EQ(panel.xScale()->labels, (std::vector<std::string>{"0.0000", "0.2500", "0.5000", "0.7500", "1.0000"}));
+  EXPECT_EQ(panel.gadget<Matrix>("MaLabels")->rows(), 0);
+  panel.runCallback("dismiss");
+  EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(SaMorrisPanelTest, PrintableCopyAndDump) {
+  SaMorrisPanel& panel = open(3);
+  panel.resize(700, 480);
+  panel.show();
+  QApplication::processEvents();
+  GraphicSet copy;
+  panel.addPrintableCopy(copy);
+  int scales = 0, markers = 0, texts = 0, series = 0;
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (dynamic_cast<Scale*>(copy.at(i))) ++scales;
+    if (auto* marker = dynamic_cast<MarkerGraphic*>(copy.at(i))) {
+      ++markers;
+      EXPECT_EQ(marker->size, 4);
+    }
+    if (dynamic_cast<TextGraphic*>(copy.at(i))) ++texts;
+    if (auto* chart = dynamic_cast<SeriesChart*>(copy.at(i))) {
+      ++series;
+      EXPECT_EQ(chart->markerSize, 4);
+      EXPECT_EQ(chart->pointLabels.size(), 3u);
+    }
+    EXPECT_EQ(dynamic_cast<PictureGraphic*>(copy.at(i)), nullptr);  // the pictures stay out
+  }
+  EXPECT_EQ(scales, 2);
+  EXPECT_EQ(markers, 3);  // one legend row per output
+  EXPECT_EQ(texts, 3);
+  EXPECT_EQ(series, 3);
+
+  const QString grabs = "/work/grabs/morsob";
+  QDir().mkpath(grabs);
+  panel.grab().save(grabs + "/morris.png");
+  panel.gadget<QTabWidget>("NoIndexes")->setCurrentIndex(1);
+  QApplication::processEvents();
+  panel.grab().save(grabs + "/morris_sheet.png");
+  panel.gadget<QTabWidget>("NoIndexes")->setCurrentIndex(0);
+  QTemporaryDir dir;
+  const std::string eps = dir.filePath("morris.ps").toStdString();
+  dialogs.answerFile(eps);
+  panel.runCallback("saveImg");
+  ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
+  EXPECT_EQ(dialogs.fileBrowsers[0].title, "Postscript dump");
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(eps)));
+  dialogs.answerFile(dir.filePath("missing/dir/x.ps").toStdString());
+  panel.runCallback("saveImg");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "I cannot create the file");
+#ifdef PYXTAR_GHOSTSCRIPT
+  QProcess gs;
+  gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72",
+                                "-o", grabs + "/morris_eps.png", QString::fromStdString(eps)});
+  ASSERT_TRUE(gs.waitForFinished(30000));
+  EXPECT_EQ(gs.exitCode(), 0);
+  EXPECT_FALSE(QImage(grabs + "/morris_eps.png").isNull());
+#endif
+  panel.hide();
+}
+
+}  // namespace
+}  // namespace pyxtar
