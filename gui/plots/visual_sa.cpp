@@ -156,66 +156,6 @@ void VisualSAPanel::dismiss(QObject*) {
   hide();
 }
 
-void showOutputPlots(QWidget* parent, OutputPlotsHost& host) {
-  VisualSAPanel panel(PanelArgs{"Plots", "Plots", std::nullopt, parent}, host);
-  panel.moveToScreen();
-  panel.showModal();
-}
-
-// ---- output sources ----------------------------------------------------------------------------
-
-OutputItems::OutputItems(const Configuration& study, const SampleValues& outputs,
-                         std::vector<std::string> names)
-    : outputs_(outputs), names_(std::move(names)) {
-  const FactorList& factors = study.getPrep().getFactors();
-  const std::vector<std::string>& selected = outputNames(study);
-  for (const std::string& name : names_) {
-    Column column;
-    for (int i = 0; i < factors.size() && column.column < 0; ++i)
-      if (factors.getFactor(i)->getName() == name) column = {&study.getPrep().getSamples(), i};
-    for (std::size_t v = 0; v < selected.size() && column.column < 0; ++v)
-      if (selected[v] == name) column = {&outputs, static_cast<int>(v)};
-    columns_.push_back(column);
-  }
-}
-
-int OutputItems::runCount() const { return outputs_.getLineCount(); }
-
-double OutputItems::value(int run, int k) const {
-  double v = 0;
-  const Column& c = columns_[k];
-  if (c.matrix != nullptr) c.matrix->getElement(run, c.column, v);
-  return v;
-}
-
-OutputCobwebSource::OutputCobwebSource(const Configuration& study, const SampleValues& outputs,
-                                       std::vector<std::string> names)
-    : items_(study, outputs, std::move(names)) {
-  std::vector<RangeTracker> ranges(static_cast<size_t>(items_.count()));
-  for (int r = 0; r < items_.runCount(); ++r)
-    for (int k = 0; k < items_.count(); ++k) ranges[k].add(items_.value(r, k));
-  for (const RangeTracker& range : ranges) axes_.push_back(cobwebAxisRange(range));
-}
-
-OutputScatterSource::OutputScatterSource(const Configuration& study, const SampleValues& outputs,
-                                         const std::string& x, const std::string& y) {
-  OutputItems items(study, outputs, {x, y});
-  ScatterPoints picked = pickScatterPoints(
-      items.runCount(), [&](int run) { return items.value(run, 0); },
-      [&](int run) { return items.value(run, 1); });
-  x_ = picked.x;
-  y_ = picked.y;
-  points_ = std::move(picked.points);
-}
-
-std::vector<std::string> OutputScatterSource::xLabels() const {
-  return scatterLabels(x_, scatterLabelFormat(x_, "%6.3g"));
-}
-
-std::vector<std::string> OutputScatterSource::yLabels() const {
-  return scatterLabels(y_, scatterLabelFormat(y_, "%6.3g"));
-}
-
 void showOutputCobwebs(QWidget* parent, const CobwebSource& source) {
   VisualSACobwebsPanel panel(PanelArgs{"Cobwebs", "Cobwebs plot", std::nullopt, parent}, source);
   panel.moveToScreen();

@@ -87,7 +87,8 @@ struct ScatterPoint {
 };
 
 // The scattergram of two named columns: at most 1000 runs (one drawn at random from each block
-// when there are more), axis ranges with margins and six labels per axis.
+// when there are more), axis ranges with margins and six labels per axis, by the plot rules of
+// the sample scattergram.
 class OutputScatterController {
  public:
   // `names`: x first, then y.

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace pyxtar {
 
@@ -222,10 +223,8 @@ void CorrelationPanel::startDragFacList(QObject*) {
 }
 
 void CorrelationPanel::startDragFacTree(QObject*) {
-  if (QTreeWidgetItem* item = itemUnderPointer()) {
-    draggedItem_ = item;
-    setCursor(Qt::CrossCursor);
-  }
+  draggedItem_ = itemUnderPointer();
+  if (draggedItem_ != nullptr) setCursor(Qt::CrossCursor);
 }
 
 void CorrelationPanel::duringDragFacList(QObject*) {
@@ -255,22 +254,23 @@ void CorrelationPanel::endDragFacList(QObject*) {
 }
 
 void CorrelationPanel::endDragFacTree(QObject*) {
-  if (draggedItem_ == nullptr) return;
+  // The drag ends here whatever happens to it: no later drag may take up this item.
+  QTreeWidgetItem* dragged = std::exchange(draggedItem_, nullptr);
+  if (dragged == nullptr) return;
   unsetCursor();
   QWidget* over = objectUnderPointer();
   if (over == tree()) {
     QTreeWidgetItem* target = itemUnderPointer();
-    if (target == draggedItem_) return;
-    if (target != nullptr && isInSubtree(target, draggedItem_)) {
+    if (target == dragged) return;
+    if (target != nullptr && isInSubtree(target, dragged)) {
       errorBox(this, "   Cyclic correlation not allowed", "Error", Placement::Screen);
       return;
     }
-    controller_->moveItem(draggedItem_, target);
+    controller_->moveItem(dragged, target);
   } else if (over == factorList()) {
-    controller_->removeItem(draggedItem_);
-    delete draggedItem_;
+    controller_->removeItem(dragged);
+    delete dragged;
   }
-  draggedItem_ = nullptr;
   clearTreeSelection();
   factorList()->viewport()->update();
 }

@@ -1,6 +1,6 @@
 // The output plots window over a small test host: lists with their prefixes, the button rule,
 // deSelect, moves back, the paged value table, the busy cobweb plot; and the output cobweb plot
-// and scattergram over the output sources.
+// and scattergram over the post-processor's output plot controllers.
 
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
@@ -8,6 +8,9 @@
 #include "gui/plots/run_tables.h"
 #include "gui/plots/scatter.h"
 #include "gui/plots/visual_sa.h"
+#include "gui/spop/output_plot_windows.h"
+#include "gui/spop/output_plots.h"
+#include "gui/spop/spop_windows.h"
 #include "platform/number_format.h"
 #include "study/configuration.h"
 #include "tests/gui/plots/plot_test_support.h"
@@ -40,13 +43,11 @@ class TestHost : public OutputPlotsHost {
   const SampleValues& outputs() const override { return outputMatrix; }
   void showCobwebs(const std::vector<std::string>& names) override {
     cobwebCalls.push_back(names);
-    OutputCobwebSource source(study, outputMatrix, names);
-    showOutputCobwebs(nullptr, source);
+    OutputCobwebsController(study, outputMatrix, names).run(nullptr);
   }
   void showScatter(const std::string& x, const std::string& y) override {
     scatterCalls.push_back({x, y});
-    OutputScatterSource source(study, outputMatrix, x, y);
-    showOutputScatter(nullptr, source, x, y);
+    OutputScatterController(study, {x, y}, outputMatrix).run(nullptr);
   }
 
   Configuration study;
@@ -61,7 +62,10 @@ class VisualSATest : public ::testing::Test {
     testing::testApplication();
     resetRememberedDirectories();
     resetQuickRandomForTesting();
+    installOutputPlotWindows();
   }
+  void TearDown() override { spopWindows() = saved; }
+  SpopWindows saved = spopWindows();
   ScriptedDialogs dialogs;
   QTemporaryDir dir;
 };
@@ -215,16 +219,16 @@ TEST_F(VisualSATest, CobwebsKeepTheWindowOpenAndBothPlotsShowTheirItems) {
 
 TEST_F(VisualSATest, ANameOfBothAFactorAndAnOutputPlotsTheFactor) {
   TestHost host(10);
-  OutputItems items(host.study, host.outputMatrix, {"x", "out", "nothing"});
+  OutputCobwebsController items(host.study, host.outputMatrix, {"x", "out", "nothing"});
   EXPECT_EQ(items.runCount(), 10);
-  EXPECT_EQ(items.value(4, 0), 8.0);  // factor x: r * 2
-  EXPECT_NEAR(items.value(4, 1), 1.0004, 1e-12);
-  EXPECT_EQ(items.value(4, 2), 0.0);
-  OutputScatterSource scatter(host.study, host.outputMatrix, "k", "x");
-  EXPECT_NEAR(scatter.xAxis().min, 2.7, 1e-12);  // a constant 3 widened by 0.1 |3|
+  EXPECT_EQ(items.getValue(4, 0), 8.0);  // factor x: r * 2
+  EXPECT_NEAR(items.getValue(4, 1), 1.0004, 1e-12);
+  EXPECT_EQ(items.getValue(4, 2), items.getValue(4, 1));  // unknown: the first output column
+  OutputScatterController scatter(host.study, {"k", "x"}, host.outputMatrix);
+  EXPECT_NEAR(scatter.xMin(), 2.7, 1e-12);  // a constant 3 widened by 0.1 |3|
   EXPECT_EQ(scatter.xLabels().front(), "2.700");
-  OutputCobwebSource cobwebs(host.study, host.outputMatrix, {"k", "x"});
-  EXPECT_NEAR(cobwebs.axis(0).max, 3.3, 1e-12);
+  OutputCobwebsController cobwebs(host.study, host.outputMatrix, {"k", "x"});
+  EXPECT_NEAR(cobwebs.axisMax()[0], 3.3, 1e-12);
 }
 
 }  // namespace

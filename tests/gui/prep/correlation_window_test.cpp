@@ -293,6 +293,33 @@ TEST_F(CorrelationWindow, ItemsMovedWithinTheTree) {
   EXPECT_TRUE(controller->getNode(0)->children.empty());
 }
 
+// A drag that ended without a move (onto itself, or refused into its own subtree) leaves no item
+// behind: a later drag started where there is no item moves nothing.
+TEST_F(CorrelationWindow, ARefusedDragIsNotTakenUpByTheNextOne) {
+  auto controller = open();
+  CorrelationPanel& panel = *controller->panel();
+  usePointer(panel);
+  QTreeWidget* tree = panel.tree();
+  const std::vector<std::string> forest{"a", "  0.50   b", "    -0.30   c"};
+  const std::vector<std::string> free{"d"};
+  const std::vector<std::function<void()>> endedWithoutMove = {
+      [&] { pointAt(panel, findItem(tree, "c")); },  // into its own subtree: refused
+      [&] { pointAt(panel, findItem(tree, "a")); },  // onto itself
+  };
+  for (const auto& drop : endedWithoutMove) {
+    dragItem(panel, findItem(tree, "a"), drop);
+    // Pressed on the empty part of the tree, released over the list.
+    pointAtEmptyTree(panel);
+    panel.runCallback("startDragFacTree");
+    pointAtList(panel);
+    panel.runCallback("duringDragFacTree");
+    panel.runCallback("endDragFacTree");
+    EXPECT_EQ(treeTexts(tree), forest);
+    EXPECT_EQ(listTexts(panel.factorList()), free);
+    EXPECT_EQ(controller->getNode(1)->parent, controller->getNode(0));
+  }
+}
+
 TEST_F(CorrelationWindow, DoubleClickChangesAChildsValue) {
   auto controller = open();
   CorrelationPanel& panel = *controller->panel();

@@ -217,7 +217,9 @@ TEST(IndexGraph, PrintableCopyHasSmallerMarkersAndNoZeroLine) {
     }
     if (auto* c = dynamic_cast<SeriesChart*>(g)) {
       ++series;
-      if (c->kind == SeriesChart::Kind::Scatter) EXPECT_EQ(c->markerSize, 4);
+      if (c->kind == SeriesChart::Kind::Scatter) {
+        EXPECT_EQ(c->markerSize, 4);
+      }
     }
     if (auto* t = dynamic_cast<TextGraphic*>(g)) {
       ++texts;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pyxtar {
 namespace {
 
@@ -92,6 +94,15 @@ TEST(OutputPlotData, CobwebRangesCarryMargins) {
   EXPECT_EQ(empty.runCount(), 0);
   EXPECT_EQ(empty.axisMin(), (std::vector<double>{-0.1, -0.1}));
   EXPECT_EQ(empty.axisMax(), (std::vector<double>{0.1, 0.1}));
+  // A column without one number has no extent either: both plots give it -0.1 .. 0.1.
+  const double nan = std::nan("");
+  SampleValues unplaceable = columns({{nan, nan}, {1.0, 2.0}});
+  OutputCobwebsController cobwebNan(*study, unplaceable, {"A", "B"});
+  EXPECT_EQ(cobwebNan.axisMin()[0], -0.1);
+  EXPECT_EQ(cobwebNan.axisMax()[0], 0.1);
+  OutputScatterController scatterNan(*study, {"A", "B"}, unplaceable);
+  EXPECT_EQ(scatterNan.xMin(), -0.1);
+  EXPECT_EQ(scatterNan.xMax(), 0.1);
 }
 
 TEST(OutputPlotData, ScatterTakesOneRunFromEveryBlockBeyondAThousand) {

@@ -75,15 +75,7 @@ class SaSobolPanelTest : public ::testing::Test {
                      std::vector<std::string> selected = {"Y1", "Y2"}) {
     study = testing::sobolStudy(cheap);
     for (const std::string& name : selected) study->getSpop().addSelected(name);
-    if (choose) {
-      { SaController first(*study, nullptr, 0); }
-      auto* computed = dynamic_cast<SobolResult*>(study->getSpop().getResult());
-      EXPECT_NE(computed, nullptr);
-      ChosenSobol chosen(*computed);
-      choose(chosen);
-      study->getSpop().setResult(&chosen);
-      study->getSpop().setModified(0);
-    }
+    if (choose) testing::installChosenResult<ChosenSobol, SobolResult>(*study, choose);
     sa = std::make_unique<SaController>(*study, nullptr, demo);
     EXPECT_EQ(sa->isComputed(), 1);
     auto* panel = dynamic_cast<SaSobolPanel*>(sa->panel.get());

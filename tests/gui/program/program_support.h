@@ -1,0 +1,207 @@
+#pragma once
+// What the whole-study tests share: the program's windows installed as main.cpp installs them, a
+// main directory with the demo configurations and the demo programs of this build, a script of
+// actions for the modal windows as they open (by panel class or title, nested windows included),
+// and the gestures of a user: a button press, a menu choice, a typed field.
+
+#include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
+#include "gui/framework/message_output.h"
+#include "gui/framework/panel.h"
+#include "gui/main/controller_study.h"
+#include "gui/main/main_panel.h"
+#include "gui/model/model_windows.h"
+#include "gui/plots/plot_windows.h"
+#include "gui/prep/prep_windows.h"
+#include "gui/spop/spop_windows.h"
+#include "platform/remembered_dirs.h"
+#include "study/demo_install.h"
+#include "tests/gui/framework/gui_test_support.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pyxtar::program_testing {
+
+namespace fs = std::filesystem;
+
+// Acts on each modal window as it opens: the first waiting action whose key is the window's panel
+// class or its title runs, and must close the window (through a gadget or hide()). A window
+// without an action, or one an action leaves open, is a test failure and is closed so that the
+// test cannot hang.
+class WindowScript {
+ public:
+  WindowScript() : hook_([this](QWidget* window) { opened(window); }) {}
+
+  void on(std::string key, std::function<void(Panel&)> action) {
+    actions_.push_back({std::move(key), std::move(action)});
+  }
+  bool allUsed() const { return actions_.empty(); }
+  // Forgets the waiting actions (of windows that did not open).
+  void clear() { actions_.clear(); }
+  std::vector<std::string> pending() const {
+    std::vector<std::string> keys;
+    for (const auto& action : actions_) keys.push_back(action.first);
+    return keys;
+  }
+  bool opened(const std::string& key) const {
+    for (const std::string& seen : classes)
+      if (seen == key) return true;
+    for (const std::string& seen : titles)
+      if (seen == key) return true;
+    return false;
+  }
+  // Every modal window opened, in order: its panel class ("" for another widget) and title.
+  std::vector<std::string> classes, titles;
+
+ private:
+  void opened(QWidget* window) {
+    const std::string title = window->windowTitle().toStdString();
+    auto* panel = dynamic_cast<Panel*>(window);
+    classes.push_back(panel != nullptr ? panel->panelClass() : "");
+    titles.push_back(title);
+    for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+      if (panel == nullptr || (it->first != title && it->first != panel->panelClass())) continue;
+      auto action = std::move(it->second);
+      actions_.erase(it);
+      action(*panel);
+      if (window->isVisible()) {
+        ADD_FAILURE() << "window left open: " << classes.back() << " \"" << title << "\"";
+        window->hide();
+      }
+      return;
+    }
+    ADD_FAILURE() << "unexpected window: " << classes.back() << " \"" << title << "\"";
+    window->hide();
+  }
+
+  std::vector<std::pair<std::string, std::function<void(Panel&)>>> actions_;
+  ScopedModalHook hook_;
+};
+
+// The user's gestures on a window's gadgets: they go through the form's own wiring.
+inline void press(Panel& panel, const char* button) {
+  auto* gadget = panel.gadget<QAbstractButton>(button);
+  ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no button " << button;
+  ASSERT_TRUE(gadget->isEnabled()) << panel.panelClass() << ": " << button << " is greyed";
+  gadget->click();
+}
+inline void typeInto(Panel& panel, const char* field, const std::string& text) {
+  auto* gadget = panel.gadget<QLineEdit>(field);
+  ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no field " << field;
+  gadget->setText(QString::fromStdString(text));
+}
+// An entry of an option menu chosen as the user chooses it (its callback fires).
+inline void choose(Panel& panel, const char* menu, int entry) {
+  auto* gadget = panel.gadget<QComboBox>(menu);
+  ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no option menu " << menu;
+  gadget->setCurrentIndex(entry);
+  emit gadget->activated(entry);
+}
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A program over a scratch main directory: the demo configurations and the demo programs of this
+// build installed there, every window installed as main.cpp installs them, and the main window.
+// The file browsers change the working directory and remember directories: both are put back.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    ASSERT_TRUE(home.isValid());
+    working = fs::current_path();
+    resetRememberedDirectories();
+    main = home.path().toStdString();
+    fs::create_directories(main + "/Demo");
+    for (const auto& entry : fs::directory_iterator(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo"))
+      fs::copy_file(entry.path(), main + "/Demo/" + entry.path().filename().string());
+    fs::create_directory_symlink(std::string(PYXTAR_BINARY_DIR) + "/bin", main + "/bin");
+    std::string error;
+    ASSERT_EQ(installDemos(main, 0, &error), 1) << error;
+    installPrepWindows();
+    installModelWindows();
+    installSamplePlots();
+    installSpopWindows();
+    panel = std::make_unique<MainPanel>(
+        main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 730, 480), nullptr});
+  }
+  void TearDown() override {
+    panel.reset();
+    resetRememberedDirectories();
+    fs::current_path(working);
+  }
+
+  ControllerStudy& study() { return dynamic_cast<ControllerStudy&>(panel->study()); }
+  MainController& controller() { return study().controller(); }
+  Configuration& configuration() { return controller().getConfiguration(); }
+  std::string text(const char* gadget) { return panel->gadget<MultiLineText>(gadget)->text(); }
+  std::string path(const std::string& name) const { return main + "/" + name; }
+
+  // A new start of the program on the same main directory.
+  void restart() {
+    panel.reset();
+    panel = std::make_unique<MainPanel>(
+        main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 730, 480), nullptr});
+  }
+
+  // "Analyse" with `work` done in the post-processor main window, which is then dismissed. False
+  // when no post-processor main window opened.
+  bool analyse(const std::function<void(Panel&)>& work) {
+    bool opened = false;
+    script.on("PSpopMain", [&](Panel& spop) {
+      opened = true;
+      work(spop);
+      spop.runCallback("dismiss");
+    });
+    press(*panel, "BAnalyse");
+    if (!opened) script.clear();
+    return opened;
+  }
+  // Adds the output variable of row `row` to the selection through the variable dialog; an
+  // output that carries time is taken at the last time the dialog lists.
+  void addOutput(Panel& spop, int row) {
+    auto* variables = spop.gadget<Matrix>("MaVariables");
+    ASSERT_NE(variables, nullptr);
+    ASSERT_LT(row, variables->rows());
+    variables->clearSelection();
+    variables->selectionModel()->select(variables->model()->index(row, 0),
+                                        QItemSelectionModel::Select);
+    script.on("PSelectVariable", [](Panel& dialog) {
+      auto* times = dialog.gadget<QComboBox>("ScTimesAvail");
+      if (times != nullptr && times->count() > 0) times->setCurrentIndex(times->count() - 1);
+      dialog.runCallback("newVar");
+    });
+    spop.runCallback("add");
+  }
+  // A PostScript file written by a window's dump.
+  static void expectPostScript(const std::string& file) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(readText(file).substr(0, 4), "%!PS") << file;
+  }
+
+  WindowScript script;
+
+  QTemporaryDir home;
+  std::string main;
+  fs::path working;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<MainPanel> panel;
+};
+
+}  // namespace pyxtar::program_testing
