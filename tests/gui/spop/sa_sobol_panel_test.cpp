@@ -132,6 +132,10 @@ TEST_F(SaSobolPanelTest, CheapDesignShowsOneChartPageAndTheFirstAndTotalSheets) 
   EXPECT_EQ(m.item(3, 2)->background().color(), x11Colour("gray"));
   EXPECT_EQ(m.cellText(2, 4), indexText(first[3], "%f", "%7.3g"));
   EXPECT_EQ(panel.gadget<Matrix>("ShTotal")->cellText(1, 3), "Constant");
+  EXPECT_EQ(notebook(panel).tabText(0), "Graphs");
+  notebook(panel).setCurrentIndex(1);
+  QDir().mkpath("/work/grabs/morsob");
+  panel.grab().save("/work/grabs/morsob/sobol_cheap_sheets.png");
   panel.help();
   ASSERT_EQ(dialogs.helpCalls.size(), 1u);
   EXPECT_EQ(dialogs.helpCalls[0].context, 35);
@@ -423,7 +427,10 @@ TEST_F(SaSobolPanelTest, LayoutAndPrintableCopyOfBothPages) {
     EXPECT_FALSE(QImage(png).isNull());
 #endif
   }
-  // A cheap window lays out its one chart page.
+  notebook(panel).setCurrentIndex(2);
+  QApplication::processEvents();
+  panel.grab().save(grabs + "/sobol_sheet.png");
+  // The chart page lays itself out again after a resize.
   panel.resize(900, 700);
   QApplication::processEvents();
   EXPECT_EQ(panel.upperGraph(1)->xScale()->origin.x() + panel.upperGraph(1)->xScale()->length,
