@@ -271,6 +271,20 @@ TEST_F(WholeStudyTest, AnInternalModelRunsOverTheConfiguredFactors) {
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
+// Start right after the configuration: the sample is generated first, then the model runs on it.
+TEST_F(WholeStudyTest, StartGeneratesTheSampleItRuns) {
+  configure();
+  press(*panel, "BMonteCarlo");
+  selectModel();
+  ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 0);
+  const std::size_t boxes = dialogs.boxes.size();
+  start();
+  EXPECT_EQ(dialogs.boxes.size(), boxes);  // a new sample needs no question
+  expectResultsOfTheSample();
+  EXPECT_TRUE(fs::exists(path("study.sam")));
+  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+}
+
 // c. The post-processor on the results: the output added through the variable dialog, "ua" opens
 // the uncertainty graphs (dump; a legend click opens the single-variable window, whose table is
 // saved) and "sa" the standard results (Latin Hypercube; dump; the output plots and their table).
