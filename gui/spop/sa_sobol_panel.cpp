@@ -98,6 +98,7 @@ SaSobolPanel::SaSobolPanel(SaController& controller, const PanelArgs& args)
     deletePage(*ui.NoIndexes, 1);
     ui.SecondPage = nullptr;
     ui.ShIndexes = nullptr;
+    ui.NoIndexes->setTabText(0, "Graphs");
     ui.FFirst->setTitle("First Order");
     ui.FTotal->setTitle("Total Order ");
   } else {

@@ -6,7 +6,9 @@
 #include "gui/prep/main/prep_main_panel.h"
 #include "gui/prep/main/vis_input_factors.h"
 #include "gui/prep/sampling/sampling_method_list.h"
+#include "prep/factor.h"
 #include "prep/fast_sampling.h"
+#include "prep/fixed_sampling.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -88,12 +90,58 @@ int PrepMainController::outputSelection(const std::string& path) {
   return 1;
 }
 
+namespace {
+
+// For each column of the reordered list, the column its factor had before (names are unique).
+std::vector<int> previousColumns(const FactorList& before, const FactorList& after) {
+  std::vector<int> columns;
+  for (int j = 0; j < after.size(); ++j) {
+    int previous = -1;
+    for (int i = 0; i < before.size() && previous < 0; ++i)
+      if (before.getFactor(i)->getName() == after.getFactor(j)->getName()) previous = i;
+    columns.push_back(previous);
+  }
+  return columns;
+}
+
+// Fixed rows hold one value per factor in list order: they follow their factors to the new order.
+void reorderFixedRows(SamplingMethod* method, const std::vector<int>& previous) {
+  auto* fixed = dynamic_cast<FixedSampling*>(method);
+  const int n = static_cast<int>(previous.size());
+  if (fixed == nullptr || fixed->getFixedSamples().getColumnCount() != n) return;
+  for (int column : previous)
+    if (column < 0 || column >= n) return;
+  std::vector<std::vector<double>> rows;
+  for (int r = 0; r < fixed->getRowCount(); ++r) {
+    std::unique_ptr<double[]> row = fixed->getRow(r);
+    if (!row) return;
+    std::vector<double> moved(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) moved[static_cast<size_t>(j)] = row[static_cast<size_t>(previous[j])];
+    rows.push_back(std::move(moved));
+  }
+  fixed->clearRows();
+  for (const std::vector<double>& row : rows) fixed->addRow(row.data());
+}
+
+}  // namespace
+
 int PrepMainController::setting() {
   OutputSelectionController ordering(configuration_->getFactors(),
                                      configuration_->getSamples().getOrdering(), panel_.get());
   const int result = ordering.run();
   if (result == 1) {
-    if (ordering.isChanged()) configuration_->getFactors() = ordering.getFactors();
+    if (ordering.isChanged()) {
+      const std::vector<int> previous =
+          previousColumns(configuration_->getFactors(), ordering.getFactors());
+      configuration_->getFactors() = ordering.getFactors();
+      if (const SamplingMethod* method = configuration_->getMethod();
+          method != nullptr && method->getMethodCode() == kFixedSampling) {
+        std::unique_ptr<SamplingMethod> moved = method->clone();
+        reorderFixedRows(moved.get(), previous);
+        configuration_->setSamplingMethod(moved.get());
+      }
+      reorderFixedRows(methods_->getMethod(kFixedSampling), previous);
+    }
     configuration_->getSamples().setOrdering(ordering.selectedOrdering());
   }
   return result;

@@ -12,6 +12,7 @@
 #include "gui/prep/sampling/sampling_method_list.h"
 #include "platform/remembered_dirs.h"
 #include "prep/fast_sampling.h"
+#include "prep/fixed_sampling.h"
 #include "prep/latin_sampling.h"
 #include "prep/lptau_sampling.h"
 #include "prep/sobol_sampling.h"
@@ -476,6 +477,44 @@ TEST_F(PrepMainTest, OrderingMovesFactorsWithTheirCorrelations) {
   EXPECT_NEAR(moved.getCorrelation(1, 2), 0.0, 1e-7);    // a-c
   EXPECT_EQ(moved.getNode(0)->parent, moved.getNode(1));
   EXPECT_DOUBLE_EQ(moved.getNode(0)->value, 0.5);
+}
+
+// Fixed rows hold one value per factor in list order: moved factors take their values along, in
+// the installed design and in the one the design dialog edits next.
+TEST_F(PrepMainTest, OrderingMovesTheFixedRowsWithTheirFactors) {
+  PrepConfiguration prep = sectionWith(0, "Using factors from panel");
+  for (const char* name : {"a", "b", "c"}) addFactor(prep.getFactors(), "Normal", name);
+  FixedSampling fixed;
+  fixed.setFactorCount(3);
+  for (const std::vector<double>& row : {std::vector<double>{1, 2, 3}, std::vector<double>{4, 5, 6}})
+    fixed.addRow(row.data());
+  fixed.setExecutions(2);
+  prep.setSamplingMethod(&fixed);
+  auto controller = make(prep);
+  {
+    ScopedModalHook hook([](QWidget* window) {
+      auto* panel = dynamic_cast<OutputSelectionPanel*>(window);
+      if (panel == nullptr) return;
+      panel->gadget<Matrix>("MaFactors")->setCurrentCell(2, 0);
+      panel->runCallback("scrollUp");
+      panel->runCallback("scrollUp");  // c, a, b
+      panel->runCallback("ok");
+    });
+    ASSERT_EQ(controller->setting(), 1);
+  }
+  EXPECT_EQ(namesOf(controller->configuration().getFactors()), std::vector<std::string>({"c", "a", "b"}));
+  const std::vector<std::vector<double>> expected = {{3, 1, 2}, {6, 4, 5}};
+  for (const SamplingMethod* method : {static_cast<const SamplingMethod*>(controller->configuration().getMethod()),
+                                       static_cast<const SamplingMethod*>(controller->methods().getMethod(kFixedSampling))}) {
+    const auto* design = dynamic_cast<const FixedSampling*>(method);
+    ASSERT_NE(design, nullptr);
+    ASSERT_EQ(design->getRowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+      std::unique_ptr<double[]> row = design->getRow(r);
+      ASSERT_TRUE(row);
+      EXPECT_EQ(std::vector<double>(row.get(), row.get() + 3), expected[static_cast<size_t>(r)]) << r;
+    }
+  }
 }
 
 TEST_F(PrepMainTest, OrderingOfAnEmptyList) {

@@ -27,7 +27,6 @@ TEST_F(DemoAnalysisTest, EachDemoOpensTheResultWindowsOfItsDesign) {
       {"ASobol1", "Help - Quillon1", "PSaFastTO", false},
       {"ALevelE", nullptr, "PSaRandom", true},
   };
-  std::vector<std::string> missing;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menuEntry);
     restart();
@@ -66,17 +65,14 @@ TEST_F(DemoAnalysisTest, EachDemoOpensTheResultWindowsOfItsDesign) {
       });
       press(spop, "BUa");
     });
-    if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+    ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
     EXPECT_TRUE(uncertaintyShown);
     EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
-    if (!sensitivityShown)
-      missing.push_back(std::string(c.sensitivityWindow) + " (" +
-                        (messages.lines().empty() ? "no window" : messages.lines()[0]) + ")");
+    EXPECT_TRUE(sensitivityShown) << c.sensitivityWindow << " did not open: "
+                                  << ::testing::PrintToString(messages.lines());
     for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
     dialogs.boxes.clear();
   }
-  if (!missing.empty())
-    GTEST_SKIP() << "result windows not in the program yet: " << ::testing::PrintToString(missing);
 }
 
 }  // namespace

@@ -43,14 +43,33 @@ double rankCorrelation(const SampleValues& samples, int a, int b) {
   return 1.0 - 6.0 * d2 / (double(n) * (double(n) * n - 1.0));
 }
 
+// A sampling design as the user picks it in the pre-processor: its name in the list, its dialog
+// and what the user types there, and whether the factors are correlated first.
+struct Design {
+  const char* name;
+  const char* dialog;
+  std::function<void(Panel&)> fill;
+  bool correlated;
+};
+
+const Design& latinDesign() {
+  static const Design latin{"Latin Hypercube", "PLatin",
+                            [](Panel& dialog) {
+                              typeInto(dialog, "NSeed", "7");
+                              typeInto(dialog, "NExecution", "50");
+                            },
+                            true};
+  return latin;
+}
+
 class WholeStudyTest : public ProgramTest {
  protected:
   // a. Configure: the pre-processor main panel, the input factors window with three factors from
-  // their own editors, the rank correlation of x1 and x2, a Latin Hypercube of 50 runs, the
-  // sample file; OK.
-  void configure() {
-    script.on("PPrepMain", [this](Panel& prep) {
-      script.on("PInputFactors", [this](Panel& factors) {
+  // their own editors, the rank correlation of x1 and x2 (Iman-Conover), a design (by default a
+  // Latin Hypercube of 50 runs), the sample file; OK.
+  void configure(const Design& design = latinDesign()) {
+    script.on("PPrepMain", [this, &design](Panel& prep) {
+      script.on("PInputFactors", [this, &design](Panel& factors) {
         script.on("PDistNorm", [](Panel& editor) {
           typeInto(editor, "TName", "x1");
           typeInto(editor, "TNote", "first factor");
@@ -85,32 +104,35 @@ class WholeStudyTest : public ProgramTest {
           choose(editor, "ODistType", 9);  // Triangular
         });
         press(factors, "BAdd");
-        // Correlate x1 and x2 with the rank correlation (Iman-Conover).
-        script.on("PCorrelation", [this](Panel& correlation) {
-          correlation.gadget<QRadioButton>("TgImanConover")->click();
-          EXPECT_EQ(correlation.gadget<QTabWidget>("NoCorrelation")->currentIndex(), 1);
-          auto* matrix = correlation.gadget<Matrix>("MaCorrelations");
-          ASSERT_EQ(matrix->columns(), 4);
-          matrix->item(1, 2)->setText("0.8");  // row x1, column x2
-          EXPECT_EQ(matrix->cellText(1, 2), "0.8");  // mirrored
-          dialogs.answerBox(true);  // the change of method, if asked
-          press(correlation, "BApply");
-        });
-        factors.gadget<Matrix>("MaFactors")->setCurrentCell(0, 0);
-        factors.runCallback("selectItem");
-        press(factors, "BCorrelate");
+        if (design.correlated) {
+          // Correlate x1 and x2 with the rank correlation (Iman-Conover).
+          script.on("PCorrelation", [this](Panel& correlation) {
+            correlation.gadget<QRadioButton>("TgImanConover")->click();
+            EXPECT_EQ(correlation.gadget<QTabWidget>("NoCorrelation")->currentIndex(), 1);
+            auto* matrix = correlation.gadget<Matrix>("MaCorrelations");
+            ASSERT_EQ(matrix->columns(), 4);
+            matrix->item(1, 2)->setText("0.8");  // row x1, column x2
+            EXPECT_EQ(matrix->cellText(1, 2), "0.8");  // mirrored
+            const std::size_t boxes = dialogs.boxes.size();
+            press(correlation, "BApply");
+            // A new list has no correlation yet: the method is taken without a question.
+            EXPECT_EQ(dialogs.boxes.size(), boxes);
+          });
+          factors.gadget<Matrix>("MaFactors")->setCurrentCell(0, 0);
+          factors.runCallback("selectItem");
+          press(factors, "BCorrelate");
+        }
         press(factors, "BOk");
       });
       press(prep, "BCreate");
       auto* methods = prep.gadget<QListWidget>("SlMethods");
-      const auto found = methods->findItems("Latin Hypercube", Qt::MatchExactly);
-      ASSERT_EQ(found.size(), 1);
+      const auto found = methods->findItems(design.name, Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1) << design.name;
       methods->setCurrentItem(found.front());
       emit methods->itemClicked(found.front());
-      script.on("PLatin", [](Panel& latin) {
-        typeInto(latin, "NSeed", "7");
-        typeInto(latin, "NExecution", "50");
-        press(latin, "BOk");
+      script.on(design.dialog, [&design](Panel& dialog) {
+        if (design.fill) design.fill(dialog);
+        press(dialog, "BOk");
       });
       press(prep, "BSpecify");
       dialogs.answerFile(path("study.sam"));
@@ -153,12 +175,12 @@ class WholeStudyTest : public ProgramTest {
   }
 
   // Every run's output is x1 + 2 x2 - x3 of its sample row.
-  void expectResultsOfTheSample() {
+  void expectResultsOfTheSample(int runs = 50) {
     ModelLink& model = configuration().getModel();
     SampleValues& samples = configuration().getPrep().getSamples();
-    ASSERT_EQ(model.getRunCount(), 50);
-    ASSERT_EQ(samples.getLineCount(), 50);
-    for (int run = 0; run < 50; ++run) {
+    ASSERT_EQ(model.getRunCount(), runs);
+    ASSERT_EQ(samples.getLineCount(), runs);
+    for (int run = 0; run < runs; ++run) {
       std::vector<double> values;
       ASSERT_EQ(model.getResults().readRun(run, values), 1);
       double x[3] = {0, 0, 0};
@@ -169,14 +191,16 @@ class WholeStudyTest : public ProgramTest {
   }
 
   // The sample, the model and the results of a whole study.
-  void wholeStudyUpToResults() {
-    configure();
+  void wholeStudyUpToResults(const Design& design = latinDesign()) {
+    configure(design);
     press(*panel, "BGenerate");
-    ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 50);
+    const int runs = configuration().getPrep().getSamples().getLineCount();
+    ASSERT_GT(runs, 0);
+    if (&design == &latinDesign()) ASSERT_EQ(runs, 50);
     press(*panel, "BMonteCarlo");
     selectModel();
     start();
-    expectResultsOfTheSample();
+    expectResultsOfTheSample(runs);
   }
 };
 
@@ -247,6 +271,20 @@ TEST_F(WholeStudyTest, AnInternalModelRunsOverTheConfiguredFactors) {
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
+// Start right after the configuration: the sample is generated first, then the model runs on it.
+TEST_F(WholeStudyTest, StartGeneratesTheSampleItRuns) {
+  configure();
+  press(*panel, "BMonteCarlo");
+  selectModel();
+  ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 0);
+  const std::size_t boxes = dialogs.boxes.size();
+  start();
+  EXPECT_EQ(dialogs.boxes.size(), boxes);  // a new sample needs no question
+  expectResultsOfTheSample();
+  EXPECT_TRUE(fs::exists(path("study.sam")));
+  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+}
+
 // c. The post-processor on the results: the output added through the variable dialog, "ua" opens
 // the uncertainty graphs (dump; a legend click opens the single-variable window, whose table is
 // saved) and "sa" the standard results (Latin Hypercube; dump; the output plots and their table).
@@ -287,7 +325,7 @@ TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
     });
     press(spop, "BSa");
   });
-  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
   EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
   EXPECT_EQ(selection, std::vector<std::string>{"y"});
   EXPECT_EQ(configuration().getSpop().getUaResults().getVariableCount(), 1);
@@ -302,6 +340,58 @@ TEST_F(WholeStudyTest, TheResultsAreAnalysed) {
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
+// Every design from the pre-processor to its own sensitivity window: the design dialog accepted
+// as it opens (or with a size typed), the sample, the model run, "sa" and "ua" where offered.
+TEST_F(WholeStudyTest, EachDesignReachesItsResultWindow) {
+  const auto executions = [](const char* count) {
+    return [count](Panel& dialog) { typeInto(dialog, "NExecution", count); };
+  };
+  struct Case {
+    Design design;
+    const char* sensitivityWindow;
+    bool uncertaintyOffered;
+  };
+  const Case cases[] = {
+      {{"Random", "PRandom", executions("40"), false}, "PSaRandom", true},
+      {{"QuasiRandom LpTau", "PLpTau", nullptr, false}, "PSaRandom", true},
+      {{"Morris", "PMorris", nullptr, false}, "PSaMorris", false},
+      {{"Sobol", "PSobol", nullptr, false}, "PSaSobol", true},
+      {{"Fast", "PFast", executions("1000"), false}, "PSaFast", true},
+      {{"Replicated Latin Hypercube", "PRepLatin",
+        [](Panel& dialog) {
+          typeInto(dialog, "NBaseDesign", "20");
+          typeInto(dialog, "NReplications", "5");
+        },
+        true},
+       "PSaImpMeasures", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.design.name);
+    restart();
+    wholeStudyUpToResults(c.design);
+    if (::testing::Test::HasFatalFailure()) return;
+    bool shown = false;
+    const bool opened = analyse([&](Panel& spop) {
+      addOutput(spop, 0);
+      script.on(c.sensitivityWindow, [&](Panel& sa) {
+        shown = true;
+        sa.runCallback("dismiss");
+      });
+      press(spop, "BSa");
+      EXPECT_EQ(spop.isSensitive("BUa"), c.uncertaintyOffered);
+      if (!c.uncertaintyOffered) return;
+      script.on("PGraphics", [](Panel& ua) { ua.runCallback("dismiss"); });
+      press(spop, "BUa");
+    });
+    ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
+    EXPECT_TRUE(shown) << c.sensitivityWindow;
+    EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+    script.clear();
+    for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
+    dialogs.boxes.clear();
+  }
+}
+
 TEST_F(WholeStudyTest, TheProjectComesBackAfterAReset) {
   wholeStudyUpToResults();
   // The selection and the sensitivity result belong to the project too.
@@ -310,7 +400,7 @@ TEST_F(WholeStudyTest, TheProjectComesBackAfterAReset) {
     script.on("PSaRandom", [](Panel& sa) { sa.runCallback("dismiss"); });
     press(spop, "BSa");
   });
-  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
   ASSERT_NE(configuration().getSpop().getResult(), nullptr);
   const std::string modelSummary = text("TeExternalConf");
   std::vector<std::vector<double>> results;
@@ -372,7 +462,7 @@ TEST_F(WholeStudyTest, ThePostProcessorFileIsAnalysedAgain) {
     dialogs.answerFile(spc);
     spop.runCallback("save");
   });
-  if (!opened) GTEST_SKIP() << "Analyse opens no post-processor main window";
+  ASSERT_TRUE(opened) << "Analyse opens no post-processor main window";
   ASSERT_TRUE(fs::exists(spc));
   dialogs.answerBox(true);  // discard the unsaved study
   panel->menuEntry("MnMenu", 0, 4)->trigger();  // File > Reset

@@ -1,5 +1,6 @@
 // The demos as the main window loads them, analysed by "sa": the Linear and LevelE demos open the
-// standard window, Quillon1 the FAST first- and total-order window, each in demo mode.
+// standard window, Quillon1 the FAST first- and total-order window, Tremont, Quillon0 and
+// Quillon2 the Sobol' window, each in demo mode.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -89,6 +90,17 @@ TEST_F(SaDemoTest, Quillon1OpensTheFirstAndTotalOrderWindow) {
   const std::string y = firstOutput();
   ASSERT_FALSE(y.empty());
   EXPECT_EQ(analyse("Quillon1", {y}), "PSaFastTO|Sensitivity Analysis (Demo mode)");
+}
+
+// The cheap-design Sobol' demos open the Sobol' window on its chart page and its sheets.
+TEST_F(SaDemoTest, SobolDemosOpenTheSobolWindow) {
+  installSpopWindows();
+  for (const char* demo : {"Tremont", "Quillon0", "Quillon2"}) {
+    ASSERT_EQ(controller_->loadAnalysisFile(demoFilePath(main_, demo)), 1) << demo;
+    const std::string y = firstOutput();
+    ASSERT_FALSE(y.empty()) << demo;
+    EXPECT_EQ(analyse(demo, {y}), "PSaSobol|Sensitivity Analysis (Demo mode)") << demo;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "gui/spop/index_charts.h"
 #include "gui/spop/sa_controller.h"
 #include "gui/spop/sa_morris_panel.h"
+#include "gui/spop/spop_controller.h"
+#include "gui/spop/spop_main_panel.h"
 #include "gui/spop/spop_windows.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/generated_panels.h"
@@ -82,15 +84,7 @@ class SaMorrisPanelTest : public ::testing::Test {
   // `outputs` selections of the output Y; values chosen by `choose` on the computed result.
   SaMorrisPanel& open(int outputs, const std::function<void(ChosenMorris&)>& choose = {}, int demo = 0) {
     for (int i = 0; i < outputs; ++i) study->getSpop().addSelected("Y");
-    if (choose) {
-      { SaController first(*study, nullptr, 0); }
-      auto* computed = dynamic_cast<MorrisResult*>(study->getSpop().getResult());
-      EXPECT_NE(computed, nullptr);
-      ChosenMorris chosen(*computed);
-      choose(chosen);
-      study->getSpop().setResult(&chosen);
-      study->getSpop().setModified(0);
-    }
+    if (choose) testing::installChosenResult<ChosenMorris, MorrisResult>(*study, choose);
     sa = std::make_unique<SaController>(*study, nullptr, demo);
     EXPECT_EQ(sa->isComputed(), 1);
     auto* panel = dynamic_cast<SaMorrisPanel*>(sa->panel.get());
@@ -358,6 +352,24 @@ TEST_F(SaMorrisPanelTest, PrintableCopyAndDump) {
   EXPECT_FALSE(QImage(grabs + "/morris_eps.png").isNull());
 #endif
   panel.hide();
+}
+
+// "sa" of the post-processor main window opens this window on a Morris study.
+TEST(SaMorrisReach, PostProcessorOpensTheMorrisWindow) {
+  testing::testApplication();
+  installSpopWindows();
+  ScriptedDialogs dialogs;
+  auto study = testing::morrisStudy();
+  study->getSpop().addSelected("Y");
+  SpopController controller(*study, nullptr, 0);
+  std::string opened;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* panel = dynamic_cast<Panel*>(window)) opened = panel->panelClass();
+    window->hide();
+  });
+  controller.panel().runCallback("sa");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(opened, "PSaMorris");
 }
 
 }  // namespace

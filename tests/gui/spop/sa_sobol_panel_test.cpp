@@ -75,15 +75,7 @@ class SaSobolPanelTest : public ::testing::Test {
                      std::vector<std::string> selected = {"Y1", "Y2"}) {
     study = testing::sobolStudy(cheap);
     for (const std::string& name : selected) study->getSpop().addSelected(name);
-    if (choose) {
-      { SaController first(*study, nullptr, 0); }
-      auto* computed = dynamic_cast<SobolResult*>(study->getSpop().getResult());
-      EXPECT_NE(computed, nullptr);
-      ChosenSobol chosen(*computed);
-      choose(chosen);
-      study->getSpop().setResult(&chosen);
-      study->getSpop().setModified(0);
-    }
+    if (choose) testing::installChosenResult<ChosenSobol, SobolResult>(*study, choose);
     sa = std::make_unique<SaController>(*study, nullptr, demo);
     EXPECT_EQ(sa->isComputed(), 1);
     auto* panel = dynamic_cast<SaSobolPanel*>(sa->panel.get());
@@ -140,6 +132,10 @@ TEST_F(SaSobolPanelTest, CheapDesignShowsOneChartPageAndTheFirstAndTotalSheets) 
   EXPECT_EQ(m.item(3, 2)->background().color(), x11Colour("gray"));
   EXPECT_EQ(m.cellText(2, 4), indexText(first[3], "%f", "%7.3g"));
   EXPECT_EQ(panel.gadget<Matrix>("ShTotal")->cellText(1, 3), "Constant");
+  EXPECT_EQ(notebook(panel).tabText(0), "Graphs");
+  notebook(panel).setCurrentIndex(1);
+  QDir().mkpath("/work/grabs/morsob");
+  panel.grab().save("/work/grabs/morsob/sobol_cheap_sheets.png");
   panel.help();
   ASSERT_EQ(dialogs.helpCalls.size(), 1u);
   EXPECT_EQ(dialogs.helpCalls[0].context, 35);
@@ -431,7 +427,10 @@ TEST_F(SaSobolPanelTest, LayoutAndPrintableCopyOfBothPages) {
     EXPECT_FALSE(QImage(png).isNull());
 #endif
   }
-  // A cheap window lays out its one chart page.
+  notebook(panel).setCurrentIndex(2);
+  QApplication::processEvents();
+  panel.grab().save(grabs + "/sobol_sheet.png");
+  // The chart page lays itself out again after a resize.
   panel.resize(900, 700);
   QApplication::processEvents();
   EXPECT_EQ(panel.upperGraph(1)->xScale()->origin.x() + panel.upperGraph(1)->xScale()->length,

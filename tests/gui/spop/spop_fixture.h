@@ -224,6 +224,22 @@ inline SampleValues outputsOf(Configuration& study) {
   return outputs;
 }
 
+// Computes the study's sensitivity result over its selection, lets `choose` change a copy of it
+// (a class derived from the result's, made from the computed one) and installs the copy as the
+// up-to-date result, so that the windows show values a test chooses.
+template <class Chosen, class Result>
+inline void installChosenResult(Configuration& study, const std::function<void(Chosen&)>& choose) {
+  SampleValues outputs = outputsOf(study);
+  auto* computed = dynamic_cast<Result*>(study.getSpop().getResult());
+  ASSERT_NE(computed, nullptr);
+  computed->setOutputCount(study.getSpop().getSelectionCount());
+  ASSERT_EQ(computed->compute(&study.getPrep(), &outputs), 1) << computed->getErrorText();
+  Chosen chosen(*computed);
+  choose(chosen);
+  study.getSpop().setResult(&chosen);
+  study.getSpop().setModified(0);
+}
+
 // The statistics of the study's selection, computed as the post-processor's "ua" computes them.
 inline UaResults uaResults(Configuration& study) {
   SampleValues outputs = outputsOf(study);

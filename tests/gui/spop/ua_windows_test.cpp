@@ -819,3 +819,26 @@ TEST_F(UaWindowsTest, OutputsWithoutSpreadOrValuesOpenSafely) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// On the logarithmic scale the class points, the bounds and the probability are in natural
+// logarithms of the values.
+TEST_F(UaWindowsTest, SingleWindowOnTheLogarithmicScale) {
+  UaResults results = uaResultsOf({"Y"}, {evenValues(1, 1, 100)});
+  SingleWindow window(results, 0, 1);
+  UaSinglePanel& panel = window.panel();
+  EXPECT_EQ(panel.gadget<NumberField>("NLower")->number(), 0.0);
+  EXPECT_NEAR(*panel.gadget<NumberField>("NUpper")->number(), std::log(100.0), 1e-5);
+  EXPECT_EQ(panel.gadget<Matrix>("MaPoints")->cellText(0, 101), uaSheetText(static_cast<float>(std::log(100.0))));
+  panel.gadget<NumberField>("NLower")->setText("0");
+  panel.gadget<NumberField>("NUpper")->setText(QString::number(std::log(10.5), 'g', 17));
+  panel.runCallback("boundSet");
+  EXPECT_NEAR(*panel.gadget<NumberField>("NValue")->number(), results.probabilityBetween(0, std::log(10.5), 0, 1),
+              1e-5);
+  EXPECT_NEAR(*panel.gadget<NumberField>("NValue")->number(), 0.1, 0.02);
+}
+
+}  // namespace
+}  // namespace pyxtar
