@@ -13,6 +13,7 @@
 #include "prep/factor_list.h"
 #include "prep/latin_sampling.h"
 #include "prep/prep_configuration.h"
+#include "prep/sobol_sampling.h"
 
 namespace {
 
@@ -81,7 +82,43 @@ BENCHMARK(BM_LatinNormal)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-void BM_SampleFileWriteRead(benchmark::State& state) {
+// The normal mapping on 1, 3 and 8 threads (thread scaling; same values on each).
+void BM_LatinNormalThreads(benchmark::State& state) {
+  setMappingThreads(static_cast<int>(state.range(3)));
+  runGeneration(state, "Normal");
+  setMappingThreads(0);
+}
+BENCHMARK(BM_LatinNormalThreads)
+    ->ArgsProduct({{1000000}, {10}, {0}, {1, 3, 8}})
+    ->ArgNames({"N", "k", "correlated", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A whole Sobol' generation (cheap design, base size 2^15, 8 uniform factors: 589,824 rows),
+// design and mapping, no file.
+void BM_SobolUniform(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    for (int i = 0; i < 8; ++i) {
+      auto factor = createFactor("Uniform");
+      factor->setName("x" + std::to_string(i));
+      prep.getFactors().addFactor(std::move(factor));
+    }
+    SobolSampling sobol;
+    sobol.setDesignKind(1);
+    sobol.setBaseSize(1 << 15);
+    sobol.setExecutions(static_cast<int>(sobol.layoutRows(8)));
+    prep.setSamplingMethod(&sobol);
+    state.ResumeTiming();
+    if (!drive(prep)) state.SkipWithError(prep.getErrorText().c_str());
+    benchmark::DoNotOptimize(prep.getSamples().getLineCount());
+  }
+}
+BENCHMARK(BM_SobolUniform)->Unit(benchmark::kMillisecond);
+
+// The sample file of rows x 10 uniform values, saved (and read back when `readBack`) per iteration.
+void sampleFile(benchmark::State& state, const char* fileName, bool readBack) {
   const int rows = static_cast<int>(state.range(0));
   PrepConfiguration prep;
   buildStudy(prep, rows, 10, "Uniform", false);
@@ -89,10 +126,10 @@ void BM_SampleFileWriteRead(benchmark::State& state) {
     state.SkipWithError("generation failed");
     return;
   }
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "pyxtar_bench_generation.sam").string();
+  const std::string path = (std::filesystem::temp_directory_path() / fileName).string();
   for (auto _ : state) {
     if (!prep.saveSampleFile(path)) state.SkipWithError("save failed");
+    if (!readBack) continue;
     PrepConfiguration back;
     if (!back.loadSampleFile(path)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(back.getSamples().getLineCount());
@@ -100,6 +137,12 @@ void BM_SampleFileWriteRead(benchmark::State& state) {
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
 }
+
+void BM_SampleFileWriteRead(benchmark::State& state) { sampleFile(state, "pyxtar_bench_generation.sam", true); }
 BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Writing the sample file alone: 1e6 x 10 uniform values.
+void BM_SampleFileWrite(benchmark::State& state) { sampleFile(state, "pyxtar_bench_write.sam", false); }
+BENCHMARK(BM_SampleFileWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // libs: pyxtar_study
 // Internal model evaluation rate (rows per second) for a 10-expression model over 1e5 sample rows,
-// and model output file reading for 1e5 runs of 10 variables.
+// the Tremont function as an internal model over 1e5 rows, and model output file reading for 1e5 runs of 10 variables.
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +54,25 @@ void BM_InternalModelEvaluation(benchmark::State& state) {
   state.SetLabel("items/s = rows per second");
 }
 BENCHMARK(BM_InternalModelEvaluation)->Unit(benchmark::kMillisecond);
+
+// The Tremont demo function as an internal model of three factors, 1e5 rows.
+void BM_TremontInternalModel(benchmark::State& state) {
+  pyxtar::InternalModel model;
+  for (const char* x : {"x1", "x2", "x3"}) model.addFactor(x);
+  if (!model.addExpression(0, "Tremont", "sin(x1) + 7 * sin(x2) * sin(x2) + 0.1 * x3 * x3 * x3 * x3 * sin(x1)", 1)) {
+    std::abort();
+  }
+  std::vector<double> inputs(3), outputs(1);
+  for (auto _ : state) {
+    for (int row = 0; row < kRows; ++row) {
+      for (int i = 0; i < 3; ++i) inputs[i] = -3.0 + 0.006 * ((row * 31 + i * 17) % 997);
+      if (!model.evaluate(inputs, outputs)) state.SkipWithError("evaluation failed");
+    }
+    benchmark::DoNotOptimize(outputs.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_TremontInternalModel)->Unit(benchmark::kMillisecond);
 
 std::string writeOutputFile(bool timeSeries) {
   std::string path = pyxtar::temporaryDirectory();

@@ -1,9 +1,11 @@
 #include "numerics/expression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/number_format.h"
 
@@ -316,6 +318,19 @@ const Function* findFunction(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// What a run carries out, in order, when it is recorded for a CompiledProgram.
+
+enum class OpCode : unsigned char { Number, Load, Store, Binary, Negate, Not, Select, Call, Pop };
+
+struct RecordedOp {
+  OpCode code;
+  Tok op = Tok::End;  // Binary: the operator; Store: the assignment operator
+  double number = 0.0;
+  std::string name;  // Load, Store
+  const Function* function = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Parser: recursive descent that evaluates while it reads. Every side effect (symbol lookup,
 // assignment, argument push) happens in reading order and only while the run is still going, so
 // what is carried out before an error is exactly what precedes it in the text.
@@ -326,7 +341,7 @@ const Function* findFunction(std::string_view name) {
 
 class Parser {
  public:
-  explicit Parser(const char* text) : lexer_(text) {}
+  explicit Parser(const char* text, std::vector<RecordedOp>* record = nullptr) : lexer_(text), record_(record) {}
 
   void run() {
     shift();
@@ -339,6 +354,7 @@ class Parser {
       }
       expression();
       if (!running()) return;
+      note(OpCode::Pop);
       if (token_.kind == Tok::End) break;
       if (token_.kind == Tok::Semicolon || token_.kind == Tok::Comma) {
         shift();
@@ -351,6 +367,15 @@ class Parser {
   }
 
  private:
+  void note(OpCode code, Tok op = Tok::End) {
+    if (record_ != nullptr) record_->push_back(RecordedOp{code, op, 0.0, std::string(), nullptr});
+  }
+  void noteName(OpCode code, const Token& name, Tok op = Tok::End) {
+    if (record_ != nullptr) {
+      record_->push_back(RecordedOp{code, op, 0.0, std::string(name.start, static_cast<std::size_t>(name.length)), nullptr});
+    }
+  }
+
   void shift() {
     if (haveAhead_) {
       token_ = ahead_;
@@ -426,6 +451,7 @@ class Parser {
       leave(2);
       if (!running()) return 0.0;
       double& slot = resolve(name);
+      noteName(OpCode::Store, name, op);
       switch (op) {
         case Tok::PlusAssign: slot = slot + value; break;
         case Tok::MinusAssign: slot = slot - value; break;
@@ -454,6 +480,7 @@ class Parser {
     shift();
     const double whenFalse = conditional();
     leave(4);
+    note(OpCode::Select);
     return condition != 0.0 ? whenTrue : whenFalse;
   }
 
@@ -472,6 +499,7 @@ class Parser {
     while (running() && token_.kind == Tok::Or) {
       double b = 0.0;
       if (!rightOperand(&Parser::logicalAnd, b)) return 0.0;
+      note(OpCode::Binary, Tok::Or);
       a = (a != 0.0 || b != 0.0) ? 1.0 : 0.0;
     }
     return a;
@@ -482,6 +510,7 @@ class Parser {
     while (running() && token_.kind == Tok::And) {
       double b = 0.0;
       if (!rightOperand(&Parser::equality, b)) return 0.0;
+      note(OpCode::Binary, Tok::And);
       a = (a != 0.0 && b != 0.0) ? 1.0 : 0.0;
     }
     return a;
@@ -493,6 +522,7 @@ class Parser {
       const Tok op = token_.kind;
       double b = 0.0;
       if (!rightOperand(&Parser::relational, b)) return 0.0;
+      note(OpCode::Binary, op);
       a = (op == Tok::Equal ? a == b : a != b) ? 1.0 : 0.0;
     }
     return a;
@@ -505,6 +535,7 @@ class Parser {
       const Tok op = token_.kind;
       double b = 0.0;
       if (!rightOperand(&Parser::additive, b)) return 0.0;
+      note(OpCode::Binary, op);
       bool holds = false;
       switch (op) {
         case Tok::Less: holds = a < b; break;
@@ -523,6 +554,7 @@ class Parser {
       const Tok op = token_.kind;
       double b = 0.0;
       if (!rightOperand(&Parser::multiplicative, b)) return 0.0;
+      note(OpCode::Binary, op);
       a = op == Tok::Plus ? a + b : a - b;
     }
     return a;
@@ -534,11 +566,14 @@ class Parser {
       const Tok op = token_.kind;
       double b = 0.0;
       if (!rightOperand(&Parser::power, b)) return 0.0;
+      note(OpCode::Binary, op);
       if (op == Tok::Star) {
         a = a * b;
       } else {
         if (b == 0.0) {
-          raiseSemanticError("Divide by Zero");
+          // A recording run reads the whole text whatever the values; the compiled program
+          // checks every division when it runs.
+          if (record_ == nullptr) raiseSemanticError("Divide by Zero");
           b = 1.0;
         }
         a = a / b;
@@ -556,6 +591,7 @@ class Parser {
     const double exponent = power();
     leave(2);
     if (!running()) return 0.0;
+    note(OpCode::Binary, Tok::Power);
     return std::pow(base, exponent);
   }
 
@@ -566,6 +602,7 @@ class Parser {
         if (!enter(1)) return 0.0;
         leave(1);
         const double value = token_.number;
+        if (record_ != nullptr) record_->push_back(RecordedOp{OpCode::Number, Tok::End, value, std::string(), nullptr});
         shift();
         return value;
       }
@@ -574,6 +611,7 @@ class Parser {
         if (!running() || !enter(1)) return 0.0;
         leave(1);
         const double value = resolve(token_);
+        noteName(OpCode::Load, token_);
         shift();
         return value;
       }
@@ -598,6 +636,8 @@ class Parser {
         shift();
         const double value = primary();
         leave(1);
+        if (op == Tok::Minus) note(OpCode::Negate);
+        if (op == Tok::Not) note(OpCode::Not);
         if (op == Tok::Minus) return -value;
         if (op == Tok::Not) return value == 0.0 ? 1.0 : 0.0;
         return value;
@@ -651,6 +691,7 @@ class Parser {
       raiseSemanticError("Wrong Number of Arguments");
     } else {
       value = f->arity == 1 ? f->one(args[0]) : f->two(args[0], args[1]);
+      if (record_ != nullptr) record_->push_back(RecordedOp{OpCode::Call, Tok::End, 0.0, std::string(), f});
     }
     if (!running()) return 0.0;
     shift();  // ")"
@@ -662,13 +703,16 @@ class Parser {
   Token ahead_;
   bool haveAhead_ = false;
   int depth_ = 1;  // the start entry
+  std::vector<RecordedOp>* record_ = nullptr;
 };
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-int parseExpression(const char* text) {
+namespace {
+
+int runProgram(const char* text, std::vector<RecordedOp>* record) {
   LanguageState& s = languageState();
   s.status = kExpressionRunning;
   s.error = ExpressionError{};
@@ -677,10 +721,14 @@ int parseExpression(const char* text) {
   s.pendingNameCharacters = 0;
   s.argumentCount = 0;
   if (text == nullptr) text = "";
-  Parser parser(text);
+  Parser parser(text, record);
   parser.run();
   return s.status == kExpressionAccepted ? 0 : 1;
 }
+
+}  // namespace
+
+int parseExpression(const char* text) { return runProgram(text, nullptr); }
 
 int parseExpression(const std::string& text) { return parseExpression(text.c_str()); }
 
@@ -750,6 +798,128 @@ bool readResult(double& value) {
   const double* found = symbolTable().find(kResultName);
   if (found == nullptr) return false;
   value = *found;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compiled programs
+
+struct CompiledProgram::Op {
+  OpCode code;
+  Tok op;
+  int slot;
+  double number;
+  const Function* function;
+};
+
+CompiledProgram::CompiledProgram() = default;
+CompiledProgram::CompiledProgram(const CompiledProgram&) = default;
+CompiledProgram& CompiledProgram::operator=(const CompiledProgram&) = default;
+CompiledProgram::~CompiledProgram() = default;
+
+int CompiledProgram::compile(const std::string& text) {
+  ops_.clear();
+  names_.clear();
+  std::vector<RecordedOp> recorded;
+  if (runProgram(text.c_str(), &recorded) != 0) return 0;
+  ops_.reserve(recorded.size());
+  int depth = 0;
+  maxDepth_ = 0;
+  for (const RecordedOp& r : recorded) {
+    int slot = -1;
+    if (r.code == OpCode::Load || r.code == OpCode::Store) {
+      slot = slotOf(r.name);
+      if (slot < 0) {
+        slot = static_cast<int>(names_.size());
+        names_.push_back(r.name);
+      }
+    }
+    switch (r.code) {
+      case OpCode::Number:
+      case OpCode::Load: ++depth; break;
+      case OpCode::Binary:
+      case OpCode::Pop: --depth; break;
+      case OpCode::Select: depth -= 2; break;
+      case OpCode::Call: depth -= r.function->arity - 1; break;
+      default: break;
+    }
+    maxDepth_ = std::max(maxDepth_, depth);
+    ops_.push_back(Op{r.code, r.op, slot, r.number, r.function});
+  }
+  return 1;
+}
+
+int CompiledProgram::slotOf(std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool CompiledProgram::run(double* slots, std::vector<double>& stack) const {
+  stack.resize(static_cast<std::size_t>(maxDepth_) + 1);
+  double* top = stack.data();  // one past the last value
+  for (const Op& o : ops_) {
+    switch (o.code) {
+      case OpCode::Number: *top++ = o.number; break;
+      case OpCode::Load: *top++ = slots[o.slot]; break;
+      case OpCode::Store: {
+        double& slot = slots[o.slot];
+        const double value = top[-1];
+        switch (o.op) {
+          case Tok::PlusAssign: slot = slot + value; break;
+          case Tok::MinusAssign: slot = slot - value; break;
+          case Tok::StarAssign: slot = slot * value; break;
+          case Tok::SlashAssign: slot = slot / value; break;
+          default: slot = value; break;
+        }
+        top[-1] = slot;
+        break;
+      }
+      case OpCode::Binary: {
+        const double b = *--top;
+        const double a = top[-1];
+        double r = 0.0;
+        switch (o.op) {
+          case Tok::Or: r = (a != 0.0 || b != 0.0) ? 1.0 : 0.0; break;
+          case Tok::And: r = (a != 0.0 && b != 0.0) ? 1.0 : 0.0; break;
+          case Tok::Equal: r = a == b ? 1.0 : 0.0; break;
+          case Tok::NotEqual: r = a != b ? 1.0 : 0.0; break;
+          case Tok::Less: r = a < b ? 1.0 : 0.0; break;
+          case Tok::LessEqual: r = a <= b ? 1.0 : 0.0; break;
+          case Tok::Greater: r = a > b ? 1.0 : 0.0; break;
+          case Tok::GreaterEqual: r = a >= b ? 1.0 : 0.0; break;
+          case Tok::Plus: r = a + b; break;
+          case Tok::Minus: r = a - b; break;
+          case Tok::Star: r = a * b; break;
+          case Tok::Slash:
+            if (b == 0.0) return false;  // "Divide by Zero"
+            r = a / b;
+            break;
+          default: r = std::pow(a, b); break;
+        }
+        top[-1] = r;
+        break;
+      }
+      case OpCode::Negate: top[-1] = -top[-1]; break;
+      case OpCode::Not: top[-1] = top[-1] == 0.0 ? 1.0 : 0.0; break;
+      case OpCode::Select: {
+        const double whenFalse = *--top;
+        const double whenTrue = *--top;
+        top[-1] = top[-1] != 0.0 ? whenTrue : whenFalse;
+        break;
+      }
+      case OpCode::Call:
+        if (o.function->arity == 1) {
+          top[-1] = o.function->one(top[-1]);
+        } else {
+          --top;
+          top[-1] = o.function->two(top[-1], top[0]);
+        }
+        break;
+      case OpCode::Pop: --top; break;
+    }
+  }
   return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numerics/symbol_table.h"
 
@@ -69,6 +70,41 @@ std::string expressionErrorText();
 
 // Back to the state at start-up: empty symbol table, empty stacks, no error. For tests.
 void resetExpressionLanguage();
+
+// ---- Compiled programs ----
+
+// A program text compiled once and then run any number of times on slots instead of the symbol
+// table: one slot per name of the text, holding the name's value. A run does exactly what
+// parseExpression does with the text when the names start with the slot values (same operations
+// in the same order, so the same values to the bit), and fails exactly when that run would: the
+// text is accepted at compile time (syntax, limits, functions and the symbol table are the same
+// for every run), so the only failure left is a division by zero.
+class CompiledProgram {
+ public:
+  CompiledProgram();
+  CompiledProgram(const CompiledProgram&);
+  CompiledProgram& operator=(const CompiledProgram&);
+  ~CompiledProgram();
+
+  // Reads the text once as parseExpression does (it uses the symbol table the same way; a division
+  // by zero does not end it). 0 when the text is not accepted; expressionErrorText() says why.
+  int compile(const std::string& text);
+
+  int slotCount() const { return static_cast<int>(names_.size()); }
+  // The slot of a name, -1 when the text does not use it.
+  int slotOf(std::string_view name) const;
+  const std::string& slotName(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
+
+  // Runs on slots[0 .. slotCount - 1] (the names' values before, the assigned values after);
+  // stack is scratch room. false on a division by zero.
+  bool run(double* slots, std::vector<double>& stack) const;
+
+ private:
+  struct Op;
+  std::vector<Op> ops_;
+  std::vector<std::string> names_;
+  int maxDepth_ = 0;
+};
 
 // ---- Read-back protocol helpers ----
 

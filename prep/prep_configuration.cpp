@@ -1,9 +1,13 @@
 #include "prep/prep_configuration.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
@@ -14,6 +18,46 @@
 #include "prep/relation_factor.h"
 
 namespace pyxtar {
+
+namespace {
+
+std::atomic<int> gMappingThreads{0};  // 0: the default
+
+int defaultMappingThreads() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 8U));
+}
+
+// Fewer values than this per thread are mapped by fewer threads.
+constexpr int kValuesPerThread = 8192;
+
+// values[0 .. count-1] through the factor's inverse cumulative, in equal slices on several threads.
+void mapValues(const ContinuousFactor& factor, double* values, int count) {
+  const int threads = std::min(mappingThreads(), count / kValuesPerThread);
+  if (threads <= 1) {
+    factor.inverseCumulatives(values, count);
+    return;
+  }
+  const int slice = (count + threads - 1) / threads;
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) {
+    const int begin = t * slice;
+    const int length = std::min(slice, count - begin);
+    if (length > 0) workers.emplace_back([&factor, values, begin, length] { factor.inverseCumulatives(values + begin, length); });
+  }
+  factor.inverseCumulatives(values, std::min(slice, count));
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+void setMappingThreads(int count) { gMappingThreads.store(count > 0 ? count : 0); }
+
+int mappingThreads() {
+  const int count = gMappingThreads.load();
+  return count > 0 ? count : defaultMappingThreads();
+}
 
 PrepConfiguration::PrepConfiguration()
     : factors_(std::make_unique<FactorList>()), samples_(std::make_unique<SampleValues>()) {}
@@ -157,8 +201,20 @@ int PrepConfiguration::generateStep(int target) {
       if (discrete) {
         for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
       } else {
-        continuous->inverseCumulatives(column + s, stop - s);
-        s = stop;
+        // Values the design copied from an earlier row take that row's mapped value; the
+        // rest are mapped in runs.
+        while (s < stop) {
+          const int source = method_->copiedFrom(f, s);
+          if (source >= 0 && source < s) {
+            column[s] = column[source];
+            ++s;
+            continue;
+          }
+          int end = s + 1;
+          while (end < stop && method_->copiedFrom(f, end) < 0) ++end;
+          mapValues(*continuous, column + s, end - s);
+          s = end;
+        }
       }
     } else if (relation) {
       auto* relationFactor = static_cast<RelationFactor*>(factor);

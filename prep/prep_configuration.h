@@ -22,6 +22,12 @@
 
 namespace pyxtar {
 
+// Threads that map one factor's design values through its inverse cumulative distribution during
+// generation. Every value is mapped on its own, so the count never changes a result. Process-wide;
+// 0 (or a negative count) restores the default: the machine's hardware threads, at most 8.
+void setMappingThreads(int count);
+int mappingThreads();
+
 class PrepConfiguration {
  public:
   PrepConfiguration();

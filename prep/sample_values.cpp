@@ -1,6 +1,7 @@
 #include "prep/sample_values.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <istream>
 #include <ostream>
@@ -398,31 +399,62 @@ const double* SampleValues::getColumnValues(int column) const {
   return cache_.data();
 }
 
+namespace {
+
+// The text of a value as the C-locale stream writes it with precision 10 ("%.10g"), then a tab.
+void appendValue(std::string& text, double value) {
+  char number[40];
+  const std::to_chars_result r =
+      std::to_chars(number, number + sizeof number, value, std::chars_format::general, 10);
+  text.append(number, r.ptr);
+  text += '\t';
+}
+
+constexpr std::size_t kWriteChunk = 1 << 20;  // bytes collected before they go to the stream
+
+}  // namespace
+
 int SampleValues::write(std::ostream& out) const {
   useClassicLocale(out);
+  // The stream keeps this precision for what its caller writes next.
   out.precision(10);
   out.unsetf(std::ios_base::floatfield);
   out << lineCount_ << '\n' << columnCount_ << '\n' << ordering_ << '\n';
+  std::string text;
+  text.reserve(kWriteChunk + 64);
+  const auto flush = [&out, &text](bool always) {
+    if (always || text.size() >= kWriteChunk) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  };
   if (ordering_ == kOrderingByFactor) {
     for (int c = 0; c < columnCount_; ++c) {
       if (lineCount_ > 0 && !useColumn(c)) {
+        flush(true);
         out.setstate(std::ios_base::failbit);
         return 0;
       }
-      for (int i = 0; i < lineCount_; ++i) out << cache_[static_cast<std::size_t>(i)] << '\t';
-      out << '\n';
+      for (int i = 0; i < lineCount_; ++i) {
+        appendValue(text, cache_[static_cast<std::size_t>(i)]);
+        flush(false);
+      }
+      text += '\n';
     }
   } else {
     std::vector<double> line(static_cast<std::size_t>(columnCount_));
     for (int i = 0; i < lineCount_; ++i) {
       if (!getLine(i, line.data())) {
+        flush(true);
         out.setstate(std::ios_base::failbit);
         return 0;
       }
-      for (double v : line) out << v << '\t';
-      out << '\n';
+      for (double v : line) appendValue(text, v);
+      text += '\n';
+      flush(false);
     }
   }
+  flush(true);
   return out ? 1 : 0;
 }
 

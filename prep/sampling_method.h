@@ -52,6 +52,15 @@ class SamplingMethod {
   // Checks, before a generation, that the design can work on this factor list. 0 with the error
   // text set otherwise.
   virtual int checkFactors(const FactorList& factors);
+  // After the design is complete: the earlier row whose design value the design copied into
+  // (row, column), or -1 when the value is the row's own. The mapping through the inverse
+  // cumulative then copies the mapped value instead of mapping the same value again. Asked in
+  // increasing row order within a column.
+  virtual int copiedFrom(int column, int row) {
+    (void)column;
+    (void)row;
+    return -1;
+  }
 
   int setExecutions(int n);
   int setSeed(int seed);

@@ -172,6 +172,7 @@ void SobolSampling::releaseTables() {
   layout_ = SobolLayout();
   fromA_.clear();
   stochasticIndex_.clear();
+  sourcesBlock_ = -1;
 }
 
 void SobolSampling::resetGeneration() {
@@ -237,7 +238,10 @@ float SobolSampling::generate(float target, SampleValues& samples, FactorList& f
     } else if (block == 1) {
       row_.assign(b, b + n);
     } else {
-      if (r == 0) layout_.blockSources(block, fromA_);
+      if (r == 0) {
+        layout_.blockSources(block, fromA_);
+        sourcesBlock_ = block;
+      }
       for (int f = 0; f < n; ++f) {
         const int s = stochasticIndex_[f];
         if (s < 0)
@@ -255,6 +259,23 @@ float SobolSampling::generate(float target, SampleValues& samples, FactorList& f
   }
   if (rowCounter_ >= rows) progress_ = 50.0f;
   return progress_;
+}
+
+int SobolSampling::copiedFrom(int column, int row) {
+  // Rows of blocks 2 and later take every stochastic column from A (row r) or B (row base + r).
+  const int base = baseSize_;
+  if (base < 1 || row / base < 2 || rowCounter_ < executions_) return -1;
+  if (column < 0 || column >= static_cast<int>(stochasticIndex_.size())) return -1;
+  const int s = stochasticIndex_[static_cast<std::size_t>(column)];
+  if (s < 0) return -1;
+  const long long block = row / base;
+  if (block != sourcesBlock_) {
+    if (!layout_.blockSources(block, fromA_)) return -1;
+    sourcesBlock_ = block;
+  }
+  if (s >= static_cast<int>(fromA_.size())) return -1;
+  const int r = row % base;
+  return fromA_[static_cast<std::size_t>(s)] ? r : base + r;
 }
 
 void SobolSampling::write(std::ostream& out) const {

@@ -73,6 +73,7 @@ class SobolSampling : public SamplingMethod {
   SobolSampling& operator=(const SobolSampling& other);
 
   float generate(float target, SampleValues& samples, FactorList& factors) override;
+  int copiedFrom(int column, int row) override;
   void resetGeneration() override;
   std::unique_ptr<SamplingMethod> clone() const override;
   void write(std::ostream& out) const override;
@@ -96,6 +97,7 @@ class SobolSampling : public SamplingMethod {
   std::vector<double> matrixA_;  // baseSize x n, row after row
   std::vector<double> matrixB_;
   SobolLayout layout_;
+  long long sourcesBlock_ = -1;       // the block whose sources copiedFrom holds in fromA_
   std::vector<char> fromA_;           // sources of the current block's stochastic columns
   std::vector<int> stochasticIndex_;  // per factor: stochastic index or -1
   std::vector<double> point_;

@@ -1,6 +1,7 @@
 #include "study/internal_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <fstream>
 #include <istream>
@@ -57,6 +58,7 @@ void InternalModel::assign(const InternalModel& other) {
   factors_ = other.factors_;
   expressions_ = other.expressions_;
   reads_ = other.reads_;
+  compiledValid_ = false;
   for (ModelExpressionEntry& e : expressions_) e.value = 0.0;
 }
 
@@ -67,6 +69,7 @@ void InternalModel::clear() {
   factors_.clear();
   expressions_.clear();
   reads_.clear();
+  compiledValid_ = false;
 }
 
 void InternalModel::setName(std::string_view name) {
@@ -113,6 +116,7 @@ bool InternalModel::isKnownBefore(std::string_view name, int position) const {
 }
 
 void InternalModel::rebuildUses() {
+  compiledValid_ = false;
   const int count = getExpressionCount();
   std::unordered_map<std::string_view, int> factorIndex, expressionIndex;
   for (int f = 0; f < getFactorCount(); ++f) factorIndex.emplace(factors_[f].name, f);
@@ -392,13 +396,64 @@ bool InternalModel::evaluationProgram(int position, std::span<const double> inpu
   return true;
 }
 
+void InternalModel::compileExpressions() {
+  compiled_.assign(expressions_.size(), Compiled{});
+  std::string program;
+  for (std::size_t i = 0; i < expressions_.size(); ++i) {
+    Compiled& c = compiled_[i];
+    program = kResultName;
+    program += " = ";
+    program += expressions_[i].text;
+    // Compiling runs the text once; it starts from an empty table as every evaluation does.
+    symbolTable().clear();
+    if (!c.program.compile(program)) continue;
+    c.resultSlot = c.program.slotOf(kResultName);
+    if (c.resultSlot < 0) continue;
+    c.usable = true;
+    const Reads& reads = reads_[i];
+    // The values go in as the interpreted program's assignments do: expressions, then factors.
+    for (int p : reads.expressions) {
+      const int slot = c.program.slotOf(expressions_[static_cast<std::size_t>(p)].name);
+      if (slot < 0) c.usable = false;
+      c.expressionSlots.emplace_back(slot, p);
+    }
+    for (int f : reads.factors) {
+      const int slot = c.program.slotOf(factors_[static_cast<std::size_t>(f)].name);
+      if (slot < 0) c.usable = false;
+      c.factorSlots.emplace_back(slot, f);
+    }
+  }
+  symbolTable().clear();
+  compiledValid_ = true;
+}
+
 int InternalModel::evaluate(std::span<const double> inputs, std::span<double> outputs) {
   if (inputs.size() < factors_.size() ||
       outputs.size() < static_cast<std::size_t>(getOutputCount())) {
     return fail(kEvaluationError);
   }
+  if (!compiledValid_ || compiled_.size() != expressions_.size()) compileExpressions();
   std::string program;
   for (std::size_t i = 0; i < expressions_.size(); ++i) {
+    const Compiled& c = compiled_[i];
+    if (c.usable) {
+      // What the interpreted program would do: a value that cannot be handed over fails the
+      // evaluation, every other name starts at zero, a division by zero fails.
+      slots_.assign(static_cast<std::size_t>(c.program.slotCount()), 0.0);
+      for (const auto& [slot, p] : c.expressionSlots) {
+        const double value = expressions_[static_cast<std::size_t>(p)].value;
+        if (!std::isfinite(value)) return fail(kEvaluationError);
+        slots_[static_cast<std::size_t>(slot)] = value;
+      }
+      for (const auto& [slot, f] : c.factorSlots) {
+        const double value = inputs[static_cast<std::size_t>(f)];
+        if (!std::isfinite(value)) return fail(kEvaluationError);
+        slots_[static_cast<std::size_t>(slot)] = value;
+      }
+      if (!c.program.run(slots_.data(), stack_)) return fail(kEvaluationError);
+      expressions_[i].value = slots_[static_cast<std::size_t>(c.resultSlot)];
+      continue;
+    }
     // Every expression starts from an empty symbol table: results never depend on earlier rows or
     // on other users of the language, and the table holds only the names this expression reads
     // (a model may have more factors and expressions together than the table has room for).

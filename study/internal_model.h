@@ -17,7 +17,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "numerics/expression.h"
 
 namespace pyxtar {
 
@@ -145,6 +148,21 @@ class InternalModel {
   std::vector<ModelFactorEntry> factors_;
   std::vector<ModelExpressionEntry> expressions_;
   std::vector<Reads> reads_;
+
+  // Every expression compiled once for evaluate, with the slots that receive the values of what
+  // it reads; built at the first evaluation after a change. An expression that does not compile
+  // (or reads a name its program has no slot for) runs through the interpreter instead.
+  struct Compiled {
+    bool usable = false;
+    CompiledProgram program;
+    int resultSlot = -1;
+    std::vector<std::pair<int, int>> expressionSlots;  // (slot, expression position)
+    std::vector<std::pair<int, int>> factorSlots;      // (slot, factor position)
+  };
+  void compileExpressions();
+  std::vector<Compiled> compiled_;
+  bool compiledValid_ = false;
+  std::vector<double> slots_, stack_;
 };
 
 }  // namespace pyxtar

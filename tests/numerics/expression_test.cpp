@@ -1,6 +1,8 @@
 #include "numerics/expression.h"
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -492,6 +494,92 @@ TEST_F(ExpressionTest, ProgramNumbersAreLanguageNumbers) {
   EXPECT_EQ(value("x"), 1e300);
   ASSERT_TRUE(formatProgramNumber(-7, text));
   EXPECT_EQ(text, "-7");
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// ---- Compiled programs -------------------------------------------------------------------------
+
+bool sameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every program of the value tables and more over variables, run compiled on slots and
+// interpreted on the symbol table from the same starting values: the same acceptance and every
+// name with the same value to the bit.
+TEST_F(ExpressionTest, CompiledProgramsRunAsTheInterpreterDoes) {
+  const char* const programs[] = {
+      "x = -2**2", "x = 2**3**2", "x = 2 + 3 * 4 ** 2", "x = 1 || 0 && 0", "x = 1 == 2 < 3", "x = 2**-1",
+      "x = !0**2", "x = 1 < 2 < 3", "x = 3 > 2 > 1", "x = 1 <= 1 >= 1", "x = 2 != 2", "x = 10 - 4 - 3",
+      "x = 64 / 4 / 2", "x = (1 + 2) * 3", "x = -(-3) + +4", "x = !5", "x = --2", "x = 1 ? 2 : 0 ? 3 : 4",
+      "x = 0 ? 2 : 0 ? 3 : 4", "x = 1.5e3", "x = .5", "x = 1e99999999999999999999", "x = 1e-400",
+      "a=-1", "x = 5; x += 2", "x = 5; x -= 2", "x = 5; x *= 2", "x = 9; x /= 3", "x = 1; x /= 0",
+      "x = (y = 2) * 3", "x = 1,5", "x = sin", "sin = 2; x = sin(0) + sin", "x = atan2(fmod(7, 4), 0)",
+      "x = 1 /* c */ + /* d\n e */ 1 // tail\n", "a = b = 3, c = 4; d = a + b + c",
+      "x = 0 ? (y = 5) : 7", "x = 1 ? p = 1 : (q = 2)", "y = 1 || (z = 5)", "y = 0 && (w = 6)",
+      "", ";;,;", "x = never + 1",
+      // over variables that get values before the run
+      "r = a / b", "r = a ** b + sin(c) * d - e / (f + 1)", "r = a > b ? a : b",
+      "x += a; y -= b; z *= c; w /= d; r = x + y + z + w", "r = !a || b && c == d != e <= f",
+      "r = atan2(a, b) + fmod(a, b) + acos(c) + asin(d) + atan(e) + cos(f)",
+      "r = cosh(a) + exp(b) + fabs(c) + log(d) + log10(e) + sinh(f) + sqrt(a) + tan(b) + tanh(c)",
+      "r = a / (b - b)", "r = (a = b / c) + a", "rEsUlTtOtAl = a * b - c", "r = -a - -b * !c",
+      "r = a ? b / c : d / e", "r = ((((a + b) * c) - d) / e) ** f",
+  };
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> uniform(-3.0, 3.0);
+  const double specials[] = {0.0, -0.0, 1.0, -2.5, 1e308, -1e-310};
+  std::vector<double> stack;
+  for (const char* text : programs) {
+    resetExpressionLanguage();
+    CompiledProgram compiled;
+    ASSERT_EQ(compiled.compile(text), 1) << text << ": " << expressionErrorText();
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<double> slots(static_cast<std::size_t>(compiled.slotCount()));
+      for (std::size_t s = 0; s < slots.size(); ++s) {
+        const auto pick = random() % 3;
+        slots[s] = pick == 0 ? specials[random() % std::size(specials)] : uniform(random);
+      }
+      resetExpressionLanguage();
+      for (int s = 0; s < compiled.slotCount(); ++s) lookupSymbol(compiled.slotName(s)) = slots[static_cast<std::size_t>(s)];
+      const bool accepted = parseExpression(text) == 0;
+      const bool ran = compiled.run(slots.data(), stack);
+      ASSERT_EQ(ran, accepted) << text << " trial " << trial;
+      if (!accepted) {
+        EXPECT_EQ(expressionError().message, "Divide by Zero") << text;
+        continue;
+      }
+      for (int s = 0; s < compiled.slotCount(); ++s) {
+        EXPECT_TRUE(sameValue(slots[static_cast<std::size_t>(s)], value(compiled.slotName(s).c_str())))
+            << text << " trial " << trial << ' ' << compiled.slotName(s);
+      }
+    }
+  }
+}
+
+// What the interpreter refuses whatever the values, compiling refuses with the same message; a
+// division by zero is left to the run.
+TEST_F(ExpressionTest, CompilingRefusesWhatTheInterpreterRefuses) {
+  const char* const refused[] = {
+      "x = 1\ny = 2", "x **= 2", "(x) = 3", "x = 1 + y = 3", "x = (1, 2)", "x = ", "x = 1e+", "x = sin(1 2)",
+      "x = 1 & 2", "x = sin(1, 2)", "x = sin()", "x = atan2(1)", "x = foo(1)", "x = SIN(1)",
+  };
+  for (const char* text : refused) {
+    resetExpressionLanguage();
+    ASSERT_EQ(parseExpression(text), 1) << text;
+    const std::string interpreted = expressionErrorText();
+    resetExpressionLanguage();
+    CompiledProgram compiled;
+    EXPECT_EQ(compiled.compile(text), 0) << text;
+    EXPECT_EQ(expressionErrorText(), interpreted) << text;
+  }
+  resetExpressionLanguage();
+  CompiledProgram compiled;
+  ASSERT_EQ(compiled.compile("x = 10/0"), 1);
+  std::vector<double> slots(static_cast<std::size_t>(compiled.slotCount())), stack;
+  EXPECT_FALSE(compiled.run(slots.data(), stack));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "prep/prep_configuration.h"
 #include "prep/random_sampling.h"
 #include "prep/relation_factor.h"
+#include "prep/sobol_sampling.h"
 
 namespace pyxtar {
 namespace {
@@ -770,6 +771,84 @@ TEST_F(GenerationTest, ExternalSamples) {
   EXPECT_EQ(PrepConfiguration().readExternalSamples(tempPath("missing")), 0);
   std::filesystem::remove(file);
   std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The values of every column, mapped on one thread and on several, are the same to the bit.
+TEST_F(GenerationTest, MappingThreadsNeverChangeTheSample) {
+  std::vector<std::vector<double>> first;
+  for (int threads : {1, 3, 8}) {
+    resetUniformRandomForTesting();
+    setMappingThreads(threads);
+    PrepConfiguration prep;
+    for (const char* type : {"Normal", "LogNormal", "Uniform", "Gamma", "Beta", "Weibull", "Triangular"}) {
+      add(prep.getFactors(), type, std::string("x") + type);
+    }
+    LatinSampling latin;
+    latin.setExecutions(50000);
+    latin.setSeed(-5);
+    prep.setSamplingMethod(&latin);
+    // The design in one step, the mapping of each factor's whole column in the next.
+    ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+    ASSERT_EQ(prep.generateStep(50), 50) << prep.getErrorText();
+    ASSERT_EQ(prep.generateStep(100), 100) << prep.getErrorText();
+    std::vector<std::vector<double>> columns;
+    for (int c = 0; c < prep.getFactors().size(); ++c) columns.push_back(column(prep.getSamples(), c));
+    if (first.empty()) {
+      first = columns;
+      continue;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      EXPECT_TRUE(columns[c] == first[c]) << threads << " threads, column " << c;
+    }
+  }
+  setMappingThreads(0);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// Sobol' rows copied from A and B take the mapped values of their sources: every value equals the
+// inverse cumulative of its design value, for the cheap and the full design.
+TEST_F(GenerationTest, SobolCopiesTakeTheMappedValuesOfTheirSources) {
+  for (int kind : {1, 3}) {
+    PrepConfiguration prep;
+    for (const char* type : {"Normal", "Uniform", "Constant", "Beta", "LogUniform"}) add(prep.getFactors(), type, std::string("x") + type);
+    SobolSampling sobol;
+    sobol.setDesignKind(kind);
+    sobol.setOrder(2);
+    sobol.setBaseSize(300);
+    sobol.setExecutions(static_cast<int>(sobol.layoutRows(4)));
+    prep.setSamplingMethod(&sobol);
+    ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+    ASSERT_EQ(prep.generateStep(50), 50) << prep.getErrorText();
+    std::vector<std::vector<double>> design;
+    for (int c = 0; c < 5; ++c) design.push_back(column(prep.getSamples(), c));
+    // Mapped in many small steps, so that copies and their sources fall in different steps.
+    for (int target = 51; target <= 100; ++target) ASSERT_GE(prep.generateStep(target), target) << prep.getErrorText();
+    for (int c = 0; c < 5; ++c) {
+      const std::vector<double> mapped = column(prep.getSamples(), c);
+      ASSERT_EQ(mapped.size(), design[static_cast<std::size_t>(c)].size());
+      auto* factor = dynamic_cast<ContinuousFactor*>(prep.getFactors().getFactor(c));
+      if (c == 2 || factor == nullptr) {
+        EXPECT_TRUE(mapped == design[static_cast<std::size_t>(c)]) << c;
+        continue;
+      }
+      ASSERT_EQ(factor->buildCumulativeTable(), 1);
+      std::vector<double> expected = design[static_cast<std::size_t>(c)];
+      factor->inverseCumulatives(expected.data(), static_cast<int>(expected.size()));
+      factor->clearCumulativeTable();
+      EXPECT_TRUE(mapped == expected) << kind << " column " << c;
+    }
+  }
 }
 
 }  // namespace

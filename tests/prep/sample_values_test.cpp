@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <locale>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -195,6 +198,43 @@ TEST(SampleValues, TextUsesTenDigitsAndLeavesThemOnTheStream) {
   std::ostringstream out;
   out << m << 0.1234567890123;
   EXPECT_EQ(out.str(), "1\n1\n0\n1.23456789\t\n0.123456789");
+}
+
+// The text of every value is what the C-locale stream writes with ten significant digits, also
+// for the values where rounding, the exponent form and special values are at stake, in both
+// orderings and across the write buffer (more than a megabyte of text).
+TEST(SampleValues, TextIsTheStreamsTenDigitFormOfEveryValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 2.0 / 3.0, 1e-5, 1e-4, 9.9999999995e-5,
+                                0.00012345678905, 123456.78905, 1e9, 9999999999.0, 9999999999.5, 1e10, 1e15,
+                                1.5e300, 1e308, -1.7976931348623157e308, 4.9e-324, 2.2250738585072014e-308,
+                                123456789012.0, 0.5, 2.5, 1e-300, inf, -inf, std::nan(""), -std::nan("")};
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  while (values.size() < 90000) values.push_back(std::ldexp(uniform(random), exponent(random)));
+  const int columns = 6;
+  for (int ordering : {0, 1}) {
+    SampleValues m(columns);
+    ASSERT_EQ(m.setOrdering(ordering), 1);
+    const int lines = static_cast<int>(values.size()) / columns;
+    for (int i = 0; i < lines; ++i) ASSERT_EQ(m.appendLine(values.data() + static_cast<std::size_t>(i) * columns), 1);
+    std::ostringstream expected;
+    expected.imbue(std::locale::classic());
+    expected.precision(10);
+    expected << lines << '\n' << columns << '\n' << ordering << '\n';
+    for (int a = 0; a < (ordering == 0 ? lines : columns); ++a) {
+      for (int b = 0; b < (ordering == 0 ? columns : lines); ++b) {
+        const int line = ordering == 0 ? a : b, column = ordering == 0 ? b : a;
+        expected << values[static_cast<std::size_t>(line) * columns + static_cast<std::size_t>(column)] << '\t';
+      }
+      expected << '\n';
+    }
+    std::ostringstream out;
+    out << m;
+    ASSERT_EQ(out.str().size(), expected.str().size()) << ordering;
+    EXPECT_TRUE(out.str() == expected.str()) << ordering;
+  }
 }
 
 TEST(SampleValues, ReadingBadTextsLeavesAnEmptyMatrixAndAFailedStream) {

@@ -1,3 +1,4 @@
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -457,6 +458,63 @@ TEST(InternalModel, CopiesAreDeep) {
   std::vector<double> out(1);
   ASSERT_EQ(m.evaluate(std::vector<double>{4}, out), 1);
   EXPECT_EQ(out[0], 5.0);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The interpreted evaluation: each expression's text run after assignments of every factor and
+// every earlier expression, from an empty symbol table.
+bool interpretedEvaluation(InternalModel& model, const std::vector<double>& inputs, std::vector<double>& values) {
+  values.clear();
+  for (int p = 0; p < model.getExpressionCount(); ++p) {
+    std::string assignments;
+    for (int q = 0; q < p; ++q) {
+      if (!appendProgramAssignment(assignments, model.getExpressionName(q), values[static_cast<std::size_t>(q)])) return false;
+    }
+    for (int f = 0; f < model.getFactorCount(); ++f) {
+      if (!appendProgramAssignment(assignments, model.getFactorName(f), inputs[static_cast<std::size_t>(f)])) return false;
+    }
+    symbolTable().clear();
+    double value = 0.0;
+    if (!runProgramForResult(resultProgram(assignments, model.getExpressionText(p)), value)) return false;
+    values.push_back(value);
+  }
+  return true;
+}
+
+// Compiled evaluation against the interpreter, row by row, on a model that uses every operator,
+// every function, internal variables, a name in a comment and divisions that fail on some rows.
+TEST(InternalModel, CompiledEvaluationMatchesTheInterpreter) {
+  InternalModel model = makeModel(
+      {"a", "b", "c", "d"},
+      {{"v1", "a ** 2 - b / (c + 2) + (a > b ? a : b) * !d", 0},
+       {"y1", "sin(a) * cos(b) + atan2(c, d + 5) + fmod(a * 100, 7) /* d */", 1},
+       {"y2", "v1 / d + (a == b || c != d && a <= b) - -c", 1},
+       {"v2", "log(1 + fabs(a)) + log10(2 + b * b) + sqrt(fabs(c)) + exp(-d) + tanh(a) + sinh(b)", 0},
+       {"y3", "v1 + v2 + y1 + y2 + acos(0.3) + asin(0.2) + atan(c) + cosh(0.1) + tan(d / 10)", 1},
+       {"y4", "((a + b) * c - d) / 3 + y3 * -v2", 1}});
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> uniform(-3.0, 3.0);
+  std::vector<double> inputs(4), outputs(4), values;
+  int failures = 0;
+  for (int row = 0; row < 300; ++row) {
+    for (double& v : inputs) v = uniform(random);
+    if (row % 7 == 0) inputs[3] = 0.0;  // y2 divides by zero
+    const bool interpreted = interpretedEvaluation(model, inputs, values);
+    const int compiled = model.evaluate(inputs, outputs);
+    ASSERT_EQ(compiled, interpreted ? 1 : 0) << row;
+    if (!interpreted) {
+      ++failures;
+      continue;
+    }
+    const double expected[4] = {values[1], values[2], values[4], values[5]};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(outputs[static_cast<std::size_t>(k)], expected[k]) << row << ' ' << k;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace
