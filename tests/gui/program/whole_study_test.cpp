@@ -449,6 +449,13 @@ TEST_F(WholeStudyTest, TheProjectComesBackAfterAReset) {
   EXPECT_EQ(configuration().getSpop().getSelection(), std::vector<std::string>{"y"});
   EXPECT_NE(configuration().getSpop().getResult(), nullptr);
   EXPECT_FALSE(study().unsaved());
+  // The loaded sample is visualized as the generated one was.
+  script.on("PPlots", [](Panel& plots) {
+    EXPECT_GE(plots.gadget<Matrix>("MaSamples")->rows(), 51);
+    plots.runCallback("dismiss");
+  });
+  press(*panel, "BVisualize");
+  EXPECT_TRUE(script.allUsed());
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
