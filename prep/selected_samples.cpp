@@ -58,7 +58,7 @@ int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& r
 
   auto write = [&](std::ostream& out) {
     out << "0\n";
-    selected.write(out);
+    if (selected.write(out) != 1) return false;  // a row that could not be read back
     out << (statistics ? 1 : 0) << '\n';
     if (statistics) statistics->write(out);
     prep.getFactors().write(out);
