@@ -381,7 +381,11 @@ int SampleCobwebsController::saveSelectedSamples(QWidget* window, const std::str
   std::vector<double> line(static_cast<size_t>(std::max(1, samples.getColumnCount())));
   const int n = columnCount();
   for (int r = 0; r < samples.getLineCount(); ++r) {
-    if (!samples.getLine(r, line.data())) break;
+    if (!samples.getLine(r, line.data())) {
+      // A sample that cannot be read back is never saved in part as if it were the selection.
+      errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
+      return 0;
+    }
     bool inside = true;
     for (int k = 0; k < n && inside; ++k) {
       const double v = lineValue(line.data(), columns_[k], samples.getColumnCount());

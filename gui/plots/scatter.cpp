@@ -276,7 +276,11 @@ int SampleScatterController::saveSelected(QWidget* window, const ValueRectangle&
   std::vector<int> rows;
   std::vector<double> line(static_cast<size_t>(std::max(1, samples.getColumnCount())));
   for (int r = 0; r < samples.getLineCount(); ++r) {
-    if (!samples.getLine(r, line.data())) break;
+    if (!samples.getLine(r, line.data())) {
+      // A sample that cannot be read back is never saved in part as if it were the selection.
+      errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
+      return 0;
+    }
     const int width = samples.getColumnCount();
     if (bounds.holds(lineValue(line.data(), xColumn_, width), lineValue(line.data(), yColumn_, width)))
       rows.push_back(r);
