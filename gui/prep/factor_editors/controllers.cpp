@@ -87,9 +87,7 @@ NormalFactorController::NormalFactorController(const FactorControllerArgs& args)
     : KindController(kNormalFactor, args) {}
 
 void NormalFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistNormPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistNormPanel>(args);
 }
 
 std::unique_ptr<Panel> NormalFactorController::makeInspector(const PanelArgs& args) {
@@ -143,9 +141,7 @@ LogNormalFactorController::LogNormalFactorController(const FactorControllerArgs&
     : EditorController(kLogNormalFactor, std::make_unique<LogNormalFactor>(), args) {}
 
 void LogNormalFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistLogNormPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistLogNormPanel>(args);
 }
 
 std::unique_ptr<Panel> LogNormalFactorController::makeInspector(const PanelArgs& args) {
@@ -204,9 +200,7 @@ std::vector<std::pair<std::string, std::string>> LogNormalFactorController::insp
 BetaFactorController::BetaFactorController(const FactorControllerArgs& args) : KindController(kBetaFactor, args) {}
 
 void BetaFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistBetaPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistBetaPanel>(args);
 }
 
 std::unique_ptr<Panel> BetaFactorController::makeInspector(const PanelArgs& args) {
@@ -270,9 +264,7 @@ TriangularFactorController::TriangularFactorController(const FactorControllerArg
     : KindController(kTriangularFactor, args) {}
 
 void TriangularFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistTriangPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistTriangPanel>(args);
 }
 
 std::unique_ptr<Panel> TriangularFactorController::makeInspector(const PanelArgs& args) {
@@ -322,9 +314,7 @@ ExponentialFactorController::ExponentialFactorController(const FactorControllerA
     : KindController(kExponentialFactor, args) {}
 
 void ExponentialFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistExpPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistExpPanel>(args);
 }
 
 std::unique_ptr<Panel> ExponentialFactorController::makeInspector(const PanelArgs& args) {
@@ -367,9 +357,7 @@ std::vector<std::pair<std::string, std::string>> ExponentialFactorController::in
 GammaFactorController::GammaFactorController(const FactorControllerArgs& args) : KindController(kGammaFactor, args) {}
 
 void GammaFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistGammaPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistGammaPanel>(args);
 }
 
 std::unique_ptr<Panel> GammaFactorController::makeInspector(const PanelArgs& args) {
@@ -419,9 +407,7 @@ WeibullFactorController::WeibullFactorController(const FactorControllerArgs& arg
     : KindController(kWeibullFactor, args) {}
 
 void WeibullFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistWeibPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistWeibPanel>(args);
 }
 
 std::unique_ptr<Panel> WeibullFactorController::makeInspector(const PanelArgs& args) {
@@ -568,9 +554,7 @@ UniformFactorController::UniformFactorController(const FactorControllerArgs& arg
     : TableController(kUniformFactor, std::make_unique<UniformFactor>(), args) {}
 
 void UniformFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistUnifPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistUnifPanel>(args);
 }
 
 std::unique_ptr<Panel> UniformFactorController::makeInspector(const PanelArgs& args) {
@@ -624,9 +608,7 @@ LogUniformFactorController::LogUniformFactorController(const FactorControllerArg
     : UniformFactorController(kLogUniformFactor, std::make_unique<LogUniformFactor>(), args) {}
 
 void LogUniformFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistLogUnifPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistLogUnifPanel>(args);
 }
 
 std::unique_ptr<Panel> LogUniformFactorController::makeInspector(const PanelArgs& args) {
@@ -669,9 +651,7 @@ DiscreteFactorController::DiscreteFactorController(const FactorControllerArgs& a
     : TableController(kDiscreteFactor, std::make_unique<DiscreteFactor>(), args) {}
 
 void DiscreteFactorController::makePanel(const PanelArgs& args) {
-  buildPanel<DistDiscPanel>(args);
-  fillPanel();
-  drawGraph(GraphOccasion::PanelBuilt);
+  buildPanelWithGraph<DistDiscPanel>(args);
 }
 
 std::unique_ptr<Panel> DiscreteFactorController::makeInspector(const PanelArgs& args) {

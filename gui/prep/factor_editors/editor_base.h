@@ -153,6 +153,13 @@ class EditorController : public FactorController {
     panel_ = std::move(panel);
     return raw;
   }
+  // The distribution kinds' panel: built, filled from the factor, its graph drawn.
+  template <class P>
+  void buildPanelWithGraph(const PanelArgs& args) {
+    buildPanel<P>(args);
+    fillPanel();
+    drawGraph(GraphOccasion::PanelBuilt);
+  }
 };
 
 // The conduct of every edit panel, written once over the generated class.
