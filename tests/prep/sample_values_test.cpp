@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <locale>
+#include <memory>
 #include <random>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/temp_files.h"
+#include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
 #include "tests/support/memory_budget.h"
 
@@ -532,6 +534,44 @@ TEST(SampleValues, TheBudgetIsTheLastLineKeptInMemory) {
   // Cleared, the matrix holds memory again.
   ASSERT_EQ(m.clear(), 1);
   EXPECT_TRUE(m.isInMemory());
+}
+
+// The statistics of a matrix in memory are summed column by column on threads; they must equal,
+// bit for bit, the line by line sums over the same matrix in the files and over plain data.
+TEST(SampleValues, StatisticsAreTheSameInMemoryOnAnyThreadsAndInTheFiles) {
+  std::mt19937_64 random(5);
+  std::lognormal_distribution<double> skewed(0.0, 1.5);
+  for (const int columns : {1, 2, 7, 8}) {
+    const int lines = 30011;
+    std::vector<double> data(static_cast<std::size_t>(lines) * columns);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = skewed(random) * (i % 3 == 0 ? -1e3 : 1.0);
+    for (int l = 0; l < lines; ++l) data[static_cast<std::size_t>(l) * columns] = 0.25;  // a constant column
+    const SampleStatistics plain(data.data(), lines, columns);
+    auto matrix = [&](std::int64_t budget) {
+      ScopedMemoryBudget scoped(budget);
+      auto m = std::make_unique<SampleValues>(columns);
+      for (int l = 0; l < lines; ++l) m->appendLine(data.data() + static_cast<std::size_t>(l) * columns);
+      return m;
+    };
+    const auto inFiles = matrix(0);
+    const auto inMemory = matrix(SampleValues::kDefaultMemoryBudget);
+    ASSERT_FALSE(inFiles->isInMemory());
+    ASSERT_TRUE(inMemory->isInMemory());
+    for (int threads : {1, 3, 8}) {
+      SampleValues::setWorkerThreads(threads);
+      const SampleStatistics fromMemory(*inMemory), fromFiles(*inFiles);
+      SampleValues::setWorkerThreads(0);
+      std::ostringstream a, b, c;
+      a.precision(17);
+      b.precision(17);
+      c.precision(17);
+      a << plain;
+      b << fromMemory;
+      c << fromFiles;
+      EXPECT_EQ(b.str(), a.str()) << columns << " columns on " << threads << " threads";
+      EXPECT_EQ(c.str(), a.str()) << columns << " columns";
+    }
+  }
 }
 
 }  // namespace
