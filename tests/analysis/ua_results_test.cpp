@@ -75,6 +75,8 @@ TEST(UaResults, OneToHundredMomentsCurveHalfWidthsAndProbabilities) {
   EXPECT_EQ(ua.probabilityBetween(-9, 1, 0, 0), 0.0);      // b <= min
   EXPECT_NEAR(ua.probabilityBetween(1, 1.495, 0, 0), 0.005, 1e-12);  // half of the first bin
   EXPECT_NEAR(ua.probabilityBetween(1, 50.5, 0, 0), 0.5, 1e-12);
+  // The interval is [a, b): the value at the last point counts only when b lies beyond it.
+  EXPECT_NEAR(ua.probabilityBetween(1, 100, 0, 0), 0.99, 1e-12);
   EXPECT_EQ(ua.probabilityBetween(1, 50, 0, 7), 0.0);      // unknown scale
   EXPECT_NEAR(ua.probabilityBetween(0, std::log(101.0), 0, 1), 1.0, 1e-12);
 }

@@ -654,6 +654,8 @@ TEST_F(SamplingDialogs, FastVariantsAndSampleSizes) {
       for (int i = 1; i <= c.groupMembers; ++i) fast->addGroupMember("g", "x" + std::to_string(i));
     }
     DialogDriver driver([&](Panel& dialog) {
+      // A new design opens with its single execution.
+      EXPECT_EQ(dialog.gadget<NumberField>("NExecution")->text().toStdString(), "1");
       dialog.gadget<QComboBox>("OSettings")->setCurrentIndex(c.mode);
       dialog.runCallback("settings");
       EXPECT_EQ(dialog.isSensitive("SlGroups"), c.mode == 2);

@@ -10,7 +10,9 @@
 #include "tests/gui/spop/generated_panels.h"
 #include "tests/gui/spop/spop_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
@@ -217,6 +219,46 @@ TEST_F(SelectVariableTest, ExpressionModeOnlyInserts) {
   });
   EXPECT_EQ(controller->run(), 2);
   EXPECT_EQ(controller->readSelectedTime(), 2.5);
+}
+
+// Long times (1000 to 1e7) at the opening size, also with a larger font: every caption of the
+// time frames keeps its whole text and the range fields are wide enough for the bounds they show.
+TEST_F(SelectVariableTest, LongTimesFitAtTheOpeningSize) {
+  for (const double scale : {1.0, 1.15}) {
+    SCOPED_TRACE(scale);
+    study = std::make_unique<Configuration>();
+    testing::makeLatinSample(*study);
+    testing::installFixtureResults(
+        *study, {"Y"}, TimeMode::Shared, [](int) { return std::vector<double>{1000.0, 5e6, 1e7}; },
+        [](int run, double) { return std::vector<double>{double(run)}; });
+    controller = std::make_unique<VariableSelectController>(*study, 0, nullptr, "Y");
+    QFont font = panel().font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    panel().setFont(font);
+    panel().show();
+    QApplication::processEvents();
+    ASSERT_EQ(panel().size(), QSize(373, 278));
+    EXPECT_EQ(panel().label("NUpper"), "1e+07");
+    for (const char* name : {"LaTimes", "LaTimesTo", "MlLower", "MlUpper", "MlStep", "LaMax"}) {
+      auto* caption = panel().findChild<QLabel*>(name);
+      ASSERT_NE(caption, nullptr) << name;
+      EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+    }
+    // The first and last times stand right-aligned after their blanks: the digits stay whole.
+    for (const char* name : {"MlMin", "MlMax"}) {
+      auto* time = panel().findChild<QLabel*>(name);
+      const QString digits = time->text().trimmed();
+      EXPECT_GE(time->contentsRect().width(), time->fontMetrics().horizontalAdvance(digits)) << name;
+    }
+    for (const char* name : {"NLower", "NUpper", "NNumPoints"}) {
+      auto* field = gadget<NumberField>(name);
+      // Room for "1e+07" whatever the field holds (the step field is empty).
+      const int room = field->contentsRect().width() - field->textMargins().left() -
+                       field->textMargins().right() - 4;
+      EXPECT_GE(room, field->fontMetrics().horizontalAdvance("1e+07")) << name;
+    }
+    panel().hide();
+  }
 }
 
 TEST_F(SelectVariableTest, CloseBoxCancels) {
