@@ -1,6 +1,7 @@
 // libs: pyxtar_study
 // Internal model evaluation rate (rows per second) for a 10-expression model over 1e5 sample rows,
-// the Tremont function as an internal model over 1e5 rows, and model output file reading for 1e5 runs of 10 variables.
+// the Tremont function as an internal model over 1e5 rows, model output file reading for 1e5 runs of 10 variables,
+// and derived outputs over 1e5 runs, with and without time data.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "platform/temp_files.h"
+#include "prep/sample_values.h"
 #include "study/internal_model.h"
+#include "study/model_link.h"
 #include "study/model_output_file.h"
 #include "study/run_results.h"
 
@@ -109,5 +112,57 @@ void BM_ModelOutputFileScalar(benchmark::State& state) { readOutputFile(state, f
 void BM_ModelOutputFileTimeSeries(benchmark::State& state) { readOutputFile(state, true); }
 BENCHMARK(BM_ModelOutputFileScalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelOutputFileTimeSeries)->Unit(benchmark::kMillisecond);
+
+// A link holding 1e5 runs of the variables a .. e, each run with one time point or with the time
+// points 0, 1, 2.
+void fillRuns(pyxtar::ModelLink& link, bool timeData) {
+  pyxtar::RunResults results;
+  results.setVariableNames({"a", "b", "c", "d", "e"});
+  results.setTimeMode(timeData ? pyxtar::TimeMode::Varying : pyxtar::TimeMode::None);
+  std::vector<double> values(5);
+  for (int r = 0; r < kRows; ++r) {
+    results.beginRun();
+    for (int t = 0; t < (timeData ? 3 : 1); ++t) {
+      for (int v = 0; v < 5; ++v) values[v] = 0.5 + 0.001 * ((r * 31 + v * 17 + t * 7) % 997);
+      if (!results.addTimePoint(t, values)) std::abort();
+    }
+  }
+  if (!results.finish()) std::abort();
+  link.installResults(std::move(results));
+}
+
+void derivedOutputs(benchmark::State& state, bool timeData,
+                    const std::vector<std::string>& expressions) {
+  pyxtar::ModelLink link;
+  fillRuns(link, timeData);
+  pyxtar::SampleValues matrix;
+  for (auto _ : state) {
+    if (!link.computeSelectedOutputs(static_cast<int>(expressions.size()), expressions, matrix)) {
+      state.SkipWithError(link.getErrorText().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(matrix.getLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetLabel("items/s = runs per second");
+}
+
+// Four outputs, one of them a bare variable name.
+void BM_DerivedOutputs(benchmark::State& state) {
+  derivedOutputs(state, false, {"a", "a + b*10", "sqrt(fabs(c)) + exp(-d)", "e > a ? e : a"});
+}
+BENCHMARK(BM_DerivedOutputs)->Unit(benchmark::kMillisecond);
+
+// Only bare variable names.
+void BM_DerivedOutputsBareNames(benchmark::State& state) {
+  derivedOutputs(state, false, {"a", "b", "c", "d"});
+}
+BENCHMARK(BM_DerivedOutputsBareNames)->Unit(benchmark::kMillisecond);
+
+// Three outputs with time references (time point, interpolation, maximum).
+void BM_DerivedOutputsTimeData(benchmark::State& state) {
+  derivedOutputs(state, true, {"a[max]", "b[1.5] - c[0]", "2*d[max] + e[2]"});
+}
+BENCHMARK(BM_DerivedOutputsTimeData)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -131,6 +131,7 @@ int PrepConfiguration::prepareGeneration() {
   method_->resetGeneration();
   samples_->clear();
   if (!samples_->allocate(factors_->size())) return fail(samples_->getErrorText());
+  samples_->reserveLines(method_->getExecutions());
   currentFactor_ = currentSample_ = -1;
   factorNames_.clear();
   for (const Factor* factor : factors_->getFactors()) factorNames_.push_back(factor->getName());
@@ -192,11 +193,24 @@ int PrepConfiguration::generateStep(int target) {
         fail(samples_->getErrorText() + ": generation aborted");
         return -1;
       }
-      // The lines this step maps: until the progress reaches the target.
+      // The lines this step maps: until the progress reaches the target. The progress grows with
+      // the line count, so a binary search finds the line that stepping one line at a time would
+      // stop at.
       int stop = s;
-      while (stop < rows && progress < target) {
-        ++stop;
-        progress = ((done + stop) / total + 1.0) * 50.0;
+      if (progress < target) {
+        const auto progressAt = [&](int count) { return ((done + count) / total + 1.0) * 50.0; };
+        int below = s, at = rows;  // the answer lies in (below, at]
+        if (progressAt(at) >= target) {
+          while (at - below > 1) {
+            const int middle = below + (at - below) / 2;
+            if (progressAt(middle) >= target) {
+              at = middle;
+            } else {
+              below = middle;
+            }
+          }
+        }
+        stop = at;
       }
       if (discrete) {
         for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
@@ -204,16 +218,17 @@ int PrepConfiguration::generateStep(int target) {
         // Values the design copied from an earlier row take that row's mapped value; the
         // rest are mapped in runs.
         while (s < stop) {
-          const int source = method_->copiedFrom(f, s);
+          int length = 1;
+          const int source = method_->copiedRun(f, s, stop - s, length);
+          length = std::clamp(length, 1, stop - s);
           if (source >= 0 && source < s) {
-            column[s] = column[source];
-            ++s;
+            // Row after row, as the rows' sources come: a source may be a row of this run.
+            for (int i = 0; i < length; ++i) column[s + i] = column[source + i];
+            s += length;
             continue;
           }
-          int end = s + 1;
-          while (end < stop && method_->copiedFrom(f, end) < 0) ++end;
-          mapValues(*continuous, column + s, end - s);
-          s = end;
+          mapValues(*continuous, column + s, length);
+          s += length;
         }
       }
     } else if (relation) {

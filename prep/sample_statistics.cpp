@@ -1,8 +1,12 @@
 #include "prep/sample_statistics.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <thread>
 
 #include "prep/sample_values.h"
 
@@ -12,40 +16,116 @@ namespace {
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// Runs task(0 .. count - 1) on up to `threads` threads.
+template <typename Task>
+void runTasks(int count, int threads, const Task& task) {
+  std::atomic<int> next{0};
+  const auto work = [&] {
+    for (int i = next++; i < count; i = next++) task(i);
+  };
+  std::vector<std::thread> workers;
+  for (int t = 1; t < std::min(threads, count); ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
+
+// The sums of compute from the columns themselves, column by column on several threads: every
+// sum takes its terms in line order, as the line by line loop does, so the results are the same.
+void columnSums(const std::vector<const double*>& columns, int lines, std::vector<double>& mean, std::vector<double>& m2,
+                std::vector<double>& m3, std::vector<double>& m4, std::vector<double>& cross) {
+  const int n = static_cast<int>(columns.size());
+  const int threads = std::min(SampleValues::workerThreads(), std::max(1, static_cast<int>(std::int64_t{lines} * n / 65536)));
+  runTasks(n, threads, [&](int c) {
+    const double* x = columns[static_cast<size_t>(c)];
+    double sum = 0.0;
+    for (int l = 0; l < lines; ++l) sum += x[l];
+    mean[static_cast<size_t>(c)] = sum / lines;
+  });
+  // Column c owns its moments and the products with the columns after it; c and n - 1 - c go
+  // together so that the tasks are of about the same size.
+  runTasks((n + 1) / 2, threads, [&](int task) {
+    const int owned[2] = {task, n - 1 - task};
+    for (int i = 0; i < (owned[1] == task ? 1 : 2); ++i) {
+      const int c = owned[i];
+      const double* x = columns[static_cast<size_t>(c)];
+      const double mc = mean[static_cast<size_t>(c)];
+      double s2 = 0.0, s3 = 0.0, s4 = 0.0;
+      // Summed apart from the other tasks' rows (no cache line shared while summing).
+      std::vector<double> row(static_cast<size_t>(n), 0.0);
+      for (int l = 0; l < lines; ++l) {
+        const double d = x[l] - mc;
+        const double d2 = d * d;
+        s2 += d2;
+        s3 += d2 * d;
+        s4 += d2 * d2;
+        for (int k = c + 1; k < n; ++k) {
+          row[k] += d * (columns[static_cast<size_t>(k)][l] - mean[static_cast<size_t>(k)]);
+        }
+      }
+      std::copy(row.begin() + c + 1, row.end(), cross.begin() + static_cast<std::ptrdiff_t>(c) * n + c + 1);
+      m2[static_cast<size_t>(c)] = s2;
+      m3[static_cast<size_t>(c)] = s3;
+      m4[static_cast<size_t>(c)] = s4;
+    }
+  });
+}
+
 }  // namespace
 
 SampleStatistics::SampleStatistics(const SampleValues& samples) { recompute(samples); }
 
 SampleStatistics::SampleStatistics(const double* values, int lines, int columns) {
-  compute(lines, columns, [&](int l, double* out) {
-    for (int c = 0; c < columns; ++c) out[c] = values[static_cast<size_t>(l) * columns + c];
+  compute(lines, columns, lines, [&](int first, int, std::vector<double>&) {
+    return values + static_cast<size_t>(first) * static_cast<size_t>(columns);
   });
 }
 
 void SampleStatistics::recompute(const SampleValues& samples) {
-  compute(samples.getLineCount(), samples.getColumnCount(),
-          [&](int l, double* out) { samples.getLine(l, out); });
+  const int columns = samples.getColumnCount();
+  std::vector<const double*> inMemory;
+  for (int c = 0; c < columns && samples.isInMemory() && samples.getLineCount() > 0; ++c) {
+    inMemory.push_back(samples.memoryColumn(c));
+  }
+  compute(samples.getLineCount(), columns, columns > 0 ? std::max(1, 8192 / columns) : 1,
+          [&](int first, int count, std::vector<double>& block) {
+            block.resize(static_cast<size_t>(count) * static_cast<size_t>(columns));
+            samples.getLines(first, count, block.data());
+            return static_cast<const double*>(block.data());
+          },
+          static_cast<int>(inMemory.size()) == columns ? &inMemory : nullptr);
 }
 
-template <typename LineReader>
-void SampleStatistics::compute(int lines, int columns, LineReader readLine) {
+// The lines come `blockLines` at a time: readBlock(first, count, scratch) gives lines first ..
+// first + count - 1, one after the other.
+template <typename BlockReader>
+void SampleStatistics::compute(int lines, int columns, int blockLines, BlockReader readBlock,
+                               const std::vector<const double*>* columnData) {
   columnCount_ = columns > 0 ? columns : 0;
   const int n = columnCount_;
   correlations_.assign(static_cast<size_t>(n) * n, 0.0);
   moments_.assign(static_cast<size_t>(n) * 4, 0.0);
   for (int c = 0; c < n; ++c) correlations_[static_cast<size_t>(c) * n + c] = 1.0;
   if (n == 0 || lines <= 0) return;
-  std::vector<double> line(static_cast<size_t>(n));
+  std::vector<double> scratch;
+  // Each line of the matrix in order, as f(line values).
+  const auto forEachLine = [&](auto f) {
+    for (int first = 0; first < lines; first += blockLines) {
+      const int count = std::min(blockLines, lines - first);
+      const double* block = readBlock(first, count, scratch);
+      for (int l = 0; l < count; ++l) f(block + static_cast<size_t>(l) * static_cast<size_t>(n));
+    }
+  };
   std::vector<double> mean(static_cast<size_t>(n), 0.0);
-  for (int l = 0; l < lines; ++l) {
-    readLine(l, line.data());
-    for (int c = 0; c < n; ++c) mean[c] += line[c];
-  }
-  for (int c = 0; c < n; ++c) mean[c] /= lines;
   std::vector<double> m2(n, 0.0), m3(n, 0.0), m4(n, 0.0), d(n);
   std::vector<double> cross(static_cast<size_t>(n) * n, 0.0);
-  for (int l = 0; l < lines; ++l) {
-    readLine(l, line.data());
+  if (columnData) {
+    columnSums(*columnData, lines, mean, m2, m3, m4, cross);
+  } else {
+  forEachLine([&](const double* line) {
+    for (int c = 0; c < n; ++c) mean[c] += line[c];
+  });
+  for (int c = 0; c < n; ++c) mean[c] /= lines;
+  forEachLine([&](const double* line) {
     for (int c = 0; c < n; ++c) {
       d[c] = line[c] - mean[c];
       const double d2 = d[c] * d[c];
@@ -57,6 +137,7 @@ void SampleStatistics::compute(int lines, int columns, LineReader readLine) {
       double* row = cross.data() + static_cast<size_t>(c) * n;
       for (int k = c + 1; k < n; ++k) row[k] += d[c] * d[k];
     }
+  });
   }
   const double dof = static_cast<double>(lines) - 1.0;
   std::vector<double> sd(n);

@@ -38,8 +38,9 @@ class SampleStatistics {
   int read(std::istream& in);
 
  private:
-  template <typename LineReader>
-  void compute(int lines, int columns, LineReader readLine);
+  template <typename BlockReader>
+  void compute(int lines, int columns, int blockLines, BlockReader readBlock,
+               const std::vector<const double*>* columnData = nullptr);
   double moment(int i, int k) const;
 
   int columnCount_ = 0;

@@ -1,10 +1,12 @@
 #include "prep/sample_values.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <istream>
 #include <ostream>
+#include <thread>
 
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
@@ -13,16 +15,36 @@ namespace pyxtar {
 
 namespace {
 constexpr std::int64_t kDouble = sizeof(double);
+
+std::atomic<std::int64_t> gMemoryBudget{SampleValues::kDefaultMemoryBudget};
+std::atomic<int> gTextThreads{0};  // 0: the default
 }  // namespace
 
-SampleValues::SampleValues() { openFiles(); }
-
-SampleValues::SampleValues(int columns) {
-  if (openFiles() && columns >= 1) allocate(columns);
+void SampleValues::setMemoryBudget(std::int64_t values) {
+  gMemoryBudget.store(values < 0 ? kDefaultMemoryBudget : values);
 }
 
-SampleValues::SampleValues(const SampleValues& other) : ordering_(other.ordering_) {
-  if (!openFiles()) return;
+std::int64_t SampleValues::memoryBudget() { return gMemoryBudget.load(); }
+
+void SampleValues::setWorkerThreads(int count) { gTextThreads.store(count > 0 ? count : 0); }
+
+int SampleValues::workerThreads() {
+  const int count = gTextThreads.load();
+  if (count > 0) return count;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 8U));
+}
+
+SampleValues::SampleValues() : inMemory_(memoryBudget() > 0) {
+  if (!inMemory_) openFiles();
+}
+
+SampleValues::SampleValues(int columns) : inMemory_(memoryBudget() > 0) {
+  if ((inMemory_ || openFiles()) && columns >= 1) allocate(columns);
+}
+
+SampleValues::SampleValues(const SampleValues& other) : inMemory_(memoryBudget() > 0), ordering_(other.ordering_) {
+  if (!inMemory_ && !openFiles()) return;
   if (other.columnCount_ >= 1 && allocate(other.columnCount_)) copyLinesFrom(other);
 }
 
@@ -52,6 +74,13 @@ int SampleValues::fileError(const TempFile& file) const {
 }
 
 int SampleValues::copyLinesFrom(const SampleValues& other) {
+  if (inMemory_ && other.inMemory_ &&
+      std::int64_t{other.lineCount_} * other.columnCount_ <= memoryBudget()) {
+    other.settleLine();
+    columns_ = other.columns_;
+    lineCount_ = other.lineCount_;
+    return 1;
+  }
   std::vector<double> line(static_cast<std::size_t>(columnCount_));
   for (int i = 0; i < other.lineCount_; ++i) {
     if (!other.getLine(i, line.data())) {
@@ -64,6 +93,9 @@ int SampleValues::copyLinesFrom(const SampleValues& other) {
 }
 
 int SampleValues::clear() {
+  std::vector<std::vector<double>>().swap(columns_);
+  std::vector<double>().swap(lineBuffer_);
+  bufferedLine_ = -1;
   std::vector<double>().swap(cache_);
   lineCount_ = 0;
   columnCount_ = 0;
@@ -79,9 +111,10 @@ int SampleValues::clear() {
   storageFailed_ = false;
   storageError_.clear();
   for (TempFile* file : {&lineFile_, &columnFile_}) {
-    if (file->isOpen() && !file->truncate()) file->remove();  // made again below
+    if (file->isOpen() && !file->truncate()) file->remove();  // made again when needed
   }
-  return openFiles();
+  inMemory_ = memoryBudget() > 0;
+  return inMemory_ ? 1 : openFiles();
 }
 
 int SampleValues::allocate(int columns) {
@@ -96,6 +129,10 @@ int SampleValues::allocate(int columns) {
   if (!clear()) return 0;
   columnCount_ = columns;
   linesPerBlock_ = kCacheCapacity / columns + 1;
+  if (inMemory_) {
+    columns_.assign(static_cast<std::size_t>(columns), std::vector<double>());
+    return 1;
+  }
   cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columns, 0.0);
   staleInLineFile_.assign(static_cast<std::size_t>(columns), 0);
   firstCachedLine_ = 0;
@@ -240,6 +277,11 @@ int SampleValues::refreshLineFile() const {
 
 int SampleValues::switchTo(int representation) const {
   if (storageFailed_) return 0;
+  if (inMemory_) {
+    settleLine();
+    representation_ = representation;
+    return 1;
+  }
   if (representation == representation_) return 1;
   if (representation == 1) {
     if (modified_ && !flushWindow()) return 0;
@@ -265,6 +307,7 @@ int SampleValues::setRepresentation(int representation) const {
 
 int SampleValues::useLine(int line) const {
   if (!switchTo(0)) return 0;
+  if (inMemory_) return 1;
   if (firstCachedLine_ <= line && line <= lastCachedLine_) return 1;
   if (modified_ && !flushWindow()) return 0;
   return loadWindow(line);
@@ -272,6 +315,7 @@ int SampleValues::useLine(int line) const {
 
 int SampleValues::useColumn(int column) const {
   if (!switchTo(1)) return 0;
+  if (inMemory_) return 1;
   if (cachedColumn_ == column) return 1;
   if (modified_ && !flushColumn()) return 0;
   return loadColumn(column);
@@ -287,6 +331,18 @@ int SampleValues::appendLine(const double* values) {
     return 0;
   }
   if (!switchTo(0)) return 0;  // also after a storage failure
+  if (inMemory_) {
+    if ((std::int64_t{lineCount_} + 1) * columnCount_ <= memoryBudget()) {
+      for (int c = 0; c < columnCount_; ++c) columns_[static_cast<std::size_t>(c)].push_back(values[c]);
+      ++lineCount_;
+      return 1;
+    }
+    if (!moveToFiles()) return 0;
+  }
+  return appendToFiles(values);
+}
+
+int SampleValues::appendToFiles(const double* values) {
   const int n = lineCount_;
   if (n > lastCachedLine_ || n < firstCachedLine_) {
     if (modified_ && !flushWindow()) return 0;
@@ -298,6 +354,43 @@ int SampleValues::appendLine(const double* values) {
   modified_ = true;
   lineCount_ = n + 1;
   return 1;
+}
+
+// Moves the lines held in memory into the temporary files (the matrix stays there until it is
+// cleared). A failure is a storage failure: the matrix refuses every access until it is cleared.
+int SampleValues::moveToFiles() {
+  settleLine();
+  std::vector<std::vector<double>> columns;
+  columns.swap(columns_);
+  std::vector<double>().swap(lineBuffer_);
+  const int lines = lineCount_;
+  inMemory_ = false;
+  lineCount_ = 0;
+  representation_ = 0;
+  cachedColumn_ = -1;
+  modified_ = false;
+  if (!openFiles()) return 0;
+  cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columnCount_, 0.0);
+  staleInLineFile_.assign(static_cast<std::size_t>(columnCount_), 0);
+  lineFileStale_ = false;
+  firstCachedLine_ = 0;
+  lastCachedLine_ = linesPerBlock_ - 1;
+  std::vector<double> row(static_cast<std::size_t>(columnCount_));
+  for (int i = 0; i < lines; ++i) {
+    for (int c = 0; c < columnCount_; ++c) {
+      row[static_cast<std::size_t>(c)] = columns[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+    }
+    if (!appendToFiles(row.data())) return 0;
+  }
+  return 1;
+}
+
+// The line handed out by getLinePointer goes back into the columns.
+void SampleValues::settleLine() const {
+  if (bufferedLine_ < 0) return;
+  const auto i = static_cast<std::size_t>(bufferedLine_);
+  for (std::size_t c = 0; c < columns_.size(); ++c) columns_[c][i] = lineBuffer_[c];
+  bufferedLine_ = -1;
 }
 
 int SampleValues::appendLine(const std::vector<double>& values) {
@@ -314,6 +407,10 @@ int SampleValues::setElement(int line, int column, double value) {
     return 0;
   }
   if (!useLine(line)) return 0;
+  if (inMemory_) {
+    columns_[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)] = value;
+    return 1;
+  }
   cache_[static_cast<std::size_t>(line - firstCachedLine_) * columnCount_ + column] = value;
   modified_ = true;
   return 1;
@@ -325,6 +422,10 @@ int SampleValues::getElement(int line, int column, double& value) const {
     return 0;
   }
   if (!useLine(line)) return 0;
+  if (inMemory_) {
+    value = columns_[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)];
+    return 1;
+  }
   value = cache_[static_cast<std::size_t>(line - firstCachedLine_) * columnCount_ + column];
   return 1;
 }
@@ -335,6 +436,12 @@ int SampleValues::setLine(int line, const double* values) {
     return 0;
   }
   if (!useLine(line)) return 0;
+  if (inMemory_) {
+    for (int c = 0; c < columnCount_; ++c) {
+      columns_[static_cast<std::size_t>(c)][static_cast<std::size_t>(line)] = values[c];
+    }
+    return 1;
+  }
   std::copy(values, values + columnCount_,
             cache_.begin() + static_cast<std::ptrdiff_t>(line - firstCachedLine_) * columnCount_);
   modified_ = true;
@@ -347,9 +454,47 @@ int SampleValues::getLine(int line, double* values) const {
     return 0;
   }
   if (!useLine(line)) return 0;
+  if (inMemory_) {
+    for (int c = 0; c < columnCount_; ++c) {
+      values[c] = columns_[static_cast<std::size_t>(c)][static_cast<std::size_t>(line)];
+    }
+    return 1;
+  }
   const auto begin = cache_.begin() + static_cast<std::ptrdiff_t>(line - firstCachedLine_) * columnCount_;
   std::copy(begin, begin + columnCount_, values);
   return 1;
+}
+
+int SampleValues::getLines(int first, int count, double* values) const {
+  if (count <= 0) return 1;
+  if (first < 0 || first > lineCount_ - count) {
+    errorText_ = "Wrong line position.";
+    return 0;
+  }
+  if (!inMemory_) {
+    for (int i = 0; i < count; ++i) {
+      if (!getLine(first + i, values + static_cast<std::size_t>(i) * columnCount_)) return 0;
+    }
+    return 1;
+  }
+  if (!useLine(first)) return 0;
+  const auto columns = static_cast<std::size_t>(columnCount_);
+  for (std::size_t c = 0; c < columns; ++c) {
+    const double* column = columns_[c].data() + first;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) values[i * columns + c] = column[i];
+  }
+  return 1;
+}
+
+const double* SampleValues::memoryColumn(int column) const {
+  if (!inMemory_ || column < 0 || column >= columnCount_) return nullptr;
+  settleLine();
+  return columns_[static_cast<std::size_t>(column)].data();
+}
+
+void SampleValues::reserveLines(int lines) {
+  if (!inMemory_ || lines <= lineCount_ || std::int64_t{lines} * columnCount_ > memoryBudget()) return;
+  for (std::vector<double>& column : columns_) column.reserve(static_cast<std::size_t>(lines));
 }
 
 double* SampleValues::getLinePointer(int line) {
@@ -358,6 +503,12 @@ double* SampleValues::getLinePointer(int line) {
     return nullptr;
   }
   if (!useLine(line)) return nullptr;
+  if (inMemory_) {
+    lineBuffer_.resize(static_cast<std::size_t>(columnCount_));
+    getLine(line, lineBuffer_.data());
+    bufferedLine_ = line;  // goes back into the columns at the next operation
+    return lineBuffer_.data();
+  }
   modified_ = true;  // the caller may write through the pointer
   return cache_.data() + static_cast<std::size_t>(line - firstCachedLine_) * columnCount_;
 }
@@ -368,6 +519,10 @@ int SampleValues::setColumnElement(int line, int column, double value) {
     return 0;
   }
   if (!useColumn(column)) return 0;
+  if (inMemory_) {
+    columns_[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)] = value;
+    return 1;
+  }
   cache_[static_cast<std::size_t>(line)] = value;
   modified_ = true;
   return 1;
@@ -379,13 +534,15 @@ int SampleValues::getColumnElement(int line, int column, double& value) const {
     return 0;
   }
   if (!useColumn(column)) return 0;
-  value = cache_[static_cast<std::size_t>(line)];
+  value = inMemory_ ? columns_[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)]
+                    : cache_[static_cast<std::size_t>(line)];
   return 1;
 }
 
 double* SampleValues::getColumnPointer(int column) {
   const double* values = getColumnValues(column);
   if (!values) return nullptr;
+  if (inMemory_) return columns_[static_cast<std::size_t>(column)].data();
   modified_ = true;  // the caller may write through the pointer
   return cache_.data();
 }
@@ -396,7 +553,7 @@ const double* SampleValues::getColumnValues(int column) const {
     return nullptr;
   }
   if (!useColumn(column)) return nullptr;
-  return cache_.data();
+  return inMemory_ ? columns_[static_cast<std::size_t>(column)].data() : cache_.data();
 }
 
 namespace {
@@ -410,7 +567,54 @@ void appendValue(std::string& text, double value) {
   text += '\t';
 }
 
-constexpr std::size_t kWriteChunk = 1 << 20;  // bytes collected before they go to the stream
+// Values formatted per piece of text (a piece is formatted by one thread).
+constexpr std::int64_t kValuesPerPiece = 1 << 16;
+
+// Formats items [0, count) in pieces of `piece` items, `threads` pieces a round, each piece on a
+// thread of its own, and writes the text in order: the text of a round is written while the next
+// round is formatted. `prepare(begin, end)`, called on the calling thread before a round, makes
+// items [begin, end) readable (0 stops the writing); `format(begin, end, text)` appends their text
+// and may run on any thread.
+template <typename Prepare, typename Format>
+int writeInPieces(std::ostream& out, std::int64_t count, std::int64_t piece, int threads, Prepare prepare,
+                  Format format) {
+  piece = std::max<std::int64_t>(piece, 1);
+  threads = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, (count + piece - 1) / piece)));
+  const std::int64_t round = piece * threads;
+  std::vector<std::string> texts[2] = {std::vector<std::string>(static_cast<std::size_t>(threads)),
+                                       std::vector<std::string>(static_cast<std::size_t>(threads))};
+  const auto writeRound = [&out](std::vector<std::string>& round) {
+    for (std::string& text : round) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  };
+  std::vector<std::thread> workers;
+  int index = 0;
+  for (std::int64_t first = 0; first < count; first += round, index ^= 1) {
+    const std::int64_t last = std::min(count, first + round);
+    if (!prepare(first, last)) {
+      writeRound(texts[index ^ 1]);
+      return 0;
+    }
+    std::vector<std::string>& current = texts[index];
+    const auto run = [&current, &format, first, last, piece](int t) {
+      const std::int64_t begin = first + t * piece;
+      format(begin, std::min(last, begin + piece), current[static_cast<std::size_t>(t)]);
+    };
+    const int pieces = static_cast<int>((last - first + piece - 1) / piece);
+    if (threads == 1) {
+      run(0);
+    } else {
+      for (int t = 0; t < pieces; ++t) workers.emplace_back(run, t);
+    }
+    writeRound(texts[index ^ 1]);  // the round before, meanwhile
+    for (std::thread& worker : workers) worker.join();
+    workers.clear();
+  }
+  writeRound(texts[index ^ 1]);
+  return 1;
+}
 
 }  // namespace
 
@@ -420,42 +624,68 @@ int SampleValues::write(std::ostream& out) const {
   out.precision(10);
   out.unsetf(std::ios_base::floatfield);
   out << lineCount_ << '\n' << columnCount_ << '\n' << ordering_ << '\n';
-  std::string text;
-  text.reserve(kWriteChunk + 64);
-  const auto flush = [&out, &text](bool always) {
-    if (always || text.size() >= kWriteChunk) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      text.clear();
+  const int ok = ordering_ == kOrderingByFactor ? writeByFactor(out) : writeByRun(out);
+  if (!ok) {
+    out.setstate(std::ios_base::failbit);
+    return 0;
+  }
+  return out ? 1 : 0;
+}
+
+int SampleValues::writeByFactor(std::ostream& out) const {
+  for (int c = 0; c < columnCount_; ++c) {
+    const double* values = lineCount_ > 0 ? getColumnValues(c) : nullptr;
+    if (lineCount_ > 0 && !values) return 0;
+    const auto none = [](std::int64_t, std::int64_t) { return 1; };
+    const auto format = [values](std::int64_t begin, std::int64_t end, std::string& text) {
+      text.reserve(static_cast<std::size_t>(end - begin) * 24);
+      for (std::int64_t i = begin; i < end; ++i) appendValue(text, values[i]);
+    };
+    writeInPieces(out, lineCount_, kValuesPerPiece, workerThreads(), none, format);
+    out.put('\n');
+  }
+  return 1;
+}
+
+int SampleValues::writeByRun(std::ostream& out) const {
+  if (columnCount_ < 1) {
+    for (int i = 0; i < lineCount_; ++i) out.put('\n');
+    return 1;
+  }
+  const std::int64_t piece = std::max<std::int64_t>(1, kValuesPerPiece / columnCount_);
+  const auto columns = static_cast<std::size_t>(columnCount_);
+  if (inMemory_) {
+    settleLine();
+    const auto none = [](std::int64_t, std::int64_t) { return 1; };
+    const auto format = [this, columns](std::int64_t begin, std::int64_t end, std::string& text) {
+      text.reserve(static_cast<std::size_t>(end - begin) * (columns * 24 + 1));
+      for (std::int64_t i = begin; i < end; ++i) {
+        for (std::size_t c = 0; c < columns; ++c) appendValue(text, columns_[c][static_cast<std::size_t>(i)]);
+        text += '\n';
+      }
+    };
+    return writeInPieces(out, lineCount_, piece, workerThreads(), none, format);
+  }
+  // From the files: the lines of a round are read into memory on this thread first.
+  std::vector<double> lines;
+  std::int64_t firstLine = 0;
+  const auto read = [&](std::int64_t begin, std::int64_t end) {
+    lines.resize(static_cast<std::size_t>(end - begin) * columns);
+    firstLine = begin;
+    for (std::int64_t i = begin; i < end; ++i) {
+      if (!getLine(static_cast<int>(i), lines.data() + static_cast<std::size_t>(i - begin) * columns)) return 0;
+    }
+    return 1;
+  };
+  const auto format = [&lines, &firstLine, columns](std::int64_t begin, std::int64_t end, std::string& text) {
+    text.reserve(static_cast<std::size_t>(end - begin) * (columns * 24 + 1));
+    for (std::int64_t i = begin; i < end; ++i) {
+      const double* line = lines.data() + static_cast<std::size_t>(i - firstLine) * columns;
+      for (std::size_t c = 0; c < columns; ++c) appendValue(text, line[c]);
+      text += '\n';
     }
   };
-  if (ordering_ == kOrderingByFactor) {
-    for (int c = 0; c < columnCount_; ++c) {
-      if (lineCount_ > 0 && !useColumn(c)) {
-        flush(true);
-        out.setstate(std::ios_base::failbit);
-        return 0;
-      }
-      for (int i = 0; i < lineCount_; ++i) {
-        appendValue(text, cache_[static_cast<std::size_t>(i)]);
-        flush(false);
-      }
-      text += '\n';
-    }
-  } else {
-    std::vector<double> line(static_cast<std::size_t>(columnCount_));
-    for (int i = 0; i < lineCount_; ++i) {
-      if (!getLine(i, line.data())) {
-        flush(true);
-        out.setstate(std::ios_base::failbit);
-        return 0;
-      }
-      for (double v : line) appendValue(text, v);
-      text += '\n';
-      flush(false);
-    }
-  }
-  flush(true);
-  return out ? 1 : 0;
+  return writeInPieces(out, lineCount_, piece, workerThreads(), read, format);
 }
 
 int SampleValues::read(std::istream& in) {
@@ -489,7 +719,14 @@ int SampleValues::read(std::istream& in) {
       double v = 0;
       while (byColumn.size() < total && in >> v) byColumn.push_back(v);
       if (byColumn.size() < total) in.setstate(std::ios_base::failbit);
-      for (long i = 0; i < lines && in; ++i) {
+      if (in && inMemory_ && static_cast<std::int64_t>(total) <= memoryBudget()) {
+        for (int c = 0; c < columns; ++c) {
+          const auto first = byColumn.begin() + static_cast<std::ptrdiff_t>(c) * lines;
+          columns_[static_cast<std::size_t>(c)].assign(first, first + lines);
+        }
+        lineCount_ = static_cast<int>(lines);
+      }
+      for (long i = lineCount_; i < lines && in; ++i) {
         for (int c = 0; c < columns; ++c) {
           row[static_cast<std::size_t>(c)] = byColumn[static_cast<std::size_t>(c) * lines + i];
         }

@@ -61,6 +61,17 @@ class SamplingMethod {
     (void)row;
     return -1;
   }
+  // The same for rows row .. row + length - 1 at once: the source of `row` is returned, and
+  // `length` (1 .. limit) counts the rows from `row` on that are all the design's own (-1), or
+  // whose sources follow each other (source, source + 1, ...).
+  virtual int copiedRun(int column, int row, int limit, int& length) {
+    const int source = copiedFrom(column, row);
+    length = 1;
+    if (source < 0) {
+      while (length < limit && copiedFrom(column, row + length) < 0) ++length;
+    }
+    return source;
+  }
 
   int setExecutions(int n);
   int setSeed(int seed);

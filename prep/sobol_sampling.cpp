@@ -278,6 +278,17 @@ int SobolSampling::copiedFrom(int column, int row) {
   return fromA_[static_cast<std::size_t>(s)] ? r : base + r;
 }
 
+int SobolSampling::copiedRun(int column, int row, int limit, int& length) {
+  // A row's source depends only on its block and column, and follows the row within the block.
+  const int source = copiedFrom(column, row);
+  const long long base = baseSize_;
+  long long end = static_cast<long long>(row) + 1;
+  if (base >= 1) end = row / base < 2 ? 2 * base : (row / base + 1) * base;
+  end = std::min(end, static_cast<long long>(row) + std::max(limit, 1));
+  length = static_cast<int>(std::max(1LL, end - row));
+  return source;
+}
+
 void SobolSampling::write(std::ostream& out) const {
   out << methodCode_ << '\n'
       << name_ << '\n'

@@ -74,6 +74,7 @@ class SobolSampling : public SamplingMethod {
 
   float generate(float target, SampleValues& samples, FactorList& factors) override;
   int copiedFrom(int column, int row) override;
+  int copiedRun(int column, int row, int limit, int& length) override;
   void resetGeneration() override;
   std::unique_ptr<SamplingMethod> clone() const override;
   void write(std::ostream& out) const override;

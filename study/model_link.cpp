@@ -5,7 +5,6 @@
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <set>
 
 #include "numerics/expression.h"
 #include "platform/number_format.h"
@@ -30,12 +29,63 @@ struct TimeReference {
   double time = 0.0;
 };
 
+// Whether derived outputs are compiled (see ModelLink::setCompiledOutputs).
+bool compiledOutputs = true;
+
 // A derived output ready for evaluation: the text handed to the language and the values it needs.
+// Every run hands the values in as assignments in front of the text ("name = value;", one per
+// name of `given`) and runs the whole program on an empty symbol table.
 struct DerivedOutput {
   std::string text;                    // with every time reference replaced by its alias
   std::vector<TimeReference> references;
   std::vector<int> variables;          // without time data: the variables the text uses
+  std::vector<std::string> given;      // the names assigned before the text, in order
+
+  // The text compiled once: `slots` holds the slot of every name of `given` (-1 when the text
+  // does not read it), `unknown` the name the run's check of the symbol table would refuse first
+  // (empty when there is none). Not usable: every run goes through the interpreter.
+  bool usable = false;
+  bool bareName = false;  // the text is only the name of a variable: the value is copied
+  CompiledProgram program;
+  int resultSlot = -1;
+  std::vector<int> slots;
+  std::string unknown;
 };
+
+// Compiles the output's text. The interpreter accepts the program of a run exactly when it
+// accepts the same program with every value 0: a value is only the number of an assignment (with
+// a minus sign in front when negative, far from the parser's nesting limit), and a division by
+// zero is left to the compiled run. Once that program is accepted, the text alone is too (its
+// table holds fewer names) and carries out the same operations on the given values.
+void compileOutput(DerivedOutput& out) {
+  out.usable = false;
+  std::string assignments;
+  for (const std::string& name : out.given) appendProgramAssignment(assignments, name, 0.0);
+  symbolTable().clear();
+  CompiledProgram whole;
+  const bool accepted = whole.compile(resultProgram(assignments, out.text)) != 0;
+  symbolTable().clear();
+  if (!accepted || !out.program.compile(resultProgram({}, out.text))) {
+    symbolTable().clear();
+    return;
+  }
+  symbolTable().clear();
+  out.resultSlot = out.program.slotOf(kResultName);
+  if (out.resultSlot < 0) return;
+  out.slots.clear();
+  for (const std::string& name : out.given) out.slots.push_back(out.program.slotOf(name));
+  // The symbol table lists its names in byte order.
+  out.unknown.clear();
+  for (int slot = 0; slot < out.program.slotCount(); ++slot) {
+    const std::string& name = out.program.slotName(slot);
+    if (name == kResultName ||
+        std::find(out.given.begin(), out.given.end(), name) != out.given.end()) {
+      continue;
+    }
+    if (out.unknown.empty() || name < out.unknown) out.unknown = name;
+  }
+  out.usable = true;
+}
 
 int findVariable(const std::vector<std::string>& names, std::string_view name) {
   for (std::size_t v = 0; v < names.size(); ++v) {
@@ -303,6 +353,8 @@ int ModelLink::readModelOutputFile(const ModelMessageFn& message, int expectedRu
   return 1;
 }
 
+void ModelLink::setCompiledOutputs(bool compiled) { compiledOutputs = compiled; }
+
 int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>& expressions,
                                       SampleValues& matrix) {
   matrix.clear();
@@ -324,6 +376,22 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
         if (textUsesName(out.text, names[v])) out.variables.push_back(static_cast<int>(v));
       }
     }
+    out.given.clear();
+    if (timeData) {
+      for (const TimeReference& ref : out.references) out.given.push_back(ref.alias);
+    } else {
+      for (int v : out.variables) out.given.push_back(names[static_cast<std::size_t>(v)]);
+    }
+  }
+  if (compiledOutputs) {
+    for (int k = 0; k < count; ++k) {
+      DerivedOutput& out = outputs[static_cast<std::size_t>(k)];
+      compileOutput(out);
+      // A bare variable name: the program only copies the value it was handed.
+      const std::string_view bare = trim(expressions[k]);
+      out.bareName = out.usable && !timeData && out.unknown.empty() && !out.variables.empty() &&
+                     isIdentifier(bare) && findVariable(names, bare) >= 0;
+    }
   }
 
   auto failed = [&](std::string message) {
@@ -335,6 +403,8 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
   const std::size_t width = names.size();
   std::vector<double> values;
   std::vector<double> line(static_cast<std::size_t>(count));
+  std::vector<double> given;
+  std::vector<double> slots, stack;
   std::string program;
   for (int r = 0; r < results_.runCount(); ++r) {
     if (!results_.readRun(r, values)) return failed(results_.errorText());
@@ -342,8 +412,9 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
     for (int k = 0; k < count; ++k) {
       const DerivedOutput& out = outputs[static_cast<std::size_t>(k)];
       const std::string& expression = expressions[k];
-      std::set<std::string> known;
-      program.clear();
+      // The values handed to the expression, in the order of its assignments; a value that
+      // cannot be written in a program text fails.
+      given.clear();
       if (timeData) {
         for (const TimeReference& ref : out.references) {
           double value = 0.0;
@@ -357,30 +428,58 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
                           " lies outside the times of run " + std::to_string(r + 1) +
                           " in the expression: " + expression);
           }
-          if (!appendProgramAssignment(program, ref.alias, value)) {
+          if (!isFiniteNumber(value)) {
             return failed("The value of " + names[ref.variable] + " in run " +
                           std::to_string(r + 1) + " is not a number: " + expression);
           }
-          known.insert(ref.alias);
+          given.push_back(value);
         }
       } else {
         for (int v : out.variables) {
-          if (!appendProgramAssignment(program, names[v], values[static_cast<std::size_t>(v)])) {
+          const double value = values[static_cast<std::size_t>(v)];
+          if (!isFiniteNumber(value)) {
             return failed("The value of " + names[v] + " in run " + std::to_string(r + 1) +
                           " is not a number: " + expression);
           }
-          known.insert(names[v]);
+          given.push_back(value);
         }
+      }
+
+      double result = 0.0;
+      if (out.bareName) {
+        // The last assignment of the name wins (a name may be there twice).
+        line[static_cast<std::size_t>(k)] = given.back();
+        continue;
+      }
+      if (out.usable) {
+        slots.assign(static_cast<std::size_t>(out.program.slotCount()), 0.0);
+        for (std::size_t i = 0; i < given.size(); ++i) {
+          if (out.slots[i] >= 0) slots[static_cast<std::size_t>(out.slots[i])] = given[i];
+        }
+        // A division by zero goes through the interpreter below, which says where it happened.
+        if (out.program.run(slots.data(), stack)) {
+          if (!out.unknown.empty()) {
+            return failed("Unknown model variable " + out.unknown +
+                          " in the expression: " + expression);
+          }
+          line[static_cast<std::size_t>(k)] = slots[static_cast<std::size_t>(out.resultSlot)];
+          continue;
+        }
+      }
+
+      program.clear();
+      for (std::size_t i = 0; i < given.size(); ++i) {
+        appendProgramAssignment(program, out.given[i], given[i]);
       }
       // Every value comes from this run only.
       symbolTable().clear();
-      double result = 0.0;
       if (!runProgramForResult(resultProgram(program, out.text), result)) {
         return failed("Error evaluating the expression: " + expression + "\n" +
                       expressionErrorText());
       }
       for (const std::string& symbol : programSymbolNames()) {
-        if (symbol != kResultName && known.count(symbol) == 0) {
+        if (symbol != kResultName &&
+            std::find(out.given.begin(), out.given.end(), symbol) == out.given.end()) {
           return failed("Unknown model variable " + symbol + " in the expression: " + expression);
         }
       }

@@ -122,6 +122,10 @@ class ModelLink {
   // value of the run). On failure `matrix` is left empty and the error text says why.
   int computeSelectedOutputs(int count, const std::vector<std::string>& expressions,
                              SampleValues& matrix);
+  // Each expression is compiled once per call and run on every run's values; with false every
+  // value is computed by running the expression's program text through the interpreter (the
+  // reference the compiled form is checked against). Process-wide; true at start-up.
+  static void setCompiledOutputs(bool compiled);
 
   // --- model section ---
   // Writes the section; the caller judges success by the stream. Values are written so that they

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <locale>
+#include <memory>
 #include <random>
 #include <cstdlib>
 #include <fstream>
@@ -19,10 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/temp_files.h"
+#include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
+#include "tests/support/memory_budget.h"
 
 namespace pyxtar {
 namespace {
+
+using testing::ScopedMemoryBudget;
 
 double valueAt(int line, int column) { return line * 16.0 + column + 0.25; }
 
@@ -42,7 +47,26 @@ double readDoubleAt(const std::string& path, std::int64_t offset) {
   return v;
 }
 
-TEST(SampleValues, LinesPastTheCacheWindowReadBackByLineAndColumn) {
+// Where a matrix keeps its values: in memory (the default budget), in the temporary files
+// (budget 0), or in memory until the lines pass a small budget and then in the files.
+struct Storage {
+  const char* name;
+  std::int64_t budget;
+};
+
+void PrintTo(const Storage& storage, std::ostream* out) { *out << storage.name; }
+
+class SampleValuesIn : public ::testing::TestWithParam<Storage> {
+ protected:
+  ScopedMemoryBudget budget_{GetParam().budget};
+};
+
+INSTANTIATE_TEST_SUITE_P(Storages, SampleValuesIn,
+                         ::testing::Values(Storage{"Memory", SampleValues::kDefaultMemoryBudget}, Storage{"Files", 0},
+                                           Storage{"MemoryThenFiles", 12}),
+                         [](const ::testing::TestParamInfo<Storage>& info) { return std::string(info.param.name); });
+
+TEST_P(SampleValuesIn, LinesPastTheCacheWindowReadBackByLineAndColumn) {
   SampleValues m(10);
   ASSERT_EQ(m.getLinesPerBlock(), 26215);
   appendLines(m, 26216);
@@ -59,18 +83,23 @@ TEST(SampleValues, LinesPastTheCacheWindowReadBackByLineAndColumn) {
 }
 
 TEST(SampleValues, BothFilesKeepTheirLayouts) {
+  // In the files from the start, and moved there from memory by the line past the budget.
+  for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{30000}}) {
+  ScopedMemoryBudget scoped(budget);
   SampleValues m(3);
   const int L = m.getLinesPerBlock();
   appendLines(m, L + 7);
+  ASSERT_FALSE(m.isInMemory());
   ASSERT_EQ(m.setRepresentation(1), 1);  // flushes the window
   ASSERT_EQ(m.setRepresentation(0), 1);
   const int i = L + 5, c = 2;
   EXPECT_EQ(readDoubleAt(m.getLineFileName(), (std::int64_t{i} * 3 + c) * 8), valueAt(i, c));
   // Block 1, position 5.
   EXPECT_EQ(readDoubleAt(m.getColumnFileName(), ((1 * 3 + c) * std::int64_t{L} + 5) * 8), valueAt(i, c));
+  }
 }
 
-TEST(SampleValues, MatrixLargerThanTheCacheWrittenByLineReadByColumnAndBack) {
+TEST_P(SampleValuesIn, MatrixLargerThanTheCacheWrittenByLineReadByColumnAndBack) {
   const int columns = 3;
   SampleValues m(columns);
   const int lines = 3 * m.getLinesPerBlock() + 11;  // several windows and a partial block
@@ -106,7 +135,7 @@ TEST(SampleValues, MatrixLargerThanTheCacheWrittenByLineReadByColumnAndBack) {
   EXPECT_EQ(v, -7.0);
 }
 
-TEST(SampleValues, ElementSetThroughColumnsShowsInTheLine) {
+TEST_P(SampleValuesIn, ElementSetThroughColumnsShowsInTheLine) {
   SampleValues m(3);
   appendLines(m, 10);
   ASSERT_EQ(m.setColumnElement(5, 2, 123.0), 1);
@@ -116,7 +145,7 @@ TEST(SampleValues, ElementSetThroughColumnsShowsInTheLine) {
   EXPECT_EQ(m.getRepresentation(), 0);
 }
 
-TEST(SampleValues, RefusedCallsAndTheirMessages) {
+TEST_P(SampleValuesIn, RefusedCallsAndTheirMessages) {
   SampleValues m;
   EXPECT_EQ(m.getErrorText(), "No errors");
   EXPECT_EQ(m.allocate(0), 0);
@@ -161,7 +190,7 @@ struct TextCase {
   const char* text;
 };
 
-TEST(SampleValues, TextFormInBothOrderings) {
+TEST_P(SampleValuesIn, TextFormInBothOrderings) {
   const TextCase cases[] = {
       {0, "2\n2\n0\n1\t2\t\n3\t4\t\n"},
       {1, "2\n2\n1\n1\t3\t\n2\t4\t\n"},
@@ -191,7 +220,7 @@ TEST(SampleValues, TextFormInBothOrderings) {
   }
 }
 
-TEST(SampleValues, TextUsesTenDigitsAndLeavesThemOnTheStream) {
+TEST_P(SampleValuesIn, TextUsesTenDigitsAndLeavesThemOnTheStream) {
   SampleValues m(1);
   const double x = 1.234567890123;
   m.appendLine(&x);
@@ -203,7 +232,7 @@ TEST(SampleValues, TextUsesTenDigitsAndLeavesThemOnTheStream) {
 // The text of every value is what the C-locale stream writes with ten significant digits, also
 // for the values where rounding, the exponent form and special values are at stake, in both
 // orderings and across the write buffer (more than a megabyte of text).
-TEST(SampleValues, TextIsTheStreamsTenDigitFormOfEveryValue) {
+TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 2.0 / 3.0, 1e-5, 1e-4, 9.9999999995e-5,
                                 0.00012345678905, 123456.78905, 1e9, 9999999999.0, 9999999999.5, 1e10, 1e15,
@@ -212,9 +241,12 @@ TEST(SampleValues, TextIsTheStreamsTenDigitFormOfEveryValue) {
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
-  while (values.size() < 90000) values.push_back(std::ldexp(uniform(random), exponent(random)));
+  while (values.size() < 240000) values.push_back(std::ldexp(uniform(random), exponent(random)));
   const int columns = 6;
+  // Several rounds of pieces on several threads, and one thread.
+  for (int threads : {1, 3, 8})
   for (int ordering : {0, 1}) {
+    SampleValues::setWorkerThreads(threads);
     SampleValues m(columns);
     ASSERT_EQ(m.setOrdering(ordering), 1);
     const int lines = static_cast<int>(values.size()) / columns;
@@ -232,12 +264,13 @@ TEST(SampleValues, TextIsTheStreamsTenDigitFormOfEveryValue) {
     }
     std::ostringstream out;
     out << m;
-    ASSERT_EQ(out.str().size(), expected.str().size()) << ordering;
-    EXPECT_TRUE(out.str() == expected.str()) << ordering;
+    SampleValues::setWorkerThreads(0);
+    ASSERT_EQ(out.str().size(), expected.str().size()) << ordering << " on " << threads;
+    EXPECT_TRUE(out.str() == expected.str()) << ordering << " on " << threads;
   }
 }
 
-TEST(SampleValues, ReadingBadTextsLeavesAnEmptyMatrixAndAFailedStream) {
+TEST_P(SampleValuesIn, ReadingBadTextsLeavesAnEmptyMatrixAndAFailedStream) {
   const char* bad[] = {
       "",                        // nothing at all
       "-1\n2\n0\n",              // negative line count
@@ -260,7 +293,7 @@ TEST(SampleValues, ReadingBadTextsLeavesAnEmptyMatrixAndAFailedStream) {
   }
 }
 
-TEST(SampleValues, ReadingGoodEdgeTexts) {
+TEST_P(SampleValuesIn, ReadingGoodEdgeTexts) {
   struct Case {
     const char* text;
     int lines, columns;
@@ -288,16 +321,30 @@ TEST(SampleValues, ReadingGoodEdgeTexts) {
   EXPECT_EQ(rest, "next");
 }
 
-TEST(SampleValues, TwoMatricesNeverShareAFileAndCopiesHaveTheirOwn) {
+TEST(SampleValues, TwoMatricesNeverShareAFile) {
+  ScopedMemoryBudget files(0);
   SampleValues a(2), b(2);
   const std::set<std::string> names{a.getLineFileName(), a.getColumnFileName(), b.getLineFileName(),
                                     b.getColumnFileName()};
   EXPECT_EQ(names.size(), 4u);
+  appendLines(a, 5);
+  SampleValues copy(a);
+  EXPECT_NE(copy.getLineFileName(), a.getLineFileName());
+}
 
+TEST(SampleValues, MatricesInMemoryMakeNoFile) {
+  SampleValues m(2);
+  appendLines(m, 5);
+  EXPECT_TRUE(m.isInMemory());
+  EXPECT_EQ(m.getLineFileName(), "");
+  EXPECT_EQ(m.getColumnFileName(), "");
+}
+
+TEST_P(SampleValuesIn, CopiesHaveTheirOwnValues) {
+  SampleValues a(2), b(2);
   appendLines(a, 5);
   a.setOrdering(1);
   SampleValues copy(a);
-  EXPECT_NE(copy.getLineFileName(), a.getLineFileName());
   EXPECT_EQ(copy.getOrdering(), 1);
   ASSERT_EQ(copy.getLineCount(), 5);
   b = a;
@@ -311,6 +358,9 @@ TEST(SampleValues, TwoMatricesNeverShareAFileAndCopiesHaveTheirOwn) {
 }
 
 TEST(SampleValues, FullDiskFailsTheOperationWithAMessage) {
+  // In the files from the start, and moved there from memory.
+  for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{100000}}) {
+  ScopedMemoryBudget scoped(budget);
   // A file size limit stands in for a full disk (in a child process, which reports by exit code).
   std::fflush(nullptr);
   const pid_t child = ::fork();
@@ -332,10 +382,12 @@ TEST(SampleValues, FullDiskFailsTheOperationWithAMessage) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "budget " << budget;
+  }
 }
 
 TEST(SampleValues, UnusableTemporaryDirectoryIsAnError) {
+  ScopedMemoryBudget budget(4);
   TempFile plain;
   ASSERT_EQ(plain.create(), 1);
   const char* old = std::getenv("TMPDIR");
@@ -343,6 +395,7 @@ TEST(SampleValues, UnusableTemporaryDirectoryIsAnError) {
   ::setenv("TMPDIR", (plain.path() + "/sub").c_str(), 1);
   resetTemporaryDirectory();
   {
+    SampleValues::setMemoryBudget(0);
     SampleValues m;
     EXPECT_NE(m.getErrorText().find("Cannot create the temporary directory"), std::string::npos)
         << m.getErrorText();
@@ -350,9 +403,175 @@ TEST(SampleValues, UnusableTemporaryDirectoryIsAnError) {
     EXPECT_NE(m.getErrorText().find("Cannot create the temporary directory"), std::string::npos);
     EXPECT_EQ(m.appendLine(std::vector<double>{1, 2}), 0);
   }
+  {
+    // In memory the matrix works until the line that would take it to the files.
+    SampleValues::setMemoryBudget(4);
+    SampleValues m(2);
+    EXPECT_EQ(m.appendLine(std::vector<double>{1, 2}), 1);
+    EXPECT_EQ(m.appendLine(std::vector<double>{3, 4}), 1);
+    EXPECT_EQ(m.appendLine(std::vector<double>{5, 6}), 0);
+    EXPECT_NE(m.getErrorText().find("Cannot create the temporary directory"), std::string::npos)
+        << m.getErrorText();
+    EXPECT_TRUE(m.hasStorageFailed());
+    double v = 0;
+    EXPECT_EQ(m.getElement(0, 0, v), 0);
+    EXPECT_EQ(m.clear(), 1);  // back in memory
+    EXPECT_TRUE(m.isInMemory());
+  }
   if (old) ::setenv("TMPDIR", saved.c_str(), 1);
   else ::unsetenv("TMPDIR");
   resetTemporaryDirectory();
+}
+
+// One script of operations through every access path, run in memory, in the files, and across the
+// budget (in memory, then moved to the files midway, or at the first line): every value read, every
+// answer and both text forms must be the same.
+std::string runScript() {
+  std::mt19937 random(11);
+  const int columns = 4;
+  SampleValues m(columns);
+  std::ostringstream trace;
+  trace.precision(17);
+  std::vector<double> row(columns);
+  auto draw = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int next = 0;  // the values written are distinct
+  auto fresh = [&next] { return ++next * 0.5; };
+  for (int i = 0; i < 70000; ++i) {
+    for (int c = 0; c < columns; ++c) row[c] = fresh();
+    if (!m.appendLine(row.data())) return "append failed: " + m.getErrorText();
+  }
+  for (int phase = 0; phase < 60; ++phase) {
+    const int lines = m.getLineCount();
+    const int base = draw(lines);
+    const bool byColumn = phase % 2 == 1;
+    const int column = draw(columns);
+    for (int op = 0; op < 12; ++op) {
+      const int line = std::min(lines - 1, base + draw(50));
+      double v = 0;
+      int r = 0;
+      switch (byColumn ? 6 + draw(5) : draw(6)) {
+        case 0: r = m.setElement(line, draw(columns), fresh()); break;
+        case 1: r = m.getElement(line, draw(columns), v); break;
+        case 2:
+          for (double& x : row) x = fresh();
+          r = m.setLine(line, row.data());
+          break;
+        case 3:
+          r = m.getLine(line, row.data());
+          for (double x : row) trace << x << ' ';
+          break;
+        case 4: {
+          double* p = m.getLinePointer(line);
+          r = p != nullptr;
+          if (p) p[draw(columns)] = fresh();
+          break;
+        }
+        case 5:
+          for (double& x : row) x = fresh();
+          r = m.appendLine(row.data());
+          break;
+        case 6: r = m.setColumnElement(line, column, fresh()); break;
+        case 7: r = m.getColumnElement(line, column, v); break;
+        case 8: {
+          double* p = m.getColumnPointer(column);
+          r = p != nullptr;
+          if (p) p[line] = fresh();
+          break;
+        }
+        case 9: {
+          const double* p = m.getColumnValues(column);
+          r = p != nullptr;
+          if (p) v = p[line] + p[0] + p[lines - 1];
+          break;
+        }
+        default: r = m.getColumnElement(lines + draw(3), column, v); break;  // refused
+      }
+      trace << r << ' ' << v << ' ' << m.getErrorText() << '\n';
+    }
+  }
+  for (int ordering : {0, 1}) {
+    m.setOrdering(ordering);
+    trace << m;
+  }
+  SampleValues copy(m);
+  trace << copy << m.getLineCount();
+  return trace.str();
+}
+
+TEST(SampleValues, EveryAccessPathGivesTheSameInMemoryAndInTheFiles) {
+  std::string inMemory;
+  {
+    ScopedMemoryBudget budget(SampleValues::kDefaultMemoryBudget);
+    inMemory = runScript();
+  }
+  ASSERT_GT(inMemory.size(), 1000000u);
+  for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{1}, std::int64_t{40000 * 4}, std::int64_t{70002 * 4}}) {
+    ScopedMemoryBudget scoped(budget);
+    const std::string other = runScript();
+    ASSERT_EQ(other.size(), inMemory.size()) << "budget " << budget;
+    EXPECT_TRUE(other == inMemory) << "budget " << budget;
+  }
+}
+
+TEST(SampleValues, TheBudgetIsTheLastLineKeptInMemory) {
+  ScopedMemoryBudget budget(6);
+  SampleValues m(3);
+  double* line = nullptr;
+  appendLines(m, 2);
+  EXPECT_TRUE(m.isInMemory());
+  // A line handed out before the move keeps what was written through it.
+  ASSERT_NE(line = m.getLinePointer(1), nullptr);
+  line[2] = -3.5;
+  appendLines(m, 1);  // the third line is past the budget
+  EXPECT_FALSE(m.isInMemory());
+  EXPECT_NE(m.getLineFileName(), "");
+  ASSERT_EQ(m.getLineCount(), 3);
+  double v = 0;
+  ASSERT_EQ(m.getElement(1, 2, v), 1);
+  EXPECT_EQ(v, -3.5);
+  ASSERT_EQ(m.getColumnElement(2, 1, v), 1);
+  EXPECT_EQ(v, valueAt(0, 1));  // appendLines starts again at line 0's values
+  // Cleared, the matrix holds memory again.
+  ASSERT_EQ(m.clear(), 1);
+  EXPECT_TRUE(m.isInMemory());
+}
+
+// The statistics of a matrix in memory are summed column by column on threads; they must equal,
+// bit for bit, the line by line sums over the same matrix in the files and over plain data.
+TEST(SampleValues, StatisticsAreTheSameInMemoryOnAnyThreadsAndInTheFiles) {
+  std::mt19937_64 random(5);
+  std::lognormal_distribution<double> skewed(0.0, 1.5);
+  for (const int columns : {1, 2, 7, 8}) {
+    const int lines = 30011;
+    std::vector<double> data(static_cast<std::size_t>(lines) * columns);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = skewed(random) * (i % 3 == 0 ? -1e3 : 1.0);
+    for (int l = 0; l < lines; ++l) data[static_cast<std::size_t>(l) * columns] = 0.25;  // a constant column
+    const SampleStatistics plain(data.data(), lines, columns);
+    auto matrix = [&](std::int64_t budget) {
+      ScopedMemoryBudget scoped(budget);
+      auto m = std::make_unique<SampleValues>(columns);
+      for (int l = 0; l < lines; ++l) m->appendLine(data.data() + static_cast<std::size_t>(l) * columns);
+      return m;
+    };
+    const auto inFiles = matrix(0);
+    const auto inMemory = matrix(SampleValues::kDefaultMemoryBudget);
+    ASSERT_FALSE(inFiles->isInMemory());
+    ASSERT_TRUE(inMemory->isInMemory());
+    for (int threads : {1, 3, 8}) {
+      SampleValues::setWorkerThreads(threads);
+      const SampleStatistics fromMemory(*inMemory), fromFiles(*inFiles);
+      SampleValues::setWorkerThreads(0);
+      std::ostringstream a, b, c;
+      a.precision(17);
+      b.precision(17);
+      c.precision(17);
+      a << plain;
+      b << fromMemory;
+      c << fromFiles;
+      EXPECT_EQ(b.str(), a.str()) << columns << " columns on " << threads << " threads";
+      EXPECT_EQ(c.str(), a.str()) << columns << " columns";
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "study/main_controller.h"
 #include "scripted_study_ui.h"
 #include "study_fixture.h"
+#include "tests/support/memory_budget.h"
 
 namespace pyxtar {
 namespace {
@@ -532,7 +533,10 @@ namespace {
 // A full temporary disk (here: a file-size limit on the process) keeps the messages' first lines
 // and names the system's reason on the next one.
 TEST_F(MainControllerTest, AFullTemporaryDiskIsNamedInTheMessages) {
-  constexpr int kRows = 400000;  // 6.4 MB of sample storage, far beyond the memory window
+  // 6.4 MB of sample storage, far beyond a memory budget of half a megabyte: the samples move to
+  // the temporary files.
+  constexpr int kRows = 400000;
+  testing::ScopedMemoryBudget budget(1 << 16);
   PrepConfiguration big = testing::makePrep(kRows, file("big.sam"));
   ASSERT_EQ(testing::generate(big), 1);
   ASSERT_EQ(big.saveSampleFile(file("big.sam")), 1);
