@@ -83,6 +83,22 @@ BENCHMARK(BM_LatinNormal)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A Latin hypercube of uniform factors generated and saved as a sample file, as one run.
+void BM_LatinUniformWithFile(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string path = (std::filesystem::temp_directory_path() / "pyxtar_bench_latin.sam").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    buildStudy(prep, rows, 10, "Uniform", false);
+    state.ResumeTiming();
+    if (!drive(prep) || !prep.saveSampleFile(path)) state.SkipWithError(prep.getErrorText().c_str());
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
+}
+BENCHMARK(BM_LatinUniformWithFile)->Arg(1000000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The normal mapping on 1, 3 and 8 threads (thread scaling; same values on each).
 void BM_LatinNormalThreads(benchmark::State& state) {
   setMappingThreads(static_cast<int>(state.range(3)));
