@@ -1,6 +1,6 @@
 // libs: pyxtar_prep
 // The structured designs: LP-tau points, and whole generations of the Sobol', FAST and Morris
-// designs into a sample matrix.
+// designs into a sample matrix; Morris also through the pre-processor section with the mapping.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "prep/fast_sampling.h"
 #include "prep/lptau.h"
 #include "prep/morris_sampling.h"
+#include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
 #include "prep/sobol_sampling.h"
 
@@ -110,6 +111,35 @@ void BM_Morris(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * design.getExecutions());
 }
 BENCHMARK(BM_Morris)->Unit(benchmark::kMillisecond);
+
+// A whole Morris generation through the pre-processor section (design, then the mapping of every
+// column through its inverse cumulative, statistics), 1000 trajectories of 20 Normal factors,
+// p levels; driven with targets 1, 2, ... 100 as the main controller drives it.
+void BM_MorrisNormal(benchmark::State& state) {
+  const int p = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    for (int i = 0; i < 20; ++i) {
+      std::unique_ptr<Factor> factor = createFactor("Normal");
+      factor->setName("x" + std::to_string(i));
+      prep.getFactors().addFactor(std::move(factor));
+    }
+    MorrisSampling design;
+    design.setLevels(p);
+    design.setTrajectories(1000);
+    design.setExecutions(1000 * 21);
+    prep.setSamplingMethod(&design);
+    state.ResumeTiming();
+    int reached = prep.prepareGeneration() ? 0 : -1;
+    for (int target = 1; target <= 100 && reached >= 0 && reached < 100; ++target)
+      reached = prep.generateStep(target);
+    if (reached != 100) state.SkipWithError(prep.getErrorText().c_str());
+    benchmark::DoNotOptimize(prep.getSamples().getLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000 * 21 * 20);
+}
+BENCHMARK(BM_MorrisNormal)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pyxtar

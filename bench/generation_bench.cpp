@@ -13,6 +13,7 @@
 #include "prep/factor_list.h"
 #include "prep/latin_sampling.h"
 #include "prep/prep_configuration.h"
+#include "prep/sample_values.h"
 #include "prep/sobol_sampling.h"
 
 namespace {
@@ -82,6 +83,22 @@ BENCHMARK(BM_LatinNormal)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A Latin hypercube of uniform factors generated and saved as a sample file, as one run.
+void BM_LatinUniformWithFile(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string path = (std::filesystem::temp_directory_path() / "pyxtar_bench_latin.sam").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    buildStudy(prep, rows, 10, "Uniform", false);
+    state.ResumeTiming();
+    if (!drive(prep) || !prep.saveSampleFile(path)) state.SkipWithError(prep.getErrorText().c_str());
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows) * 10);
+}
+BENCHMARK(BM_LatinUniformWithFile)->Arg(1000000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The normal mapping on 1, 3 and 8 threads (thread scaling; same values on each).
 void BM_LatinNormalThreads(benchmark::State& state) {
   setMappingThreads(static_cast<int>(state.range(3)));
@@ -144,5 +161,35 @@ BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->I
 // Writing the sample file alone: 1e6 x 10 uniform values.
 void BM_SampleFileWrite(benchmark::State& state) { sampleFile(state, "pyxtar_bench_write.sam", false); }
 BENCHMARK(BM_SampleFileWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same on 1 and 8 formatting threads (the same bytes on each), and into a string stream (no
+// file system).
+void BM_SampleFileWriteThreads(benchmark::State& state) {
+  SampleValues::setWorkerThreads(static_cast<int>(state.range(1)));
+  sampleFile(state, "pyxtar_bench_write.sam", false);
+  SampleValues::setWorkerThreads(0);
+}
+BENCHMARK(BM_SampleFileWriteThreads)
+    ->ArgsProduct({{1000000}, {1, 8}})
+    ->ArgNames({"N", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_SampleTextThreads(benchmark::State& state) {
+  PrepConfiguration prep;
+  buildStudy(prep, 1000000, 10, "Uniform", false);
+  if (!drive(prep)) {
+    state.SkipWithError("generation failed");
+    return;
+  }
+  SampleValues::setWorkerThreads(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::ostringstream out;
+    prep.getSamples().write(out);
+    benchmark::DoNotOptimize(out.str().size());
+  }
+  SampleValues::setWorkerThreads(0);
+}
+BENCHMARK(BM_SampleTextThreads)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

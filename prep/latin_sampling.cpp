@@ -318,26 +318,35 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       const int stop = advanceTo(
           rowCounter_, swaps, progress_, target,
           [&](int count) { return static_cast<float>((count + done) / scale * 20.0 + 25.0); }, reached);
-      // The transpositions in their order, a batch of pairs drawn ahead so that the memory of
-      // the entries can be fetched while the earlier ones are swapped.
-      constexpr int kBatch = 32;
-      int pairs[2 * kBatch];
+      // The transpositions in their order. The pairs are drawn a batch ahead: while a batch is
+      // swapped, the memory of the next one's entries is being fetched.
+      constexpr int kBatch = 64;
+      int pairs[2][2 * kBatch];
       double draws[2 * kBatch];
-      for (int i = rowCounter_; i < stop;) {
-        const int count = std::min(kBatch, stop - i);
+      const auto drawBatch = [&](int* batch, int count) {
         nextUniforms(draws, 2 * count);
         for (int k = 0; k < count; ++k) {
           int a = static_cast<int>(draws[2 * k] * rows);
           int b = static_cast<int>(draws[2 * k + 1] * rows);
           if (a >= rows) a = rows - 1;
           if (b >= rows) b = rows - 1;
-          pairs[2 * k] = a;
-          pairs[2 * k + 1] = b;
+          batch[2 * k] = a;
+          batch[2 * k + 1] = b;
           __builtin_prefetch(column + a, 1);
           __builtin_prefetch(column + b, 1);
         }
-        for (int k = 0; k < count; ++k) std::swap(column[pairs[2 * k]], column[pairs[2 * k + 1]]);
+      };
+      int current = 0;
+      int count = std::min(kBatch, stop - rowCounter_);
+      if (count > 0) drawBatch(pairs[current], count);
+      for (int i = rowCounter_; i < stop;) {
+        const int next = std::min(kBatch, stop - i - count);
+        if (next > 0) drawBatch(pairs[current ^ 1], next);
+        const int* batch = pairs[current];
+        for (int k = 0; k < count; ++k) std::swap(column[batch[2 * k]], column[batch[2 * k + 1]]);
         i += count;
+        count = next;
+        current ^= 1;
       }
       rowCounter_ = stop;
       progress_ = reached;

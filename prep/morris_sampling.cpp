@@ -51,6 +51,10 @@ int buildTrajectory(int p, int k, const std::function<double()>& uniform,
 // ---------------------------------------------------------------------------------------------
 // The design.
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -84,6 +88,7 @@ MorrisSampling& MorrisSampling::operator=(const MorrisSampling& other) {
   setSeed(other.seed_);
   elementaryEffects_ = other.elementaryEffects_;
   trajectory_.clear();
+  releaseCopies();
   rowCounter_ = factorCounter_ = 0;
   return *this;
 }
@@ -115,6 +120,95 @@ void MorrisSampling::resetGeneration() {
   trajectory_.clear();
   moved_.clear();
   elementaryEffects_.reset();
+  releaseCopies();
+}
+
+void MorrisSampling::releaseCopies() {
+  copies_ = copiesBroken_ = false;
+  std::vector<int>().swap(stochasticIndex_);
+  std::vector<int>().swap(sources_);
+  std::vector<FirstRows>().swap(firstRows_);
+  std::vector<char>().swap(movedYet_);
+  cachedColumn_ = cachedTrajectory_ = -1;
+}
+
+int MorrisSampling::FirstRows::find(std::uint64_t bits, int row) {
+  if (many.empty()) {
+    for (const auto& [seen, first] : few)
+      if (seen == bits) return first;
+    if (few.size() < kShortLevels) {
+      few.emplace_back(bits, row);
+      return row;
+    }
+    many.insert(few.begin(), few.end());
+    std::vector<std::pair<std::uint64_t, int>>().swap(few);
+  }
+  return many.try_emplace(bits, row).first->second;
+}
+
+// Run `run` of trajectory `trajectory` has just been appended from trajectory_. At the first run
+// every column's value is looked up; afterwards only the moved column's, once all the others are
+// checked to hold the previous run's value bit for bit (anything else gives up the copies).
+void MorrisSampling::recordCopies(int trajectory, int run) {
+  const int k = trajectoryFactors_;
+  if (copiesBroken_ || k < 1) return;
+  const int row = (k + 1) * trajectory + run;
+  const double* values = trajectory_.data() + static_cast<std::size_t>(run) * k;
+  int* entry = sources_.data() + 2 * static_cast<std::size_t>(trajectory) * k;
+  auto firstRow = [&](int t) {
+    const auto bits = std::bit_cast<std::uint64_t>(values[t]);
+    return firstRows_[static_cast<std::size_t>(t)].find(bits, row);
+  };
+  if (run == 0) {
+    for (int t = 0; t < k; ++t) entry[2 * t] = entry[2 * t + 1] = firstRow(t);
+    std::fill(movedYet_.begin(), movedYet_.end(), 0);
+    return;
+  }
+  const double* previous = values - k;
+  const int moved = moved_[static_cast<std::size_t>(run)];
+  // Every other column must repeat the previous run's bits.
+  const auto same = [&](int from, int to) {
+    return std::memcmp(values + from, previous + from, static_cast<std::size_t>(to - from) * sizeof(double)) == 0;
+  };
+  if (moved < 0 || moved >= k) {
+    if (!same(0, k)) copiesBroken_ = true;
+    return;
+  }
+  const auto head = static_cast<std::size_t>(moved);
+  if (!same(0, moved) || !same(moved + 1, k) || movedYet_[head]) {
+    copiesBroken_ = true;
+    return;
+  }
+  movedYet_[head] = 1;
+  entry[2 * moved + 1] = firstRow(moved);
+}
+
+int MorrisSampling::copiedFrom(int column, int row) {
+  const int k = trajectoryFactors_;
+  if (!copies_ || k < 1 || row < 0 || row >= executions_ || column < 0 ||
+      column >= static_cast<int>(stochasticIndex_.size()) || !elementaryEffects_ ||
+      static_cast<long long>(elementaryEffects_->size()) != executions_)
+    return -1;
+  const int t = stochasticIndex_[static_cast<std::size_t>(column)];
+  if (t < 0) return -1;
+  const int trajectory = row / (k + 1);
+  if (column != cachedColumn_ || trajectory != cachedTrajectory_) {
+    // The run at which the column moves in this trajectory (k + 1 when it does not move).
+    const int* runs = elementaryEffects_->data() + static_cast<std::size_t>(k + 1) * trajectory;
+    cachedMove_ = k + 1;
+    for (int run = 1; run <= k; ++run)
+      if (runs[run] == t) {
+        cachedMove_ = run;
+        break;
+      }
+    cachedColumn_ = column;
+    cachedTrajectory_ = trajectory;
+  }
+  const std::size_t at = 2 * (static_cast<std::size_t>(trajectory) * k + t) +
+                         (row % (k + 1) >= cachedMove_ ? 1 : 0);
+  if (at >= sources_.size()) return -1;
+  const int source = sources_[at];
+  return source < row ? source : -1;
 }
 
 float MorrisSampling::generate(float target, SampleValues& samples, FactorList& factors) {
@@ -142,6 +236,14 @@ float MorrisSampling::generate(float target, SampleValues& samples, FactorList& 
     stochasticColumns_.clear();
     for (int f = 0; f < n; ++f)
       if (factors.isStochastic(f) == 1) stochasticColumns_.push_back(f);
+    releaseCopies();
+    stochasticIndex_.assign(static_cast<std::size_t>(n), -1);
+    for (int t = 0; t < k; ++t) stochasticIndex_[static_cast<std::size_t>(stochasticColumns_[t])] = t;
+    sources_.assign(2 * static_cast<std::size_t>(trajectories_) * k, -1);
+    firstRows_.resize(static_cast<std::size_t>(k));
+    movedYet_.assign(static_cast<std::size_t>(k), 0);
+    // copiedFrom counts rows from the first one this design appends.
+    copiesBroken_ = samples.getLineCount() != 0;
   }
   const int rows = executions_;
   auto uniform = [this] { return nextUniform(); };
@@ -161,6 +263,7 @@ float MorrisSampling::generate(float target, SampleValues& samples, FactorList& 
       errorText_ = samples.getErrorText();
       return -1.0f;
     }
+    recordCopies(j, rowCounter_);
     if (++rowCounter_ > k) {
       rowCounter_ = 0;
       ++factorCounter_;
@@ -172,6 +275,10 @@ float MorrisSampling::generate(float target, SampleValues& samples, FactorList& 
     progress_ = 50.0f;
     trajectory_.clear();
     trajectory_.shrink_to_fit();
+    copies_ = !copiesBroken_;
+    if (!copies_) std::vector<int>().swap(sources_);
+    std::vector<FirstRows>().swap(firstRows_);
+    std::vector<char>().swap(movedYet_);
   }
   return progress_;
 }
@@ -196,6 +303,7 @@ int MorrisSampling::readRecord(std::istream& in) {
   methodCode_ = kMorrisSampling;
   trajectory_.clear();
   elementaryEffects_.reset();
+  releaseCopies();
   std::string line;
   readLineBounded(in, line, 99);
   if (!in.fail()) name_ = line;

@@ -4,9 +4,13 @@
 // trajectory differ in exactly one of the k stochastic factors, by floor(p / 2) levels up or down.
 // For every run the design keeps the stochastic index of the factor it moved (-1 at the first run
 // of a trajectory), from which the Morris result computes the elementary effects.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "prep/sampling_method.h"
@@ -40,6 +44,10 @@ class MorrisSampling : public SamplingMethod {
   MorrisSampling& operator=(const MorrisSampling& other);
 
   float generate(float target, SampleValues& samples, FactorList& factors) override;
+  // Within a trajectory a column keeps its value until the run that moves it, and the grid has
+  // few levels, so most values repeat: the first row of the design whose value in that column is
+  // the same double, or -1 for the first row that holds it. Decided on the stored values.
+  int copiedFrom(int column, int row) override;
   void resetGeneration() override;
   std::unique_ptr<SamplingMethod> clone() const override;
   void write(std::ostream& out) const override;
@@ -66,6 +74,29 @@ class MorrisSampling : public SamplingMethod {
   std::optional<std::vector<int>> elementaryEffects_;
   std::vector<int> stochasticColumns_;  // list index of each stochastic factor
   std::vector<double> row_;
+
+  // What copiedFrom answers from, recorded while the rows are written.
+  void releaseCopies();
+  void recordCopies(int trajectory, int run);
+  bool copies_ = false;                   // the record is complete and consistent
+  bool copiesBroken_ = false;             // a row broke the one-move-per-column pattern
+  std::vector<int> stochasticIndex_;      // per factor in the list: stochastic index or -1
+  // Per trajectory and stochastic column (trajectory * k + t), two entries: the first row of the
+  // design holding the column's value before the column moves, and after.
+  std::vector<int> sources_;
+  // Per stochastic column while generating: the bits of each value seen -> its first row. A
+  // column has few levels, searched in a short list; past kShortLevels of them, in a hash map.
+  struct FirstRows {
+    std::vector<std::pair<std::uint64_t, int>> few;
+    std::unordered_map<std::uint64_t, int> many;
+    int find(std::uint64_t bits, int row);  // the first row of `bits`, `row` when new
+  };
+  static constexpr std::size_t kShortLevels = 32;
+  std::vector<FirstRows> firstRows_;
+  std::vector<char> movedYet_;            // per column: moved in the current trajectory
+  int cachedColumn_ = -1;                 // copiedFrom's last column and trajectory, and the
+  int cachedTrajectory_ = -1;             // run at which that column moves in that trajectory
+  int cachedMove_ = 0;
 };
 
 }  // namespace pyxtar

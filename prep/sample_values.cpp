@@ -570,36 +570,49 @@ void appendValue(std::string& text, double value) {
 // Values formatted per piece of text (a piece is formatted by one thread).
 constexpr std::int64_t kValuesPerPiece = 1 << 16;
 
-// Formats items [0, count) in pieces of `piece` items, `threads` pieces at a time: the first piece
-// of a round on the calling thread, the others on their own threads; then writes the round's
-// text in order. `prepare(begin, end)`, called on the calling thread before a round, makes items
-// [begin, end) readable (0 stops the writing); `format(begin, end, text)` appends their text and
-// may run on any thread.
+// Formats items [0, count) in pieces of `piece` items, `threads` pieces a round, each piece on a
+// thread of its own, and writes the text in order: the text of a round is written while the next
+// round is formatted. `prepare(begin, end)`, called on the calling thread before a round, makes
+// items [begin, end) readable (0 stops the writing); `format(begin, end, text)` appends their text
+// and may run on any thread.
 template <typename Prepare, typename Format>
 int writeInPieces(std::ostream& out, std::int64_t count, std::int64_t piece, int threads, Prepare prepare,
                   Format format) {
   piece = std::max<std::int64_t>(piece, 1);
   threads = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, (count + piece - 1) / piece)));
-  std::vector<std::string> texts(static_cast<std::size_t>(threads));
-  std::vector<std::thread> workers;
-  for (std::int64_t first = 0; first < count; first += piece * threads) {
-    const std::int64_t last = std::min(count, first + piece * threads);
-    if (!prepare(first, last)) return 0;
-    const auto run = [&](int t) {
-      std::string& text = texts[static_cast<std::size_t>(t)];
+  const std::int64_t round = piece * threads;
+  std::vector<std::string> texts[2] = {std::vector<std::string>(static_cast<std::size_t>(threads)),
+                                       std::vector<std::string>(static_cast<std::size_t>(threads))};
+  const auto writeRound = [&out](std::vector<std::string>& round) {
+    for (std::string& text : round) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
       text.clear();
-      const std::int64_t begin = first + t * piece;
-      if (begin < last) format(begin, std::min(last, begin + piece), text);
-    };
-    workers.clear();
-    for (int t = 1; t < threads && first + t * piece < last; ++t) workers.emplace_back(run, t);
-    run(0);
-    for (std::thread& worker : workers) worker.join();
-    for (int t = 0; t < threads && first + t * piece < last; ++t) {
-      out.write(texts[static_cast<std::size_t>(t)].data(),
-                static_cast<std::streamsize>(texts[static_cast<std::size_t>(t)].size()));
     }
+  };
+  std::vector<std::thread> workers;
+  int index = 0;
+  for (std::int64_t first = 0; first < count; first += round, index ^= 1) {
+    const std::int64_t last = std::min(count, first + round);
+    if (!prepare(first, last)) {
+      writeRound(texts[index ^ 1]);
+      return 0;
+    }
+    std::vector<std::string>& current = texts[index];
+    const auto run = [&current, &format, first, last, piece](int t) {
+      const std::int64_t begin = first + t * piece;
+      format(begin, std::min(last, begin + piece), current[static_cast<std::size_t>(t)]);
+    };
+    const int pieces = static_cast<int>((last - first + piece - 1) / piece);
+    if (threads == 1) {
+      run(0);
+    } else {
+      for (int t = 0; t < pieces; ++t) workers.emplace_back(run, t);
+    }
+    writeRound(texts[index ^ 1]);  // the round before, meanwhile
+    for (std::thread& worker : workers) worker.join();
+    workers.clear();
   }
+  writeRound(texts[index ^ 1]);
   return 1;
 }
 

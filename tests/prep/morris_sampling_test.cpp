@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "numerics/random.h"
+#include "prep/factor_normal.h"
+#include "prep/prep_configuration.h"
+#include "prep/relation_factor.h"
 
 namespace pyxtar {
 namespace {
@@ -80,6 +88,7 @@ TEST(MorrisTrajectory, BaseValuesForFourLevels) {
 using design_test::addFactor;
 using design_test::addUniforms;
 using design_test::drive;
+using design_test::column;
 using design_test::line;
 
 TEST(MorrisSampling, SettersAndConstruction) {
@@ -214,6 +223,175 @@ TEST(MorrisSampling, RecordRoundTrip) {
   std::stringstream shortList("Morris\n4\n2\n8\n3\n1\nElementary effects\n-1\n0\n");
   EXPECT_EQ(read.readRecord(shortList), 0);
   EXPECT_EQ(read.getElementaryEffects(), nullptr);
+}
+
+// The same design that never reports a copy: a generation with it maps every value.
+class UncopiedMorris : public MorrisSampling {
+ public:
+  int copiedFrom(int, int) override { return -1; }
+  std::unique_ptr<SamplingMethod> clone() const override {
+    return std::make_unique<UncopiedMorris>(*this);
+  }
+};
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Every continuous family, truncated ones, a Constant, a Discrete and a Relation on the mapped
+// columns; the stochastic columns are 0, 1, 2, 3, 4, 5, 6, 7 and 9.
+void buildMixedStudy(FactorList& list) {
+  const char* types[] = {"Normal", "LogNormal", "Beta",        "Triangular", "Normal",
+                         "Weibull", "Uniform",  "Exponential", "Constant",   "Discrete",
+                         "Relation"};
+  for (int i = 0; i < 11; ++i) addFactor(list, types[i], "x" + std::to_string(i), 2.5);
+  auto* truncated = static_cast<NormalFactor*>(list.getFactor(4));
+  ASSERT_EQ(truncated->setLeftTruncation(0.05), 1);
+  ASSERT_EQ(truncated->setRightTruncation(0.8), 1);
+  ASSERT_EQ(static_cast<RelationFactor*>(list.getFactor(10))->setExpression("x0 + x8 * x2"), 1);
+}
+
+// copiedFrom, asked in row order for every column of a complete design, names exactly the first
+// earlier row holding the same double, and only in stochastic columns. Returns the rows per
+// column that are left to map.
+std::vector<int> checkSources(SamplingMethod& design, const std::vector<std::vector<double>>& values,
+                              const std::set<int>& stochastic) {
+  std::vector<int> mapped;
+  for (int c = 0; c < static_cast<int>(values.size()); ++c) {
+    const std::vector<double>& v = values[static_cast<std::size_t>(c)];
+    std::map<std::uint64_t, int> first;
+    int own = 0;
+    for (int r = 0; r < static_cast<int>(v.size()); ++r) {
+      const auto found = first.try_emplace(bits(v[static_cast<std::size_t>(r)]), r).first->second;
+      const int source = design.copiedFrom(c, r);
+      const int expected = stochastic.count(c) && found < r ? found : -1;
+      if (source != expected) {
+        ADD_FAILURE() << "column " << c << " row " << r << ": " << source << " instead of " << expected;
+        return mapped;
+      }
+      if (source < 0) ++own;
+    }
+    mapped.push_back(own);
+  }
+  return mapped;
+}
+
+// A Morris generation maps only the first row of each level of a column and copies the rest; the
+// sample equals bit for bit the one of a generation that maps every value, and the inverse
+// cumulatives of the design values.
+TEST(MorrisSampling, CopiedLevelsTakeTheMappedValuesOfTheirSources) {
+  const std::set<int> stochastic = {0, 1, 2, 3, 4, 5, 6, 7, 9};
+  struct Case {
+    int levels;
+    int seed;
+    bool smallSteps;  // map with targets 51, 52, ... so that copies and sources fall in other steps
+  };
+  for (const Case& test : {Case{2, 1, false}, Case{4, 1, true}, Case{4, 98765, false},
+                           Case{5, 4242, true}, Case{10, 7, false}, Case{60, 31, true}}) {
+    SCOPED_TRACE("p " + std::to_string(test.levels) + " seed " + std::to_string(test.seed));
+    std::vector<double> uncopied[11];
+    for (const bool copies : {false, true}) {
+      PrepConfiguration prep;
+      buildMixedStudy(prep.getFactors());
+      UncopiedMorris plain;
+      MorrisSampling morris;
+      MorrisSampling& design = copies ? morris : plain;
+      design.setLevels(test.levels);
+      design.setTrajectories(40);
+      design.setExecutions(40 * 10);
+      design.setSeed(test.seed);
+      prep.setSamplingMethod(&design);
+      ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+      ASSERT_EQ(prep.generateStep(50), 50) << prep.getErrorText();
+      std::vector<std::vector<double>> values;
+      for (int c = 0; c < 11; ++c) values.push_back(column(prep.getSamples(), c));
+      if (copies) {
+        const std::vector<int> mapped = checkSources(*prep.getMethod(), values, stochastic);
+        ASSERT_EQ(mapped.size(), 11u);
+        // Each stochastic column holds at most p levels (p = 60: at most 2 per trajectory).
+        for (int c : stochastic) EXPECT_LE(mapped[static_cast<std::size_t>(c)], std::min(test.levels, 80)) << c;
+      }
+      if (test.smallSteps) {
+        for (int target = 51; target <= 100; ++target) ASSERT_GE(prep.generateStep(target), target) << prep.getErrorText();
+      } else {
+        ASSERT_EQ(prep.generateStep(100), 100) << prep.getErrorText();
+      }
+      for (int c = 0; c < 11; ++c) {
+        const std::vector<double> mapped = column(prep.getSamples(), c);
+        if (!copies) {
+          uncopied[c] = mapped;
+          continue;
+        }
+        EXPECT_TRUE(mapped == uncopied[c]) << "column " << c;
+        if (c >= 8) continue;  // Constant, Discrete, Relation
+        auto* factor = dynamic_cast<ContinuousFactor*>(prep.getFactors().getFactor(c));
+        ASSERT_NE(factor, nullptr);
+        ASSERT_EQ(factor->buildCumulativeTable(), 1);
+        std::vector<double> expected = values[static_cast<std::size_t>(c)];
+        factor->inverseCumulatives(expected.data(), static_cast<int>(expected.size()));
+        factor->clearCumulativeTable();
+        for (std::size_t r = 0; r < expected.size(); ++r)
+          ASSERT_EQ(bits(mapped[r]), bits(expected[r])) << "column " << c << " row " << r;
+      }
+    }
+  }
+}
+
+// The copies describe the generation that recorded them: a reset, an assignment, a record read
+// and a copy answer -1 everywhere, and a new generation on the same object answers for its own
+// values.
+TEST(MorrisSampling, CopiesBelongToTheirGeneration) {
+  FactorList list;
+  addFactor(list, "Normal", "a");
+  addFactor(list, "Constant", "c", 3.0);
+  addFactor(list, "Beta", "b");
+  addFactor(list, "Uniform", "d");
+  const std::set<int> stochastic = {0, 2, 3};
+  auto allUncopied = [](SamplingMethod& design) {
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 60; ++r)
+        if (design.copiedFrom(c, r) != -1) return false;
+    return true;
+  };
+  MorrisSampling design;
+  design.setLevels(4);
+  design.setTrajectories(15);
+  design.setExecutions(60);
+  SampleValues samples;
+  EXPECT_TRUE(allUncopied(design));  // nothing generated yet
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  std::vector<std::vector<double>> values;
+  for (int c = 0; c < 4; ++c) values.push_back(column(samples, c));
+  EXPECT_EQ(checkSources(design, values, stochastic).size(), 4u);
+  EXPECT_FALSE(allUncopied(design));
+  EXPECT_TRUE(allUncopied(*design.clone()));
+
+  MorrisSampling other;
+  other.setLevels(6);
+  other.setTrajectories(15);
+  other.setExecutions(60);
+  other.setSeed(99);
+  MorrisSampling assigned = design;
+  ASSERT_EQ(drive(assigned, list, samples), 50.0f);
+  assigned = other;
+  EXPECT_TRUE(allUncopied(assigned));
+
+  std::stringstream record;
+  design.write(record);
+  std::string code;
+  std::getline(record, code);
+  MorrisSampling read = design;
+  ASSERT_EQ(drive(read, list, samples), 50.0f);
+  ASSERT_EQ(read.readRecord(record), 1);
+  EXPECT_TRUE(allUncopied(read));
+
+  // A second generation with other levels and seed on the first object.
+  design.setLevels(6);
+  design.setSeed(99);
+  ASSERT_EQ(drive(design, list, samples), 50.0f);
+  values.clear();
+  for (int c = 0; c < 4; ++c) values.push_back(column(samples, c));
+  EXPECT_EQ(checkSources(design, values, stochastic).size(), 4u);
+  design.resetGeneration();
+  EXPECT_TRUE(allUncopied(design));
 }
 
 }  // namespace
