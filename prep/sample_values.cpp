@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t kDouble = sizeof(double);
 
 std::atomic<std::int64_t> gMemoryBudget{SampleValues::kDefaultMemoryBudget};
-std::atomic<int> gTextThreads{0};  // 0: the default
+std::atomic<int> gWorkerThreads{0};  // 0: the default
 }  // namespace
 
 void SampleValues::setMemoryBudget(std::int64_t values) {
@@ -26,24 +26,24 @@ void SampleValues::setMemoryBudget(std::int64_t values) {
 
 std::int64_t SampleValues::memoryBudget() { return gMemoryBudget.load(); }
 
-void SampleValues::setWorkerThreads(int count) { gTextThreads.store(count > 0 ? count : 0); }
+void SampleValues::setWorkerThreads(int count) { gWorkerThreads.store(count > 0 ? count : 0); }
 
 int SampleValues::workerThreads() {
-  const int count = gTextThreads.load();
+  const int count = gWorkerThreads.load();
   if (count > 0) return count;
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 8U));
 }
 
-SampleValues::SampleValues() : inMemory_(memoryBudget() > 0) {
+SampleValues::SampleValues() {
   if (!inMemory_) openFiles();
 }
 
-SampleValues::SampleValues(int columns) : inMemory_(memoryBudget() > 0) {
+SampleValues::SampleValues(int columns) {
   if ((inMemory_ || openFiles()) && columns >= 1) allocate(columns);
 }
 
-SampleValues::SampleValues(const SampleValues& other) : inMemory_(memoryBudget() > 0), ordering_(other.ordering_) {
+SampleValues::SampleValues(const SampleValues& other) : ordering_(other.ordering_) {
   if (!inMemory_ && !openFiles()) return;
   if (other.columnCount_ >= 1 && allocate(other.columnCount_)) copyLinesFrom(other);
 }
@@ -131,14 +131,22 @@ int SampleValues::allocate(int columns) {
   linesPerBlock_ = kCacheCapacity / columns + 1;
   if (inMemory_) {
     columns_.assign(static_cast<std::size_t>(columns), std::vector<double>());
-    return 1;
+  } else {
+    startFileCache();
   }
-  cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columns, 0.0);
-  staleInLineFile_.assign(static_cast<std::size_t>(columns), 0);
+  return 1;
+}
+
+// The cache of a matrix in the files, empty, on the window of the first lines.
+void SampleValues::startFileCache() {
+  cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columnCount_, 0.0);
+  staleInLineFile_.assign(static_cast<std::size_t>(columnCount_), 0);
+  lineFileStale_ = false;
   firstCachedLine_ = 0;
   lastCachedLine_ = linesPerBlock_ - 1;
   representation_ = 0;
-  return 1;
+  cachedColumn_ = -1;
+  modified_ = false;
 }
 
 int SampleValues::setOrdering(int ordering) {
@@ -366,15 +374,8 @@ int SampleValues::moveToFiles() {
   const int lines = lineCount_;
   inMemory_ = false;
   lineCount_ = 0;
-  representation_ = 0;
-  cachedColumn_ = -1;
-  modified_ = false;
+  startFileCache();
   if (!openFiles()) return 0;
-  cache_.assign(static_cast<std::size_t>(linesPerBlock_) * columnCount_, 0.0);
-  staleInLineFile_.assign(static_cast<std::size_t>(columnCount_), 0);
-  lineFileStale_ = false;
-  firstCachedLine_ = 0;
-  lastCachedLine_ = linesPerBlock_ - 1;
   std::vector<double> row(static_cast<std::size_t>(columnCount_));
   for (int i = 0; i < lines; ++i) {
     for (int c = 0; c < columnCount_; ++c) {

@@ -127,6 +127,7 @@ class SampleValues {
   int copyLinesFrom(const SampleValues& other);
   int appendToFiles(const double* values);
   int moveToFiles();
+  void startFileCache();
   void settleLine() const;
   int writeByRun(std::ostream& out) const;
   int writeByFactor(std::ostream& out) const;
@@ -134,7 +135,7 @@ class SampleValues {
 
   // In memory: the values column by column, and the copy of the line handed out by
   // getLinePointer (bufferedLine_, -1 when none is out).
-  bool inMemory_ = false;
+  bool inMemory_ = memoryBudget() > 0;
   mutable std::vector<std::vector<double>> columns_;
   mutable std::vector<double> lineBuffer_;
   mutable int bufferedLine_ = -1;

@@ -177,7 +177,9 @@ TEST(HostileFiles, SettersRefuseWhatNoFileCouldReadBack) {
   }
   for (const Row& row : rows) {
     EXPECT_EQ(row.set(), 0) << row.what;
-    if (row.factor) EXPECT_EQ(row.factor->getErrorText(), row.message) << row.what;
+    if (row.factor) {
+      EXPECT_EQ(row.factor->getErrorText(), row.message) << row.what;
+    }
   }
   std::ostringstream after;
   for (const Factor* f : std::initializer_list<const Factor*>{&normal, &logNormal, &beta, &triangular,

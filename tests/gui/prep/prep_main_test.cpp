@@ -314,7 +314,9 @@ TEST_F(PrepMainTest, SpecifyInstallsTheDesignWithItsFactorCounts) {
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->getName(), name);
     EXPECT_EQ(method->getFactorCount(), 5);
-    if (auto* fast = dynamic_cast<const FastSampling*>(method)) EXPECT_EQ(fast->getStochasticCount(), 3);
+    if (auto* fast = dynamic_cast<const FastSampling*>(method)) {
+      EXPECT_EQ(fast->getStochasticCount(), 3);
+    }
     EXPECT_EQ(controller->panel().label("MlMethodInfo"), std::string("Currently selected: ") + name);
     EXPECT_TRUE(controller->panel().isSensitive("BOk"));
   }
@@ -334,8 +336,9 @@ TEST_F(PrepMainTest, QuickHelpBesideThePanelFollowsTheSelection) {
   EXPECT_EQ(help.windowTitle().toStdString(), "Quick Help");
   const QRect frame = panel.frameGeometry(), beside = help.frameGeometry();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  if (frame.left() - beside.width() >= screen.left())
+  if (frame.left() - beside.width() >= screen.left()) {
     EXPECT_EQ(beside.right() + 1, frame.left());
+  }
   EXPECT_NEAR(beside.center().y(), frame.center().y(), 2);
   const QPixmap morris = help.gadget<QLabel>("IcText")->pixmap();
   EXPECT_FALSE(morris.isNull());

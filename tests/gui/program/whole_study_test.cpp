@@ -196,7 +196,9 @@ class WholeStudyTest : public ProgramTest {
     press(*panel, "BGenerate");
     const int runs = configuration().getPrep().getSamples().getLineCount();
     ASSERT_GT(runs, 0);
-    if (&design == &latinDesign()) ASSERT_EQ(runs, 50);
+    if (&design == &latinDesign()) {
+      ASSERT_EQ(runs, 50);
+    }
     press(*panel, "BMonteCarlo");
     selectModel();
     start();

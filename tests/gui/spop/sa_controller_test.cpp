@@ -153,7 +153,9 @@ TEST_F(SaControllerTest, ComponentChoiceRebuildsTheListsInItsOrder) {
   ComponentChooser saved = componentChooser();
   int calls = 0;
   componentChooser() = [&](QWidget*, ComponentChoice& choice) {
-    if (++calls == 1) EXPECT_EQ(choice.outputs.selected.size(), 3u);
+    if (++calls == 1) {
+      EXPECT_EQ(choice.outputs.selected.size(), 3u);
+    }
     // outputs: y3 then y1; factors: x3 then x1
     choice.outputs.selected = {{"y3", 2}, {"y1", 0}};
     choice.outputs.available = {{"y2", 1}};

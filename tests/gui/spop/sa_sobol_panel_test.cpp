@@ -397,8 +397,9 @@ TEST_F(SaSobolPanelTest, LayoutAndPrintableCopyOfBothPages) {
       if (dynamic_cast<LineGraphic*>(copy.at(i))) ++lines;
       if (dynamic_cast<MarkerGraphic*>(copy.at(i))) ++legendMarkers;
       if (auto* text = dynamic_cast<TextGraphic*>(copy.at(i))) texts.push_back(text->text);
-      if (auto* chart = dynamic_cast<SeriesChart*>(copy.at(i)); chart && chart->kind == SeriesChart::Kind::Scatter)
+      if (auto* chart = dynamic_cast<SeriesChart*>(copy.at(i)); chart && chart->kind == SeriesChart::Kind::Scatter) {
         EXPECT_EQ(chart->markerSize, 4);
+      }
     }
     EXPECT_EQ(scales, 4) << page;
     // A zero line where 0 lies inside a range: both graphs here (values from 0 up, or below 0).
