@@ -300,16 +300,16 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
     abandonInternalRun();
     return -1;
   }
+  std::vector<double> row(static_cast<std::size_t>(samples.getColumnCount()));
   std::vector<double> inputs(static_cast<std::size_t>(factors));
   std::vector<double> outputs(static_cast<std::size_t>(pending_->variableCount()));
   while (runProgress_ < target && nextRow_ < pendingRunCount_) {
-    const double* row = samples.getLinePointer(nextRow_);
-    if (row == nullptr) {
+    if (!samples.getLine(nextRow_, row.data())) {
       fail("Error evaluating model: " + samples.getErrorText());
       abandonInternalRun();
       return -1;
     }
-    std::copy(row, row + factors, inputs.begin());
+    std::copy(row.begin(), row.begin() + factors, inputs.begin());
     if (!internalModel_->evaluate(inputs, outputs)) {
       fail("Error evaluating model (sample row " + std::to_string(nextRow_ + 1) + ")");
       abandonInternalRun();
