@@ -156,7 +156,7 @@ void sampleFile(benchmark::State& state, const char* fileName, bool readBack) {
 }
 
 void BM_SampleFileWriteRead(benchmark::State& state) { sampleFile(state, "pyxtar_bench_generation.sam", true); }
-BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SampleFileWriteRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Writing the sample file alone: 1e6 x 10 uniform values.
 void BM_SampleFileWrite(benchmark::State& state) { sampleFile(state, "pyxtar_bench_write.sam", false); }

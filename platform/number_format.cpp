@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ios>
+#include <istream>
 #include <limits>
 #include <locale>
 #include <locale.h>
+#include <string>
 
 #include "platform/text_lines.h"
 
@@ -97,6 +99,69 @@ std::optional<long long> parseInteger(std::string_view text) {
   auto res = std::from_chars(text.data(), text.data() + text.size(), value);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+std::istream& extractNumber(std::istream& in, double& value) {
+  // White space as the stream skips it; a stream that is not good, or ends, fails here.
+  const std::istream::sentry sentry(in);
+  if (!sentry) return in;
+  // The characters the stream's number parser takes: a sign, digits with one decimal point, and an
+  // exponent ("e", an optional sign, digits) once a digit was seen; leading zeros count as one.
+  std::streambuf* buffer = in.rdbuf();
+  constexpr int kEnd = std::char_traits<char>::eof();
+  thread_local std::string token;
+  token.clear();
+  int c = buffer->sgetc();
+  if (c == '+' || c == '-') {
+    token += static_cast<char>(c);
+    c = buffer->snextc();
+  }
+  bool mantissa = false, point = false, exponent = false;
+  for (; c == '0'; c = buffer->snextc()) {
+    if (!mantissa) token += '0';
+    mantissa = true;
+  }
+  while (c != kEnd) {
+    if (c == '.' && !point && !exponent) {
+      token += '.';
+      point = true;
+    } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+      token += 'e';
+      exponent = true;
+      c = buffer->snextc();
+      if (c == kEnd) break;
+      if (c != '+' && c != '-') continue;
+      token += static_cast<char>(c);
+    } else if (c >= '0' && c <= '9') {
+      token += static_cast<char>(c);
+      mantissa = true;
+    } else {
+      break;
+    }
+    c = buffer->snextc();
+  }
+  std::ios_base::iostate state = c == kEnd ? std::ios_base::eofbit : std::ios_base::goodbit;
+  // The conversion: the whole text must be the number; beyond the range of doubles the stream
+  // answers the largest finite value and fails, below it the rounded value (maybe 0) stands.
+  const char* first = token.data() + (!token.empty() && token[0] == '+' ? 1 : 0);
+  const char* last = token.data() + token.size();
+  const std::from_chars_result result = std::from_chars(first, last, value);
+  if (result.ec != std::errc() || result.ptr != last) {
+    char* end = nullptr;
+    {
+      ScopedCLocale guard;
+      value = std::strtod(token.c_str(), &end);
+    }
+    if (end == token.c_str() || *end != '\0') {
+      value = 0.0;
+      state |= std::ios_base::failbit;
+    } else if (std::isinf(value)) {
+      value = value > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+      state |= std::ios_base::failbit;
+    }
+  }
+  if (state != std::ios_base::goodbit) in.setstate(state);
+  return in;
 }
 
 std::ios_base& useClassicLocale(std::ios_base& stream) {

@@ -35,6 +35,12 @@ std::optional<double> parseNumber(std::string_view text);
 // Strict parse of a whole text as a long integer.
 std::optional<long long> parseInteger(std::string_view text);
 
+// Reads one double from the stream exactly as `in >> value` does with the classic locale (the same
+// characters taken, the same value, the same fail and end-of-file states), without the stream's
+// per-number machinery: for long runs of numbers. On a failure `value` is 0, or the largest
+// finite value of the sign for a number beyond the range of doubles, as the stream leaves it.
+std::istream& extractNumber(std::istream& in, double& value);
+
 // Imbues the classic locale into a stream, so stream extraction and insertion of numbers never
 // depend on the global locale; returns the stream.
 std::ios_base& useClassicLocale(std::ios_base& stream);

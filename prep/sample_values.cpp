@@ -708,7 +708,7 @@ int SampleValues::read(std::istream& in) {
     std::vector<double> row(static_cast<std::size_t>(columns), 0.0);
     if (ordering_ == kOrderingByRun) {
       for (long i = 0; i < lines && in; ++i) {
-        for (double& v : row) in >> v;
+        for (double& v : row) extractNumber(in, v);
         if (in && !appendLine(row.data())) in.setstate(std::ios_base::failbit);
       }
     } else {
@@ -718,7 +718,7 @@ int SampleValues::read(std::istream& in) {
       const std::uint64_t total = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(columns);
       std::vector<double> byColumn;
       double v = 0;
-      while (byColumn.size() < total && in >> v) byColumn.push_back(v);
+      while (byColumn.size() < total && extractNumber(in, v)) byColumn.push_back(v);
       if (byColumn.size() < total) in.setstate(std::ios_base::failbit);
       if (in && inMemory_ && static_cast<std::int64_t>(total) <= memoryBudget()) {
         for (int c = 0; c < columns; ++c) {

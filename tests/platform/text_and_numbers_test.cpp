@@ -1,4 +1,7 @@
 #include <clocale>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -129,6 +132,52 @@ TEST_F(NumberFormat, StreamsWithClassicLocaleRoundTrip) {
   in >> a >> b;
   EXPECT_EQ(a, 0.1);
   EXPECT_EQ(b, 1.0 / 3.0);
+}
+
+// extractNumber against the classic-locale stream's own extraction, number after number: the same
+// values (to the bit, also on failures), the same states and the same text left unread.
+std::string compareWithTheStream(const std::string& text) {
+  std::istringstream expected(text), actual(text);
+  useClassicLocale(expected);
+  useClassicLocale(actual);
+  std::ostringstream differences;
+  for (int k = 0; k < 12; ++k) {
+    double a = -7.25, b = -7.25;
+    expected >> a;
+    extractNumber(actual, b);
+    if (std::memcmp(&a, &b, sizeof a) != 0) differences << "value " << k << ": " << a << " / " << b << "; ";
+    if (expected.rdstate() != actual.rdstate()) differences << "state " << k << "; ";
+    if (!expected || !actual) break;
+  }
+  expected.clear();
+  actual.clear();
+  const std::string restExpected{std::istreambuf_iterator<char>(expected), {}};
+  const std::string restActual{std::istreambuf_iterator<char>(actual), {}};
+  if (restExpected != restActual) differences << "rest '" << restExpected << "' / '" << restActual << "'";
+  return differences.str();
+}
+
+TEST(ReadNumber, TakesWhatTheStreamTakes) {
+  const std::vector<std::string> texts = {
+      "", " ", "\n\t ", "0", "-0", "+0", "1", "-1", "+1", "1.5 2.5\n3", "  42  ", ".5", "5.", ".", "-.", "+.",
+      "-", "+", "--1", "+-1", "1e5", "1E5", "1e+5", "1e-5", "1e", "1e+", "1e-", "1ex", "e5", ".e5", "0e5",
+      "00012.50", "000", "0.000", "1.2.3", "1e5.3", "1e5e6", "12abc", "abc", "0x1p3", "inf", "nan", "-inf",
+      "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "-1e400", "1e-300", "4.9e-324",
+      "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-400", "-1e-400",
+      "0.1234567890123456789012345678901234567890123456789", std::string(400, '9'), "1" + std::string(320, '0'),
+      "0." + std::string(330, '0') + "1", "3\r\n4\r\n", "1,5", "1 x 2", "\v\f7", "9007199254740993",
+      "1.00000000000000011102230246251565404236316680908203125", "1.00000000000000011102230246251565404236316680908203124",
+  };
+  for (const std::string& text : texts) EXPECT_EQ(compareWithTheStream(text), "") << "'" << text << "'";
+  // Soups of the characters that matter.
+  std::mt19937 random(17);
+  const std::string alphabet = "0123456789000+-..eE \n\tx";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 24);
+    for (int j = 0; j < length; ++j) text += alphabet[random() % alphabet.size()];
+    ASSERT_EQ(compareWithTheStream(text), "") << "'" << text << "'";
+  }
 }
 
 }  // namespace
