@@ -133,7 +133,7 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
   if (!timeData) {
     for (long long r = 0; r < runCount; ++r) {
       for (double& value : values) {
-        if (!(in >> value)) return 0;
+        if (!extractNumber(in, value)) return 0;
       }
       skipLine(in);
       results.beginRun();
@@ -156,9 +156,9 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
     results.beginRun();
     for (long long t = 0; t < timeCount; ++t) {
       double time = 0.0;
-      if (!(in >> time)) return 0;
+      if (!extractNumber(in, time)) return 0;
       for (double& value : values) {
-        if (!(in >> value)) return 0;
+        if (!extractNumber(in, value)) return 0;
       }
       skipLine(in);
       if (!results.addTimePoint(time, values)) return 0;
