@@ -53,7 +53,7 @@ int PrepConfiguration::readExternalSamples(const std::string& path) {
   std::vector<double> line(static_cast<size_t>(columns));
   for (long long r = 0; r < rows; ++r) {
     for (long long c = 0; c < columns; ++c) {
-      in >> line[c];
+      extractNumber(in, line[c]);
       if (in.fail() || !std::isfinite(line[c])) return 0;
     }
     if (!samples_->appendLine(line.data())) return 0;
