@@ -22,31 +22,6 @@ double* designColumn(SampleValues& samples, int column, int rows, std::string& e
   return values;
 }
 
-// How far a call goes: from `first` units done, with the progress now at `current`, the first
-// count in (first, last] whose progress reaches the target, or `last`. The progress must not
-// decrease with the count, so a binary search finds the count that stepping one unit at a time
-// would stop at. `reached` receives the progress at the returned count.
-template <typename Progress>
-int advanceTo(int first, int last, float current, float target, Progress progress, float& reached) {
-  reached = current;
-  if (first >= last || !(current < target)) return first;
-  int below = first, at = last;  // the answer lies in (below, at]
-  if (progress(at) < target) {
-    reached = progress(at);
-    return last;
-  }
-  while (at - below > 1) {
-    const int middle = below + (at - below) / 2;
-    if (progress(middle) >= target) {
-      at = middle;
-    } else {
-      below = middle;
-    }
-  }
-  reached = progress(at);
-  return at;
-}
-
 }  // namespace
 
 LatinSampling::LatinSampling() : SamplingMethod(kLatinSampling, kName) {

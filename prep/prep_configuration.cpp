@@ -193,25 +193,11 @@ int PrepConfiguration::generateStep(int target) {
         fail(samples_->getErrorText() + ": generation aborted");
         return -1;
       }
-      // The lines this step maps: until the progress reaches the target. The progress grows with
-      // the line count, so a binary search finds the line that stepping one line at a time would
-      // stop at.
-      int stop = s;
-      if (progress < target) {
-        const auto progressAt = [&](int count) { return ((done + count) / total + 1.0) * 50.0; };
-        int below = s, at = rows;  // the answer lies in (below, at]
-        if (progressAt(at) >= target) {
-          while (at - below > 1) {
-            const int middle = below + (at - below) / 2;
-            if (progressAt(middle) >= target) {
-              at = middle;
-            } else {
-              below = middle;
-            }
-          }
-        }
-        stop = at;
-      }
+      // The lines this step maps: until the progress reaches the target.
+      double reached = progress;
+      const int stop = advanceTo(
+          s, rows, progress, static_cast<double>(target),
+          [&](int count) { return ((done + count) / total + 1.0) * 50.0; }, reached);
       if (discrete) {
         for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
       } else {

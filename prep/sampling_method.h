@@ -120,6 +120,31 @@ class SamplingMethod {
   std::vector<double> rowScratch_;
 };
 
+// How far a generation call goes: from `first` units done, with the progress now at `current`,
+// the first count in (first, last] whose progress reaches the target, or `last`. The progress
+// must not decrease with the count, so a binary search finds the count that stepping one unit at
+// a time would stop at. `reached` receives the progress at the returned count.
+template <typename Value, typename Progress>
+int advanceTo(int first, int last, Value current, Value target, Progress progress, Value& reached) {
+  reached = current;
+  if (first >= last || !(current < target)) return first;
+  int below = first, at = last;  // the answer lies in (below, at]
+  if (progress(at) < target) {
+    reached = progress(at);
+    return last;
+  }
+  while (at - below > 1) {
+    const int middle = below + (at - below) / 2;
+    if (progress(middle) >= target) {
+      at = middle;
+    } else {
+      below = middle;
+    }
+  }
+  reached = progress(at);
+  return at;
+}
+
 // A new design of the class with that code, default-constructed; null with `errorText` set for
 // a code that has no design (yet).
 std::unique_ptr<SamplingMethod> createSamplingMethod(int code, std::string& errorText);
