@@ -559,14 +559,33 @@ const double* SampleValues::getColumnValues(int column) const {
 
 namespace {
 
-// The text of a value as the C-locale stream writes it with precision 10 ("%.10g"), then a tab.
-void appendValue(std::string& text, double value) {
-  char number[40];
-  const std::to_chars_result r =
-      std::to_chars(number, number + sizeof number, value, std::chars_format::general, 10);
-  text.append(number, r.ptr);
-  text += '\t';
-}
+// The text of a piece: values as the C-locale stream writes them with precision 10 ("%.10g"),
+// each followed by a tab, and line ends. Room for the longest text is made once, the text is cut
+// to its length at the end.
+class PieceText {
+ public:
+  // The longest value text: a sign, ten digits, a point, "e", the exponent's sign and three digits.
+  static constexpr std::size_t kValueRoom = 24;
+
+  PieceText(std::string& text, std::size_t values, std::size_t lines) : text_(text) {
+    const std::size_t start = text.size();
+    text.resize(start + values * kValueRoom + lines);
+    cursor_ = text.data() + start;
+  }
+  ~PieceText() { text_.resize(static_cast<std::size_t>(cursor_ - text_.data())); }
+  PieceText(const PieceText&) = delete;
+  PieceText& operator=(const PieceText&) = delete;
+
+  void value(double value) {
+    cursor_ = std::to_chars(cursor_, cursor_ + kValueRoom - 1, value, std::chars_format::general, 10).ptr;
+    *cursor_++ = '\t';
+  }
+  void lineEnd() { *cursor_++ = '\n'; }
+
+ private:
+  std::string& text_;
+  char* cursor_;
+};
 
 // Values formatted per piece of text (a piece is formatted by one thread).
 constexpr std::int64_t kValuesPerPiece = 1 << 16;
@@ -639,8 +658,8 @@ int SampleValues::writeByFactor(std::ostream& out) const {
     if (lineCount_ > 0 && !values) return 0;
     const auto none = [](std::int64_t, std::int64_t) { return 1; };
     const auto format = [values](std::int64_t begin, std::int64_t end, std::string& text) {
-      text.reserve(static_cast<std::size_t>(end - begin) * 24);
-      for (std::int64_t i = begin; i < end; ++i) appendValue(text, values[i]);
+      PieceText piece(text, static_cast<std::size_t>(end - begin), 0);
+      for (std::int64_t i = begin; i < end; ++i) piece.value(values[i]);
     };
     writeInPieces(out, lineCount_, kValuesPerPiece, workerThreads(), none, format);
     out.put('\n');
@@ -659,10 +678,11 @@ int SampleValues::writeByRun(std::ostream& out) const {
     settleLine();
     const auto none = [](std::int64_t, std::int64_t) { return 1; };
     const auto format = [this, columns](std::int64_t begin, std::int64_t end, std::string& text) {
-      text.reserve(static_cast<std::size_t>(end - begin) * (columns * 24 + 1));
+      const auto lines = static_cast<std::size_t>(end - begin);
+      PieceText piece(text, lines * columns, lines);
       for (std::int64_t i = begin; i < end; ++i) {
-        for (std::size_t c = 0; c < columns; ++c) appendValue(text, columns_[c][static_cast<std::size_t>(i)]);
-        text += '\n';
+        for (std::size_t c = 0; c < columns; ++c) piece.value(columns_[c][static_cast<std::size_t>(i)]);
+        piece.lineEnd();
       }
     };
     return writeInPieces(out, lineCount_, piece, workerThreads(), none, format);
@@ -679,11 +699,12 @@ int SampleValues::writeByRun(std::ostream& out) const {
     return 1;
   };
   const auto format = [&lines, &firstLine, columns](std::int64_t begin, std::int64_t end, std::string& text) {
-    text.reserve(static_cast<std::size_t>(end - begin) * (columns * 24 + 1));
+    const auto count = static_cast<std::size_t>(end - begin);
+    PieceText piece(text, count * columns, count);
     for (std::int64_t i = begin; i < end; ++i) {
       const double* line = lines.data() + static_cast<std::size_t>(i - firstLine) * columns;
-      for (std::size_t c = 0; c < columns; ++c) appendValue(text, line[c]);
-      text += '\n';
+      for (std::size_t c = 0; c < columns; ++c) piece.value(line[c]);
+      piece.lineEnd();
     }
   };
   return writeInPieces(out, lineCount_, piece, workerThreads(), read, format);
