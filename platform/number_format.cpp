@@ -1,11 +1,13 @@
 #include "platform/number_format.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -64,6 +66,108 @@ std::string formatRoundTrip(double value) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, res.ptr);
+}
+
+namespace {
+
+constexpr std::uint64_t kPowersOf5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL,
+                                        1953125ULL, 9765625ULL, 48828125ULL, 244140625ULL, 1220703125ULL,
+                                        6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL,
+                                        3814697265625ULL, 19073486328125ULL, 95367431640625ULL};
+
+// The ten significant digits of a positive value v = m 2^e in [1e-10, 1e15), rounded to nearest
+// with ties to even as printf does: digits = round(v 10^(9 - exponent)), computed exactly in 128
+// bits. -1 when the exponent is too small (v 10^(9 - exponent) >= 1e10), 1 when too large, else 0.
+int tenDigits(std::uint64_t m, int e, int exponent, std::uint64_t& digits) {
+  const int s = 9 - exponent;  // v 10^s = m 5^s 2^(e + s)
+  const int shift = e + s;
+  unsigned __int128 n = 0;
+  bool above = false, tie = false;  // the rest beyond n: more than a half, exactly a half
+  if (s >= 0) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(m) * kPowersOf5[s];
+    if (shift >= 0) {
+      n = p << shift;
+    } else {
+      const int k = -shift;  // at most about 100 in the range served
+      n = p >> k;
+      const unsigned __int128 rest = p & ((static_cast<unsigned __int128>(1) << k) - 1);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+      above = rest > half;
+      tie = rest == half;
+    }
+  } else {
+    unsigned __int128 p = m, q = kPowersOf5[-s];
+    if (shift >= 0) {
+      p <<= shift;
+    } else {
+      q <<= -shift;
+    }
+    n = p / q;
+    const unsigned __int128 rest = p - n * q;
+    above = 2 * rest > q;
+    tie = 2 * rest == q;
+  }
+  if (n >= 10000000000ULL) return -1;
+  if (n < 1000000000ULL) return 1;
+  if (above || (tie && (n & 1) != 0)) ++n;
+  digits = static_cast<std::uint64_t>(n);
+  return 0;
+}
+
+}  // namespace
+
+char* formatTenDigits(char* first, double value) {
+  // Outside the common range (and for zero, subnormals, infinities, NaN) the library does it.
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-10 && magnitude < 1e15)) {
+    return std::to_chars(first, first + 24, value, std::chars_format::general, 10).ptr;
+  }
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = static_cast<int>(bits >> 52) - 1075;  // magnitude = m 2^e
+  // The magnitude lies in [2^k, 2^(k+1)): its decimal exponent is floor(k log10 2) or one more.
+  const int k = e + 52;
+  int exponent = k >= 0 ? (k * 78913) >> 18 : -((((-k) * 78913) >> 18) + 1);
+  std::uint64_t digits = 0;
+  int off = tenDigits(m, e, exponent, digits);
+  if (off != 0) off = tenDigits(m, e, exponent -= off, digits);
+  if (off != 0) return std::to_chars(first, first + 24, value, std::chars_format::general, 10).ptr;
+  if (digits == 10000000000ULL) {  // rounded up to the next power of ten
+    digits = 1000000000ULL;
+    ++exponent;
+  }
+  char text[10];
+  for (int i = 9; i >= 0; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+  int length = 10;  // without the trailing zeros
+  while (length > 1 && text[length - 1] == '0') --length;
+  char* out = first;
+  if (value < 0) *out++ = '-';
+  if (exponent < -4 || exponent >= 10) {
+    *out++ = text[0];
+    if (length > 1) {
+      *out++ = '.';
+      for (int i = 1; i < length; ++i) *out++ = text[i];
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int x = exponent < 0 ? -exponent : exponent;
+    if (x >= 100) *out++ = static_cast<char>('0' + x / 100);
+    *out++ = static_cast<char>('0' + x / 10 % 10);
+    *out++ = static_cast<char>('0' + x % 10);
+  } else if (exponent >= 0) {
+    for (int i = 0; i <= exponent; ++i) *out++ = text[i];
+    if (length > exponent + 1) {
+      *out++ = '.';
+      for (int i = exponent + 1; i < length; ++i) *out++ = text[i];
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = 0; i < -exponent - 1; ++i) *out++ = '0';
+    for (int i = 0; i < length; ++i) *out++ = text[i];
+  }
+  return out;
 }
 
 std::string formatGeneral(double value, int precision) {

@@ -23,6 +23,10 @@ std::string formatInt(const char* format, long long value);
 // isFiniteNumber first.
 std::string formatRoundTrip(double value);
 
+// Writes `value` at `first` exactly as "%.10g" (or a C-locale stream with precision 10) writes it,
+// and returns the end of the text. `first` must have room for 24 characters.
+char* formatTenDigits(char* first, double value);
+
 // Like "%g" with the given number of significant digits (as a stream in general format does).
 std::string formatGeneral(double value, int precision = 6);
 

@@ -577,7 +577,7 @@ class PieceText {
   PieceText& operator=(const PieceText&) = delete;
 
   void value(double value) {
-    cursor_ = std::to_chars(cursor_, cursor_ + kValueRoom - 1, value, std::chars_format::general, 10).ptr;
+    cursor_ = formatTenDigits(cursor_, value);
     *cursor_++ = '\t';
   }
   void lineEnd() { *cursor_++ = '\n'; }

@@ -1,4 +1,7 @@
 #include <clocale>
+#include <cstdint>
+#include <cmath>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -132,6 +135,42 @@ TEST_F(NumberFormat, StreamsWithClassicLocaleRoundTrip) {
   in >> a >> b;
   EXPECT_EQ(a, 0.1);
   EXPECT_EQ(b, 1.0 / 3.0);
+}
+
+// formatTenDigits against the library's exact "%.10g" (std::to_chars, precision 10), which the
+// sample text tests check against the stream: random bit patterns, short decimals, ties at the
+// eleventh digit, powers of ten and their neighbours, the edges of the fast range.
+TEST(FormatTenDigits, WritesWhatPrintfWrites) {
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 1e-10, 1e-11, 9.99999999995e-11, 1e15, 1e15 - 0.5,
+                                9.9999999995e14, 12345678905.0, 12345678915.0, 9999999999.5, 9999999998.5,
+                                0.00012345678905, 1e-5, 1e-4, 9.9999999995e-5, 123456.78905, 1e9, 1e10,
+                                std::numeric_limits<double>::infinity(), std::nan(""), 5e-324, 1e300};
+  for (int k = -11; k <= 16; ++k) {
+    const double power = std::pow(10.0, k);
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, 1e300));
+    values.push_back(power * 9.9999999995);
+  }
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 400000; ++i) {
+    const std::uint64_t bits = (random() & 0x800FFFFFFFFFFFFFULL) | (static_cast<std::uint64_t>(990 + random() % 90) << 52);
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 100000000000ULL)) / std::pow(10.0, random() % 20));
+    values.push_back(static_cast<double>(random() % 10000000000000ULL) * 10.0 + 5.0);  // ties at the eleventh digit
+  }
+  int wrong = 0;
+  for (const double v : values) {
+    char expected[40], actual[40];
+    char* end = std::to_chars(expected, expected + sizeof expected, v, std::chars_format::general, 10).ptr;
+    char* written = formatTenDigits(actual, v);
+    if (std::string(expected, end) != std::string(actual, written) && ++wrong <= 10) {
+      ADD_FAILURE() << std::string(expected, end) << " written as " << std::string(actual, written);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // extractNumber against the classic-locale stream's own extraction, number after number: the same
