@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/number_format.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -42,6 +43,11 @@ std::string resolveLinks(const std::string& path) {
 bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
                     std::string& error) {
   const std::string target = resolveLinks(path);
+  // A device, FIFO or kernel entry is never replaced by a file (nor written through).
+  if (isSpecialFile(target)) {
+    error = "Cannot write " + path + ": it is no plain file (a device, a FIFO or a kernel entry)";
+    return false;
+  }
   std::string tmpl = directoryOf(target) + "/.pyxtar-save-XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -8,6 +8,7 @@
 #include "prep/factor.h"
 #include "prep/prep_configuration.h"
 #include "prep/random_sampling.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -28,7 +29,7 @@ bool readCount(std::istream& in, long long& count) {
 }  // namespace
 
 int PrepConfiguration::readExternalSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   method_.reset();
   if (!in) return 0;
   useClassicLocale(in);

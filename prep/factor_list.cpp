@@ -10,6 +10,7 @@
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 #include "prep/factor.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -327,7 +328,7 @@ int loadFactorFile(const std::string& path, FactorList& list, std::string& error
     errorText = "Error opening factors file: a file name with a line break cannot be kept";
     return 0;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   if (!in) {
     errorText = "Error opening factors file";
     return 0;

@@ -16,6 +16,7 @@
 #include "prep/factor.h"
 #include "prep/factor_uniform.h"
 #include "prep/relation_factor.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -330,7 +331,7 @@ int PrepConfiguration::read(std::istream& in) {
 }
 
 int PrepConfiguration::loadSampleFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   if (!in) {
     errorText_ = "Error opening sample file";
     return 0;

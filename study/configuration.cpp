@@ -10,6 +10,7 @@
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -182,7 +183,7 @@ int Configuration::write(std::ostream& out) {
 int Configuration::load(const std::string& path) {
   fileName_ = path;
   hasFileName_ = true;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   if (!in) {
     errorText_ = "Cannot open the project file " + path;
     return 0;

@@ -15,6 +15,7 @@
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 #include "study/program_text.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -572,7 +573,7 @@ int InternalModel::writeFile(const std::string& path) {
 }
 
 int InternalModel::readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   if (!in) return fail("Error reading model file");
   InternalModel fresh;
   if (!read(in, fresh)) {

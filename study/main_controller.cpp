@@ -9,6 +9,7 @@
 #include "platform/number_format.h"
 #include "platform/safe_save.h"
 #include "prep/fast_sampling.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -209,7 +210,7 @@ int MainController::loadSampleFile(const std::string& path) {
 
 int MainController::loadAnalysisFile(const std::string& path) {
   if (busy_) return 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   if (!in) return 0;
   useClassicLocale(in);
   PrepConfiguration prep;

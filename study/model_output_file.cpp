@@ -9,6 +9,7 @@
 
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -173,7 +174,7 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
 
 int readModelOutputFile(const std::string& path, RunResults& results,
                         const ModelMessageFn& message) {
-  std::ifstream in(localPath(path), std::ios::binary);
+  std::ifstream in = openPlainFile(localPath(path));
   if (!in) return 0;
   return readModelOutputFile(in, results, message);
 }

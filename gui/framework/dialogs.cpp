@@ -3,9 +3,13 @@
 #include "gui/framework/help_window.h"
 #include "gui/framework/qt_text.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 #include <utility>
@@ -24,6 +28,41 @@ QMessageBox::Icon iconOf(BoxKind kind) {
     case BoxKind::Information: return QMessageBox::Information;
   }
   return QMessageBox::NoIcon;
+}
+
+// Icons and type texts of the browser's listing from the names alone. The kit's own provider guesses
+// a type from a file's first bytes, and a read of a FIFO, a device or a kernel entry (/proc/kmsg)
+// may block for good: the browser then freezes, or its listing thread does and the browser cannot
+// be closed. Nothing here opens a file.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return icon(info.isRoot() ? Drive : Folder);
+    if (info.isFile()) {
+      QIcon themed = QIcon::fromTheme(mimeTypeByName(info).iconName());
+      if (!themed.isNull()) return themed;
+    }
+    return icon(File);
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QStringLiteral("Drive");
+    if (info.isDir()) return QStringLiteral("Folder");
+    if (!info.isFile()) return QStringLiteral("Special file");
+    const QMimeType mime = mimeTypeByName(info);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+
+ private:
+  QMimeType mimeTypeByName(const QFileInfo& info) const {
+    return database_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+  QMimeDatabase database_;
+};
+
+QAbstractFileIconProvider* browserIconProvider() {
+  static NameOnlyIconProvider* provider = new NameOnlyIconProvider;  // shared by every browser
+  return provider;
 }
 
 class QtDialogs : public DialogServices {
@@ -55,8 +94,12 @@ class QtDialogs : public DialogServices {
   }
 
   std::optional<std::string> browseFile(const FileBrowserRequest& request) override {
-    QFileDialog dialog(request.owner, toQString(request.title), toQString(request.startDirectory));
+    // The listing starts at the root, where no file is read, until the provider that reads none
+    // is in place; then the browser moves to its start directory.
+    QFileDialog dialog(request.owner, toQString(request.title), QDir::rootPath());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(browserIconProvider());
+    dialog.setDirectory(toQString(request.startDirectory));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters;

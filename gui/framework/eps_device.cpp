@@ -2,6 +2,7 @@
 
 #include "gui/framework/qt_text.h"
 #include "platform/number_format.h"
+#include "platform/plain_files.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -232,8 +233,11 @@ EpsDevice::~EpsDevice() {
 bool EpsDevice::open(const std::string& path) {
   file_ = std::make_unique<File>();
   file_->file.setFileName(toQString(path));
-  if (path.empty() || !file_->file.open(QIODevice::WriteOnly)) {
-    error_ = path.empty() ? "no file name" : toStdString(file_->file.errorString());
+  // A device or FIFO is never replaced by the saved file.
+  if (path.empty() || isSpecialFile(path) || !file_->file.open(QIODevice::WriteOnly)) {
+    error_ = path.empty()           ? "no file name"
+             : isSpecialFile(path) ? "no plain file (a device, a FIFO or a kernel entry)"
+                                   : toStdString(file_->file.errorString());
     file_.reset();
     return false;
   }

@@ -3,6 +3,7 @@
 #include "gui/framework/eps_device.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/qt_text.h"
+#include "platform/plain_files.h"
 
 #include <QPainter>
 #include <QSaveFile>
@@ -66,7 +67,8 @@ void exportText(QWidget* window, const std::string& text, const StageDirectory& 
   std::optional<std::string> path = chooseFile(request, &stage);
   if (!path) return;
   QSaveFile file(toQString(*path));
-  bool ok = file.open(QIODevice::WriteOnly) &&
+  // A device or FIFO is never replaced by the saved file.
+  bool ok = !isSpecialFile(*path) && file.open(QIODevice::WriteOnly) &&
             file.write(text.data(), static_cast<qint64>(text.size())) ==
                 static_cast<qint64>(text.size()) &&
             file.commit();

@@ -9,6 +9,7 @@
 #include "study/configuration.h"
 #include "study/internal_model.h"
 #include "study/model_link.h"
+#include "platform/plain_files.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -41,7 +42,9 @@ const StageDirectory kSpopStage{[] { return spopDirectory(); },
 const std::vector<FileFilter> kProjectFilters = {{"*.psc", "*.psc (project's files)"},
                                                  {"*.*", "*.* (all files)"}};
 
+// Never opens a device or FIFO (its opening or reading may block).
 bool readable(const std::string& path) {
+  if (isSpecialFile(path)) return false;
   std::ifstream in(path, std::ios::binary);
   return static_cast<bool>(in);
 }
@@ -352,8 +355,13 @@ void MainPanel::saveCfg(QObject*) {
       {this, "Save current configuration", true, kProjectFilters, ".", Placement::Screen},
       &kPrepStage);
   if (!path) return;
-  // A new file must be creatable; the test file goes again when the save does not write it.
+  // A new file must be creatable; the test file goes again when the save does not write it. A
+  // device or FIFO is never opened (the test would block on a FIFO).
   bool created = false;
+  if (isSpecialFile(*path)) {
+    errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
+    return;
+  }
   if (!readable(*path)) {
     std::ofstream test(*path, std::ios::binary);
     if (!test) {
@@ -375,8 +383,9 @@ void MainPanel::quickSave(QObject*) {
   const std::string name = study_->projectFileName();
   if (name != Configuration::kNoFile) {
     // Opened for appending, so that the test leaves the file as it is.
-    std::ofstream test(name, std::ios::binary | std::ios::app);
-    if (!test) {
+    std::ofstream test;
+    if (!isSpecialFile(name)) test.open(name, std::ios::binary | std::ios::app);
+    if (!test.is_open()) {
       errorBox(this, "  Error writing output file\n " + name, "Write error", Placement::Mouse);
       return;
     }

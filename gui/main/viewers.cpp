@@ -5,6 +5,7 @@
 #include "gui/framework/resources.h"
 #include "platform/remembered_dirs.h"
 #include "platform/text_lines.h"
+#include "platform/plain_files.h"
 
 #include <QLabel>
 
@@ -63,7 +64,7 @@ void LogFilePanel::close(QObject*) {
 }
 
 int LogFilePanel::loadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in = openPlainFile(path);
   if (!in) {
     errorBox(this, "Error opening file", "Error", Placement::Mouse);
     return 0;

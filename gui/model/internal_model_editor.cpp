@@ -6,6 +6,7 @@
 #include "gui/model/factor_list_editor.h"
 #include "gui/model/model_files.h"
 #include "study/internal_model.h"
+#include "platform/plain_files.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -308,7 +309,7 @@ int IntModelEditorController::saveModelAs() {
 int IntModelEditorController::openModel() {
   std::optional<std::string> path = browse("Open internal model file", false);
   if (!path) return 1;
-  if (!std::ifstream(*path, std::ios::binary)) {
+  if (!openPlainFile(*path)) {
     errorText_ = "Error opening file";
     return 0;
   }

@@ -8,6 +8,7 @@
 #include "prep/prep_configuration.h"
 #include "study/internal_model.h"
 #include "study/model_link.h"
+#include "platform/plain_files.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -239,7 +240,7 @@ int ModelSelectionController::run() {
 }
 
 int ModelSelectionController::loadInternalModel(const std::string& path) {
-  if (!std::ifstream(path, std::ios::binary)) return 0;
+  if (!isPlainFile(path)) return 0;
   auto model = std::make_unique<InternalModel>();
   if (model->readFile(path) != 1) return 0;
   // Saved again from the editor, the model goes back to the file it was read from.

@@ -9,6 +9,7 @@
 #include "platform/number_format.h"
 #include "prep/sampling_method.h"
 #include "study/configuration.h"
+#include "platform/plain_files.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -63,7 +64,9 @@ class ValueCellDelegate : public QStyledItemDelegate {
   SpopMainPanel& panel_;
 };
 
+// Never opens a device or FIFO (its opening or reading may block).
 bool pathExists(const std::string& path) {
+  if (isSpecialFile(path)) return false;
   std::ifstream in(path, std::ios::binary);
   return static_cast<bool>(in);
 }
@@ -348,6 +351,10 @@ void SpopMainPanel::save(QObject*) {
     if (!path) return;
     // A file that does not exist yet is made empty first, to learn whether it can be written.
     bool made = false;
+    if (isSpecialFile(*path)) {
+      errorBox(this, "Can't write on selected file.\n", "Error", Placement::Mouse);
+      continue;
+    }
     if (!pathExists(*path)) {
       std::ofstream probe(*path, std::ios::binary);
       if (!probe) {

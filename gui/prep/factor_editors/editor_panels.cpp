@@ -16,6 +16,7 @@
 #include "gui/prep/factor_editors/tabulated_file.h"
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
+#include "platform/plain_files.h"
 
 namespace pyxtar {
 
@@ -151,7 +152,7 @@ void TablePanel<Generated>::load(QObject*) {
   request.placement = Placement::Window;
   std::optional<std::string> path = chooseFile(request, &prepStage());
   if (path) {
-    std::ifstream in(*path, std::ios::binary);
+    std::ifstream in = openPlainFile(*path);
     std::vector<std::vector<double>> rows;
     if (!in)
       errorBox(this, "Error opening tabulated values file", "Error");

@@ -6,6 +6,7 @@
 #include "gui/prep/factors/input_factors_panel.h"
 #include "prep/factor.h"
 #include "prep/relation_factor.h"
+#include "platform/plain_files.h"
 
 #include <fstream>
 
@@ -204,7 +205,7 @@ int InputFactorsController::correlate() {
 int InputFactorsController::load(const std::string& fileName) {
   lastError_.clear();
   {
-    std::ifstream probe(fileName, std::ios::binary);
+    std::ifstream probe = openPlainFile(fileName);
     if (!probe) {
       lastError_ = "Error opening factors file";
       writeMessage(lastError_);

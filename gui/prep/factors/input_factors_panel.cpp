@@ -8,6 +8,7 @@
 #include "gui/prep/factors/truncation_panel.h"
 #include "gui/prep/prep_stage.h"
 #include "prep/factor.h"
+#include "platform/plain_files.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -359,8 +360,9 @@ void InputFactorsPanel::save(QObject*) {
   std::error_code error;
   if (std::filesystem::exists(*path, error)) {
     // Opened for appending, so that the test leaves the file as it is.
-    std::ofstream test(*path, std::ios::binary | std::ios::app);
-    if (!test) {
+    std::ofstream test;
+    if (!isSpecialFile(*path)) test.open(*path, std::ios::binary | std::ios::app);
+    if (!test.is_open()) {
       errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
       return;
     }

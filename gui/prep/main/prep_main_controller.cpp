@@ -9,6 +9,7 @@
 #include "prep/factor.h"
 #include "prep/fast_sampling.h"
 #include "prep/fixed_sampling.h"
+#include "platform/plain_files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -80,7 +81,8 @@ int PrepMainController::inputSelection(const std::string& path) {
 int PrepMainController::outputSelection(const std::string& path) {
   std::error_code error;
   // A directory opens for reading but can never hold the samples.
-  if (path.empty() || std::filesystem::is_directory(path, error)) return 0;
+  // A device or FIFO can never hold them either, and opening it may block.
+  if (path.empty() || std::filesystem::is_directory(path, error) || isSpecialFile(path)) return 0;
   bool exists = static_cast<bool>(std::ifstream(path, std::ios::binary));
   if (!exists) {
     std::ofstream created(path, std::ios::binary);

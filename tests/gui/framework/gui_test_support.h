@@ -1,9 +1,17 @@
 #pragma once
-// The one QApplication of a GUI test program (offscreen platform), made on first use.
+// The one QApplication of a GUI test program (offscreen platform), made on first use, and a guard
+// against steps that never return.
 
 #include "gui/framework/application.h"
 
 #include <QApplication>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace pyxtar::testing {
 
@@ -14,5 +22,34 @@ inline QApplication& testApplication() {
   static GuiApplication* application = new GuiApplication(argc, argv);
   return *application;
 }
+
+// Ends the test program when a step never returns, so that a regression fails the run instead of
+// hanging it. The limit is far beyond what any of these steps needs.
+class HangGuard {
+ public:
+  explicit HangGuard(const char* what) : what_(what), thread_([this] { watch(); }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!wake_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
+      std::fprintf(stderr, "%s never returned (a read that blocks for good?)\n", what_);
+      std::_Exit(1);
+    }
+  }
+  const char* what_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 }  // namespace pyxtar::testing

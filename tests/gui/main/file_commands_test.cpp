@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace pyxtar {
 namespace {
@@ -209,6 +210,10 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
   const std::string missing = main + "/missing.psc";
   const std::string garbage = main + "/garbage.txt";
   const std::string unwritable = main + "/no such folder/study.psc";
+  // Special files: opening the FIFO waits for a writer, reading /proc/kmsg waits for the kernel.
+  const std::string fifo = main + "/pipe.psc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string kernel = "/proc/kmsg";
   const std::vector<Case> cases = {
       {"loadCfg", missing, "  Error opening input file\n " + missing + "\n Loading Aborted.",
        "Error opening file"},
@@ -217,7 +222,17 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
       {"oldGeneration", garbage, "Error reading samples file", "Error"},
       {"importGeneration", garbage, "Error reading external samples file", "Error"},
       {"saveCfg", unwritable, "  Error writing output file\n " + unwritable, "Write error"},
+      {"loadCfg", fifo, "  Error opening input file\n " + fifo + "\n Loading Aborted.",
+       "Error opening file"},
+      {"loadCfg", kernel, "  Error opening input file\n " + kernel + "\n Loading Aborted.",
+       "Error opening file"},
+      {"spopFile", fifo, "  Error reading UA/SA file", "Error"},
+      {"oldGeneration", kernel, "Error reading samples file", "Error"},
+      {"importGeneration", fifo, "Error reading external samples file", "Error"},
+      {"saveCfg", fifo, "  Error writing output file\n " + fifo, "Write error"},
+      {"saveCfg", "/proc/x.psc", "  Error writing output file\n /proc/x.psc", "Write error"},
   };
+  testing::HangGuard guard("a command on a special file");
   generatedStudy();
   study().controller().saveConfiguration(main + "/projects/kept.psc");
   panel->runCallback("resetConfiguration");
@@ -241,6 +256,7 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
     EXPECT_EQ(title(), titleBefore) << c.command;
   }
   EXPECT_FALSE(fs::exists(unwritable));
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO is left as it was";
   EXPECT_FALSE(quickSaveOffered());
 }
 
