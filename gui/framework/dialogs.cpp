@@ -3,15 +3,21 @@
 #include "gui/framework/help_window.h"
 #include "gui/framework/qt_text.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <utility>
 
 namespace pyxtar {
@@ -65,6 +71,28 @@ QAbstractFileIconProvider* browserIconProvider() {
   return provider;
 }
 
+// The width a window needs for its whole title: the window manager draws it in its title bar, in
+// the title font (bold), beside the bar's icon and buttons, and elides what does not fit.
+int titleBarWidth(const QString& title) {
+  int text = 0;
+  for (QFont font : {QApplication::font(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+    font.setBold(true);
+    text = std::max(text, QFontMetrics(font).horizontalAdvance(title));
+  }
+  constexpr int kIconAndButtons = 140;
+  return text + kIconAndButtons;
+}
+
+// A message box is as wide as its text; a longer title would be cut by the window manager. The
+// box's own layout sets its size whenever it is shown, so the width goes in as a strut of its grid.
+void keepTitleWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Fixed,
+                                QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtDialogs : public DialogServices {
  public:
   bool showBox(const BoxRequest& request) override {
@@ -84,6 +112,7 @@ class QtDialogs : public DialogServices {
       box.setEscapeButton(cancel);
     }
     box.setDefaultButton(apply);
+    keepTitleWhole(box);
     box.adjustSize();
     place(&box, request.placement, request.owner);
     box.setWindowModality(Qt::ApplicationModal);

@@ -9,7 +9,9 @@
 #include "ui_PDemo.h"
 #include "ui_PDemoMain.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -282,6 +284,34 @@ TEST_F(DemoPanelTest, RealQuestionBoxAnswersTrueOnItsConfirmingButton) {
   }
   EXPECT_EQ(mnemonicLabel("^Proceed"), "&Proceed");
   EXPECT_EQ(mnemonicLabel("Save & ^quit"), "Save && &quit");
+}
+
+TEST_F(DemoPanelTest, MessageBoxesAreWideEnoughForTheirWholeTitle) {
+  // A window manager cuts a title wider than the window ("Error: ... put file"); its bar also
+  // holds the window's icon and three buttons.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  struct Case {
+    const char* message;
+    const char* title;
+  };
+  const Case cases[] = {{"Error opening file", "Error opening output file"},
+                        {"  Error writing output file\n /tmp/a.psc", "Write error"},
+                        {"x", "Error initializing demo: the demo configuration file cannot be read"},
+                        {"  No samples to generate", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    int width = 0;
+    QString title;
+    ScopedModalHook hook([&](QWidget* window) {
+      width = window->width();
+      title = window->windowTitle();
+      window->close();
+    });
+    errorBox(nullptr, c.message, c.title);
+    EXPECT_EQ(title, QString(*c.title ? c.title : "Error"));
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 100);
+  }
 }
 
 TEST_F(DemoPanelTest, FileBrowserStartsInTheStageDirectoryAndRemembersTheChoice) {
