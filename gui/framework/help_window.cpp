@@ -3,6 +3,7 @@
 #include "gui/framework/qt_text.h"
 #include "gui/framework/resources.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -172,6 +174,13 @@ void openHelp(HelpCommand command, int context, QWidget* owner) {
     case HelpCommand::Search: window->showSearch(); break;
   }
   if (!window->isVisible()) moveToView(window, owner);
+  // A modal window blocks the input of every window but its own and theirs: help asked for while
+  // one is open becomes its transient window, so that it opens above it and can be read, scrolled
+  // and clicked while it stays open. Help asked for without one belongs to no window.
+  QWidget* modal = QApplication::activeModalWidget();
+  window->winId();  // the native window exists from here on
+  if (QWindow* handle = window->windowHandle())
+    handle->setTransientParent(modal != nullptr && modal != window ? modal->windowHandle() : nullptr);
   window->show();
   window->raise();
   window->activateWindow();

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -71,6 +74,42 @@ TEST_F(HelpWindowTest, ContextContentsAndSearchPages) {
   EXPECT_EQ(window->results()->item(0)->text(), "Model selection");
   emit window->results()->itemClicked(window->results()->item(0));
   EXPECT_EQ(window->currentPage(), "context16.html");
+}
+
+// Clicks `button` of the help window as the user does: through the window system, where a window
+// blocked by a modal one gets no input.
+void clickThroughWindowSystem(HelpWindow* window, QPushButton* button) {
+  ASSERT_NE(window->windowHandle(), nullptr);
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(window, button->rect().center()));
+}
+
+TEST_F(HelpWindowTest, HelpFromAModalWindowTakesInputWhileTheWindowStaysOpen) {
+  // Help already open from a non-modal window, and help opened first from the modal one.
+  for (bool openBefore : {true, false}) {
+    SCOPED_TRACE(openBefore ? "help open before" : "help opened from the modal window");
+    if (openBefore) openHelp(HelpCommand::Context, 15, nullptr);
+    QWidget dialog;
+    dialog.setWindowTitle("Model selection");
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    openHelp(HelpCommand::Context, 16, &dialog);
+    HelpWindow* window = helpWindow();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_EQ(window->currentPage(), "context16.html");
+    clickThroughWindowSystem(window, window->findChild<QPushButton*>("BContents"));
+    EXPECT_EQ(window->currentPage(), "contents.html") << "the help window ignored the click";
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(window->windowHandle()->transientParent(), dialog.windowHandle())
+        << "the help window is kept above the modal window";
+    dialog.hide();
+    // Opened again without a modal window, the help window belongs to no other window.
+    openHelp(HelpCommand::Context, 15, nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), nullptr);
+    clickThroughWindowSystem(window, window->findChild<QPushButton*>("BContents"));
+    EXPECT_EQ(window->currentPage(), "contents.html");
+    delete window;
+  }
 }
 
 TEST_F(HelpWindowTest, SearchNeedsEveryWord) {
