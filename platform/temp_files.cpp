@@ -165,6 +165,8 @@ void resetTemporaryDirectory() {
   r.current.clear();
 }
 
+void removeTemporaryDirectories() { removeDirectoriesAtExit(); }
+
 TempFile::~TempFile() { remove(); }
 
 TempFile::TempFile(TempFile&& other) noexcept

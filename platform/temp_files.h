@@ -59,6 +59,11 @@ class TempFile {
 // `errorText` when it cannot be made.
 std::string temporaryDirectory(std::string* errorText = nullptr);
 
+// Removes the process's temporary directories with every file in them now, for an end that runs
+// no exit handlers (a program ended from another thread while its main thread is blocked). Files
+// made afterwards go to a new directory.
+void removeTemporaryDirectories();
+
 // Forgets the current temporary directory (removing it when it is empty) so that the next file is
 // made in a new directory chosen again from the environment. For tests that change TMPDIR.
 void resetTemporaryDirectory();

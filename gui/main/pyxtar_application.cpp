@@ -3,14 +3,14 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/main_panel.h"
+#include "platform/termination_signals.h"
 #include "study/demo_install.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <fcntl.h>
+#include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,15 +22,9 @@ namespace pyxtar {
 
 namespace {
 
-int signalWriteEnd = -1;
-
-extern "C" void forwardTerminationSignal(int) {
-  char byte = 1;
-  if (signalWriteEnd >= 0) {
-    ssize_t written = ::write(signalWriteEnd, &byte, 1);
-    (void)written;
-  }
-}
+// How long the event loop has to take up a termination signal before the program is ended
+// without it (its main thread is then blocked).
+constexpr std::chrono::seconds kTerminationAnswerTime{5};
 
 }  // namespace
 
@@ -60,8 +54,7 @@ PyxtarApplication::PyxtarApplication(int& argc, char** argv) : GuiApplication(ar
 PyxtarApplication::~PyxtarApplication() {
   mainPanel_.reset();
   if (signalPipe_[0] >= 0) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
-    signalWriteEnd = -1;
+    uninstallTerminationSignals();
     ::close(signalPipe_[0]);
     ::close(signalPipe_[1]);
   }
@@ -73,24 +66,24 @@ void PyxtarApplication::endOnTerminationSignals() {
     signalPipe_[0] = signalPipe_[1] = -1;
     return;
   }
-  signalWriteEnd = signalPipe_[1];
   auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
   connect(notifier, &QSocketNotifier::activated, this, [this] { terminationSignalled(); });
-  struct sigaction action {};
-  action.sa_handler = forwardTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  installTerminationSignals(signalPipe_[1], kTerminationAnswerTime);
 }
 
 void PyxtarApplication::terminationSignalled() {
   char bytes[16];
   while (::read(signalPipe_[0], bytes, sizeof bytes) > 0) {
   }
-  if (mainPanel_)
+  terminationAnswered();
+  terminationRequested_ = true;
+  if (mainPanel_) {
     mainPanel_->runCallback("terminate");
-  else
+  } else {
+    // Before the main window exists (a start-up box is up): every event loop ends, and run()
+    // does not start the main one.
     exit(0);
+  }
 }
 
 void PyxtarApplication::setMainDir(const std::string& dir) { mainDir_ = dir; }
@@ -136,7 +129,10 @@ int PyxtarApplication::run(const std::string& configPath) {
 
   endOnTerminationSignals();
   makePanels();
-  int status = exec();
+  // A termination signal that came while the main window was being made (a start-up box was up)
+  // ends the program at once.
+  if (terminationRequested_) mainPanel_->runCallback("terminate");
+  int status = terminationRequested_ ? 0 : exec();
   mainPanel_.reset();
   return status;
 }

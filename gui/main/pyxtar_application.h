@@ -41,7 +41,9 @@ class PyxtarApplication : public GuiApplication {
   int run(const std::string& configPath);
 
   // SIGTERM, SIGINT and SIGHUP end the program as the terminate command does (a running job is
-  // stopped first, the study writes what it keeps), instead of killing it on the spot.
+  // stopped first, the study writes what it keeps), instead of killing it on the spot. When the
+  // event loop does not take the signal up within a few seconds (its thread is blocked), the
+  // program ends without it, its temporary directory removed.
   void endOnTerminationSignals();
 
  private:
@@ -50,6 +52,7 @@ class PyxtarApplication : public GuiApplication {
   std::string mainDir_;
   std::unique_ptr<MainPanel> mainPanel_;
   int signalPipe_[2] = {-1, -1};
+  bool terminationRequested_ = false;
 };
 
 }  // namespace pyxtar

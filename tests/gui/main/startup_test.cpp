@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace pyxtar {
 namespace {
@@ -108,6 +110,44 @@ TEST(ProgramStartTest, EndsWithAnExplanationAndNonZeroStatusWhenItCannotStart) {
   ProgramRun noMainDirectory = runProgram(dir.path(), offscreen);
   EXPECT_EQ(noMainDirectory.status, 1);
   EXPECT_NE(noMainDirectory.errors.find("does not exist"), std::string::npos) << noMainDirectory.errors;
+}
+// True when process `pid` has a handler of its own for `signal` ("SigCgt" of its status).
+bool catchesSignal(qint64 pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  return false;
+}
+
+TEST(ProgramStartTest, SigtermDuringAStartUpErrorBoxEndsTheProgram) {
+  testing::testApplication();
+  QTemporaryDir dir;
+  const std::string main = dir.path().toStdString();
+  std::ofstream(main + "/Pyxtar.cfg") << main << "\n1\n";
+  // The restore file names a model file that is gone: an error box opens before the main window
+  // is shown, and holds the program in its own event loop.
+  std::ofstream(main + "/Pyxtar.ini") << "Internal model: " << main << "/gone.mod\n";
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(dir.path());
+  process.start(PYXTAR_PROGRAM, {});
+  ASSERT_TRUE(process.waitForStarted(60000));
+  // The signal is sent once the program has its handler (before that it would simply die).
+  while (process.state() == QProcess::Running && !catchesSignal(process.processId(), SIGTERM))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+  process.terminate();
+  const bool ended = process.waitForFinished(60000);
+  if (!ended) process.kill();
+  EXPECT_TRUE(ended) << "the signal closed the box only";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  process.waitForFinished(60000);
 }
 #endif
 
