@@ -1,165 +1,503 @@
 #include "numerics/fft.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
+#include <list>
+#include <mutex>
 #include <numbers>
 
 namespace pyxtar {
 
 namespace {
 
-// Radix-2 transforms in place on re/im (length N, a power of two). The twiddles of the stage
-// with half-length h are e^(-2 pi i j / (2h)), j < h, stored at h - 1 .. 2h - 2 so that every
-// stage reads them in sequence. The forward transform decimates in frequency and leaves the
-// harmonics in bit-reversed order; the inverse decimates in time from bit-reversed order and
-// returns natural order, unscaled. A convolution multiplies in between and never permutes.
-void forwardToBitReversed(double* __restrict re, double* __restrict im, std::size_t size,
-                          const double* stageCosines, const double* stageSines) {
-  for (std::size_t len = size; len >= 2; len >>= 1) {
-    const std::size_t half = len >> 1;
-    const double* __restrict cosines = stageCosines + (half - 1);
-    const double* __restrict sines = stageSines + (half - 1);
-    for (std::size_t start = 0; start < size; start += len) {
-      double* __restrict ar = re + start;
-      double* __restrict ai = im + start;
-      for (std::size_t j = 0; j < half; ++j) {
-        const double wr = cosines[j], wi = sines[j];
-        const double ur = ar[j], ui = ai[j];
-        const double xr = ar[j + half], xi = ai[j + half];
-        ar[j] = ur + xr;
-        ai[j] = ui + xi;
-        const double dr = ur - xr, di = ui - xi;
-        ar[j + half] = dr * wr - di * wi;
-        ai[j + half] = dr * wi + di * wr;
+// Odd factors up to this size are transformed by a butterfly of their own; a larger prime factor
+// sends the length to the chirp convolution.
+constexpr int kMaxRadix = 31;
+
+// Lengths kept in the plan cache.
+constexpr std::size_t kCachedPlans = 8;
+
+// One pass of the self-sorting (Stockham) transform. The pass takes the sub-transforms of length
+// radix * m at stride s (radix * m * s = N) and leaves sub-transforms of length m at stride
+// radix * s: y[q + s (radix p + t)] = w^(p t) sum_j x[q + s (p + j m)] e^(-2 pi i j t / radix),
+// w = e^(-2 pi i s / N), for p < m, q < s, t < radix. After the last pass (m = 1) the harmonics
+// are in natural order.
+struct Stage {
+  int radix = 2;
+  std::size_t m = 1, s = 1;
+  std::size_t twiddleAt = 0;  // (radix - 1) x m twiddles w^(p t) at t - 1, p, in the plan's arrays
+  // Odd radices: cos and sin of 2 pi j t / radix at (j - 1) * half + t - 1, j, t = 1 .. half.
+  std::vector<double> cosines, sines;
+};
+
+// A complex transform of one length.
+struct Transform {
+  std::size_t length = 1;
+  std::vector<Stage> stages;
+  std::vector<double> twiddleRe, twiddleIm;
+};
+
+// The butterfly of one radix at one (p, q): inputs at x[j * inStride], outputs at y[t * outStride],
+// twiddles at w[(t - 1) * wStride].
+template <int R>
+inline void butterfly(const double* __restrict xr, const double* __restrict xi, std::size_t inStride,
+                      double* __restrict yr, double* __restrict yi, std::size_t outStride,
+                      const double* __restrict wr, const double* __restrict wi, std::size_t wStride,
+                      const double* __restrict cosines, const double* __restrict sines, int runtimeRadix) {
+  if constexpr (R == 2) {
+    (void)cosines, (void)sines, (void)runtimeRadix;
+    const double ar = xr[0], ai = xi[0], br = xr[inStride], bi = xi[inStride];
+    yr[0] = ar + br;
+    yi[0] = ai + bi;
+    const double dr = ar - br, di = ai - bi;
+    yr[outStride] = dr * wr[0] - di * wi[0];
+    yi[outStride] = dr * wi[0] + di * wr[0];
+  } else if constexpr (R == 4) {
+    (void)cosines, (void)sines, (void)runtimeRadix;
+    const double a0r = xr[0], a0i = xi[0];
+    const double a1r = xr[inStride], a1i = xi[inStride];
+    const double a2r = xr[2 * inStride], a2i = xi[2 * inStride];
+    const double a3r = xr[3 * inStride], a3i = xi[3 * inStride];
+    const double s02r = a0r + a2r, s02i = a0i + a2i, d02r = a0r - a2r, d02i = a0i - a2i;
+    const double s13r = a1r + a3r, s13i = a1i + a3i, d13r = a1r - a3r, d13i = a1i - a3i;
+    yr[0] = s02r + s13r;
+    yi[0] = s02i + s13i;
+    // b1 = d02 - i d13, b2 = s02 - s13, b3 = d02 + i d13
+    const double b1r = d02r + d13i, b1i = d02i - d13r;
+    const double b2r = s02r - s13r, b2i = s02i - s13i;
+    const double b3r = d02r - d13i, b3i = d02i + d13r;
+    const double w1r = wr[0], w1i = wi[0], w2r = wr[wStride], w2i = wi[wStride];
+    const double w3r = wr[2 * wStride], w3i = wi[2 * wStride];
+    yr[outStride] = b1r * w1r - b1i * w1i;
+    yi[outStride] = b1r * w1i + b1i * w1r;
+    yr[2 * outStride] = b2r * w2r - b2i * w2i;
+    yi[2 * outStride] = b2r * w2i + b2i * w2r;
+    yr[3 * outStride] = b3r * w3r - b3i * w3i;
+    yi[3 * outStride] = b3r * w3i + b3i * w3r;
+  } else {
+    // Odd radix r: with u_j = a_j + a_(r-j), v_j = a_j - a_(r-j),
+    // b_t = a_0 + sum_j u_j cos(2 pi j t / r) - i sum_j v_j sin(2 pi j t / r), and b_(r-t) the
+    // same with the sine part's sign changed.
+    constexpr int kSlots = R > 0 ? R : kMaxRadix;
+    const int r = R > 0 ? R : runtimeRadix;
+    const int half = (r - 1) / 2;
+    double ur[kSlots / 2 + 1], ui[kSlots / 2 + 1], vr[kSlots / 2 + 1], vi[kSlots / 2 + 1];
+    const double a0r = xr[0], a0i = xi[0];
+    double sumR = a0r, sumI = a0i;
+    for (int j = 1; j <= half; ++j) {
+      const double pr = xr[j * inStride], pi = xi[j * inStride];
+      const double mr = xr[(r - j) * inStride], mi = xi[(r - j) * inStride];
+      ur[j] = pr + mr;
+      ui[j] = pi + mi;
+      vr[j] = pr - mr;
+      vi[j] = pi - mi;
+      sumR += ur[j];
+      sumI += ui[j];
+    }
+    yr[0] = sumR;
+    yi[0] = sumI;
+    for (int t = 1; t <= half; ++t) {
+      double cr = a0r, ci = a0i, sr = 0.0, si = 0.0;
+      for (int j = 1; j <= half; ++j) {
+        const double c = cosines[(j - 1) * half + t - 1], s = sines[(j - 1) * half + t - 1];
+        cr += ur[j] * c;
+        ci += ui[j] * c;
+        sr += vr[j] * s;
+        si += vi[j] * s;
       }
+      const double br = cr + si, bi = ci - sr;   // b_t
+      const double er = cr - si, ei = ci + sr;   // b_(r-t)
+      const double wtr = wr[(t - 1) * wStride], wti = wi[(t - 1) * wStride];
+      const double wer = wr[(r - t - 1) * wStride], wei = wi[(r - t - 1) * wStride];
+      yr[t * outStride] = br * wtr - bi * wti;
+      yi[t * outStride] = br * wti + bi * wtr;
+      yr[(r - t) * outStride] = er * wer - ei * wei;
+      yi[(r - t) * outStride] = er * wei + ei * wer;
     }
   }
 }
 
-void inverseFromBitReversed(double* __restrict re, double* __restrict im, std::size_t size,
-                            const double* stageCosines, const double* stageSines) {
-  for (std::size_t len = 2; len <= size; len <<= 1) {
-    const std::size_t half = len >> 1;
-    const double* __restrict cosines = stageCosines + (half - 1);
-    const double* __restrict sines = stageSines + (half - 1);
-    for (std::size_t start = 0; start < size; start += len) {
-      double* __restrict ar = re + start;
-      double* __restrict ai = im + start;
-      for (std::size_t j = 0; j < half; ++j) {
-        const double wr = cosines[j], wi = -sines[j];
-        const double xr = ar[j + half], xi = ai[j + half];
-        const double vr = xr * wr - xi * wi;
-        const double vi = xr * wi + xi * wr;
-        ar[j + half] = ar[j] - vr;
-        ai[j + half] = ai[j] - vi;
-        ar[j] += vr;
-        ai[j] += vi;
-      }
+template <int R>
+void runStage(const Stage& stage, const double* twiddleRe, const double* twiddleIm, const double* __restrict xr,
+              const double* __restrict xi, double* __restrict yr, double* __restrict yi) {
+  const std::size_t m = stage.m, s = stage.s;
+  const std::size_t r = static_cast<std::size_t>(stage.radix);
+  const double* __restrict wr = twiddleRe + stage.twiddleAt;
+  const double* __restrict wi = twiddleIm + stage.twiddleAt;
+  const double* cosines = stage.cosines.data();
+  const double* sines = stage.sines.data();
+  if (s == 1) {
+    // The first pass: the loop runs over p, reading inputs and twiddles in sequence.
+    for (std::size_t p = 0; p < m; ++p) {
+      butterfly<R>(xr + p, xi + p, m, yr + r * p, yi + r * p, 1, wr + p, wi + p, m, cosines, sines, stage.radix);
+    }
+    return;
+  }
+  for (std::size_t p = 0; p < m; ++p) {
+    double twr[kMaxRadix], twi[kMaxRadix];
+    for (std::size_t t = 0; t + 1 < r; ++t) {
+      twr[t] = wr[t * m + p];
+      twi[t] = wi[t * m + p];
+    }
+    const double* __restrict inR = xr + s * p;
+    const double* __restrict inI = xi + s * p;
+    double* __restrict outR = yr + s * r * p;
+    double* __restrict outI = yi + s * r * p;
+    for (std::size_t q = 0; q < s; ++q) {
+      butterfly<R>(inR + q, inI + q, s * m, outR + q, outI + q, s, twr, twi, 1, cosines, sines, stage.radix);
     }
   }
 }
 
-std::size_t bitReversed(std::size_t i, std::size_t size) {
-  std::size_t r = 0;
-  for (std::size_t bit = 1; bit < size; bit <<= 1) {
-    r = (r << 1) | (i & 1);
-    i >>= 1;
+// Transforms (re, im) of the transform's length; the result is left in (re, im) or in (workRe,
+// workIm): the return value is true for the latter.
+bool runTransform(const Transform& transform, double* re, double* im, double* workRe, double* workIm) {
+  double* xr = re;
+  double* xi = im;
+  double* yr = workRe;
+  double* yi = workIm;
+  const double* twr = transform.twiddleRe.data();
+  const double* twi = transform.twiddleIm.data();
+  for (const Stage& stage : transform.stages) {
+    switch (stage.radix) {
+      case 2: runStage<2>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 3: runStage<3>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 4: runStage<4>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 5: runStage<5>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 7: runStage<7>(stage, twr, twi, xr, xi, yr, yi); break;
+      default: runStage<0>(stage, twr, twi, xr, xi, yr, yi); break;
+    }
+    std::swap(xr, yr);
+    std::swap(xi, yi);
   }
-  return r;
+  return xr != re;
+}
+
+// The prime factors of n in increasing order.
+std::vector<int> primeFactors(std::size_t n) {
+  std::vector<int> factors;
+  for (std::size_t p = 2; p * p <= n; ++p) {
+    while (n % p == 0) {
+      factors.push_back(static_cast<int>(p));
+      n /= p;
+    }
+  }
+  if (n > 1) factors.push_back(static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
+  return factors;
+}
+
+// The passes of a transform of length n: fours, then a two, then the odd factors. Empty when a
+// prime factor is larger than kMaxRadix.
+std::vector<int> radices(std::size_t n) {
+  std::vector<int> factors = primeFactors(n);
+  if (!factors.empty() && factors.back() > kMaxRadix) return {};
+  std::vector<int> result;
+  for (int f : factors) {
+    if (f != 2) result.push_back(f);
+  }
+  std::reverse(result.begin(), result.end());
+  const auto twos = static_cast<std::size_t>(std::count(factors.begin(), factors.end(), 2));
+  if (twos % 2 == 1) result.push_back(2);
+  for (std::size_t k = 0; k < twos / 2; ++k) result.push_back(4);
+  return result;
+}
+
+// Relative work of a pass per point: one sweep of the arrays plus its arithmetic.
+double passCost(int radix) {
+  switch (radix) {
+    case 2: return 1.0;
+    case 3: return 1.2;
+    case 4: return 1.15;
+    case 5: return 1.6;
+    case 7: return 2.5;
+    default: return 2.0 + 0.27 * radix;
+  }
+}
+
+// The cost of a direct transform of length n; a huge value when it has a factor above kMaxRadix.
+double directCost(std::size_t n) {
+  if (n == 1) return 0.0;
+  const std::vector<int> passes = radices(n);
+  if (passes.empty()) return 1e300;
+  double cost = 0.0;
+  for (int r : passes) cost += passCost(r);
+  return cost * static_cast<double>(n);
+}
+
+// The cheapest length with factors 2, 3, 5 and 7 at least `atLeast`; the next power of two bounds
+// the search.
+std::size_t convolutionLength(std::size_t atLeast) {
+  std::size_t powerOfTwo = 1;
+  while (powerOfTwo < atLeast) powerOfTwo <<= 1;
+  std::size_t best = powerOfTwo;
+  double bestCost = directCost(powerOfTwo);
+  for (std::size_t a7 = 1; a7 <= powerOfTwo; a7 *= 7) {
+    for (std::size_t a5 = a7; a5 <= powerOfTwo; a5 *= 5) {
+      for (std::size_t a3 = a5; a3 <= powerOfTwo; a3 *= 3) {
+        std::size_t candidate = a3;
+        while (candidate < atLeast) candidate <<= 1;
+        if (candidate >= powerOfTwo) continue;
+        const double cost = directCost(candidate);
+        if (cost < bestCost || (cost == bestCost && candidate < best)) {
+          best = candidate;
+          bestCost = cost;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// e^(-2 pi i k / n) with k < n.
+void rootOfUnity(std::size_t k, std::size_t n, double& re, double& im) {
+  const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+  re = std::cos(angle);
+  im = -std::sin(angle);
+}
+
+Transform planTransform(std::size_t n) {
+  Transform transform;
+  transform.length = n;
+  std::size_t stride = 1;
+  std::size_t remaining = n;
+  std::size_t twiddles = 0;
+  for (int r : radices(n)) {
+    Stage stage;
+    stage.radix = r;
+    stage.m = remaining / static_cast<std::size_t>(r);
+    stage.s = stride;
+    stage.twiddleAt = twiddles;
+    twiddles += static_cast<std::size_t>(r - 1) * stage.m;
+    if (r % 2 == 1) {
+      const int half = (r - 1) / 2;
+      for (int j = 1; j <= half; ++j) {
+        for (int t = 1; t <= half; ++t) {
+          const double angle = 2.0 * std::numbers::pi * static_cast<double>((j * t) % r) / r;
+          stage.cosines.push_back(std::cos(angle));
+          stage.sines.push_back(std::sin(angle));
+        }
+      }
+    }
+    transform.stages.push_back(std::move(stage));
+    remaining /= static_cast<std::size_t>(r);
+    stride *= static_cast<std::size_t>(r);
+  }
+  transform.twiddleRe.resize(std::max<std::size_t>(twiddles, 1));
+  transform.twiddleIm.resize(std::max<std::size_t>(twiddles, 1));
+  for (const Stage& stage : transform.stages) {
+    // w^(p t) = e^(-2 pi i p t s / n), p t s < n.
+    for (std::size_t t = 1; t < static_cast<std::size_t>(stage.radix); ++t) {
+      for (std::size_t p = 0; p < stage.m; ++p) {
+        const std::size_t at = stage.twiddleAt + (t - 1) * stage.m + p;
+        rootOfUnity(p * t * stage.s, n, transform.twiddleRe[at], transform.twiddleIm[at]);
+      }
+    }
+  }
+  return transform;
+}
+
+}  // namespace
+
+struct PowerSpectrum::Plan {
+  std::size_t n = 1;
+  Transform transform;  // of length n, or of the convolution
+  bool chirp = false;
+  std::vector<double> chirpRe, chirpIm;    // e^(-pi i k^2 / n), k < n
+  std::vector<double> kernelRe, kernelIm;  // conj(transform of the wrapped conjugate chirp) / size
+
+  explicit Plan(std::size_t length) : n(length) {
+    chirp = directCost(n) > 2.0 * directCost(convolutionLength(2 * n - 1)) + 2.0 * static_cast<double>(n);
+    if (!chirp) {
+      transform = planTransform(n);
+      return;
+    }
+    const std::size_t size = convolutionLength(2 * n - 1);
+    transform = planTransform(size);
+    // k^2 reduced modulo 2n in integers, so the angle stays exact.
+    chirpRe.resize(n);
+    chirpIm.resize(n);
+    const unsigned long long period = 2ULL * n;
+    for (std::size_t k = 0; k < n; ++k) {
+      const unsigned long long r = static_cast<unsigned long long>(k) * k % period;
+      const double angle = std::numbers::pi * static_cast<double>(r) / static_cast<double>(n);
+      chirpRe[k] = std::cos(angle);
+      chirpIm[k] = -std::sin(angle);
+    }
+    // The kernel conj(chirp) at 0 .. n-1 and wrapped at size - k.
+    std::vector<double> re(size, 0.0), im(size, 0.0), workRe(size), workIm(size);
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = chirpRe[k];
+      im[k] = -chirpIm[k];
+      if (k > 0) {
+        re[size - k] = chirpRe[k];
+        im[size - k] = -chirpIm[k];
+      }
+    }
+    const bool inWork = runTransform(transform, re.data(), im.data(), workRe.data(), workIm.data());
+    kernelRe = inWork ? std::move(workRe) : std::move(re);
+    kernelIm = inWork ? std::move(workIm) : std::move(im);
+    const double scale = 1.0 / static_cast<double>(size);
+    for (std::size_t k = 0; k < size; ++k) {
+      kernelRe[k] *= scale;
+      kernelIm[k] *= -scale;
+    }
+  }
+};
+
+namespace {
+
+std::mutex& cacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Most recently used first.
+std::list<std::shared_ptr<const PowerSpectrum::Plan>>& planCache() {
+  static std::list<std::shared_ptr<const PowerSpectrum::Plan>> cache;
+  return cache;
+}
+
+std::shared_ptr<const PowerSpectrum::Plan> findPlan(std::size_t n) {
+  auto& cache = planCache();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if ((*it)->n == n) {
+      cache.splice(cache.begin(), cache, it);
+      return cache.front();
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const PowerSpectrum::Plan> cachedPlan(std::size_t n) {
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex());
+    if (auto plan = findPlan(n)) return plan;
+  }
+  // Built outside the lock so that other lengths are served meanwhile; a plan another thread
+  // built first wins.
+  auto built = std::make_shared<const PowerSpectrum::Plan>(n);
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  if (auto plan = findPlan(n)) return plan;
+  auto& cache = planCache();
+  cache.push_front(built);
+  while (cache.size() > kCachedPlans) cache.pop_back();
+  return built;
 }
 
 }  // namespace
 
 PowerSpectrum::PowerSpectrum(int length) : n_(length < 1 ? 1 : length) {
-  const bool powerOfTwo = (n_ & (n_ - 1)) == 0;
-  chirp_ = !powerOfTwo;
-  size_ = 1;
-  if (powerOfTwo) {
-    size_ = n_;
+  plan_ = cachedPlan(static_cast<std::size_t>(n_));
+  const std::size_t size = plan_->transform.length;
+  re_.resize(size);
+  im_.resize(size);
+  workRe_.resize(size);
+  workIm_.resize(size);
+}
+
+PowerSpectrum::~PowerSpectrum() = default;
+
+int PowerSpectrum::transformLength() const { return static_cast<int>(plan_->transform.length); }
+
+int PowerSpectrum::cachedPlanCount() {
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  return static_cast<int>(planCache().size());
+}
+
+void PowerSpectrum::resetPlanCache() {
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  planCache().clear();
+}
+
+void PowerSpectrum::transform(const double* x, const double* y, const double*& outRe, const double*& outIm) {
+  const Plan& plan = *plan_;
+  const std::size_t n = plan.n;
+  const std::size_t size = plan.transform.length;
+  double* re = re_.data();
+  double* im = im_.data();
+  double* workRe = workRe_.data();
+  double* workIm = workIm_.data();
+  if (!plan.chirp) {
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x[k];
+      im[k] = y != nullptr ? y[k] : 0.0;
+    }
+    const bool inWork = runTransform(plan.transform, re, im, workRe, workIm);
+    outRe = inWork ? workRe : re;
+    outIm = inWork ? workIm : im;
+    return;
+  }
+  // X(v) = c(v) sum_k (x(k) c(k)) conj(c(v - k)) with c(k) = e^(-pi i k^2 / n): a cyclic
+  // convolution of length size. Its inverse transform is taken as conj(transform(conj(.))), so
+  // X(v) = c(v) conj(D(v)) with D the transform of conj(A) times the stored kernel.
+  const double* cr = plan.chirpRe.data();
+  const double* ci = plan.chirpIm.data();
+  if (y == nullptr) {
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x[k] * cr[k];
+      im[k] = x[k] * ci[k];
+    }
   } else {
-    while (size_ < 2 * n_ - 1) size_ <<= 1;
-  }
-  const std::size_t size = static_cast<std::size_t>(size_);
-  // The largest stage's twiddles from the trigonometric functions; every smaller stage takes
-  // every other one of the next larger stage's, the same values.
-  cosines_.assign(size > 1 ? size - 1 : 1, 1.0);
-  sines_.assign(size > 1 ? size - 1 : 1, 0.0);
-  if (size > 1) {
-    const std::size_t top = size / 2;
-    for (std::size_t j = 0; j < top; ++j) {
-      const double angle = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(size);
-      cosines_[top - 1 + j] = std::cos(angle);
-      sines_[top - 1 + j] = -std::sin(angle);
-    }
-    for (std::size_t half = top / 2; half >= 1; half /= 2) {
-      for (std::size_t j = 0; j < half; ++j) {
-        cosines_[half - 1 + j] = cosines_[2 * half - 1 + 2 * j];
-        sines_[half - 1 + j] = sines_[2 * half - 1 + 2 * j];
-      }
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x[k] * cr[k] - y[k] * ci[k];
+      im[k] = x[k] * ci[k] + y[k] * cr[k];
     }
   }
-  re_.assign(size, 0.0);
-  im_.assign(size, 0.0);
-  if (!chirp_) return;
-  // e^(-pi i k^2 / n) with k^2 reduced modulo 2n in integers, so the angle stays exact.
-  const std::size_t n = static_cast<std::size_t>(n_);
-  chirpRe_.resize(n);
-  chirpIm_.resize(n);
-  const long long period = 2LL * n_;
-  for (std::size_t k = 0; k < n; ++k) {
-    const long long r = static_cast<long long>(k) * static_cast<long long>(k) % period;
-    const double angle = std::numbers::pi * static_cast<double>(r) / static_cast<double>(n_);
-    chirpRe_[k] = std::cos(angle);
-    chirpIm_[k] = -std::sin(angle);
+  std::fill(re + n, re + size, 0.0);
+  std::fill(im + n, im + size, 0.0);
+  if (runTransform(plan.transform, re, im, workRe, workIm)) {
+    std::swap(re, workRe);
+    std::swap(im, workIm);
   }
-  // The convolution kernel conj(chirp) at 0 .. n-1 and wrapped at size - k.
-  kernelRe_.assign(size, 0.0);
-  kernelIm_.assign(size, 0.0);
-  for (std::size_t k = 0; k < n; ++k) {
-    kernelRe_[k] = chirpRe_[k];
-    kernelIm_[k] = -chirpIm_[k];
-    if (k > 0) {
-      kernelRe_[size - k] = chirpRe_[k];
-      kernelIm_[size - k] = -chirpIm_[k];
-    }
+  const double* kr = plan.kernelRe.data();
+  const double* ki = plan.kernelIm.data();
+  for (std::size_t k = 0; k < size; ++k) {
+    const double ar = re[k], ai = -im[k];
+    re[k] = ar * kr[k] - ai * ki[k];
+    im[k] = ar * ki[k] + ai * kr[k];
   }
-  forwardToBitReversed(kernelRe_.data(), kernelIm_.data(), size, cosines_.data(), sines_.data());
+  if (runTransform(plan.transform, re, im, workRe, workIm)) {
+    std::swap(re, workRe);
+    std::swap(im, workIm);
+  }
+  // X(v) into the free arrays.
+  for (std::size_t v = 0; v < n; ++v) {
+    const double dr = re[v], di = -im[v];
+    workRe[v] = cr[v] * dr - ci[v] * di;
+    workIm[v] = cr[v] * di + ci[v] * dr;
+  }
+  outRe = workRe;
+  outIm = workIm;
 }
 
 void PowerSpectrum::compute(const double* x, std::vector<double>& powers) {
-  const std::size_t n = static_cast<std::size_t>(n_);
-  const std::size_t size = static_cast<std::size_t>(size_);
-  const std::size_t count = n / 2 + 1;
+  const std::size_t count = static_cast<std::size_t>(n_) / 2 + 1;
   powers.resize(count);
-  if (!chirp_) {
-    for (std::size_t k = 0; k < n; ++k) {
-      re_[k] = x[k];
-      im_[k] = 0.0;
-    }
-    forwardToBitReversed(re_.data(), im_.data(), size, cosines_.data(), sines_.data());
-    for (std::size_t v = 0; v < count; ++v) {
-      const std::size_t at = bitReversed(v, size);
-      powers[v] = re_[at] * re_[at] + im_[at] * im_[at];
-    }
-    return;
-  }
-  // X(v) = c(v) sum_k (x(k) c(k)) conj(c(v - k)) with c(k) = e^(-pi i k^2 / n); |c(v)| = 1, so
-  // the power is the squared modulus of the convolution.
-  for (std::size_t k = 0; k < n; ++k) {
-    re_[k] = x[k] * chirpRe_[k];
-    im_[k] = x[k] * chirpIm_[k];
-  }
-  for (std::size_t k = n; k < size; ++k) re_[k] = im_[k] = 0.0;
-  forwardToBitReversed(re_.data(), im_.data(), size, cosines_.data(), sines_.data());
-  for (std::size_t k = 0; k < size; ++k) {
-    const double ar = re_[k], ai = im_[k];
-    re_[k] = ar * kernelRe_[k] - ai * kernelIm_[k];
-    im_[k] = ar * kernelIm_[k] + ai * kernelRe_[k];
-  }
-  inverseFromBitReversed(re_.data(), im_.data(), size, cosines_.data(), sines_.data());
-  const double scale = 1.0 / static_cast<double>(size);
+  const double* re = nullptr;
+  const double* im = nullptr;
+  transform(x, nullptr, re, im);
+  for (std::size_t v = 0; v < count; ++v) powers[v] = re[v] * re[v] + im[v] * im[v];
+}
+
+void PowerSpectrum::computePair(const double* x, const double* y, std::vector<double>& xPowers,
+                                std::vector<double>& yPowers) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const std::size_t count = n / 2 + 1;
+  xPowers.resize(count);
+  yPowers.resize(count);
+  const double* re = nullptr;
+  const double* im = nullptr;
+  transform(x, y, re, im);
+  // With Z the transform of x + i y: X(v) = (Z(v) + conj(Z(n - v))) / 2 and
+  // Y(v) = (Z(v) - conj(Z(n - v))) / (2 i).
   for (std::size_t v = 0; v < count; ++v) {
-    const double cr = re_[v] * scale, ci = im_[v] * scale;
-    powers[v] = cr * cr + ci * ci;
+    const std::size_t mirror = v == 0 ? 0 : n - v;
+    const double sr = re[v] + re[mirror], si = im[v] - im[mirror];
+    const double dr = re[v] - re[mirror], di = im[v] + im[mirror];
+    xPowers[v] = 0.25 * (sr * sr + si * si);
+    yPowers[v] = 0.25 * (dr * dr + di * di);
   }
 }
 
