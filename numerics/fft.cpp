@@ -302,38 +302,41 @@ Transform planTransform(std::size_t n) {
 
 struct PowerSpectrum::Plan {
   std::size_t n = 1;
-  Transform transform;  // of length n, or of the convolution
+  std::size_t band = 1;  // harmonics 0 .. band - 1 (and their mirrors -1 .. -(band - 1))
+  Transform transform;   // of length n, or of the convolution
   bool chirp = false;
-  std::vector<double> chirpRe, chirpIm;    // e^(-pi i k^2 / n), k < n
+  std::vector<double> chirpRe, chirpIm;    // c(k) = e^(-pi i k^2 / n), k < n
   std::vector<double> kernelRe, kernelIm;  // conj(transform of the wrapped conjugate chirp) / size
+  // The n-th roots of unity e^(-2 pi i k / n) for the direct sums, made on first use.
+  mutable std::once_flag rootsMade;
+  mutable std::vector<double> rootRe, rootIm;
 
-  explicit Plan(std::size_t length) : n(length) {
-    chirp = directCost(n) > 2.0 * directCost(convolutionLength(2 * n - 1)) + 2.0 * static_cast<double>(n);
+  Plan(std::size_t length, std::size_t harmonics) : n(length), band(harmonics) {
+    // The convolution gives X(v) = c(v) b(v), b(v) = sum_k x(k) c(k) conj(c(v - k)), for the
+    // harmonics v that are wanted: every v < n for the whole spectrum, else -(band - 1) .. band - 1.
+    // The kernel conj(c(j)) is needed for j = v - k from lowest to highest, each at j modulo the
+    // convolution's length, which must therefore hold them all.
+    const bool whole = band == n / 2 + 1;
+    const long long highest = whole ? static_cast<long long>(n) - 1 : static_cast<long long>(band) - 1;
+    const long long lowest = (whole ? 0 : -(static_cast<long long>(band) - 1)) - (static_cast<long long>(n) - 1);
+    const std::size_t atLeast = static_cast<std::size_t>(highest - lowest + 1);
+    const std::size_t size = convolutionLength(atLeast);
+    chirp = directCost(n) > 2.0 * directCost(size) + 2.0 * static_cast<double>(n);
     if (!chirp) {
       transform = planTransform(n);
       return;
     }
-    const std::size_t size = convolutionLength(2 * n - 1);
     transform = planTransform(size);
-    // k^2 reduced modulo 2n in integers, so the angle stays exact.
     chirpRe.resize(n);
     chirpIm.resize(n);
-    const unsigned long long period = 2ULL * n;
-    for (std::size_t k = 0; k < n; ++k) {
-      const unsigned long long r = static_cast<unsigned long long>(k) * k % period;
-      const double angle = std::numbers::pi * static_cast<double>(r) / static_cast<double>(n);
-      chirpRe[k] = std::cos(angle);
-      chirpIm[k] = -std::sin(angle);
-    }
-    // The kernel conj(chirp) at 0 .. n-1 and wrapped at size - k.
+    for (std::size_t k = 0; k < n; ++k) chirpAt(k, chirpRe[k], chirpIm[k]);
     std::vector<double> re(size, 0.0), im(size, 0.0), workRe(size), workIm(size);
-    for (std::size_t k = 0; k < n; ++k) {
-      re[k] = chirpRe[k];
-      im[k] = -chirpIm[k];
-      if (k > 0) {
-        re[size - k] = chirpRe[k];
-        im[size - k] = -chirpIm[k];
-      }
+    for (long long j = lowest; j <= highest; ++j) {
+      const std::size_t at = static_cast<std::size_t>(j < 0 ? j + static_cast<long long>(size) : j);
+      double cr = 0.0, ci = 0.0;
+      chirpAt(static_cast<std::size_t>(j < 0 ? -j : j), cr, ci);
+      re[at] = cr;
+      im[at] = -ci;
     }
     const bool inWork = runTransform(transform, re.data(), im.data(), workRe.data(), workIm.data());
     kernelRe = inWork ? std::move(workRe) : std::move(re);
@@ -344,9 +347,38 @@ struct PowerSpectrum::Plan {
       kernelIm[k] *= -scale;
     }
   }
+
+  // c(k) with k^2 reduced modulo 2n in integers, so the angle stays exact.
+  void chirpAt(std::size_t k, double& re, double& im) const {
+    const unsigned long long period = 2ULL * n;
+    const unsigned long long kk = k % period;
+    const unsigned long long r = kk * kk % period;
+    const double angle = std::numbers::pi * static_cast<double>(r) / static_cast<double>(n);
+    re = std::cos(angle);
+    im = -std::sin(angle);
+  }
+
+  void makeRoots() const {
+    std::call_once(rootsMade, [this] {
+      rootRe.resize(n);
+      rootIm.resize(n);
+      for (std::size_t k = 0; k <= n / 2; ++k) {
+        rootOfUnity(k, n, rootRe[k], rootIm[k]);
+        if (k > 0 && k < n - k) {
+          rootRe[n - k] = rootRe[k];
+          rootIm[n - k] = -rootIm[k];
+        }
+      }
+    });
+  }
 };
 
 namespace {
+
+struct PlanKey {
+  std::size_t n, band;
+  bool operator==(const PlanKey&) const = default;
+};
 
 std::mutex& cacheMutex() {
   static std::mutex mutex;
@@ -359,10 +391,10 @@ std::list<std::shared_ptr<const PowerSpectrum::Plan>>& planCache() {
   return cache;
 }
 
-std::shared_ptr<const PowerSpectrum::Plan> findPlan(std::size_t n) {
+std::shared_ptr<const PowerSpectrum::Plan> findPlan(const PlanKey& key) {
   auto& cache = planCache();
   for (auto it = cache.begin(); it != cache.end(); ++it) {
-    if ((*it)->n == n) {
+    if (PlanKey{(*it)->n, (*it)->band} == key) {
       cache.splice(cache.begin(), cache, it);
       return cache.front();
     }
@@ -370,16 +402,16 @@ std::shared_ptr<const PowerSpectrum::Plan> findPlan(std::size_t n) {
   return nullptr;
 }
 
-std::shared_ptr<const PowerSpectrum::Plan> cachedPlan(std::size_t n) {
+std::shared_ptr<const PowerSpectrum::Plan> cachedPlan(const PlanKey& key) {
   {
     std::lock_guard<std::mutex> lock(cacheMutex());
-    if (auto plan = findPlan(n)) return plan;
+    if (auto plan = findPlan(key)) return plan;
   }
   // Built outside the lock so that other lengths are served meanwhile; a plan another thread
   // built first wins.
-  auto built = std::make_shared<const PowerSpectrum::Plan>(n);
+  auto built = std::make_shared<const PowerSpectrum::Plan>(key.n, key.band);
   std::lock_guard<std::mutex> lock(cacheMutex());
-  if (auto plan = findPlan(n)) return plan;
+  if (auto plan = findPlan(key)) return plan;
   auto& cache = planCache();
   cache.push_front(built);
   while (cache.size() > kCachedPlans) cache.pop_back();
@@ -388,13 +420,15 @@ std::shared_ptr<const PowerSpectrum::Plan> cachedPlan(std::size_t n) {
 
 }  // namespace
 
-PowerSpectrum::PowerSpectrum(int length) : n_(length < 1 ? 1 : length) {
-  plan_ = cachedPlan(static_cast<std::size_t>(n_));
+PowerSpectrum::PowerSpectrum(int length, int harmonics) : n_(length < 1 ? 1 : length) {
+  const int whole = n_ / 2 + 1;
+  band_ = harmonics < 1 || harmonics > whole ? whole : harmonics;
+  plan_ = cachedPlan({static_cast<std::size_t>(n_), static_cast<std::size_t>(band_)});
   const std::size_t size = plan_->transform.length;
-  re_.resize(size);
-  im_.resize(size);
-  workRe_.resize(size);
-  workIm_.resize(size);
+  re_ = std::make_unique_for_overwrite<double[]>(size);
+  im_ = std::make_unique_for_overwrite<double[]>(size);
+  workRe_ = std::make_unique_for_overwrite<double[]>(size);
+  workIm_ = std::make_unique_for_overwrite<double[]>(size);
 }
 
 PowerSpectrum::~PowerSpectrum() = default;
@@ -411,22 +445,37 @@ void PowerSpectrum::resetPlanCache() {
   planCache().clear();
 }
 
-void PowerSpectrum::transform(const double* x, const double* y, const double*& outRe, const double*& outIm) {
+void PowerSpectrum::transform(const double* x, const double* y) {
   const Plan& plan = *plan_;
   const std::size_t n = plan.n;
+  const std::size_t band = plan.band;
   const std::size_t size = plan.transform.length;
-  double* re = re_.data();
-  double* im = im_.data();
-  double* workRe = workRe_.data();
-  double* workIm = workIm_.data();
+  double* re = re_.get();
+  double* im = im_.get();
+  double* workRe = workRe_.get();
+  double* workIm = workIm_.get();
+  spectrumRe_.resize(2 * band);
+  spectrumIm_.resize(2 * band);
+  double* posRe = spectrumRe_.data();
+  double* posIm = spectrumIm_.data();
+  double* negRe = posRe + band;
+  double* negIm = posIm + band;
   if (!plan.chirp) {
     for (std::size_t k = 0; k < n; ++k) {
       re[k] = x[k];
       im[k] = y != nullptr ? y[k] : 0.0;
     }
-    const bool inWork = runTransform(plan.transform, re, im, workRe, workIm);
-    outRe = inWork ? workRe : re;
-    outIm = inWork ? workIm : im;
+    if (runTransform(plan.transform, re, im, workRe, workIm)) {
+      std::swap(re, workRe);
+      std::swap(im, workIm);
+    }
+    for (std::size_t v = 0; v < band; ++v) {
+      const std::size_t mirror = v == 0 ? 0 : n - v;
+      posRe[v] = re[v];
+      posIm[v] = im[v];
+      negRe[v] = re[mirror];
+      negIm[v] = im[mirror];
+    }
     return;
   }
   // X(v) = c(v) sum_k (x(k) c(k)) conj(c(v - k)) with c(k) = e^(-pi i k^2 / n): a cyclic
@@ -462,42 +511,92 @@ void PowerSpectrum::transform(const double* x, const double* y, const double*& o
     std::swap(re, workRe);
     std::swap(im, workIm);
   }
-  // X(v) into the free arrays.
-  for (std::size_t v = 0; v < n; ++v) {
+  // The whole spectrum holds X(v) at v < n, so X(-v) = X(n - v) with c(n - v); a band holds X(-v)
+  // at size - v with c(-v) = c(v).
+  const bool whole = band == n / 2 + 1;
+  for (std::size_t v = 0; v < band; ++v) {
     const double dr = re[v], di = -im[v];
-    workRe[v] = cr[v] * dr - ci[v] * di;
-    workIm[v] = cr[v] * di + ci[v] * dr;
+    posRe[v] = cr[v] * dr - ci[v] * di;
+    posIm[v] = cr[v] * di + ci[v] * dr;
+    const std::size_t at = v == 0 ? 0 : (whole ? n - v : size - v);
+    const std::size_t c = v == 0 ? 0 : (whole ? n - v : v);
+    const double er = re[at], ei = -im[at];
+    negRe[v] = cr[c] * er - ci[c] * ei;
+    negIm[v] = cr[c] * ei + ci[c] * er;
   }
-  outRe = workRe;
-  outIm = workIm;
 }
 
 void PowerSpectrum::compute(const double* x, std::vector<double>& powers) {
-  const std::size_t count = static_cast<std::size_t>(n_) / 2 + 1;
-  powers.resize(count);
-  const double* re = nullptr;
-  const double* im = nullptr;
-  transform(x, nullptr, re, im);
-  for (std::size_t v = 0; v < count; ++v) powers[v] = re[v] * re[v] + im[v] * im[v];
+  const std::size_t band = static_cast<std::size_t>(band_);
+  powers.resize(band);
+  transform(x, nullptr);
+  for (std::size_t v = 0; v < band; ++v) {
+    powers[v] = spectrumRe_[v] * spectrumRe_[v] + spectrumIm_[v] * spectrumIm_[v];
+  }
 }
 
 void PowerSpectrum::computePair(const double* x, const double* y, std::vector<double>& xPowers,
                                 std::vector<double>& yPowers) {
-  const std::size_t n = static_cast<std::size_t>(n_);
-  const std::size_t count = n / 2 + 1;
-  xPowers.resize(count);
-  yPowers.resize(count);
-  const double* re = nullptr;
-  const double* im = nullptr;
-  transform(x, y, re, im);
-  // With Z the transform of x + i y: X(v) = (Z(v) + conj(Z(n - v))) / 2 and
-  // Y(v) = (Z(v) - conj(Z(n - v))) / (2 i).
-  for (std::size_t v = 0; v < count; ++v) {
-    const std::size_t mirror = v == 0 ? 0 : n - v;
-    const double sr = re[v] + re[mirror], si = im[v] - im[mirror];
-    const double dr = re[v] - re[mirror], di = im[v] + im[mirror];
+  const std::size_t band = static_cast<std::size_t>(band_);
+  xPowers.resize(band);
+  yPowers.resize(band);
+  transform(x, y);
+  // With Z the transform of x + i y: X(v) = (Z(v) + conj(Z(-v))) / 2 and
+  // Y(v) = (Z(v) - conj(Z(-v))) / (2 i).
+  const double* posRe = spectrumRe_.data();
+  const double* posIm = spectrumIm_.data();
+  const double* negRe = posRe + band;
+  const double* negIm = posIm + band;
+  for (std::size_t v = 0; v < band; ++v) {
+    const double sr = posRe[v] + negRe[v], si = posIm[v] - negIm[v];
+    const double dr = posRe[v] - negRe[v], di = posIm[v] + negIm[v];
     xPowers[v] = 0.25 * (sr * sr + si * si);
     yPowers[v] = 0.25 * (dr * dr + di * di);
+  }
+}
+
+namespace {
+
+// Sums x(k) e^(-2 pi i v_h k / n) for `Count` harmonics at once, stepping through the roots.
+template <int Count>
+void directSums(const double* x, std::size_t n, const std::size_t* steps, const double* __restrict rootRe,
+                const double* __restrict rootIm, double* powers) {
+  double re[Count] = {}, im[Count] = {};
+  std::size_t at[Count] = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    const double value = x[k];
+    for (int h = 0; h < Count; ++h) {
+      re[h] += value * rootRe[at[h]];
+      im[h] += value * rootIm[at[h]];
+      at[h] += steps[h];
+      if (at[h] >= n) at[h] -= n;
+    }
+  }
+  for (int h = 0; h < Count; ++h) powers[h] = re[h] * re[h] + im[h] * im[h];
+}
+
+}  // namespace
+
+void PowerSpectrum::powersAt(const double* x, const int* harmonics, int count, double* powers) const {
+  const Plan& plan = *plan_;
+  plan.makeRoots();
+  const std::size_t n = plan.n;
+  const long long period = static_cast<long long>(n);
+  int h = 0;
+  while (h < count) {
+    const int group = std::min(4, count - h);
+    std::size_t steps[4] = {};
+    for (int g = 0; g < group; ++g) {
+      steps[g] = static_cast<std::size_t>(((static_cast<long long>(harmonics[h + g]) % period) + period) % period);
+    }
+    if (group == 4) {
+      directSums<4>(x, n, steps, plan.rootRe.data(), plan.rootIm.data(), powers + h);
+    } else {
+      for (int g = 0; g < group; ++g) {
+        directSums<1>(x, n, steps + g, plan.rootRe.data(), plan.rootIm.data(), powers + h + g);
+      }
+    }
+    h += group;
   }
 }
 
