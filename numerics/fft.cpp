@@ -557,22 +557,45 @@ void PowerSpectrum::computePair(const double* x, const double* y, std::vector<do
 
 namespace {
 
-// Sums x(k) e^(-2 pi i v_h k / n) for `Count` harmonics at once, stepping through the roots.
-template <int Count>
-void directSums(const double* x, std::size_t n, const std::size_t* steps, const double* __restrict rootRe,
+// Sums x(k) e^(-2 pi i v k / n) for up to four harmonics at once in blocks of kBlock points: with
+// k = b kBlock + j, X(v) = sum_j e^(-2 pi i v j / n) sum_b x(b kBlock + j) e^(-2 pi i v b kBlock / n).
+// The inner sums run along x for every j at once, one root per block, so they vectorise.
+constexpr std::size_t kBlock = 256;
+
+void directSums(const double* x, std::size_t n, const std::size_t* steps, int count, const double* __restrict rootRe,
                 const double* __restrict rootIm, double* powers) {
-  double re[Count] = {}, im[Count] = {};
-  std::size_t at[Count] = {};
-  for (std::size_t k = 0; k < n; ++k) {
-    const double value = x[k];
-    for (int h = 0; h < Count; ++h) {
-      re[h] += value * rootRe[at[h]];
-      im[h] += value * rootIm[at[h]];
-      at[h] += steps[h];
-      if (at[h] >= n) at[h] -= n;
+  double accRe[4][kBlock], accIm[4][kBlock];
+  const std::size_t width = std::min(kBlock, n);
+  for (int h = 0; h < count; ++h) {
+    std::fill(accRe[h], accRe[h] + width, 0.0);
+    std::fill(accIm[h], accIm[h] + width, 0.0);
+  }
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t length = std::min(kBlock, n - start);
+    const double* __restrict block = x + start;
+    for (int h = 0; h < count; ++h) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<unsigned long long>(steps[h]) * start % n);
+      const double cr = rootRe[at], ci = rootIm[at];
+      double* __restrict re = accRe[h];
+      double* __restrict im = accIm[h];
+      for (std::size_t j = 0; j < length; ++j) {
+        re[j] += block[j] * cr;
+        im[j] += block[j] * ci;
+      }
     }
   }
-  for (int h = 0; h < Count; ++h) powers[h] = re[h] * re[h] + im[h] * im[h];
+  for (int h = 0; h < count; ++h) {
+    double re = 0.0, im = 0.0;
+    std::size_t at = 0;
+    for (std::size_t j = 0; j < width; ++j) {
+      const double ar = accRe[h][j], ai = accIm[h][j];
+      re += ar * rootRe[at] - ai * rootIm[at];
+      im += ar * rootIm[at] + ai * rootRe[at];
+      at += steps[h];
+      if (at >= n) at -= n;
+    }
+    powers[h] = re * re + im * im;
+  }
 }
 
 }  // namespace
@@ -589,13 +612,7 @@ void PowerSpectrum::powersAt(const double* x, const int* harmonics, int count, d
     for (int g = 0; g < group; ++g) {
       steps[g] = static_cast<std::size_t>(((static_cast<long long>(harmonics[h + g]) % period) + period) % period);
     }
-    if (group == 4) {
-      directSums<4>(x, n, steps, plan.rootRe.data(), plan.rootIm.data(), powers + h);
-    } else {
-      for (int g = 0; g < group; ++g) {
-        directSums<1>(x, n, steps + g, plan.rootRe.data(), plan.rootIm.data(), powers + h + g);
-      }
-    }
+    directSums(x, n, steps, group, plan.rootRe.data(), plan.rootIm.data(), powers + h);
     h += group;
   }
 }
