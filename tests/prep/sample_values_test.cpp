@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/number_format.h"
 #include "platform/temp_files.h"
 #include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
@@ -268,7 +269,7 @@ TEST_P(SampleValuesIn, TextUsesTenDigitsAndLeavesThemOnTheStream) {
   EXPECT_EQ(out.str(), "1\n1\n0\n1.23456789\t\n0.123456789");
 }
 
-// The text of every value is what the C-locale stream writes with ten significant digits, also
+// The text of every value is what the program's C-locale streams write with ten significant digits, also
 // for the values where rounding, the exponent form and special values are at stake, in both
 // orderings and across the write buffer (more than a megabyte of text).
 TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
@@ -291,7 +292,7 @@ TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
     const int lines = static_cast<int>(values.size()) / columns;
     for (int i = 0; i < lines; ++i) ASSERT_EQ(m.appendLine(values.data() + static_cast<std::size_t>(i) * columns), 1);
     std::ostringstream expected;
-    expected.imbue(std::locale::classic());
+    useClassicLocale(expected);
     expected.precision(10);
     expected << lines << '\n' << columns << '\n' << ordering << '\n';
     for (int a = 0; a < (ordering == 0 ? lines : columns); ++a) {
