@@ -5,11 +5,13 @@
 #include "platform/number_format.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -185,21 +187,157 @@ QPointF Scale::stepPoint(int i) const {
   return QPointF(origin.x(), origin.y() - along);
 }
 
-QRectF Scale::labelBox(int i) const {
-  std::vector<std::string> texts = labelTexts();
-  if (i < 0 || i >= static_cast<int>(texts.size())) return {};
-  QFontMetricsF metrics(font);
-  QString text = toQString(texts[i]);
-  double w = metrics.horizontalAdvance(text);
-  double h = metrics.height();
-  QPointF p = stepPoint(i);
-  const double gap = stepTick + 2;
-  if (orientation == Orientation::Horizontal) {
-    double y = side == LabelSide::LeftOrBelow ? p.y() + gap : p.y() - gap - h;
-    return QRectF(p.x() - w / 2, y, w, h);
+namespace {
+
+// Least room between two labels of a scale.
+constexpr double kLabelSpacing = 6;
+
+// Characters after which a label may break onto the next line.
+bool breaksAfter(QChar c) { return QStringLiteral(" +-*/,;:=_()|&<>").contains(c); }
+
+}  // namespace
+
+std::vector<std::string> wrapLabel(const std::string& text, double width, int lines, const QFontMetricsF& metrics) {
+  const QString whole = toQString(text);
+  lines = std::max(1, lines);
+  if (metrics.horizontalAdvance(whole) <= width) return {text};
+  // Greedy filling: a line takes pieces while it fits; each line starts at a break.
+  std::vector<int> starts{0};
+  int lineStart = 0, lastBreak = -1;
+  for (int i = 0; i < whole.size(); ++i) {
+    const int pieceEnd = i + 1;
+    // A break after a blank or an operator, or before a time in brackets ("I129" / "[max]").
+    if (pieceEnd != whole.size() && !breaksAfter(whole[i]) && whole[pieceEnd] != QChar('[')) continue;
+    const QString line = whole.mid(lineStart, pieceEnd - lineStart).trimmed();
+    if (metrics.horizontalAdvance(line) > width && lastBreak > lineStart) {
+      lineStart = lastBreak;
+      starts.push_back(lineStart);
+    }
+    lastBreak = pieceEnd;
   }
-  double x = side == LabelSide::LeftOrBelow ? p.x() - gap - w : p.x() + gap;
-  return QRectF(x, p.y() - h / 2, w, h);
+  std::vector<std::string> out;
+  const int kept = std::min<int>(lines, static_cast<int>(starts.size()));
+  for (int k = 0; k < kept; ++k) {
+    // The last line kept takes the rest of the text.
+    const int end = k + 1 < kept ? starts[static_cast<std::size_t>(k) + 1] : static_cast<int>(whole.size());
+    const int start = starts[static_cast<std::size_t>(k)];
+    QString line = whole.mid(start, end - start).trimmed();
+    if (metrics.horizontalAdvance(line) > width) line = metrics.elidedText(line, Qt::ElideMiddle, width);
+    out.push_back(line.toStdString());
+  }
+  return out;
+}
+
+std::vector<Scale::PlacedLabel> Scale::placedLabels() const { return placedLabels(QFontMetricsF(font)); }
+
+std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics) const {
+  const std::vector<std::string> texts = labelTexts();
+  const int n = static_cast<int>(texts.size());
+  std::vector<PlacedLabel> out(static_cast<std::size_t>(n));
+  const bool horizontal = orientation == Orientation::Horizontal;
+  const bool given = !labels.empty();
+  const bool bounded = !labelBounds.isEmpty();
+  const double gap = stepTick + 2;
+  const double lineHeight = metrics.height();
+  // Given labels of a horizontal scale share the axis: each has the room of one step.
+  const double room = std::max(1.0, static_cast<double>(length) / stepCount() - kLabelSpacing);
+  int lines = std::max(1, maxLabelLines);
+  if (horizontal && bounded) {
+    const double height = side == LabelSide::LeftOrBelow ? labelBounds.bottom() - (origin.y() + gap)
+                                                         : (origin.y() - gap) - labelBounds.top();
+    lines = std::clamp(static_cast<int>(height / lineHeight), 1, lines);
+  }
+  // The lines of every label in a room of `width` and `most` lines.
+  auto shape = [&](double width, int most) {
+    std::vector<std::vector<std::string>> shapes;
+    for (const std::string& text : texts)
+      shapes.push_back(horizontal && given ? wrapLabel(text, width, most, metrics) : std::vector<std::string>{text});
+    return shapes;
+  };
+  auto charactersShown = [](const std::vector<std::vector<std::string>>& shapes) {
+    int count = 0;
+    for (const auto& lines : shapes)
+      for (const std::string& line : lines) count += static_cast<int>(toQString(line).remove(QChar(0x2026)).size());
+    return count;
+  };
+  std::vector<std::vector<std::string>> shapes = shape(room, lines);
+  // Names that lose text side by side alternate between two bands instead, each with the room of
+  // two steps, when that shows more of them.
+  int bandLines = 0;
+  if (horizontal && given && lines >= 2) {
+    std::vector<std::vector<std::string>> staggered = shape(2 * room + kLabelSpacing, lines / 2);
+    if (charactersShown(staggered) > charactersShown(shapes)) {
+      shapes = std::move(staggered);
+      bandLines = lines / 2;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    PlacedLabel& label = out[static_cast<std::size_t>(i)];
+    label.full = texts[static_cast<std::size_t>(i)];
+    const std::vector<std::string>& shown = shapes[static_cast<std::size_t>(i)];
+    label.shortened = shown.size() != 1 || shown.front() != label.full;
+    double w = 0;
+    for (const std::string& line : shown) {
+      w = std::max(w, metrics.horizontalAdvance(toQString(line)));
+      label.text += (label.text.empty() ? "" : "\n") + line;
+    }
+    const double h = lineHeight * static_cast<double>(shown.size());
+    const QPointF p = stepPoint(i);
+    QRectF box;
+    if (horizontal) {
+      // In alternating bands every second label stands one band further from the axis.
+      const double band = bandLines > 0 && i % 2 == 1 ? bandLines * lineHeight : 0;
+      const double y = side == LabelSide::LeftOrBelow ? p.y() + gap + band : p.y() - gap - h - band;
+      box = QRectF(p.x() - w / 2, y, w, h);
+    } else {
+      const double x = side == LabelSide::LeftOrBelow ? p.x() - gap - w : p.x() + gap;
+      box = QRectF(x, p.y() - h / 2, w, h);
+    }
+    if (bounded) {
+      // Along the axis a label at an end moves inside the bounds rather than being cut.
+      if (horizontal) {
+        if (box.right() > labelBounds.right()) box.moveRight(labelBounds.right());
+        if (box.left() < labelBounds.left()) box.moveLeft(labelBounds.left());
+      } else {
+        if (box.bottom() > labelBounds.bottom()) box.moveBottom(labelBounds.bottom());
+        if (box.top() < labelBounds.top()) box.moveTop(labelBounds.top());
+      }
+    }
+    label.box = box;
+  }
+  // Thinning: the smallest k for which every k-th label keeps clear of the next one kept.
+  // (The least room is kept along the axis; labels in two bands may touch across it.)
+  auto clash = [&](const QRectF& a, const QRectF& b) {
+    const double x = horizontal ? kLabelSpacing / 2 : 0;
+    const double y = horizontal ? 0 : 0.5;
+    return a.adjusted(-x, -y, x, y).intersects(b.adjusted(-x, -y, x, y));
+  };
+  int every = 1;
+  for (; every < n; ++every) {
+    bool clear = true;
+    int previous = -1;
+    for (int i = 0; i < n && clear; i += every) {
+      if (out[static_cast<std::size_t>(i)].text.empty()) continue;
+      if (previous >= 0 && clash(out[static_cast<std::size_t>(previous)].box, out[static_cast<std::size_t>(i)].box))
+        clear = false;
+      previous = i;
+    }
+    if (clear) break;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (i % every == 0) continue;
+    PlacedLabel& label = out[static_cast<std::size_t>(i)];
+    label.text.clear();
+    // A name left out keeps its place for the tooltip; a value is read from its neighbours.
+    label.shortened = given && !label.full.empty();
+  }
+  return out;
+}
+
+QRectF Scale::labelBox(int i) const {
+  const std::vector<PlacedLabel> placed = placedLabels();
+  if (i < 0 || i >= static_cast<int>(placed.size())) return {};
+  return placed[static_cast<std::size_t>(i)].box;
 }
 
 void Scale::draw(QPainter& painter) const {
@@ -230,18 +368,24 @@ void Scale::draw(QPainter& painter) const {
         tick(q, subTick);
       }
   }
-  std::vector<std::string> texts = labelTexts();
-  for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-    QRectF box = labelBox(i);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, toQString(texts[i]));
-  }
+  // Laid out in the device's own metrics, so that a printed page keeps the screen's spacing.
+  const QFontMetricsF metrics(font, painter.device());
+  for (const PlacedLabel& label : placedLabels(metrics))
+    if (!label.text.empty()) painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
   painter.restore();
 }
 
 QRectF Scale::boundingBox() const {
   QRectF box = QRectF(QPointF(origin), stepPoint(stepCount())).normalized().adjusted(-stepTick, -stepTick, stepTick, stepTick);
-  for (int i = 0; i < static_cast<int>(labelTexts().size()); ++i) box |= labelBox(i);
+  for (const PlacedLabel& label : placedLabels()) box |= label.box;
   return box;
+}
+
+std::string Scale::toolTipAt(QPointF point) const {
+  if (!visible) return {};
+  for (const PlacedLabel& label : placedLabels())
+    if (label.shortened && label.box.contains(point)) return label.full;
+  return {};
 }
 
 // ---- simple graphics ---------------------------------------------------------------------------
@@ -290,7 +434,9 @@ void TextGraphic::draw(QPainter& painter) const {
   painter.save();
   painter.setPen(colour);
   painter.setFont(font);
-  painter.drawText(box, static_cast<int>(alignment), toQString(text));
+  QString shown = toQString(text);
+  if (elide != Qt::ElideNone) shown = QFontMetricsF(font, painter.device()).elidedText(shown, elide, box.width());
+  painter.drawText(box, static_cast<int>(alignment), shown);
   painter.restore();
 }
 
@@ -424,6 +570,7 @@ QRectF Legend::entryBox(int i) const {
   if (i < 0 || i >= static_cast<int>(entries.size())) return {};
   QFontMetricsF metrics(font);
   double width = sampleWidth + 4 + metrics.horizontalAdvance(toQString(entries[i].label));
+  if (maxWidth > 0) width = std::min(width, maxWidth);
   return QRectF(origin.x(), origin.y() + static_cast<double>(i) * rowHeight, width, rowHeight);
 }
 
@@ -441,6 +588,7 @@ void Legend::draw(QPainter& painter) const {
   if (!visible) return;
   painter.save();
   painter.setFont(font);
+  const QFontMetricsF metrics(font, painter.device());
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const Entry& entry = entries[i];
     QRectF box = entryBox(i);
@@ -460,8 +608,11 @@ void Legend::draw(QPainter& painter) const {
         break;
     }
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(box.left() + sampleWidth + 4, box.top(), box.width() - sampleWidth - 4, rowHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, toQString(entry.label));
+    const QRectF textBox(box.left() + sampleWidth + 4, box.top(), std::max(0.0, box.width() - sampleWidth - 4), rowHeight);
+    QString label = toQString(entry.label);
+    if (maxWidth > 0 && metrics.horizontalAdvance(label) > textBox.width())
+      label = metrics.elidedText(label, Qt::ElideMiddle, textBox.width());
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label);
   }
   painter.restore();
 }
@@ -470,6 +621,15 @@ QRectF Legend::boundingBox() const {
   QRectF box;
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) box |= entryBox(i);
   return box;
+}
+
+std::string Legend::toolTipAt(QPointF point) const {
+  if (!visible || maxWidth <= 0) return {};
+  const int i = hitTest(point);
+  if (i < 0) return {};
+  const Entry& entry = entries[static_cast<std::size_t>(i)];
+  const double natural = sampleWidth + 4 + QFontMetricsF(font).horizontalAdvance(toQString(entry.label));
+  return natural > maxWidth ? entry.label : std::string();
 }
 
 // ---- GraphicSet and ChartArea ------------------------------------------------------------------
@@ -499,6 +659,16 @@ QRectF GraphicSet::boundingBox() const {
   QRectF box;
   for (const auto& item : items_) box |= item->boundingBox();
   return box;
+}
+
+std::string GraphicSet::toolTipAt(QPointF point) const {
+  if (!visible) return {};
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+    if ((*it)->visible) {
+      std::string tip = (*it)->toolTipAt(point);
+      if (!tip.empty()) return tip;
+    }
+  return {};
 }
 
 ChartArea::ChartArea(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -560,6 +730,19 @@ void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int
              std::max(matrix.rowHeight(row), at.y() + size + 1));
   matrix.setCellPicture(column, row, markerPicture(shape, size, colour, cell, at));
   matrix.setCellEditable(column, row, false);
+}
+
+bool ChartArea::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const std::string tip = graphics_.toolTipAt(help->pos());
+  if (tip.empty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), toQString(tip), this);
+  }
+  return true;
 }
 
 void ChartArea::paintEvent(QPaintEvent*) {

@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -311,6 +314,35 @@ TEST_F(DemoPanelTest, MessageBoxesAreWideEnoughForTheirWholeTitle) {
     errorBox(nullptr, c.message, c.title);
     EXPECT_EQ(title, QString(*c.title ? c.title : "Error"));
     EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 100);
+  }
+}
+
+TEST_F(DemoPanelTest, RealPromptShowsTheCaretAsTheMnemonicOfItsField) {
+  struct Case {
+    const char* label;
+    const char* shown;
+  };
+  const Case cases[] = {{"^Name for the new group:", "&Name for the new group:"},
+                        {"Salt & ^pepper:", "Salt && &pepper:"},
+                        {"No letter:", "No letter:"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    QString shown;
+    bool buddyIsTheField = false;
+    ScopedModalHook hook([&](QWidget* window) {
+      auto* dialog = qobject_cast<QInputDialog*>(window);
+      ASSERT_NE(dialog, nullptr);
+      auto* label = dialog->findChild<QLabel*>();
+      ASSERT_NE(label, nullptr);
+      shown = label->text();
+      buddyIsTheField = label->buddy() != nullptr && label->buddy() == dialog->findChild<QLineEdit*>();
+      dialog->setTextValue("g1");
+      dialog->accept();
+    });
+    std::optional<std::string> answer = realDialogs().promptText({nullptr, "Group", k.label, "", Placement::Screen});
+    EXPECT_EQ(shown.toStdString(), k.shown);
+    EXPECT_TRUE(buddyIsTheField);
+    EXPECT_EQ(answer, std::optional<std::string>("g1"));
   }
 }
 

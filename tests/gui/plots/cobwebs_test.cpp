@@ -302,7 +302,7 @@ TEST_F(CobwebsTest, GrabAndDumpOfACobwebPlotWithABand) {
   });
   ASSERT_TRUE(QFile::exists(eps));
 #ifdef PYXTAR_GHOSTSCRIPT
-  QImage page = testing::renderEps(eps, testing::grabDirectory() + "/cobwebs_eps.png");
+  QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "cobwebs_eps.png"));
   ASSERT_FALSE(page.isNull());
   const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());
   EXPECT_TRUE(testing::inkNear(page, static_cast<int>(s * axisInWindow.y() + 10),
