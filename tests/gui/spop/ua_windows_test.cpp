@@ -718,7 +718,7 @@ TEST_F(UaWindowsTest, UncertaintySlotRunsTheGraphsWindowAndLevelsSurviveTheProje
       graphs->runCallback("dismiss");
     } else if (auto* settings = dynamic_cast<UaSettingPanel*>(window)) {
       seen.push_back(settings->windowTitle().toStdString());
-      EXPECT_EQ(settings->x() + settings->width(), screenArea(settings).right() + 1 - 20);
+      EXPECT_EQ(settings->x() + settings->frameGeometry().width(), screenArea(settings).right() + 1 - 20);
       settings->gadget<QComboBox>("OTcheby")->setCurrentIndex(4);
       settings->runCallback("ok");
     }
