@@ -210,8 +210,8 @@ void Scale::draw(QPainter& painter) const {
   QPointF end = stepPoint(stepCount());
   painter.drawLine(QPointF(origin), end);
   const bool horizontal = orientation == Orientation::Horizontal;
-  // Ticks point away from the labels' side... towards it, as scales usually draw them.
-  const double direction = side == LabelSide::LeftOrBelow ? 1 : -1;
+  // Ticks point towards the labels, as scales usually draw them, unless asked otherwise.
+  const double direction = (side == LabelSide::LeftOrBelow ? 1 : -1) * (ticksAwayFromLabels ? -1 : 1);
   auto tick = [&](QPointF p, int size) {
     if (horizontal)
       painter.drawLine(p, QPointF(p.x(), p.y() + direction * size));
@@ -231,11 +231,46 @@ void Scale::draw(QPainter& painter) const {
       }
   }
   std::vector<std::string> texts = labelTexts();
-  for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+  for (int i : shownLabels()) {
     QRectF box = labelBox(i);
+    if (labelBackground) painter.fillRect(box, *labelBackground);
     painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, toQString(texts[i]));
   }
   painter.restore();
+}
+
+std::vector<int> Scale::shownLabels() const {
+  const std::vector<std::string> texts = labelTexts();
+  const int count = static_cast<int>(texts.size());
+  // Labels keep at least the width of a blank apart.
+  const double spacing = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+  auto apart = [&](const QRectF& a, const QRectF& b) {
+    if (a.width() <= 0 || b.width() <= 0) return true;  // an empty label takes no room
+    if (orientation == Orientation::Horizontal)
+      return b.left() >= a.right() + spacing || b.right() + spacing <= a.left();
+    return b.bottom() <= a.top() || b.top() >= a.bottom();
+  };
+  // Every label, else every second, third, ... one: the smallest stride whose labels keep apart,
+  // or one that ends on the last label if that is at most twice as sparse.
+  std::vector<QRectF> boxes;
+  for (int i = 0; i < count; ++i) boxes.push_back(labelBox(i));
+  auto labelsWithStride = [&](int stride) -> std::optional<std::vector<int>> {
+    std::vector<int> shown;
+    for (int i = 0; i < count; i += stride) {
+      if (!shown.empty() && !apart(boxes[shown.back()], boxes[i])) return std::nullopt;
+      shown.push_back(i);
+    }
+    return shown;
+  };
+  if (count <= 1) return count == 1 ? std::vector<int>{0} : std::vector<int>{};
+  int smallest = 0;
+  for (int stride = 1; stride < count && smallest == 0; ++stride)
+    if (labelsWithStride(stride)) smallest = stride;
+  if (smallest == 0) return {0};
+  for (int stride = smallest; stride <= 2 * smallest && stride < count; ++stride)
+    if ((count - 1) % stride == 0)
+      if (std::optional<std::vector<int>> shown = labelsWithStride(stride)) return *shown;
+  return *labelsWithStride(smallest);
 }
 
 QRectF Scale::boundingBox() const {

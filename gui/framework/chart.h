@@ -107,6 +107,10 @@ class Scale : public Graphic {
   int stepTick = 5;
   int subTick = 3;
   LabelSide side = LabelSide::LeftOrBelow;
+  // Ticks on the side away from the labels, where a tick next to a number would read as its sign.
+  bool ticksAwayFromLabels = false;
+  // Filled behind each label drawn, so that lines passing under it do not cross the text.
+  std::optional<QColor> labelBackground;
   double minimum = 0;
   double maximum = 1;
   std::string format = "%g";
@@ -120,6 +124,9 @@ class Scale : public Graphic {
   QPointF stepPoint(int i) const;
   // Box of label i as drawn.
   QRectF labelBox(int i) const;
+  // The labels drawn, in order: a label that would run into the last one drawn before it is
+  // left out (its tick stays), so that crowded labels stay readable.
+  std::vector<int> shownLabels() const;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
 };

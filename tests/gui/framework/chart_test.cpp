@@ -79,6 +79,49 @@ TEST_F(ChartTest, ScaleLabelPositions) {
   EXPECT_TRUE(y.boundingBox().contains(y.labelBox(4)));
 }
 
+TEST_F(ChartTest, CrowdedScaleLabelsAreLeftOutRatherThanRunTogether) {
+  struct Case {
+    const char* what;
+    Scale::Orientation orientation;
+    int length;
+    int steps;
+    double minimum, maximum;
+    const char* format;
+    bool all;  // every label fits
+  };
+  const Case cases[] = {
+      {"inspector x axis, 9 labels on a narrow graph", Scale::Orientation::Horizontal, 200, 8, 10, 15, "%.2f", false},
+      {"9 labels with room", Scale::Orientation::Horizontal, 900, 8, 10, 15, "%.2f", true},
+      {"6 exponent labels on a narrow graph", Scale::Orientation::Horizontal, 150, 5, 900, 2110, "%.1e", false},
+      {"8 labels up a short axis", Scale::Orientation::Vertical, 60, 7, 0, 1, "%.3f", false},
+      {"8 labels up a tall axis", Scale::Orientation::Vertical, 400, 7, 0, 1, "%.3f", true},
+  };
+  for (const Case& c : cases) {
+    Scale scale;
+    scale.orientation = c.orientation;
+    scale.origin = QPoint(60, 300);
+    scale.length = c.length;
+    scale.steps = c.steps;
+    scale.minimum = c.minimum;
+    scale.maximum = c.maximum;
+    scale.format = c.format;
+    const std::vector<int> shown = scale.shownLabels();
+    ASSERT_FALSE(shown.empty()) << c.what;
+    EXPECT_EQ(shown.front(), 0) << c.what;
+    EXPECT_EQ(shown.size() == scale.labelTexts().size(), c.all) << c.what << ": " << shown.size();
+    // No two labels drawn touch.
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      for (std::size_t j = i + 1; j < shown.size(); ++j)
+        EXPECT_FALSE(scale.labelBox(shown[i]).intersects(scale.labelBox(shown[j])))
+            << c.what << ": labels " << shown[i] << " and " << shown[j];
+    // Nine labels two by two end on the last one, the axis's end.
+    if (!c.all && scale.labelTexts().size() == 9) EXPECT_EQ(shown.back(), 8) << c.what;
+    // Evenly left out: the labels drawn keep one stride.
+    if (shown.size() > 2)
+      for (std::size_t i = 2; i < shown.size(); ++i) EXPECT_EQ(shown[i] - shown[i - 1], shown[1] - shown[0]) << c.what;
+  }
+}
+
 TEST_F(ChartTest, ValueMappingAndSeriesPixels) {
   ValueMapping mapping{100, 300, 2.5f, 40.0f};
   EXPECT_EQ(mapping.toPixel(4, 2), QPointF(110, 220));
