@@ -18,6 +18,30 @@ namespace pyxtar {
 
 namespace {
 
+// y - mean into work; returns the variance sum (y - mean)^2 / (L - 1).
+double centre(const double* y, int length, std::vector<double>& work) {
+  double mean = 0.0;
+  for (int k = 0; k < length; ++k) mean += y[k];
+  mean /= length;
+  work.resize(static_cast<std::size_t>(length));
+  double variance = 0.0;
+  for (int k = 0; k < length; ++k) {
+    const double centred = y[k] - mean;
+    work[static_cast<std::size_t>(k)] = centred;
+    variance += centred * centred;
+  }
+  return length > 1 ? variance / (length - 1) : 0.0;
+}
+
+// The harmonic of 0 .. L/2 whose power equals that of `harmonic` (the spectrum of a real curve
+// repeats with period L and mirrors about L/2).
+std::size_t mirroredHarmonic(long long harmonic, int length) {
+  const long long period = length;
+  long long v = ((harmonic % period) + period) % period;
+  if (v > period / 2) v = period - v;
+  return static_cast<std::size_t>(v);
+}
+
 // Fourier analysis of one curve of L points sampled at s_k = (2k - L + 1) pi / L. With y centred,
 // A(v) + i B(v) = (1/L) sum_k y_k e^(i v s_k) = (1/L) e^(i v (1 - L) pi / L) sum_k y_k e^(2 pi i v k / L),
 // so 2 (A(v)^2 + B(v)^2) = 2 |Y(v)|^2 / L^2 with Y the discrete Fourier transform of the centred
@@ -25,31 +49,18 @@ namespace {
 class CurveSpectrum {
  public:
   // variance() is sum (y - mean)^2 / (L - 1); plan has the curve's length.
-  CurveSpectrum(PowerSpectrum& plan, const double* y, std::vector<double>& work) : length_(plan.length()) {
-    const int length = length_;
-    double mean = 0.0;
-    for (int k = 0; k < length; ++k) mean += y[k];
-    mean /= length;
-    work.resize(static_cast<std::size_t>(length));
-    variance_ = 0.0;
-    for (int k = 0; k < length; ++k) {
-      const double centred = y[k] - mean;
-      work[static_cast<std::size_t>(k)] = centred;
-      variance_ += centred * centred;
-    }
-    variance_ = length > 1 ? variance_ / (length - 1) : 0.0;
+  CurveSpectrum(PowerSpectrum& plan, const double* y, std::vector<double>& work)
+      : length_(plan.length()), variance_(centre(y, length_, work)) {
     plan.compute(work.data(), powers_);
   }
 
+  int length() const { return length_; }
   double variance() const { return variance_; }
 
   // 2 (A(v)^2 + B(v)^2).
   double share(int harmonic) const {
-    const long long period = length_;
-    long long v = ((static_cast<long long>(harmonic) % period) + period) % period;
-    if (v > period / 2) v = period - v;
     const double length = length_;
-    return 2.0 * powers_[static_cast<std::size_t>(v)] / (length * length);
+    return 2.0 * powers_[mirroredHarmonic(harmonic, length_)] / (length * length);
   }
 
  private:
@@ -57,6 +68,62 @@ class CurveSpectrum {
   double variance_ = 0.0;
   std::vector<double> powers_;
 };
+
+// What one curve of an extended design adds to its unit's indices.
+struct CurveParts {
+  double first = 0.0;          // shares of the harmonics w, 2w, 3w, 4w
+  double complementary = 0.0;  // shares of the harmonics 1 .. w/2
+  double variance = 0.0;
+};
+
+// The curves of one length L = 8w + 1 and one frequency w of an extended design. The shares of
+// 1 .. w/2 come from the band of the spectrum that holds them (one transform for two curves), the
+// four harmonics of w from direct sums: the whole spectrum is never needed.
+class ExtendedCurves {
+ public:
+  ExtendedCurves(int length, int frequency)
+      : frequency_(frequency), spectrum_(length, frequency / 2 + 1) {}
+
+  bool serves(int length, int frequency) const { return spectrum_.length() == length && frequency_ == frequency; }
+
+  // One curve, or two when `second` is not null.
+  void analyse(const double* y, const double* second, CurveParts& parts, CurveParts& secondParts) {
+    const int length = spectrum_.length();
+    parts.variance = centre(y, length, work_);
+    if (second != nullptr) {
+      secondParts.variance = centre(second, length, secondWork_);
+      spectrum_.computePair(work_.data(), secondWork_.data(), powers_, secondPowers_);
+      add(secondWork_, secondPowers_, secondParts);
+    } else {
+      spectrum_.compute(work_.data(), powers_);
+    }
+    add(work_, powers_, parts);
+  }
+
+ private:
+  void add(const std::vector<double>& centred, const std::vector<double>& band, CurveParts& parts) const {
+    const double length = spectrum_.length();
+    const double scale = 2.0 / (length * length);
+    const int w = frequency_;
+    const int harmonics[4] = {w, 2 * w, 3 * w, 4 * w};
+    double powers[4];
+    spectrum_.powersAt(centred.data(), harmonics, 4, powers);
+    parts.first = 0.0;
+    for (double power : powers) parts.first += scale * power;
+    parts.complementary = 0.0;
+    // The band holds 0 .. w/2 unless the record's length is too short for it (then the band is
+    // the whole spectrum and the harmonics fold into it).
+    for (int v = 1; v <= w / 2; ++v) parts.complementary += scale * band[mirroredHarmonic(v, spectrum_.length())];
+  }
+
+  int frequency_;
+  PowerSpectrum spectrum_;
+  std::vector<double> work_, secondWork_, powers_, secondPowers_;
+};
+
+// Output columns with fewer extended-curve lines than this are analysed on the calling thread.
+constexpr std::size_t kLinesForThreads = 1 << 18;
+constexpr std::size_t kThreadSlots = 8;
 
 struct Unit {
   std::string name;
@@ -168,37 +235,105 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
 
   std::vector<double> y, work;
   std::string error;
-  std::unique_ptr<PowerSpectrum> plan;  // planned again only when the curve length changes
+  // Classic: every unit reads the same curve, lines 0 .. L-1, so one spectrum per output serves them
+  // all (made again only if a record gives another length).
+  std::unique_ptr<PowerSpectrum> classicPlan;
+  // Extended: per thread slot, the analyses of every length and frequency met, kept over the
+  // outputs.
+  std::vector<std::vector<std::unique_ptr<ExtendedCurves>>> slotAnalyses(kThreadSlots);
+  struct Task {
+    std::size_t curve;  // the first curve of a pair, or a single curve
+    bool pair;
+  };
+  std::vector<Task> tasks;
+  struct Curve {
+    const double* y;
+    SaFactorEntry* entry;
+    int frequency, length;
+  };
+  std::vector<Curve> curves;
+  std::vector<CurveParts> parts;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(linesNeeded), y, error)) return fail(error);
+    const std::size_t firstAt = static_cast<std::size_t>(j) * kValuesPerOutput;
+    if (design.mode == 0) {
+      std::unique_ptr<CurveSpectrum> spectrum;
+      std::size_t next = 0;
+      for (SaFactorEntry& entry : entries_) {
+        if (entry.factorType != kStochasticEntry) continue;
+        const FastGroupInformation& info = records[next++];
+        const int w = info.frequency;
+        const int length = info.curveLength;
+        if (!classicPlan || classicPlan->length() != length) classicPlan = std::make_unique<PowerSpectrum>(length);
+        if (!spectrum || spectrum->length() != length) {
+          spectrum = std::make_unique<CurveSpectrum>(*classicPlan, y.data(), work);
+        }
+        double first = 0.0;
+        for (int p = 1; p <= 4; ++p) first += spectrum->share(p * w);
+        const double variance = spectrum->variance();
+        entry.values[firstAt] = variance != 0.0 ? first / variance : 0.0;
+        entry.values[firstAt + 1] = 0.0;
+      }
+      continue;
+    }
+    // The extended curves follow each other, unit after unit.
+    curves.clear();
     std::size_t next = 0;
     std::size_t line = 0;
     for (SaFactorEntry& entry : entries_) {
       if (entry.factorType != kStochasticEntry) continue;
       const FastGroupInformation& info = records[next++];
-      const int w = info.frequency;
-      const int length = info.curveLength;
-      double first = 0.0, complementary = 0.0, variance = 0.0;
-      const int curves = design.mode == 0 ? 1 : info.curveCount;
-      for (int c = 0; c < curves; ++c) {
-        // The classic curve is lines 0 .. L-1 for every factor; extended curves follow each other.
-        const double* curve = y.data() + (design.mode == 0 ? 0 : line);
-        if (design.mode != 0) line += static_cast<std::size_t>(length);
-        if (!plan || plan->length() != length) plan = std::make_unique<PowerSpectrum>(length);
-        const CurveSpectrum spectrum(*plan, curve, work);
-        for (int p = 1; p <= 4; ++p) first += spectrum.share(p * w);
-        if (design.mode != 0) {
-          for (int v = 1; v <= w / 2; ++v) complementary += spectrum.share(v);
+      for (int c = 0; c < info.curveCount; ++c) {
+        curves.push_back({y.data() + line, &entry, info.frequency, info.curveLength});
+        line += static_cast<std::size_t>(info.curveLength);
+      }
+    }
+    // Two curves of the same length and frequency share a transform. Long curves are analysed on
+    // a few threads, each with its own analyses; every curve's parts are the same on any thread.
+    tasks.clear();
+    for (std::size_t c = 0; c < curves.size();) {
+      const bool pair = c + 1 < curves.size() && curves[c + 1].length == curves[c].length &&
+                        curves[c + 1].frequency == curves[c].frequency;
+      tasks.push_back({c, pair});
+      c += pair ? 2 : 1;
+    }
+    parts.assign(curves.size(), CurveParts());
+    const int slots = line < kLinesForThreads ? 1 : static_cast<int>(std::min<std::size_t>(tasks.size(), kThreadSlots));
+    parallelFor(slots, [&](int slot) {
+      std::vector<std::unique_ptr<ExtendedCurves>>& analyses = slotAnalyses[static_cast<std::size_t>(slot)];
+      for (std::size_t t = static_cast<std::size_t>(slot); t < tasks.size(); t += static_cast<std::size_t>(slots)) {
+        const std::size_t c = tasks[t].curve;
+        const bool pair = tasks[t].pair;
+        const Curve& curve = curves[c];
+        ExtendedCurves* analysis = nullptr;
+        for (const auto& candidate : analyses) {
+          if (candidate->serves(curve.length, curve.frequency)) analysis = candidate.get();
         }
-        variance += spectrum.variance();
+        if (analysis == nullptr) {
+          analyses.push_back(std::make_unique<ExtendedCurves>(curve.length, curve.frequency));
+          analysis = analyses.back().get();
+        }
+        analysis->analyse(curve.y, pair ? curves[c + 1].y : nullptr, parts[c], pair ? parts[c + 1] : parts[c]);
+      }
+    });
+    // Every unit's sums over its curves, in curve order.
+    std::size_t c = 0;
+    for (SaFactorEntry& entry : entries_) {
+      if (entry.factorType != kStochasticEntry) continue;
+      double first = 0.0, complementary = 0.0, variance = 0.0;
+      std::size_t count = 0;
+      for (; c < curves.size() && curves[c].entry == &entry; ++c, ++count) {
+        first += parts[c].first;
+        complementary += parts[c].complementary;
+        variance += parts[c].variance;
       }
       double si = 0.0, sti = 0.0;
-      if (variance != 0.0 && curves > 0) {
+      if (variance != 0.0 && count > 0) {
         si = first / variance;
-        if (design.mode != 0) sti = 1.0 - complementary / variance;
+        sti = 1.0 - complementary / variance;
       }
-      entry.values[static_cast<std::size_t>(j) * kValuesPerOutput] = si;
-      entry.values[static_cast<std::size_t>(j) * kValuesPerOutput + 1] = sti;
+      entry.values[firstAt] = si;
+      entry.values[firstAt + 1] = sti;
     }
   }
   computed_ = 1;

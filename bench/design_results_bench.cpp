@@ -3,7 +3,8 @@
 // factors): Sobol' first and total order from a cheap design with n = 2^15 and m = 8, the full
 // design of order 2 for the same n and m, extended FAST with 1e4 and 1e5 runs per factor and m = 8, and
 // Morris with r = 1000 trajectories of k = 20 factors. The outputs live in the output matrix as
-// the post-processor hands them over; the time is the computation alone.
+// the post-processor hands them over; the time is the computation alone (the FAST result's
+// transform plans come from the process-wide cache after the first iteration).
 
 #include <benchmark/benchmark.h>
 

@@ -1,165 +1,619 @@
 #include "numerics/fft.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
+#include <list>
+#include <mutex>
 #include <numbers>
 
 namespace pyxtar {
 
 namespace {
 
-// Radix-2 transforms in place on re/im (length N, a power of two). The twiddles of the stage
-// with half-length h are e^(-2 pi i j / (2h)), j < h, stored at h - 1 .. 2h - 2 so that every
-// stage reads them in sequence. The forward transform decimates in frequency and leaves the
-// harmonics in bit-reversed order; the inverse decimates in time from bit-reversed order and
-// returns natural order, unscaled. A convolution multiplies in between and never permutes.
-void forwardToBitReversed(double* __restrict re, double* __restrict im, std::size_t size,
-                          const double* stageCosines, const double* stageSines) {
-  for (std::size_t len = size; len >= 2; len >>= 1) {
-    const std::size_t half = len >> 1;
-    const double* __restrict cosines = stageCosines + (half - 1);
-    const double* __restrict sines = stageSines + (half - 1);
-    for (std::size_t start = 0; start < size; start += len) {
-      double* __restrict ar = re + start;
-      double* __restrict ai = im + start;
-      for (std::size_t j = 0; j < half; ++j) {
-        const double wr = cosines[j], wi = sines[j];
-        const double ur = ar[j], ui = ai[j];
-        const double xr = ar[j + half], xi = ai[j + half];
-        ar[j] = ur + xr;
-        ai[j] = ui + xi;
-        const double dr = ur - xr, di = ui - xi;
-        ar[j + half] = dr * wr - di * wi;
-        ai[j + half] = dr * wi + di * wr;
+// Odd factors up to this size are transformed by a butterfly of their own; a larger prime factor
+// sends the length to the chirp convolution.
+constexpr int kMaxRadix = 31;
+
+// Lengths kept in the plan cache.
+constexpr std::size_t kCachedPlans = 8;
+
+// One pass of the self-sorting (Stockham) transform. The pass takes the sub-transforms of length
+// radix * m at stride s (radix * m * s = N) and leaves sub-transforms of length m at stride
+// radix * s: y[q + s (radix p + t)] = w^(p t) sum_j x[q + s (p + j m)] e^(-2 pi i j t / radix),
+// w = e^(-2 pi i s / N), for p < m, q < s, t < radix. After the last pass (m = 1) the harmonics
+// are in natural order.
+struct Stage {
+  int radix = 2;
+  std::size_t m = 1, s = 1;
+  std::size_t twiddleAt = 0;  // (radix - 1) x m twiddles w^(p t) at t - 1, p, in the plan's arrays
+  // Odd radices: cos and sin of 2 pi j t / radix at (j - 1) * half + t - 1, j, t = 1 .. half.
+  std::vector<double> cosines, sines;
+};
+
+// A complex transform of one length.
+struct Transform {
+  std::size_t length = 1;
+  std::vector<Stage> stages;
+  std::vector<double> twiddleRe, twiddleIm;
+};
+
+// The butterfly of one radix at one (p, q): inputs at x[j * inStride], outputs at y[t * outStride],
+// twiddles at w[(t - 1) * wStride].
+template <int R>
+inline void butterfly(const double* __restrict xr, const double* __restrict xi, std::size_t inStride,
+                      double* __restrict yr, double* __restrict yi, std::size_t outStride,
+                      const double* __restrict wr, const double* __restrict wi, std::size_t wStride,
+                      const double* __restrict cosines, const double* __restrict sines, int runtimeRadix) {
+  if constexpr (R == 2) {
+    (void)cosines, (void)sines, (void)runtimeRadix;
+    const double ar = xr[0], ai = xi[0], br = xr[inStride], bi = xi[inStride];
+    yr[0] = ar + br;
+    yi[0] = ai + bi;
+    const double dr = ar - br, di = ai - bi;
+    yr[outStride] = dr * wr[0] - di * wi[0];
+    yi[outStride] = dr * wi[0] + di * wr[0];
+  } else if constexpr (R == 4) {
+    (void)cosines, (void)sines, (void)runtimeRadix;
+    const double a0r = xr[0], a0i = xi[0];
+    const double a1r = xr[inStride], a1i = xi[inStride];
+    const double a2r = xr[2 * inStride], a2i = xi[2 * inStride];
+    const double a3r = xr[3 * inStride], a3i = xi[3 * inStride];
+    const double s02r = a0r + a2r, s02i = a0i + a2i, d02r = a0r - a2r, d02i = a0i - a2i;
+    const double s13r = a1r + a3r, s13i = a1i + a3i, d13r = a1r - a3r, d13i = a1i - a3i;
+    yr[0] = s02r + s13r;
+    yi[0] = s02i + s13i;
+    // b1 = d02 - i d13, b2 = s02 - s13, b3 = d02 + i d13
+    const double b1r = d02r + d13i, b1i = d02i - d13r;
+    const double b2r = s02r - s13r, b2i = s02i - s13i;
+    const double b3r = d02r - d13i, b3i = d02i + d13r;
+    const double w1r = wr[0], w1i = wi[0], w2r = wr[wStride], w2i = wi[wStride];
+    const double w3r = wr[2 * wStride], w3i = wi[2 * wStride];
+    yr[outStride] = b1r * w1r - b1i * w1i;
+    yi[outStride] = b1r * w1i + b1i * w1r;
+    yr[2 * outStride] = b2r * w2r - b2i * w2i;
+    yi[2 * outStride] = b2r * w2i + b2i * w2r;
+    yr[3 * outStride] = b3r * w3r - b3i * w3i;
+    yi[3 * outStride] = b3r * w3i + b3i * w3r;
+  } else {
+    // Odd radix r: with u_j = a_j + a_(r-j), v_j = a_j - a_(r-j),
+    // b_t = a_0 + sum_j u_j cos(2 pi j t / r) - i sum_j v_j sin(2 pi j t / r), and b_(r-t) the
+    // same with the sine part's sign changed.
+    constexpr int kSlots = R > 0 ? R : kMaxRadix;
+    const int r = R > 0 ? R : runtimeRadix;
+    const int half = (r - 1) / 2;
+    double ur[kSlots / 2 + 1], ui[kSlots / 2 + 1], vr[kSlots / 2 + 1], vi[kSlots / 2 + 1];
+    const double a0r = xr[0], a0i = xi[0];
+    double sumR = a0r, sumI = a0i;
+    for (int j = 1; j <= half; ++j) {
+      const double pr = xr[j * inStride], pi = xi[j * inStride];
+      const double mr = xr[(r - j) * inStride], mi = xi[(r - j) * inStride];
+      ur[j] = pr + mr;
+      ui[j] = pi + mi;
+      vr[j] = pr - mr;
+      vi[j] = pi - mi;
+      sumR += ur[j];
+      sumI += ui[j];
+    }
+    yr[0] = sumR;
+    yi[0] = sumI;
+    for (int t = 1; t <= half; ++t) {
+      double cr = a0r, ci = a0i, sr = 0.0, si = 0.0;
+      for (int j = 1; j <= half; ++j) {
+        const double c = cosines[(j - 1) * half + t - 1], s = sines[(j - 1) * half + t - 1];
+        cr += ur[j] * c;
+        ci += ui[j] * c;
+        sr += vr[j] * s;
+        si += vi[j] * s;
       }
+      const double br = cr + si, bi = ci - sr;   // b_t
+      const double er = cr - si, ei = ci + sr;   // b_(r-t)
+      const double wtr = wr[(t - 1) * wStride], wti = wi[(t - 1) * wStride];
+      const double wer = wr[(r - t - 1) * wStride], wei = wi[(r - t - 1) * wStride];
+      yr[t * outStride] = br * wtr - bi * wti;
+      yi[t * outStride] = br * wti + bi * wtr;
+      yr[(r - t) * outStride] = er * wer - ei * wei;
+      yi[(r - t) * outStride] = er * wei + ei * wer;
     }
   }
 }
 
-void inverseFromBitReversed(double* __restrict re, double* __restrict im, std::size_t size,
-                            const double* stageCosines, const double* stageSines) {
-  for (std::size_t len = 2; len <= size; len <<= 1) {
-    const std::size_t half = len >> 1;
-    const double* __restrict cosines = stageCosines + (half - 1);
-    const double* __restrict sines = stageSines + (half - 1);
-    for (std::size_t start = 0; start < size; start += len) {
-      double* __restrict ar = re + start;
-      double* __restrict ai = im + start;
-      for (std::size_t j = 0; j < half; ++j) {
-        const double wr = cosines[j], wi = -sines[j];
-        const double xr = ar[j + half], xi = ai[j + half];
-        const double vr = xr * wr - xi * wi;
-        const double vi = xr * wi + xi * wr;
-        ar[j + half] = ar[j] - vr;
-        ai[j + half] = ai[j] - vi;
-        ar[j] += vr;
-        ai[j] += vi;
-      }
+template <int R>
+void runStage(const Stage& stage, const double* twiddleRe, const double* twiddleIm, const double* __restrict xr,
+              const double* __restrict xi, double* __restrict yr, double* __restrict yi) {
+  const std::size_t m = stage.m, s = stage.s;
+  const std::size_t r = static_cast<std::size_t>(stage.radix);
+  const double* __restrict wr = twiddleRe + stage.twiddleAt;
+  const double* __restrict wi = twiddleIm + stage.twiddleAt;
+  const double* cosines = stage.cosines.data();
+  const double* sines = stage.sines.data();
+  if (s == 1) {
+    // The first pass: the loop runs over p, reading inputs and twiddles in sequence.
+    for (std::size_t p = 0; p < m; ++p) {
+      butterfly<R>(xr + p, xi + p, m, yr + r * p, yi + r * p, 1, wr + p, wi + p, m, cosines, sines, stage.radix);
+    }
+    return;
+  }
+  for (std::size_t p = 0; p < m; ++p) {
+    double twr[kMaxRadix], twi[kMaxRadix];
+    for (std::size_t t = 0; t + 1 < r; ++t) {
+      twr[t] = wr[t * m + p];
+      twi[t] = wi[t * m + p];
+    }
+    const double* __restrict inR = xr + s * p;
+    const double* __restrict inI = xi + s * p;
+    double* __restrict outR = yr + s * r * p;
+    double* __restrict outI = yi + s * r * p;
+    for (std::size_t q = 0; q < s; ++q) {
+      butterfly<R>(inR + q, inI + q, s * m, outR + q, outI + q, s, twr, twi, 1, cosines, sines, stage.radix);
     }
   }
 }
 
-std::size_t bitReversed(std::size_t i, std::size_t size) {
-  std::size_t r = 0;
-  for (std::size_t bit = 1; bit < size; bit <<= 1) {
-    r = (r << 1) | (i & 1);
-    i >>= 1;
+// Transforms (re, im) of the transform's length; the result is left in (re, im) or in (workRe,
+// workIm): the return value is true for the latter.
+bool runTransform(const Transform& transform, double* re, double* im, double* workRe, double* workIm) {
+  double* xr = re;
+  double* xi = im;
+  double* yr = workRe;
+  double* yi = workIm;
+  const double* twr = transform.twiddleRe.data();
+  const double* twi = transform.twiddleIm.data();
+  for (const Stage& stage : transform.stages) {
+    switch (stage.radix) {
+      case 2: runStage<2>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 3: runStage<3>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 4: runStage<4>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 5: runStage<5>(stage, twr, twi, xr, xi, yr, yi); break;
+      case 7: runStage<7>(stage, twr, twi, xr, xi, yr, yi); break;
+      default: runStage<0>(stage, twr, twi, xr, xi, yr, yi); break;
+    }
+    std::swap(xr, yr);
+    std::swap(xi, yi);
   }
-  return r;
+  return xr != re;
+}
+
+// The prime factors of n in increasing order.
+std::vector<int> primeFactors(std::size_t n) {
+  std::vector<int> factors;
+  for (std::size_t p = 2; p * p <= n; ++p) {
+    while (n % p == 0) {
+      factors.push_back(static_cast<int>(p));
+      n /= p;
+    }
+  }
+  if (n > 1) factors.push_back(static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
+  return factors;
+}
+
+// The passes of a transform of length n: fours, then a two, then the odd factors. Empty when a
+// prime factor is larger than kMaxRadix.
+std::vector<int> radices(std::size_t n) {
+  std::vector<int> factors = primeFactors(n);
+  if (!factors.empty() && factors.back() > kMaxRadix) return {};
+  std::vector<int> result;
+  for (int f : factors) {
+    if (f != 2) result.push_back(f);
+  }
+  std::reverse(result.begin(), result.end());
+  const auto twos = static_cast<std::size_t>(std::count(factors.begin(), factors.end(), 2));
+  if (twos % 2 == 1) result.push_back(2);
+  for (std::size_t k = 0; k < twos / 2; ++k) result.push_back(4);
+  return result;
+}
+
+// Relative work of a pass per point: one sweep of the arrays plus its arithmetic.
+double passCost(int radix) {
+  switch (radix) {
+    case 2: return 1.0;
+    case 3: return 1.2;
+    case 4: return 1.15;
+    case 5: return 1.6;
+    case 7: return 2.5;
+    default: return 2.0 + 0.27 * radix;
+  }
+}
+
+// The cost of a direct transform of length n; a huge value when it has a factor above kMaxRadix.
+double directCost(std::size_t n) {
+  if (n == 1) return 0.0;
+  const std::vector<int> passes = radices(n);
+  if (passes.empty()) return 1e300;
+  double cost = 0.0;
+  for (int r : passes) cost += passCost(r);
+  return cost * static_cast<double>(n);
+}
+
+// The cheapest length with factors 2, 3, 5 and 7 at least `atLeast`; the next power of two bounds
+// the search.
+std::size_t convolutionLength(std::size_t atLeast) {
+  std::size_t powerOfTwo = 1;
+  while (powerOfTwo < atLeast) powerOfTwo <<= 1;
+  std::size_t best = powerOfTwo;
+  double bestCost = directCost(powerOfTwo);
+  for (std::size_t a7 = 1; a7 <= powerOfTwo; a7 *= 7) {
+    for (std::size_t a5 = a7; a5 <= powerOfTwo; a5 *= 5) {
+      for (std::size_t a3 = a5; a3 <= powerOfTwo; a3 *= 3) {
+        std::size_t candidate = a3;
+        while (candidate < atLeast) candidate <<= 1;
+        if (candidate >= powerOfTwo) continue;
+        const double cost = directCost(candidate);
+        if (cost < bestCost || (cost == bestCost && candidate < best)) {
+          best = candidate;
+          bestCost = cost;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// e^(-2 pi i k / n) with k < n.
+void rootOfUnity(std::size_t k, std::size_t n, double& re, double& im) {
+  const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+  re = std::cos(angle);
+  im = -std::sin(angle);
+}
+
+Transform planTransform(std::size_t n) {
+  Transform transform;
+  transform.length = n;
+  std::size_t stride = 1;
+  std::size_t remaining = n;
+  std::size_t twiddles = 0;
+  for (int r : radices(n)) {
+    Stage stage;
+    stage.radix = r;
+    stage.m = remaining / static_cast<std::size_t>(r);
+    stage.s = stride;
+    stage.twiddleAt = twiddles;
+    twiddles += static_cast<std::size_t>(r - 1) * stage.m;
+    if (r % 2 == 1) {
+      const int half = (r - 1) / 2;
+      for (int j = 1; j <= half; ++j) {
+        for (int t = 1; t <= half; ++t) {
+          const double angle = 2.0 * std::numbers::pi * static_cast<double>((j * t) % r) / r;
+          stage.cosines.push_back(std::cos(angle));
+          stage.sines.push_back(std::sin(angle));
+        }
+      }
+    }
+    transform.stages.push_back(std::move(stage));
+    remaining /= static_cast<std::size_t>(r);
+    stride *= static_cast<std::size_t>(r);
+  }
+  transform.twiddleRe.resize(std::max<std::size_t>(twiddles, 1));
+  transform.twiddleIm.resize(std::max<std::size_t>(twiddles, 1));
+  for (const Stage& stage : transform.stages) {
+    // w^(p t) = e^(-2 pi i p t s / n), p t s < n.
+    for (std::size_t t = 1; t < static_cast<std::size_t>(stage.radix); ++t) {
+      for (std::size_t p = 0; p < stage.m; ++p) {
+        const std::size_t at = stage.twiddleAt + (t - 1) * stage.m + p;
+        rootOfUnity(p * t * stage.s, n, transform.twiddleRe[at], transform.twiddleIm[at]);
+      }
+    }
+  }
+  return transform;
 }
 
 }  // namespace
 
-PowerSpectrum::PowerSpectrum(int length) : n_(length < 1 ? 1 : length) {
-  const bool powerOfTwo = (n_ & (n_ - 1)) == 0;
-  chirp_ = !powerOfTwo;
-  size_ = 1;
-  if (powerOfTwo) {
-    size_ = n_;
-  } else {
-    while (size_ < 2 * n_ - 1) size_ <<= 1;
-  }
-  const std::size_t size = static_cast<std::size_t>(size_);
-  // The largest stage's twiddles from the trigonometric functions; every smaller stage takes
-  // every other one of the next larger stage's, the same values.
-  cosines_.assign(size > 1 ? size - 1 : 1, 1.0);
-  sines_.assign(size > 1 ? size - 1 : 1, 0.0);
-  if (size > 1) {
-    const std::size_t top = size / 2;
-    for (std::size_t j = 0; j < top; ++j) {
-      const double angle = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(size);
-      cosines_[top - 1 + j] = std::cos(angle);
-      sines_[top - 1 + j] = -std::sin(angle);
+struct PowerSpectrum::Plan {
+  std::size_t n = 1;
+  std::size_t band = 1;  // harmonics 0 .. band - 1 (and their mirrors -1 .. -(band - 1))
+  Transform transform;   // of length n, or of the convolution
+  bool chirp = false;
+  std::vector<double> chirpRe, chirpIm;    // c(k) = e^(-pi i k^2 / n), k < n
+  std::vector<double> kernelRe, kernelIm;  // conj(transform of the wrapped conjugate chirp) / size
+  // The n-th roots of unity e^(-2 pi i k / n) for the direct sums, made on first use.
+  mutable std::once_flag rootsMade;
+  mutable std::vector<double> rootRe, rootIm;
+
+  Plan(std::size_t length, std::size_t harmonics) : n(length), band(harmonics) {
+    // The convolution gives X(v) = c(v) b(v), b(v) = sum_k x(k) c(k) conj(c(v - k)), for the
+    // harmonics v that are wanted: every v < n for the whole spectrum, else -(band - 1) .. band - 1.
+    // The kernel conj(c(j)) is needed for j = v - k from lowest to highest, each at j modulo the
+    // convolution's length, which must therefore hold them all.
+    const bool whole = band == n / 2 + 1;
+    const long long highest = whole ? static_cast<long long>(n) - 1 : static_cast<long long>(band) - 1;
+    const long long lowest = (whole ? 0 : -(static_cast<long long>(band) - 1)) - (static_cast<long long>(n) - 1);
+    const std::size_t atLeast = static_cast<std::size_t>(highest - lowest + 1);
+    const std::size_t size = convolutionLength(atLeast);
+    chirp = directCost(n) > 2.0 * directCost(size) + 2.0 * static_cast<double>(n);
+    if (!chirp) {
+      transform = planTransform(n);
+      return;
     }
-    for (std::size_t half = top / 2; half >= 1; half /= 2) {
-      for (std::size_t j = 0; j < half; ++j) {
-        cosines_[half - 1 + j] = cosines_[2 * half - 1 + 2 * j];
-        sines_[half - 1 + j] = sines_[2 * half - 1 + 2 * j];
+    transform = planTransform(size);
+    chirpRe.resize(n);
+    chirpIm.resize(n);
+    for (std::size_t k = 0; k < n; ++k) chirpAt(k, chirpRe[k], chirpIm[k]);
+    std::vector<double> re(size, 0.0), im(size, 0.0), workRe(size), workIm(size);
+    for (long long j = lowest; j <= highest; ++j) {
+      const std::size_t at = static_cast<std::size_t>(j < 0 ? j + static_cast<long long>(size) : j);
+      double cr = 0.0, ci = 0.0;
+      chirpAt(static_cast<std::size_t>(j < 0 ? -j : j), cr, ci);
+      re[at] = cr;
+      im[at] = -ci;
+    }
+    const bool inWork = runTransform(transform, re.data(), im.data(), workRe.data(), workIm.data());
+    kernelRe = inWork ? std::move(workRe) : std::move(re);
+    kernelIm = inWork ? std::move(workIm) : std::move(im);
+    const double scale = 1.0 / static_cast<double>(size);
+    for (std::size_t k = 0; k < size; ++k) {
+      kernelRe[k] *= scale;
+      kernelIm[k] *= -scale;
+    }
+  }
+
+  // c(k) with k^2 reduced modulo 2n in integers, so the angle stays exact.
+  void chirpAt(std::size_t k, double& re, double& im) const {
+    const unsigned long long period = 2ULL * n;
+    const unsigned long long kk = k % period;
+    const unsigned long long r = kk * kk % period;
+    const double angle = std::numbers::pi * static_cast<double>(r) / static_cast<double>(n);
+    re = std::cos(angle);
+    im = -std::sin(angle);
+  }
+
+  void makeRoots() const {
+    std::call_once(rootsMade, [this] {
+      rootRe.resize(n);
+      rootIm.resize(n);
+      for (std::size_t k = 0; k <= n / 2; ++k) {
+        rootOfUnity(k, n, rootRe[k], rootIm[k]);
+        if (k > 0 && k < n - k) {
+          rootRe[n - k] = rootRe[k];
+          rootIm[n - k] = -rootIm[k];
+        }
       }
-    }
+    });
   }
-  re_.assign(size, 0.0);
-  im_.assign(size, 0.0);
-  if (!chirp_) return;
-  // e^(-pi i k^2 / n) with k^2 reduced modulo 2n in integers, so the angle stays exact.
-  const std::size_t n = static_cast<std::size_t>(n_);
-  chirpRe_.resize(n);
-  chirpIm_.resize(n);
-  const long long period = 2LL * n_;
-  for (std::size_t k = 0; k < n; ++k) {
-    const long long r = static_cast<long long>(k) * static_cast<long long>(k) % period;
-    const double angle = std::numbers::pi * static_cast<double>(r) / static_cast<double>(n_);
-    chirpRe_[k] = std::cos(angle);
-    chirpIm_[k] = -std::sin(angle);
-  }
-  // The convolution kernel conj(chirp) at 0 .. n-1 and wrapped at size - k.
-  kernelRe_.assign(size, 0.0);
-  kernelIm_.assign(size, 0.0);
-  for (std::size_t k = 0; k < n; ++k) {
-    kernelRe_[k] = chirpRe_[k];
-    kernelIm_[k] = -chirpIm_[k];
-    if (k > 0) {
-      kernelRe_[size - k] = chirpRe_[k];
-      kernelIm_[size - k] = -chirpIm_[k];
-    }
-  }
-  forwardToBitReversed(kernelRe_.data(), kernelIm_.data(), size, cosines_.data(), sines_.data());
+};
+
+namespace {
+
+struct PlanKey {
+  std::size_t n, band;
+  bool operator==(const PlanKey&) const = default;
+};
+
+std::mutex& cacheMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
-void PowerSpectrum::compute(const double* x, std::vector<double>& powers) {
-  const std::size_t n = static_cast<std::size_t>(n_);
-  const std::size_t size = static_cast<std::size_t>(size_);
-  const std::size_t count = n / 2 + 1;
-  powers.resize(count);
-  if (!chirp_) {
-    for (std::size_t k = 0; k < n; ++k) {
-      re_[k] = x[k];
-      im_[k] = 0.0;
+// Most recently used first.
+std::list<std::shared_ptr<const PowerSpectrum::Plan>>& planCache() {
+  static std::list<std::shared_ptr<const PowerSpectrum::Plan>> cache;
+  return cache;
+}
+
+std::shared_ptr<const PowerSpectrum::Plan> findPlan(const PlanKey& key) {
+  auto& cache = planCache();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (PlanKey{(*it)->n, (*it)->band} == key) {
+      cache.splice(cache.begin(), cache, it);
+      return cache.front();
     }
-    forwardToBitReversed(re_.data(), im_.data(), size, cosines_.data(), sines_.data());
-    for (std::size_t v = 0; v < count; ++v) {
-      const std::size_t at = bitReversed(v, size);
-      powers[v] = re_[at] * re_[at] + im_[at] * im_[at];
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const PowerSpectrum::Plan> cachedPlan(const PlanKey& key) {
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex());
+    if (auto plan = findPlan(key)) return plan;
+  }
+  // Built outside the lock so that other lengths are served meanwhile; a plan another thread
+  // built first wins.
+  auto built = std::make_shared<const PowerSpectrum::Plan>(key.n, key.band);
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  if (auto plan = findPlan(key)) return plan;
+  auto& cache = planCache();
+  cache.push_front(built);
+  while (cache.size() > kCachedPlans) cache.pop_back();
+  return built;
+}
+
+}  // namespace
+
+PowerSpectrum::PowerSpectrum(int length, int harmonics) : n_(length < 1 ? 1 : length) {
+  const int whole = n_ / 2 + 1;
+  band_ = harmonics < 1 || harmonics > whole ? whole : harmonics;
+  plan_ = cachedPlan({static_cast<std::size_t>(n_), static_cast<std::size_t>(band_)});
+  const std::size_t size = plan_->transform.length;
+  re_ = std::make_unique_for_overwrite<double[]>(size);
+  im_ = std::make_unique_for_overwrite<double[]>(size);
+  workRe_ = std::make_unique_for_overwrite<double[]>(size);
+  workIm_ = std::make_unique_for_overwrite<double[]>(size);
+}
+
+PowerSpectrum::~PowerSpectrum() = default;
+
+int PowerSpectrum::transformLength() const { return static_cast<int>(plan_->transform.length); }
+
+int PowerSpectrum::cachedPlanCount() {
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  return static_cast<int>(planCache().size());
+}
+
+void PowerSpectrum::resetPlanCache() {
+  std::lock_guard<std::mutex> lock(cacheMutex());
+  planCache().clear();
+}
+
+void PowerSpectrum::transform(const double* x, const double* y) {
+  const Plan& plan = *plan_;
+  const std::size_t n = plan.n;
+  const std::size_t band = plan.band;
+  const std::size_t size = plan.transform.length;
+  double* re = re_.get();
+  double* im = im_.get();
+  double* workRe = workRe_.get();
+  double* workIm = workIm_.get();
+  spectrumRe_.resize(2 * band);
+  spectrumIm_.resize(2 * band);
+  double* posRe = spectrumRe_.data();
+  double* posIm = spectrumIm_.data();
+  double* negRe = posRe + band;
+  double* negIm = posIm + band;
+  if (!plan.chirp) {
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x[k];
+      im[k] = y != nullptr ? y[k] : 0.0;
+    }
+    if (runTransform(plan.transform, re, im, workRe, workIm)) {
+      std::swap(re, workRe);
+      std::swap(im, workIm);
+    }
+    for (std::size_t v = 0; v < band; ++v) {
+      const std::size_t mirror = v == 0 ? 0 : n - v;
+      posRe[v] = re[v];
+      posIm[v] = im[v];
+      negRe[v] = re[mirror];
+      negIm[v] = im[mirror];
     }
     return;
   }
-  // X(v) = c(v) sum_k (x(k) c(k)) conj(c(v - k)) with c(k) = e^(-pi i k^2 / n); |c(v)| = 1, so
-  // the power is the squared modulus of the convolution.
-  for (std::size_t k = 0; k < n; ++k) {
-    re_[k] = x[k] * chirpRe_[k];
-    im_[k] = x[k] * chirpIm_[k];
+  // X(v) = c(v) sum_k (x(k) c(k)) conj(c(v - k)) with c(k) = e^(-pi i k^2 / n): a cyclic
+  // convolution of length size. Its inverse transform is taken as conj(transform(conj(.))), so
+  // X(v) = c(v) conj(D(v)) with D the transform of conj(A) times the stored kernel.
+  const double* cr = plan.chirpRe.data();
+  const double* ci = plan.chirpIm.data();
+  if (y == nullptr) {
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x[k] * cr[k];
+      im[k] = x[k] * ci[k];
+    }
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      re[k] = x[k] * cr[k] - y[k] * ci[k];
+      im[k] = x[k] * ci[k] + y[k] * cr[k];
+    }
   }
-  for (std::size_t k = n; k < size; ++k) re_[k] = im_[k] = 0.0;
-  forwardToBitReversed(re_.data(), im_.data(), size, cosines_.data(), sines_.data());
+  std::fill(re + n, re + size, 0.0);
+  std::fill(im + n, im + size, 0.0);
+  if (runTransform(plan.transform, re, im, workRe, workIm)) {
+    std::swap(re, workRe);
+    std::swap(im, workIm);
+  }
+  const double* kr = plan.kernelRe.data();
+  const double* ki = plan.kernelIm.data();
   for (std::size_t k = 0; k < size; ++k) {
-    const double ar = re_[k], ai = im_[k];
-    re_[k] = ar * kernelRe_[k] - ai * kernelIm_[k];
-    im_[k] = ar * kernelIm_[k] + ai * kernelRe_[k];
+    const double ar = re[k], ai = -im[k];
+    re[k] = ar * kr[k] - ai * ki[k];
+    im[k] = ar * ki[k] + ai * kr[k];
   }
-  inverseFromBitReversed(re_.data(), im_.data(), size, cosines_.data(), sines_.data());
-  const double scale = 1.0 / static_cast<double>(size);
-  for (std::size_t v = 0; v < count; ++v) {
-    const double cr = re_[v] * scale, ci = im_[v] * scale;
-    powers[v] = cr * cr + ci * ci;
+  if (runTransform(plan.transform, re, im, workRe, workIm)) {
+    std::swap(re, workRe);
+    std::swap(im, workIm);
+  }
+  // The whole spectrum holds X(v) at v < n, so X(-v) = X(n - v) with c(n - v); a band holds X(-v)
+  // at size - v with c(-v) = c(v).
+  const bool whole = band == n / 2 + 1;
+  for (std::size_t v = 0; v < band; ++v) {
+    const double dr = re[v], di = -im[v];
+    posRe[v] = cr[v] * dr - ci[v] * di;
+    posIm[v] = cr[v] * di + ci[v] * dr;
+    const std::size_t at = v == 0 ? 0 : (whole ? n - v : size - v);
+    const std::size_t c = v == 0 ? 0 : (whole ? n - v : v);
+    const double er = re[at], ei = -im[at];
+    negRe[v] = cr[c] * er - ci[c] * ei;
+    negIm[v] = cr[c] * ei + ci[c] * er;
+  }
+}
+
+void PowerSpectrum::compute(const double* x, std::vector<double>& powers) {
+  const std::size_t band = static_cast<std::size_t>(band_);
+  powers.resize(band);
+  transform(x, nullptr);
+  for (std::size_t v = 0; v < band; ++v) {
+    powers[v] = spectrumRe_[v] * spectrumRe_[v] + spectrumIm_[v] * spectrumIm_[v];
+  }
+}
+
+void PowerSpectrum::computePair(const double* x, const double* y, std::vector<double>& xPowers,
+                                std::vector<double>& yPowers) {
+  const std::size_t band = static_cast<std::size_t>(band_);
+  xPowers.resize(band);
+  yPowers.resize(band);
+  transform(x, y);
+  // With Z the transform of x + i y: X(v) = (Z(v) + conj(Z(-v))) / 2 and
+  // Y(v) = (Z(v) - conj(Z(-v))) / (2 i).
+  const double* posRe = spectrumRe_.data();
+  const double* posIm = spectrumIm_.data();
+  const double* negRe = posRe + band;
+  const double* negIm = posIm + band;
+  for (std::size_t v = 0; v < band; ++v) {
+    const double sr = posRe[v] + negRe[v], si = posIm[v] - negIm[v];
+    const double dr = posRe[v] - negRe[v], di = posIm[v] + negIm[v];
+    xPowers[v] = 0.25 * (sr * sr + si * si);
+    yPowers[v] = 0.25 * (dr * dr + di * di);
+  }
+}
+
+namespace {
+
+// Sums x(k) e^(-2 pi i v k / n) for up to four harmonics at once in blocks of kBlock points: with
+// k = b kBlock + j, X(v) = sum_j e^(-2 pi i v j / n) sum_b x(b kBlock + j) e^(-2 pi i v b kBlock / n).
+// The inner sums run along x for every j at once, one root per block, so they vectorise.
+constexpr std::size_t kBlock = 256;
+
+void directSums(const double* x, std::size_t n, const std::size_t* steps, int count, const double* __restrict rootRe,
+                const double* __restrict rootIm, double* powers) {
+  double accRe[4][kBlock], accIm[4][kBlock];
+  const std::size_t width = std::min(kBlock, n);
+  for (int h = 0; h < count; ++h) {
+    std::fill(accRe[h], accRe[h] + width, 0.0);
+    std::fill(accIm[h], accIm[h] + width, 0.0);
+  }
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t length = std::min(kBlock, n - start);
+    const double* __restrict block = x + start;
+    for (int h = 0; h < count; ++h) {
+      const std::size_t at = static_cast<std::size_t>(static_cast<unsigned long long>(steps[h]) * start % n);
+      const double cr = rootRe[at], ci = rootIm[at];
+      double* __restrict re = accRe[h];
+      double* __restrict im = accIm[h];
+      for (std::size_t j = 0; j < length; ++j) {
+        re[j] += block[j] * cr;
+        im[j] += block[j] * ci;
+      }
+    }
+  }
+  for (int h = 0; h < count; ++h) {
+    double re = 0.0, im = 0.0;
+    std::size_t at = 0;
+    for (std::size_t j = 0; j < width; ++j) {
+      const double ar = accRe[h][j], ai = accIm[h][j];
+      re += ar * rootRe[at] - ai * rootIm[at];
+      im += ar * rootIm[at] + ai * rootRe[at];
+      at += steps[h];
+      if (at >= n) at -= n;
+    }
+    powers[h] = re * re + im * im;
+  }
+}
+
+}  // namespace
+
+void PowerSpectrum::powersAt(const double* x, const int* harmonics, int count, double* powers) const {
+  const Plan& plan = *plan_;
+  plan.makeRoots();
+  const std::size_t n = plan.n;
+  const long long period = static_cast<long long>(n);
+  int h = 0;
+  while (h < count) {
+    const int group = std::min(4, count - h);
+    std::size_t steps[4] = {};
+    for (int g = 0; g < group; ++g) {
+      steps[g] = static_cast<std::size_t>(((static_cast<long long>(harmonics[h + g]) % period) + period) % period);
+    }
+    directSums(x, n, steps, group, plan.rootRe.data(), plan.rootIm.data(), powers + h);
+    h += group;
   }
 }
 

@@ -1,36 +1,72 @@
 #pragma once
 // Discrete Fourier transforms of real sequences of any length.
 //
-// A PowerSpectrum is planned once for a length n and then transforms any number of sequences of
-// that length: powers[v] = |sum_k x[k] e^(-2 pi i v k / n)|^2 for v = 0 .. n / 2 (the other
-// harmonics mirror these). Lengths that are powers of two take a radix-2 transform directly; every
-// other length (the odd curve lengths of the FAST design, primes included) goes through
-// Bluestein's chirp convolution on the next power of two at least 2n - 1, so the cost is
-// O(n log n) for every n. The rounding error is a few units of the last place of the sequence's
-// norm times log2 n.
+// A PowerSpectrum transforms any number of sequences of one length n:
+// powers[v] = |sum_k x[k] e^(-2 pi i v k / n)|^2 for v = 0 .. n / 2 (the other harmonics mirror
+// these), or for the first harmonics alone (a band). The transform is always the one of length n
+// itself, never of a padded sequence:
+//  - a length whose prime factors are small is transformed directly by a mixed-radix (2, 3, 4, 5,
+//    7 and any other odd factor up to 31) self-sorting transform;
+//  - any other length (a large prime factor, as in most odd curve lengths of the FAST design)
+//    goes through Bluestein's chirp convolution on the cheapest length with factors 2, 3, 5 and 7
+//    that holds the wanted harmonics: at least 2n - 1 for the whole spectrum, about n plus twice
+//    the band for a band. The cost is O(n log n) for every n.
+// Single harmonics outside the band come from direct sums over the n-th roots of unity.
+// The rounding error is a few units of the last place of the sequence's norm times log2 n.
+//
+// Plans (twiddles, chirp, convolution kernel) depend on the length and the band only. They are
+// built once and kept in a process-wide cache of the most recently used ones, shared by every
+// PowerSpectrum of that length and band on any thread; each PowerSpectrum owns its work arrays, so
+// one object serves one thread at a time.
 
+#include <memory>
 #include <vector>
 
 namespace pyxtar {
 
 class PowerSpectrum {
  public:
-  // length >= 1.
-  explicit PowerSpectrum(int length);
+  // length >= 1 (smaller lengths are taken as 1); harmonics: the band 0 .. harmonics - 1, or the
+  // whole spectrum (n / 2 + 1 harmonics) when it is below 1 or above that.
+  explicit PowerSpectrum(int length, int harmonics = 0);
+  ~PowerSpectrum();
+  PowerSpectrum(const PowerSpectrum&) = delete;
+  PowerSpectrum& operator=(const PowerSpectrum&) = delete;
 
   int length() const { return n_; }
+  int harmonicCount() const { return band_; }
 
-  // powers receives n / 2 + 1 values.
+  // The length of the complex transforms one compute runs: n itself, or the chirp convolution's.
+  int transformLength() const;
+
+  // powers receives harmonicCount() values.
   void compute(const double* x, std::vector<double>& powers);
 
+  // The spectra of two sequences of length n through one complex transform of x + i y; the same
+  // powers as two calls of compute to rounding (relative to the larger of the two norms).
+  void computePair(const double* x, const double* y, std::vector<double>& xPowers, std::vector<double>& yPowers);
+
+  // powers[h] = |sum_k x[k] e^(-2 pi i v k / n)|^2 for v = harmonics[h] (any integer, taken modulo
+  // n), h < count, by direct sums: O(n) per harmonic, for a few harmonics outside the band.
+  void powersAt(const double* x, const int* harmonics, int count, double* powers) const;
+
+  // The process-wide plan cache: the number of plans it holds, and emptying it (for tests; plans
+  // in use stay valid for the objects that hold them).
+  static int cachedPlanCount();
+  static void resetPlanCache();
+
+  struct Plan;
+
  private:
+  // The complex transform Z of (x + i y) (y may be null) at the band's harmonics: Z(v) at
+  // spectrum[v] and Z(-v) at spectrum[band + v], v < band.
+  void transform(const double* x, const double* y);
+
   int n_ = 1;
-  int size_ = 1;  // transform size: n for powers of two, else a power of two >= 2n - 1
-  bool chirp_ = false;
-  std::vector<double> cosines_, sines_;            // twiddles of every stage, in stage order
-  std::vector<double> chirpRe_, chirpIm_;          // e^(-pi i k^2 / n), k < n
-  std::vector<double> kernelRe_, kernelIm_;        // transform of the conjugate chirp, wrapped
-  std::vector<double> re_, im_;                    // work arrays of size_
+  int band_ = 1;
+  std::shared_ptr<const Plan> plan_;
+  std::unique_ptr<double[]> re_, im_, workRe_, workIm_;  // ping-pong arrays of the transform length
+  std::vector<double> spectrumRe_, spectrumIm_;
 };
 
 }  // namespace pyxtar

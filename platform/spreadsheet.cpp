@@ -25,9 +25,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits follow what the processes report (an answer, an end), never a guess of how long a start
+// takes on a busy machine: the event pump is the way to give up. Only an instance of someone
+// else's, which we cannot watch, is given a bounded time to answer.
 constexpr int kPumpMs = 50;
-constexpr int kConnectSeconds = 90;   // a first start on a busy machine can be slow
-constexpr int kAcceptSeconds = 30;
+constexpr int kAttachSeconds = 90;
 
 std::string escapeField(const std::string& text) {
   std::string out;
@@ -194,8 +196,7 @@ int SpreadsheetOffice::locate(std::string& office, std::string& python, std::str
       if (!isExecutable(p)) continue;
       ChildProcess probe;
       if (!probe.start({p, "-c", "import uno"}, "")) continue;
-      if (probe.wait(30000) == ChildProcess::State::Running) probe.stop(500);
-      if (probe.state() == ChildProcess::State::Exited && probe.exitCode() == 0) {
+      if (probe.wait() == ChildProcess::State::Exited && probe.exitCode() == 0) {
         foundPython = p;
         break;
       }
@@ -307,8 +308,7 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
     return abandon("The LibreOffice bridge cannot be started (" + python + "): " + im.bridge.errorText());
   }
 
-  // The bridge connects to our socket first.
-  const auto acceptDeadline = Clock::now() + std::chrono::seconds(kAcceptSeconds);
+  // The bridge connects to our socket first (however long its start takes; it is watched).
   while (im.fd < 0) {
     pollfd p{im.listenFd, POLLIN, 0};
     int r = ::poll(&p, 1, kPumpMs);
@@ -319,7 +319,6 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
     if (im.bridge.poll() != ChildProcess::State::Running) {
       return abandon("The LibreOffice bridge ended at start (" + im.bridge.describeEnd() + ")");
     }
-    if (Clock::now() > acceptDeadline) return abandon("The LibreOffice bridge did not start");
     if (pump_ && !pump_()) return abandon("Stopped while LibreOffice was starting");
   }
   ::close(im.listenFd);
@@ -328,7 +327,9 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
 
   std::vector<std::string> reply;
   if (!request({"hello"}, reply)) return abandon(errorText_);
-  if (!request({"connect", std::to_string(kConnectSeconds)}, reply)) return abandon(errorText_);
+  // Our own instance is watched while it starts (its end fails the request); 0: no time limit.
+  const int connectSeconds = ownOffice ? 0 : kAttachSeconds;
+  if (!request({"connect", std::to_string(connectSeconds)}, reply)) return abandon(errorText_);
   return 1;
 }
 
@@ -345,10 +346,8 @@ int SpreadsheetOffice::drop(std::string text) {
   return fail(std::move(text));
 }
 
-int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vector<std::string>& reply,
-                               int timeoutMs) {
+int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vector<std::string>& reply) {
   Impl& im = *impl_;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   reply.clear();
   if (im.fd < 0) return fail("LibreOffice is not running");
   if (im.busy) return fail("LibreOffice is busy with another request");
@@ -407,7 +406,6 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
     if (im.bridge.poll() != ChildProcess::State::Running) {
       return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
     }
-    if (timeoutMs >= 0 && Clock::now() > deadline) return drop("LibreOffice did not answer in time");
     if (pump_ && !pump_()) return drop("Stopped while waiting for LibreOffice");
   }
 }
@@ -415,19 +413,20 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
 int SpreadsheetOffice::shutdown() {
   Impl& im = *impl_;
   int clean = 1;
-  // Without a connection nobody can ask the instance to end: it is stopped at once.
-  const bool asked = im.fd >= 0 && !im.busy;
-  if (asked) {
+  // Without a connection nobody can ask the instance to end: it is stopped at once. Asked, it
+  // says whether it agreed to end; it is then left to end by itself, else it is stopped.
+  bool agreed = false;
+  if (im.fd >= 0 && !im.busy) {
     auto pump = std::move(pump_);  // no events while shutting down
     pump_ = nullptr;
     std::vector<std::string> reply;
-    request({"quit"}, reply, 5000);
+    agreed = request({"quit"}, reply) && !reply.empty() && reply[0] == "1";
     pump_ = std::move(pump);
   }
   im.closeFds();
   im.buffer.clear();
   if (im.ownOffice && im.office.state() == ChildProcess::State::Running) {
-    if (im.office.wait(asked ? 10000 : 0) == ChildProcess::State::Running) {
+    if (im.office.wait(agreed ? -1 : 0) == ChildProcess::State::Running) {
       im.office.stop(2000);
       clean = 0;
     }

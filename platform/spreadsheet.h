@@ -12,7 +12,9 @@
 // ends the process. Paths, sheet names and texts are UTF-8. Sheets, rows and columns count from 1.
 //
 // While a call waits for LibreOffice, the event pump (setEventPump) is called about every 50 ms,
-// so a GUI stays live; when it returns false the wait is abandoned and the call fails.
+// so a GUI stays live; when it returns false the wait is abandoned and the call fails. Waits have
+// no time limit of their own (a start on a busy machine may take minutes): they end with an
+// answer, with the end of the bridge or of our instance, or through the pump.
 
 #include <functional>
 #include <memory>
@@ -54,9 +56,9 @@ class SpreadsheetOffice {
   // Connects to an instance started by another SpreadsheetOffice (its connectName()), without
   // owning it; shutdown only disconnects.
   int attach(const std::string& connectName);
-  // Ends the instance we own (it is asked to terminate, and killed when it does not end within
-  // a few seconds), stops the bridge and removes the private directory. Always leaves the object
-  // stopped; 0 when the instance had to be killed.
+  // Ends the instance we own (it is asked to terminate and then ends by itself; it is killed when
+  // it cannot be asked or does not agree), stops the bridge and removes the private directory.
+  // Always leaves the object stopped; 0 when the instance had to be killed.
   int shutdown();
   bool isRunning() const;
 
@@ -117,11 +119,10 @@ class SpreadsheetOffice {
  private:
   struct Impl;
   int fail(std::string text);
-  // One request and its reply; a negative timeout waits as long as the bridge and the instance
-  // live. A wait that is abandoned (timeout, pump) drops the connection, since its reply would
-  // answer the next request.
-  int request(const std::vector<std::string>& fields, std::vector<std::string>& reply,
-              int timeoutMs = -1);
+  // One request and its reply, waited for as long as the bridge and the instance live. A wait
+  // that is abandoned (the pump) drops the connection, since its reply would answer the next
+  // request.
+  int request(const std::vector<std::string>& fields, std::vector<std::string>& reply);
   int request(const std::vector<std::string>& fields);
   int drop(std::string text);
   int launch(Mode mode, bool ownOffice, const std::string& connectName);

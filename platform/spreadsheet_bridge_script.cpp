@@ -20,6 +20,7 @@ const char* const kSpreadsheetBridgeScript = R"PYXTARBRIDGE(
 # someone else.
 
 import os
+import select
 import signal
 import socket
 import sys
@@ -51,6 +52,10 @@ class Failure(Exception):
     pass
 
 
+class Gone(Exception):
+    """Pyxtar went away (its end of the socket closed)."""
+
+
 def message_of(error):
     text = (getattr(error, "Message", None) or str(error) or "").strip()
     name = type(error).__name__
@@ -68,7 +73,10 @@ class Bridge:
         self.next_book = 1
 
     # --- connection -----------------------------------------------------------------------
-    def connect(self, timeout):
+    def connect(self, timeout, gone):
+        """Connects to the instance. timeout > 0 bounds the wait (an instance of someone else's);
+        0 waits as long as it takes our own instance to start: Pyxtar watches that process and
+        goes away when it ends, which `gone` reports."""
         import uno
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext(
@@ -80,21 +88,26 @@ class Bridge:
                 self.ctx = resolver.resolve(url)
                 break
             except Exception as error:  # NoConnectException while the office starts
-                if time.time() > deadline:
+                if timeout > 0 and time.time() > deadline:
                     raise Failure("LibreOffice did not answer within %d seconds (%s)"
                                   % (timeout, message_of(error)))
+                if gone():
+                    raise Gone()
                 time.sleep(0.1)
         self.desktop = self.ctx.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.ctx)
         return []
 
     def terminate_office(self):
+        """Asks the instance to end; whether it agreed (it then ends by itself)."""
+        agreed = False
         if self.desktop is not None:
             try:
-                self.desktop.terminate()
+                agreed = bool(self.desktop.terminate())
             except Exception:
                 pass
             self.desktop = None
+        return agreed
 
     # --- helpers --------------------------------------------------------------------------
     @staticmethod
@@ -353,10 +366,10 @@ class Bridge:
         return []
 
     # --- loop -----------------------------------------------------------------------------
-    def handle(self, fields):
+    def handle(self, fields, gone):
         command, args = fields[0], fields[1:]
         if command == "connect":
-            return self.connect(int(args[0]))
+            return self.connect(int(args[0]), gone)
         if self.desktop is None:
             raise Failure("not connected to LibreOffice")
         method = getattr(self, "cmd_" + command, None)
@@ -405,6 +418,16 @@ def main():
         writer.write(("\t".join(escape(f) for f in fields) + "\n").encode("utf-8", "surrogateescape"))
         writer.flush()
 
+    def gone():
+        # Between requests nothing is unread: a readable socket here is Pyxtar's end closing.
+        readable, _, _ = select.select([sock], [], [], 0)
+        if not readable:
+            return False
+        try:
+            return sock.recv(1, socket.MSG_PEEK) == b""
+        except OSError:
+            return True
+
     try:
         import uno  # noqa: F401  (python3-uno)
     except ImportError as error:
@@ -420,12 +443,15 @@ def main():
             return 1
         fields = [unescape(f) for f in line.decode("utf-8", "surrogateescape").rstrip("\n").split("\t")]
         if fields[0] == "quit":
-            if office_pid > 0:
-                bridge.terminate_office()
-            reply(["ok"])
+            # Whether our instance agreed to end: Pyxtar then waits for it, else it stops it.
+            ended = bridge.terminate_office() if office_pid > 0 else False
+            reply(["ok", "1" if ended else "0"])
             return 0
         try:
-            reply(["ok"] + [str(v) for v in bridge.handle(fields)])
+            reply(["ok"] + [str(v) for v in bridge.handle(fields, gone)])
+        except Gone:
+            end_office(bridge)
+            return 1
         except Failure as error:
             reply(["err", str(error)])
         except Exception as error:  # every UNO failure goes back as an error, never ends us

@@ -5,11 +5,13 @@
 #include "platform/number_format.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -185,21 +187,133 @@ QPointF Scale::stepPoint(int i) const {
   return QPointF(origin.x(), origin.y() - along);
 }
 
-QRectF Scale::labelBox(int i) const {
-  std::vector<std::string> texts = labelTexts();
-  if (i < 0 || i >= static_cast<int>(texts.size())) return {};
-  QFontMetricsF metrics(font);
-  QString text = toQString(texts[i]);
-  double w = metrics.horizontalAdvance(text);
-  double h = metrics.height();
-  QPointF p = stepPoint(i);
-  const double gap = stepTick + 2;
-  if (orientation == Orientation::Horizontal) {
-    double y = side == LabelSide::LeftOrBelow ? p.y() + gap : p.y() - gap - h;
-    return QRectF(p.x() - w / 2, y, w, h);
+namespace {
+
+// Least room between two labels of a scale.
+constexpr double kLabelSpacing = 6;
+
+// Characters after which a label may break onto the next line.
+bool breaksAfter(QChar c) { return QStringLiteral(" +-*/,;:=_()|&<>").contains(c); }
+
+}  // namespace
+
+std::vector<std::string> wrapLabel(const std::string& text, double width, int lines, const QFontMetricsF& metrics) {
+  const QString whole = toQString(text);
+  lines = std::max(1, lines);
+  if (metrics.horizontalAdvance(whole) <= width) return {text};
+  // Greedy filling: a line takes pieces while it fits; each line starts at a break.
+  std::vector<int> starts{0};
+  int lineStart = 0, lastBreak = -1;
+  for (int i = 0; i < whole.size(); ++i) {
+    const int pieceEnd = i + 1;
+    // A break after a blank or an operator, or before a time in brackets ("I129" / "[max]").
+    if (pieceEnd != whole.size() && !breaksAfter(whole[i]) && whole[pieceEnd] != QChar('[')) continue;
+    const QString line = whole.mid(lineStart, pieceEnd - lineStart).trimmed();
+    if (metrics.horizontalAdvance(line) > width && lastBreak > lineStart) {
+      lineStart = lastBreak;
+      starts.push_back(lineStart);
+    }
+    lastBreak = pieceEnd;
   }
-  double x = side == LabelSide::LeftOrBelow ? p.x() - gap - w : p.x() + gap;
-  return QRectF(x, p.y() - h / 2, w, h);
+  std::vector<std::string> out;
+  const int kept = std::min<int>(lines, static_cast<int>(starts.size()));
+  for (int k = 0; k < kept; ++k) {
+    // The last line kept takes the rest of the text.
+    const int end = k + 1 < kept ? starts[static_cast<std::size_t>(k) + 1] : static_cast<int>(whole.size());
+    const int start = starts[static_cast<std::size_t>(k)];
+    QString line = whole.mid(start, end - start).trimmed();
+    if (metrics.horizontalAdvance(line) > width) line = metrics.elidedText(line, Qt::ElideMiddle, width);
+    out.push_back(line.toStdString());
+  }
+  return out;
+}
+
+std::vector<Scale::PlacedLabel> Scale::placedLabels() const { return placedLabels(QFontMetricsF(font)); }
+
+std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics) const {
+  const std::vector<std::string> texts = labelTexts();
+  const int n = static_cast<int>(texts.size());
+  std::vector<PlacedLabel> out(static_cast<std::size_t>(n));
+  const bool horizontal = orientation == Orientation::Horizontal;
+  const bool given = !labels.empty();
+  const bool bounded = !labelBounds.isEmpty();
+  const double gap = stepTick + 2;
+  const double lineHeight = metrics.height();
+  // Given labels of a horizontal scale share the axis: each has the room of one step.
+  const double room = std::max(1.0, static_cast<double>(length) / stepCount() - kLabelSpacing);
+  int lines = std::max(1, maxLabelLines);
+  if (horizontal && bounded) {
+    const double height = side == LabelSide::LeftOrBelow ? labelBounds.bottom() - (origin.y() + gap)
+                                                         : (origin.y() - gap) - labelBounds.top();
+    lines = std::clamp(static_cast<int>(height / lineHeight), 1, lines);
+  }
+  for (int i = 0; i < n; ++i) {
+    PlacedLabel& label = out[static_cast<std::size_t>(i)];
+    label.full = texts[static_cast<std::size_t>(i)];
+    std::vector<std::string> shown{label.full};
+    if (horizontal && given && metrics.horizontalAdvance(toQString(label.full)) > room) {
+      shown = wrapLabel(label.full, room, lines, metrics);
+      label.shortened = shown.size() != 1 || shown.front() != label.full;
+    }
+    double w = 0;
+    for (const std::string& line : shown) {
+      w = std::max(w, metrics.horizontalAdvance(toQString(line)));
+      label.text += (label.text.empty() ? "" : "\n") + line;
+    }
+    const double h = lineHeight * static_cast<double>(shown.size());
+    const QPointF p = stepPoint(i);
+    QRectF box;
+    if (horizontal) {
+      const double y = side == LabelSide::LeftOrBelow ? p.y() + gap : p.y() - gap - h;
+      box = QRectF(p.x() - w / 2, y, w, h);
+    } else {
+      const double x = side == LabelSide::LeftOrBelow ? p.x() - gap - w : p.x() + gap;
+      box = QRectF(x, p.y() - h / 2, w, h);
+    }
+    if (bounded) {
+      // Along the axis a label at an end moves inside the bounds rather than being cut.
+      if (horizontal) {
+        if (box.right() > labelBounds.right()) box.moveRight(labelBounds.right());
+        if (box.left() < labelBounds.left()) box.moveLeft(labelBounds.left());
+      } else {
+        if (box.bottom() > labelBounds.bottom()) box.moveBottom(labelBounds.bottom());
+        if (box.top() < labelBounds.top()) box.moveTop(labelBounds.top());
+      }
+    }
+    label.box = box;
+  }
+  // Thinning: the smallest k for which every k-th label keeps clear of the next one kept.
+  auto clash = [&](const QRectF& a, const QRectF& b) {
+    const double margin = horizontal ? kLabelSpacing : 1;
+    return a.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2)
+        .intersects(b.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2));
+  };
+  int every = 1;
+  for (; every < n; ++every) {
+    bool clear = true;
+    int previous = -1;
+    for (int i = 0; i < n && clear; i += every) {
+      if (out[static_cast<std::size_t>(i)].text.empty()) continue;
+      if (previous >= 0 && clash(out[static_cast<std::size_t>(previous)].box, out[static_cast<std::size_t>(i)].box))
+        clear = false;
+      previous = i;
+    }
+    if (clear) break;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (i % every == 0) continue;
+    PlacedLabel& label = out[static_cast<std::size_t>(i)];
+    label.text.clear();
+    // A name left out keeps its place for the tooltip; a value is read from its neighbours.
+    label.shortened = given && !label.full.empty();
+  }
+  return out;
+}
+
+QRectF Scale::labelBox(int i) const {
+  const std::vector<PlacedLabel> placed = placedLabels();
+  if (i < 0 || i >= static_cast<int>(placed.size())) return {};
+  return placed[static_cast<std::size_t>(i)].box;
 }
 
 void Scale::draw(QPainter& painter) const {
@@ -230,53 +344,27 @@ void Scale::draw(QPainter& painter) const {
         tick(q, subTick);
       }
   }
-  std::vector<std::string> texts = labelTexts();
-  for (int i : shownLabels()) {
-    QRectF box = labelBox(i);
-    if (labelBackground) painter.fillRect(box, *labelBackground);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, toQString(texts[i]));
-  }
-  painter.restore();
-}
-
-std::vector<int> Scale::shownLabels() const {
-  const std::vector<std::string> texts = labelTexts();
-  const int count = static_cast<int>(texts.size());
-  // Labels keep at least the width of a blank apart.
-  const double spacing = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
-  auto apart = [&](const QRectF& a, const QRectF& b) {
-    if (a.width() <= 0 || b.width() <= 0) return true;  // an empty label takes no room
-    if (orientation == Orientation::Horizontal)
-      return b.left() >= a.right() + spacing || b.right() + spacing <= a.left();
-    return b.bottom() <= a.top() || b.top() >= a.bottom();
-  };
-  // Every label, else every second, third, ... one: the smallest stride whose labels keep apart,
-  // or one that ends on the last label if that is at most twice as sparse.
-  std::vector<QRectF> boxes;
-  for (int i = 0; i < count; ++i) boxes.push_back(labelBox(i));
-  auto labelsWithStride = [&](int stride) -> std::optional<std::vector<int>> {
-    std::vector<int> shown;
-    for (int i = 0; i < count; i += stride) {
-      if (!shown.empty() && !apart(boxes[shown.back()], boxes[i])) return std::nullopt;
-      shown.push_back(i);
+  // Laid out in the device's own metrics, so that a printed page keeps the screen's spacing.
+  const QFontMetricsF metrics(font, painter.device());
+  for (const PlacedLabel& label : placedLabels(metrics))
+    if (!label.text.empty()) {
+      if (labelBackground) painter.fillRect(label.box, *labelBackground);
+      painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
     }
-    return shown;
-  };
-  if (count <= 1) return count == 1 ? std::vector<int>{0} : std::vector<int>{};
-  int smallest = 0;
-  for (int stride = 1; stride < count && smallest == 0; ++stride)
-    if (labelsWithStride(stride)) smallest = stride;
-  if (smallest == 0) return {0};
-  for (int stride = smallest; stride <= 2 * smallest && stride < count; ++stride)
-    if ((count - 1) % stride == 0)
-      if (std::optional<std::vector<int>> shown = labelsWithStride(stride)) return *shown;
-  return *labelsWithStride(smallest);
+  painter.restore();
 }
 
 QRectF Scale::boundingBox() const {
   QRectF box = QRectF(QPointF(origin), stepPoint(stepCount())).normalized().adjusted(-stepTick, -stepTick, stepTick, stepTick);
-  for (int i = 0; i < static_cast<int>(labelTexts().size()); ++i) box |= labelBox(i);
+  for (const PlacedLabel& label : placedLabels()) box |= label.box;
   return box;
+}
+
+std::string Scale::toolTipAt(QPointF point) const {
+  if (!visible) return {};
+  for (const PlacedLabel& label : placedLabels())
+    if (label.shortened && label.box.contains(point)) return label.full;
+  return {};
 }
 
 // ---- simple graphics ---------------------------------------------------------------------------
@@ -325,7 +413,9 @@ void TextGraphic::draw(QPainter& painter) const {
   painter.save();
   painter.setPen(colour);
   painter.setFont(font);
-  painter.drawText(box, static_cast<int>(alignment), toQString(text));
+  QString shown = toQString(text);
+  if (elide != Qt::ElideNone) shown = QFontMetricsF(font, painter.device()).elidedText(shown, elide, box.width());
+  painter.drawText(box, static_cast<int>(alignment), shown);
   painter.restore();
 }
 
@@ -459,6 +549,7 @@ QRectF Legend::entryBox(int i) const {
   if (i < 0 || i >= static_cast<int>(entries.size())) return {};
   QFontMetricsF metrics(font);
   double width = sampleWidth + 4 + metrics.horizontalAdvance(toQString(entries[i].label));
+  if (maxWidth > 0) width = std::min(width, maxWidth);
   return QRectF(origin.x(), origin.y() + static_cast<double>(i) * rowHeight, width, rowHeight);
 }
 
@@ -476,6 +567,7 @@ void Legend::draw(QPainter& painter) const {
   if (!visible) return;
   painter.save();
   painter.setFont(font);
+  const QFontMetricsF metrics(font, painter.device());
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const Entry& entry = entries[i];
     QRectF box = entryBox(i);
@@ -495,8 +587,11 @@ void Legend::draw(QPainter& painter) const {
         break;
     }
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(box.left() + sampleWidth + 4, box.top(), box.width() - sampleWidth - 4, rowHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, toQString(entry.label));
+    const QRectF textBox(box.left() + sampleWidth + 4, box.top(), std::max(0.0, box.width() - sampleWidth - 4), rowHeight);
+    QString label = toQString(entry.label);
+    if (maxWidth > 0 && metrics.horizontalAdvance(label) > textBox.width())
+      label = metrics.elidedText(label, Qt::ElideMiddle, textBox.width());
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label);
   }
   painter.restore();
 }
@@ -505,6 +600,15 @@ QRectF Legend::boundingBox() const {
   QRectF box;
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) box |= entryBox(i);
   return box;
+}
+
+std::string Legend::toolTipAt(QPointF point) const {
+  if (!visible || maxWidth <= 0) return {};
+  const int i = hitTest(point);
+  if (i < 0) return {};
+  const Entry& entry = entries[static_cast<std::size_t>(i)];
+  const double natural = sampleWidth + 4 + QFontMetricsF(font).horizontalAdvance(toQString(entry.label));
+  return natural > maxWidth ? entry.label : std::string();
 }
 
 // ---- GraphicSet and ChartArea ------------------------------------------------------------------
@@ -534,6 +638,16 @@ QRectF GraphicSet::boundingBox() const {
   QRectF box;
   for (const auto& item : items_) box |= item->boundingBox();
   return box;
+}
+
+std::string GraphicSet::toolTipAt(QPointF point) const {
+  if (!visible) return {};
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+    if ((*it)->visible) {
+      std::string tip = (*it)->toolTipAt(point);
+      if (!tip.empty()) return tip;
+    }
+  return {};
 }
 
 ChartArea::ChartArea(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -595,6 +709,19 @@ void setMatrixMarker(Matrix& matrix, int column, int row, MarkerShape shape, int
              std::max(matrix.rowHeight(row), at.y() + size + 1));
   matrix.setCellPicture(column, row, markerPicture(shape, size, colour, cell, at));
   matrix.setCellEditable(column, row, false);
+}
+
+bool ChartArea::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const std::string tip = graphics_.toolTipAt(help->pos());
+  if (tip.empty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), toQString(tip), this);
+  }
+  return true;
 }
 
 void ChartArea::paintEvent(QPaintEvent*) {

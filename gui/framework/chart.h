@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace pyxtar {
@@ -87,6 +88,8 @@ class Graphic {
   virtual ~Graphic() = default;
   virtual void draw(QPainter& painter) const = 0;
   virtual QRectF boundingBox() const = 0;
+  // The full text behind an abbreviated or left-out label at the point; empty when there is none.
+  virtual std::string toolTipAt(QPointF) const { return {}; }
   std::string name;
   bool visible = true;
 };
@@ -117,19 +120,39 @@ class Scale : public Graphic {
   std::vector<std::string> labels;  // given texts (empty: computed from minimum, maximum, format)
   QColor colour = Qt::black;
   QFont font;
+  // Where the labels may stand (empty: anywhere). Labels at the ends of the axis are moved inside
+  // it, and a given label wraps onto no more lines than fit in it.
+  QRectF labelBounds;
+  int maxLabelLines = 2;  // lines a given label of a horizontal scale may wrap onto
+
+  // A label as laid out. Computed labels that would touch their neighbours are thinned out (every
+  // k-th one kept); a given label wider than its step wraps after blanks and operators and is
+  // abbreviated when it still does not fit, keeping its full text for the tooltip.
+  struct PlacedLabel {
+    std::string text;  // as drawn, lines separated by '\n'; empty: not drawn
+    std::string full;  // as given
+    QRectF box;
+    bool shortened = false;  // drawn shorter than given, or left out (a given label)
+  };
 
   std::vector<std::string> labelTexts() const;
   int stepCount() const;
   // Pixel of step i on the axis.
   QPointF stepPoint(int i) const;
-  // Box of label i as drawn.
+  // The labels laid out in the scale's font on the screen, or in the given metrics (a printer's).
+  std::vector<PlacedLabel> placedLabels() const;
+  std::vector<PlacedLabel> placedLabels(const QFontMetricsF& metrics) const;
+  // Box of label i as drawn on the screen.
   QRectF labelBox(int i) const;
-  // The labels drawn, in order: a label that would run into the last one drawn before it is
-  // left out (its tick stays), so that crowded labels stay readable.
-  std::vector<int> shownLabels() const;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
+  std::string toolTipAt(QPointF point) const override;
 };
+
+// The lines of a label in at most `lines` lines no wider than `width`: breaks after blanks and
+// operators ("Tremont+" / "fabs(Tremont)") and before brackets ("I129" / "[max]"); what still does not fit is abbreviated in the middle
+// with an ellipsis. A label that fits stays one line.
+std::vector<std::string> wrapLabel(const std::string& text, double width, int lines, const QFontMetricsF& metrics);
 
 class LineGraphic : public Graphic {
  public:
@@ -181,6 +204,9 @@ class TextGraphic : public Graphic {
   QColor colour = Qt::black;
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
   QFont font;
+  // A text wider than the box is abbreviated so (in the metrics of the device drawn on); with
+  // Qt::ElideNone it is cut at the box.
+  Qt::TextElideMode elide = Qt::ElideNone;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override { return box; }
 };
@@ -258,6 +284,9 @@ class Legend : public Graphic {
   QPointF origin;
   int rowHeight = 16;
   int sampleWidth = 24;
+  // The widest an entry may be (0: as wide as its label); a longer label is abbreviated in the
+  // middle and shows its full text as a tooltip.
+  double maxWidth = 0;
   std::vector<Entry> entries;
   QFont font;
   QRectF entryBox(int i) const;
@@ -265,6 +294,7 @@ class Legend : public Graphic {
   int hitTest(QPointF point) const;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
+  std::string toolTipAt(QPointF point) const override;
 };
 
 // An ordered set of graphics, drawn first to last; owns them.
@@ -285,12 +315,15 @@ class GraphicSet : public Graphic {
   Graphic* at(std::size_t i) const { return items_[i].get(); }
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
+  // The tooltip of the topmost visible graphic that has one at the point.
+  std::string toolTipAt(QPointF point) const override;
 
  private:
   std::vector<std::unique_ptr<Graphic>> items_;
 };
 
-// A widget that draws a graphic set over its background (usable in forms as "pyxtar::ChartArea").
+// A widget that draws a graphic set over its background (usable in forms as "pyxtar::ChartArea");
+// the full text of an abbreviated label shows as a tooltip.
 class ChartArea : public QWidget {
   Q_OBJECT
  public:
@@ -311,6 +344,7 @@ class ChartArea : public QWidget {
                 Qt::MouseButtons buttons);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

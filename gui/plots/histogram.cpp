@@ -102,6 +102,8 @@ HistogramPanel::HistogramPanel(const PanelArgs& args, SampleHistogramController&
   view_->area().setGeometry(4, 4, 580, 275);
   view_->setPlotArea(QRect(5, 5, 460, 270));
   view_->legend().origin = QPointF(470, 10);
+  // A long column name is abbreviated within the room at the right edge (full text as tooltip).
+  view_->legend().maxWidth = 106;
   connect(&view_->area(), &ChartArea::released, this, [this](QPoint at, Qt::MouseButton button) {
     if (button == Qt::LeftButton) legendClicked(at);
   });

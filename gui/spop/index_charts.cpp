@@ -186,6 +186,9 @@ void IndexGraph::placeAxes() {
   const QPoint origin = xBox.topLeft();
   xScale_->origin = origin;
   yScale_->origin = origin;
+  // The output names wrap within the room of the horizontal placeholder; no label leaves the page.
+  xScale_->labelBounds = QRectF(0, 0, page_->width(), xBox.bottom() + 1);
+  yScale_->labelBounds = QRectF(0, 0, page_->width(), page_->height());
   if (legend_ != nullptr) {
     const QRect legendBox = boxInPage(legend_, page_);
     xScale_->length = std::max(1, legendBox.left() - origin.x() - style_.axisGap);
@@ -339,25 +342,39 @@ void IndexGraph::addPrintableCopy(GraphicSet& set) const {
 
 void addLegendCopy(GraphicSet& set, const Matrix& legend, const QWidget* page, const std::vector<std::string>& names,
                    bool paletteA) {
-  if (!legend.isVisible()) return;
+  if (!legend.isVisible() || names.empty()) return;
+  // Every row, whatever the matrix is scrolled to: rows 15 apart within the legend's box, in
+  // as many columns side by side as its height asks for.
   const QRect box = boxInPage(&legend, page);
-  const int first = std::max(0, legend.rowAt(0));
-  int last = legend.rowAt(legend.viewport()->height() - 1);
-  if (last < 0) last = legend.rows() - 1;
-  const int nameWidth = legend.columnWidth(1);
-  for (int r = first; r <= last && r < static_cast<int>(names.size()); ++r) {
-    const int t = r - first;
+  const int n = static_cast<int>(names.size());
+  const LegendCopyLayout layout = legendCopyLayout(n, box.height());
+  const double columnWidth = layout.columns == 1 ? legend.columnWidth(1) : static_cast<double>(box.width()) / layout.columns;
+  for (int r = 0; r < n; ++r) {
+    const int column = r / layout.rows;
+    const int t = r % layout.rows;
+    const double left = box.left() + column * columnWidth;
     auto marker = std::make_unique<MarkerGraphic>();
-    marker->at = QPointF(box.left() + 10, box.top() + 15 * t + 14);
+    marker->at = QPointF(left + 10, box.top() + 15 * t + 14);
     marker->shape = chartSeriesStyle(r % 9).marker;
     marker->size = 4;
     marker->colour = seriesColour(paletteA, r);
     set.add(std::move(marker));
     auto text = std::make_unique<TextGraphic>();
-    text->box = QRectF(box.left() + 20, box.top() + 15 * t + 8, std::max(1, nameWidth - 20), 14);
+    text->box = QRectF(left + 20, box.top() + 15 * t + 8, std::max(1.0, columnWidth - 20), 14);
     text->text = names[static_cast<std::size_t>(r)];
+    text->elide = Qt::ElideMiddle;
     set.add(std::move(text));
   }
+}
+
+LegendCopyLayout legendCopyLayout(int rows, int height) {
+  LegendCopyLayout layout;
+  if (rows <= 0) return layout;
+  // Row t takes the band from 15 t + 8 to 15 t + 22 below the legend's top.
+  const int fit = std::max(1, (height - 7) / 15);
+  layout.columns = (rows + fit - 1) / fit;
+  layout.rows = (rows + layout.columns - 1) / layout.columns;
+  return layout;
 }
 
 std::vector<double> normalisedBySum(std::vector<double> values, int count) {

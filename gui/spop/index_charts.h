@@ -159,10 +159,18 @@ class IndexGraph {
 // after the names.
 void fillSeriesLegend(Matrix& legend, const std::vector<std::string>& names, bool paletteA, int columns = 4,
                       int extraRows = 0);
-// The legend rows that the matrix shows, copied for a printable page: per row holding a name a
-// marker of size 4 and the name, rows 15 apart from the legend's top-left corner.
+// Every row of the legend, copied for a printable page whatever the matrix is scrolled to: per
+// name a marker of size 4 and the name (abbreviated to its room), rows 15 apart from the legend's
+// top-left corner, in columns side by side when the legend's box is too low for them all.
 void addLegendCopy(GraphicSet& set, const Matrix& legend, const QWidget* page, const std::vector<std::string>& names,
                    bool paletteA);
+// The columns of such a copy and the rows of each (the last may hold fewer) for `rows` names in a
+// box `height` pixels high.
+struct LegendCopyLayout {
+  int columns = 1;
+  int rows = 0;
+};
+LegendCopyLayout legendCopyLayout(int rows, int height);
 
 // The first `count` values divided by their sum (the later ones too); values whose sum is 0 or
 // not finite stay as they are.

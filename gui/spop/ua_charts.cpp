@@ -53,6 +53,10 @@ int roundSteps(double range, int most) {
 
 void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepWidth) {
   const auto [xmin, xmax, ymin, ymax] = area.fitSeries(plot);
+  // The labels at the ends of the axes stay inside the view.
+  const QRectF view(0, 0, area.width(), area.height());
+  horizontal.labelBounds = view;
+  vertical.labelBounds = view;
   horizontal.origin = plot.bottomLeft().toPoint();
   horizontal.length = static_cast<int>(std::lround(plot.width()));
   horizontal.minimum = xmin;

@@ -56,6 +56,8 @@ GraphicsPanel::GraphicsPanel(UaController& controller, const PanelArgs& args)
   auto vertical = makeUaScale(Scale::Orientation::Vertical, verticalFormat_);
   auto legend = std::make_unique<Legend>();
   legend->origin = QPointF(470, 10);
+  // A long name is abbreviated within the legend's room at the right edge (full text as tooltip).
+  legend->maxWidth = kLegendFromRight - 4;
   horizontal_ = horizontal.get();
   vertical_ = vertical.get();
   legend_ = legend.get();

@@ -298,6 +298,53 @@ TEST(FastResult, IndicesMatchTheDirectSums) {
   }
 }
 
+// Groups of several curves each, a factor on its own and a constant, two outputs: curves of the
+// same length are analysed two at a time (across the border of two units too, and an odd one
+// alone), and every index still equals the direct sums over its own curves.
+TEST(FastResult, GroupedIndicesOfSeveralOutputsMatchTheDirectSums) {
+  const GFunction g{{0.0, 1.0, 4.5, 9.0, 99.0, 0.5}};
+  const GFunction h{{2.0, 0.0, 0.3, 1.0, 7.0, 0.0}};
+  const int m = 6;
+  // Groups {x1, x2} and {x4, x5, x6}, then x3 alone; x7 is a constant.
+  const std::vector<std::vector<int>> units = {{0, 1}, {3, 4, 5}, {2}};
+  for (int unitSize : {700, 1990}) {
+    FastRun run = runExtended(m, units, unitSize, std::cref(g), 17);
+    const FastRun second = runExtended(m, units, unitSize, std::cref(h), 17);
+    run.design.mode = 2;
+    run.design.groupNames = {"low", "high"};
+    run.design.groupMembers = {"x1", "x2", "x4", "x5", "x6"};
+    std::vector<int> types = stochasticTypes(m + 1);
+    types[static_cast<std::size_t>(m)] = kConstantEntry;
+    SampleValues outputs = testing::outputMatrix({run.y, second.y});
+    FastResult result;
+    ASSERT_EQ(result.computeFromDesign(names(m + 1), types, run.design, outputs), 1);
+    ASSERT_EQ(result.getUnitCount(), 4);
+    const std::vector<double>* columns[2] = {&run.y, &second.y};
+    for (int output = 0; output < 2; ++output) {
+      double first[4], total[4];
+      ASSERT_EQ(result.getFirstOrder(output, first), 1);
+      ASSERT_EQ(result.getTotalOrder(output, total), 1);
+      std::size_t line = 0;
+      for (std::size_t u = 0; u < units.size(); ++u) {
+        const FastGroupInformation& info = run.design.groupInformation[u];
+        double firstSum = 0.0, complementary = 0.0, variance = 0.0;
+        for (int c = 0; c < info.curveCount; ++c) {
+          const DirectSpectrum spectrum(columns[output]->data() + line, info.curveLength);
+          line += static_cast<std::size_t>(info.curveLength);
+          for (int p = 1; p <= 4; ++p) firstSum += spectrum.share(p * info.frequency);
+          for (int v = 1; v <= info.frequency / 2; ++v) complementary += spectrum.share(v);
+          variance += spectrum.variance();
+        }
+        const double si = firstSum / variance, sti = 1.0 - complementary / variance;
+        EXPECT_NEAR(first[u], si, std::max(1e-12 * std::fabs(si), 1e-13)) << unitSize << ' ' << output << ' ' << u;
+        EXPECT_NEAR(total[u], sti, std::max(1e-12 * std::fabs(sti), 1e-13)) << unitSize << ' ' << output << ' ' << u;
+      }
+      EXPECT_EQ(first[3], 0.0);
+      EXPECT_EQ(total[3], 0.0);
+    }
+  }
+}
+
 TEST(FastResult, NonStochasticUnitsTakeNoCurve) {
   // x1, a constant, x2: the constant gets 0 and 0, x2 still takes the second curve's lines.
   const Model model = [](const double* u) { return u[0] + 3.0 * u[1]; };

@@ -189,11 +189,12 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   ASSERT_EQ(calc.setUnmodified(book), 1);
   const std::string name = calc.connectName();
 
-  // The scripted user: some polls later it saves and closes the workbook window.
+  // The scripted user: some polls later it saves and closes the workbook window. The wait then
+  // follows Calc, however long it takes on a busy machine; a workbook the user failed to close
+  // stops it instead of waiting for nobody.
   int polls = 0;
   calc.setEventPump([&] {
-    if (++polls > 1200) return false;  // never closed: give up instead of hanging the test
-    if (polls != 10) return true;
+    if (++polls != 10) return true;
     SpreadsheetOffice user;
     EXPECT_EQ(user.attach(name), 1) << user.errorText();
     int theirs = 0;
@@ -202,7 +203,8 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
     EXPECT_EQ(user.saveWorkbook(theirs), 1) << user.errorText();
     EXPECT_EQ(user.closeWorkbook(theirs), 1) << user.errorText();
     EXPECT_TRUE(processWith(name)) << "a client does not end the instance";
-    return true;
+    int open = 1;
+    return user.isWorkbookOpen(theirs, open) == 1 && open == 0;
   });
   ASSERT_EQ(calc.waitForUser(book), 1) << calc.errorText();
   EXPECT_GE(polls, 10);
@@ -214,8 +216,6 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   ASSERT_EQ(again.start(SpreadsheetOffice::Mode::Visible), 1) << again.errorText();
   ASSERT_EQ(again.openWorkbook(path, true, book), 1) << again.errorText();
   ASSERT_EQ(again.closeWorkbook(book), 1);
-  int waited = 0;
-  again.setEventPump([&] { return ++waited < 1200; });
   EXPECT_EQ(again.waitForUser(book), 1) << again.errorText();
   EXPECT_FALSE(again.isRunning());
 
@@ -258,7 +258,10 @@ TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {
            std::filesystem::exists(std::filesystem::temp_directory_path(ec) / ("pyxtar-calc-" + suffix), ec) ||
            std::filesystem::exists("/tmp/pyxtar-calc-" + suffix, ec);
   };
-  for (int i = 0; i < 300 && leftovers(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The bridge ends the instance and removes the directory before it ends itself: wait for the
+  // bridge, however long that takes on a busy machine, then look for what it was to remove.
+  const std::string bridge = "pyxtar-calc-" + suffix + "/bridge.py";
+  while (processWith(bridge)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(processWith(name)) << "LibreOffice outlived the program";
   EXPECT_FALSE(leftovers()) << "the private directory outlived the program";
 }

@@ -252,29 +252,28 @@ SampleValues makeSample(const std::vector<std::vector<double>>& rows) {
 }
 
 // The user: attaches to the Calc that shows the workbook, checks what the program wrote there,
-// lets `act` do the user's part (compute, save, close) and goes away.
+// lets `act` do the user's part (compute, save, close) and goes away. However long Calc takes to
+// start and answer, the user waits for it; a user that leaves the workbook open (a failed step)
+// stops the program's wait, as Calc then reports the workbook still open.
 struct ScriptedUser {
   std::string connectName;
   bool done = false;
   std::function<void(SpreadsheetOffice&, int book)> act;
   std::string path;
 
-  int polls = 0;
-
   bool pump() {
-    // A user that never closes the workbook must not hang the test: give up after about a minute.
-    if (++polls > 1200) {
-      ADD_FAILURE() << "the workbook was never closed";
-      return false;
-    }
     if (connectName.empty() || done) return true;
     done = true;
     SpreadsheetOffice user;
     EXPECT_EQ(user.attach(connectName), 1) << user.errorText();
     int book = 0;
     EXPECT_EQ(user.attachWorkbook(path, book), 1) << user.errorText();
-    if (book > 0) act(user, book);
-    return true;
+    if (book <= 0) return false;
+    act(user, book);
+    int open = 1;
+    if (user.isWorkbookOpen(book, open) && !open) return true;
+    ADD_FAILURE() << "the user left the workbook open";
+    return false;
   }
 };
 

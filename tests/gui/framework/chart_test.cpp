@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,49 +80,6 @@ TEST_F(ChartTest, ScaleLabelPositions) {
   y.side = Scale::LabelSide::RightOrAbove;
   EXPECT_DOUBLE_EQ(y.labelBox(1).left(), 50 + y.stepTick + 2);
   EXPECT_TRUE(y.boundingBox().contains(y.labelBox(4)));
-}
-
-TEST_F(ChartTest, CrowdedScaleLabelsAreLeftOutRatherThanRunTogether) {
-  struct Case {
-    const char* what;
-    Scale::Orientation orientation;
-    int length;
-    int steps;
-    double minimum, maximum;
-    const char* format;
-    bool all;  // every label fits
-  };
-  const Case cases[] = {
-      {"inspector x axis, 9 labels on a narrow graph", Scale::Orientation::Horizontal, 200, 8, 10, 15, "%.2f", false},
-      {"9 labels with room", Scale::Orientation::Horizontal, 900, 8, 10, 15, "%.2f", true},
-      {"6 exponent labels on a narrow graph", Scale::Orientation::Horizontal, 150, 5, 900, 2110, "%.1e", false},
-      {"8 labels up a short axis", Scale::Orientation::Vertical, 60, 7, 0, 1, "%.3f", false},
-      {"8 labels up a tall axis", Scale::Orientation::Vertical, 400, 7, 0, 1, "%.3f", true},
-  };
-  for (const Case& c : cases) {
-    Scale scale;
-    scale.orientation = c.orientation;
-    scale.origin = QPoint(60, 300);
-    scale.length = c.length;
-    scale.steps = c.steps;
-    scale.minimum = c.minimum;
-    scale.maximum = c.maximum;
-    scale.format = c.format;
-    const std::vector<int> shown = scale.shownLabels();
-    ASSERT_FALSE(shown.empty()) << c.what;
-    EXPECT_EQ(shown.front(), 0) << c.what;
-    EXPECT_EQ(shown.size() == scale.labelTexts().size(), c.all) << c.what << ": " << shown.size();
-    // No two labels drawn touch.
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      for (std::size_t j = i + 1; j < shown.size(); ++j)
-        EXPECT_FALSE(scale.labelBox(shown[i]).intersects(scale.labelBox(shown[j])))
-            << c.what << ": labels " << shown[i] << " and " << shown[j];
-    // Nine labels two by two end on the last one, the axis's end.
-    if (!c.all && scale.labelTexts().size() == 9) EXPECT_EQ(shown.back(), 8) << c.what;
-    // Evenly left out: the labels drawn keep one stride.
-    if (shown.size() > 2)
-      for (std::size_t i = 2; i < shown.size(); ++i) EXPECT_EQ(shown[i] - shown[i - 1], shown[1] - shown[0]) << c.what;
-  }
 }
 
 TEST_F(ChartTest, ValueMappingAndSeriesPixels) {
@@ -280,6 +240,124 @@ TEST_F(ChartTest, ChartAreaReportsMouseButtonsAndLegendCellsHoldMarkers) {
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.toImage().pixelColor(10, 9), chartColorB(1));  // top of the diamond
   EXPECT_FALSE(legend.item(1, 0)->flags() & Qt::ItemIsEditable);
+}
+
+// Whatever the names and the room, the labels a scale draws never overlap and never leave its
+// bounds; a label drawn shorter than given keeps its full text as the tooltip.
+TEST_F(ChartTest, ScaleLabelsKeepClearOfEachOtherAndOfTheBounds) {
+  struct Case {
+    const char* what;
+    Scale::Orientation orientation;
+    int length;
+    std::vector<std::string> labels;  // empty: values from minimum to maximum in `format`
+    double minimum, maximum;
+    int steps;
+    const char* format;
+  };
+  const std::vector<std::string> outputs{"", "I129[max]", "Np237[max]", "Total[max]", "I129[1e+05]",
+                                         "Np237[1e+05]", "Total[1e+05]", "Total[max] / I129[max]", ""};
+  const Case cases[] = {
+      {"names of seven outputs", Scale::Orientation::Horizontal, 300, outputs, 0, 1, 1, "%g"},
+      {"expressions side by side", Scale::Orientation::Horizontal, 150,
+       {"", "Tremont*2", "Tremont+fabs(Tremont)", ""}, 0, 1, 1, "%g"},
+      {"a name without breaks", Scale::Orientation::Horizontal, 90,
+       {"", "AVeryLongOutputNameWithoutAnyBreak", "Y", ""}, 0, 1, 1, "%g"},
+      {"small class points", Scale::Orientation::Horizontal, 260, {}, 1.0213e-05, 1.15952e-05, 4, "%g"},
+      {"many values upwards", Scale::Orientation::Vertical, 60, {}, 0, 1, 10, "%.4f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scale scale;
+    scale.orientation = c.orientation;
+    scale.origin = QPoint(60, 200);
+    scale.length = c.length;
+    scale.labels = c.labels;
+    scale.minimum = c.minimum;
+    scale.maximum = c.maximum;
+    scale.steps = c.steps;
+    scale.format = c.format;
+    // The view ends where the axis does, as the charts' views do on their right.
+    scale.labelBounds = QRectF(0, 0, 60 + (c.orientation == Scale::Orientation::Horizontal ? c.length : 200), 242);
+    const std::vector<Scale::PlacedLabel> placed = scale.placedLabels();
+    ASSERT_EQ(placed.size(), scale.labelTexts().size());
+    int drawn = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      if (placed[i].text.empty()) continue;
+      ++drawn;
+      EXPECT_TRUE(scale.labelBounds.contains(placed[i].box)) << placed[i].text;
+      for (std::size_t k = i + 1; k < placed.size(); ++k)
+        if (!placed[k].text.empty())
+          EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].text << " / " << placed[k].text;
+      if (placed[i].shortened)
+        EXPECT_EQ(scale.toolTipAt(placed[i].box.center()), placed[i].full);
+      else
+        EXPECT_EQ(placed[i].text, placed[i].full);
+    }
+    EXPECT_GE(drawn, 2);
+    // A name is never left out: each is drawn, whole or shortened.
+    for (const Scale::PlacedLabel& label : placed)
+      if (!c.labels.empty() && !label.full.empty()) EXPECT_FALSE(label.text.empty()) << label.full;
+  }
+}
+
+TEST_F(ChartTest, LongLabelsWrapAfterOperatorsThenShorten) {
+  const QFontMetricsF metrics{QFont()};
+  const double expression = metrics.horizontalAdvance("fabs(Tremont)") + 1;
+  EXPECT_EQ(wrapLabel("Tremont*2", 500, 2, metrics), (std::vector<std::string>{"Tremont*2"}));
+  EXPECT_EQ(wrapLabel("Tremont+fabs(Tremont)", expression, 2, metrics),
+            (std::vector<std::string>{"Tremont+", "fabs(Tremont)"}));
+  EXPECT_EQ(wrapLabel("I129[max]", metrics.horizontalAdvance("[max]") + 1, 2, metrics),
+            (std::vector<std::string>{"I129", "[max]"}));
+  EXPECT_EQ(wrapLabel("Total[max] / I129[max]", metrics.horizontalAdvance("Total[max] /") + 1, 2, metrics),
+            (std::vector<std::string>{"Total[max] /", "I129[max]"}));
+  // One line only, or no break that helps: abbreviated in the middle, within the width.
+  for (const auto& [text, lines] : std::vector<std::pair<std::string, int>>{
+           {"Tremont+fabs(Tremont)", 1}, {"AVeryLongOutputNameWithoutAnyBreak", 2}}) {
+    const std::vector<std::string> shown = wrapLabel(text, expression, lines, metrics);
+    ASSERT_EQ(shown.size(), 1u) << text;
+    EXPECT_NE(shown[0], text);
+    EXPECT_NE(QString::fromStdString(shown[0]).indexOf(QChar(0x2026)), -1) << shown[0];
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(shown[0])), expression) << text;
+  }
+}
+
+// A legend in a room at the right edge of a chart: a long name is abbreviated inside the room on
+// screen and on paper, and its full text is the tooltip of its entry.
+TEST_F(ChartTest, LegendNamesStayInTheirRoom) {
+  ChartArea area;
+  area.resize(300, 80);
+  auto* legend = area.graphics().add(std::make_unique<Legend>());
+  legend->origin = QPointF(190, 10);
+  legend->maxWidth = 106;
+  legend->entries = {{"Y"}, {"a_rather_long_output_name_that_would_run_off"}};
+  legend->entries[1].colour = Qt::red;
+  EXPECT_LE(legend->entryBox(1).right(), 190 + 106);
+  EXPECT_EQ(area.graphics().toolTipAt(legend->entryBox(1).center()), legend->entries[1].label);
+  EXPECT_EQ(area.graphics().toolTipAt(legend->entryBox(0).center()), "");
+  EXPECT_EQ(legend->hitTest(legend->entryBox(1).center()), 1);
+
+  // On screen and on a printer's 72 dots per inch alike, no ink right of the room.
+  for (const int dpi : {96, 72}) {
+    QImage image(300 * dpi / 72 + 100, 80, QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+    image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      area.graphics().draw(painter);
+    }
+    for (int x = 190 + 106 + 1; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << dpi << " dpi at " << x << "," << y;
+  }
+
+  // The area shows the tooltip over the abbreviated entry.
+  area.show();
+  const QPoint over = legend->entryBox(1).center().toPoint();
+  QHelpEvent help(QEvent::ToolTip, over, area.mapToGlobal(over));
+  QApplication::sendEvent(&area, &help);
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(legend->entries[1].label));
+  QToolTip::hideText();
 }
 
 }  // namespace

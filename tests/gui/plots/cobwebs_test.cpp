@@ -89,8 +89,10 @@ TEST_F(CobwebsTest, NoTickStandsBetweenAnAxisAndItsLabels) {
     const QColor black(Qt::black);
     for (int k = 0; k < 3; ++k) {
       const Scale& scale = panel.axisScale(k);
-      for (int i : scale.shownLabels()) {
-        const QRectF box = scale.labelBox(i);
+      const std::vector<Scale::PlacedLabel> labels = scale.placedLabels();
+      for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
+        if (labels[i].text.empty()) continue;
+        const QRectF box = labels[i].box;
         const int y = static_cast<int>(std::lround(scale.stepPoint(i).y()));
         // From beside the band marker on the axis to the label's edge.
         const int from = k == 0 ? panel.axisX(k) + 3 : static_cast<int>(box.right()) + 1;
@@ -323,7 +325,7 @@ TEST_F(CobwebsTest, GrabAndDumpOfACobwebPlotWithABand) {
   });
   ASSERT_TRUE(QFile::exists(eps));
 #ifdef PYXTAR_GHOSTSCRIPT
-  QImage page = testing::renderEps(eps, testing::grabDirectory() + "/cobwebs_eps.png");
+  QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "cobwebs_eps.png"));
   ASSERT_FALSE(page.isNull());
   const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());
   EXPECT_TRUE(testing::inkNear(page, static_cast<int>(s * axisInWindow.y() + 10),

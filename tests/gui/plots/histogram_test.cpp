@@ -172,7 +172,7 @@ TEST_F(HistogramTest, GrabAndDumpOfAHistogramInAreaStyle) {
   ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
   EXPECT_EQ(dialogs.fileBrowsers[0].title, "Postscript dump");
 #ifdef PYXTAR_GHOSTSCRIPT
-  QImage page = testing::renderEps(eps, testing::grabDirectory() + "/histogram_eps.png");
+  QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "histogram_eps.png"));
   ASSERT_FALSE(page.isNull());
   const QSize window = panel.size();
   const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());

@@ -1,6 +1,7 @@
 #pragma once
 // Studies and helpers of the plot window tests: a pre-processor section with a hand-made sample,
-// grabs kept outside the repository, EPS files rendered by Ghostscript.
+// EPS files rendered by Ghostscript. Pictures are kept as the other GUI tests keep them
+// (gui_test_support.h: only when PYXTAR_GRAB_DIR names a folder).
 
 #include "gui/framework/chart.h"
 #include "numerics/random.h"
@@ -51,16 +52,8 @@ inline std::unique_ptr<PrepConfiguration> uniformStudy(int columns, int runs,
   return handMadeStudy(factors, runs, value);
 }
 
-// Where the tests leave their grabs: outside the repository.
-inline QString grabDirectory() {
-  QString dir = qEnvironmentVariable("PYXTAR_GRABS", "/work/grabs/plots");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-inline void saveGrab(QWidget& window, const QString& name) {
-  window.grab().save(grabDirectory() + "/" + name + ".png");
-}
+// Keeps a picture of a plot window among the plot pictures (when asked for).
+inline void saveGrab(QWidget& window, const QString& name) { saveGrab(window, "plots", name); }
 
 // Left press, moves and release on a widget.
 inline void leftDrag(QWidget* widget, QPoint from, const std::vector<QPoint>& through, QPoint to) {

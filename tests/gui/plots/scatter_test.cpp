@@ -181,7 +181,7 @@ TEST_F(ScatterTest, GrabAndDumpOfAScattergramWithARectangle) {
     panel.runCallback("saveImg");
   });
 #ifdef PYXTAR_GHOSTSCRIPT
-  QImage page = testing::renderEps(eps, testing::grabDirectory() + "/scatter_eps.png");
+  QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "scatter_eps.png"));
   ASSERT_FALSE(page.isNull());
   const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());
   // The horizontal axis line.

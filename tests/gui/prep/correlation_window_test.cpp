@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -728,17 +729,17 @@ TEST_F(CorrelationWindow, PreviewPrintsOnALandscapePage) {
   CorrelationPanel& panel = *controller->panel();
   findItem(panel.tree(), "b")->setSelected(true);
   panel.runCallback("plot");
-  const std::string base = (std::filesystem::temp_directory_path() /
-                            ("corr_preview_" + std::to_string(::getpid()))).string();
+  QTemporaryDir scratch;
+  const std::string base = scratch.filePath("corr_preview").toStdString();
   ChartArea* area = panel.chart();
   ASSERT_EQ(writeLandscapeEps(base + ".eps",
                               [&](QPainter& painter) { area->graphics().draw(painter); },
                               area->size()),
             1);
-  if (const char* folder = std::getenv("PYXTAR_GRABS")) {
-    std::filesystem::copy_file(base + ".eps", std::string(folder) + "/correlation_preview.eps",
+  if (const QString folder = testing::grabFolder("prep"); !folder.isEmpty()) {
+    std::filesystem::copy_file(base + ".eps", folder.toStdString() + "/correlation_preview.eps",
                                std::filesystem::copy_options::overwrite_existing);
-    panel.grab().save(QString("%1/correlation_window.png").arg(folder));
+    testing::saveGrab(panel, "prep", "correlation_window");
   }
 #ifdef PYXTAR_GHOSTSCRIPT
   const std::string command = std::string(PYXTAR_GHOSTSCRIPT) +
@@ -754,15 +755,12 @@ TEST_F(CorrelationWindow, PreviewPrintsOnALandscapePage) {
     }
   }
   EXPECT_GT(ink, 50);
-  std::remove((base + ".png").c_str());
 #endif
-  std::remove((base + ".eps").c_str());
 }
 
-// Pictures of the matrix and Stein pages for a look at their layout (PYXTAR_GRABS only).
+// Pictures of the matrix and Stein pages for a look at their layout (PYXTAR_GRAB_DIR only).
 TEST_F(CorrelationWindow, PageGrabs) {
-  const char* folder = std::getenv("PYXTAR_GRABS");
-  if (folder == nullptr) GTEST_SKIP() << "PYXTAR_GRABS not set";
+  if (testing::grabFolder("prep").isEmpty()) GTEST_SKIP() << "PYXTAR_GRAB_DIR not set";
   SteinFile file(60, 6);
   list.setCorrelationMethod(kImanConover);
   list.setCorrelation(0, 1, 0.8);
@@ -771,15 +769,15 @@ TEST_F(CorrelationWindow, PageGrabs) {
   CorrelationPanel& panel = *controller->panel();
   panel.gadget<Matrix>("MaCorrelations")->setCurrentCell(1, 2);
   panel.runCallback("plot");
-  panel.grab().save(QString("%1/correlation_matrix.png").arg(folder));
+  testing::saveGrab(panel, "prep", "correlation_matrix");
   panel.gadget<Selector>("SeCorrType")->setSelected(2);
   panel.runCallback("changeCorrType");
   boxes.answerFile(file.path());
   panel.runCallback("steinCorr");
-  panel.grab().save(QString("%1/correlation_stein.png").arg(folder));
+  testing::saveGrab(panel, "prep", "correlation_stein");
   CorrelationValuePanel value(PanelArgs{"CorrVal", "Insert value", std::nullopt, nullptr});
   value.show();
-  value.grab().save(QString("%1/correlation_value.png").arg(folder));
+  testing::saveGrab(value, "prep", "correlation_value");
 }
 
 }  // namespace

@@ -904,11 +904,12 @@ TEST_F(FactorEditorsTest, InspectorAxisLabelsDoNotRunTogether) {
       for (const char* name : {"xAxis", "yAxis"}) {
         auto* scale = dynamic_cast<Scale*>(area->graphics().find(name));
         ASSERT_NE(scale, nullptr);
-        const std::vector<int> shown = scale->shownLabels();
+        std::vector<Scale::PlacedLabel> shown;
+        for (const Scale::PlacedLabel& label : scale->placedLabels())
+          if (!label.text.empty()) shown.push_back(label);
         EXPECT_GE(shown.size(), 3u) << name;
         for (std::size_t i = 1; i < shown.size(); ++i)
-          EXPECT_FALSE(scale->labelBox(shown[i]).intersects(scale->labelBox(shown[i - 1])))
-              << name << " labels " << scale->labelTexts()[shown[i - 1]] << " and " << scale->labelTexts()[shown[i]];
+          EXPECT_FALSE(shown[i].box.intersects(shown[i - 1].box)) << name << " labels " << shown[i - 1].text << " and " << shown[i].text;
       }
       seen = true;
       w->hide();

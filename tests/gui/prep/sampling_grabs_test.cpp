@@ -1,5 +1,5 @@
-// Pictures of the design dialogs for a look at their layout: written to the folder named by
-// PYXTAR_GRABS (outside the checkout); skipped without it.
+// Pictures of the design dialogs for a look at their layout: kept only when PYXTAR_GRAB_DIR names
+// a folder (gui_test_support.h); skipped without it.
 
 #include "gui/prep/sampling/sampling_method_list.h"
 #include "prep/fast_sampling.h"
@@ -16,10 +16,8 @@ namespace pyxtar {
 namespace {
 
 TEST(SamplingGrabs, EveryDesignDialog) {
-  const char* folder = std::getenv("PYXTAR_GRABS");
-  if (folder == nullptr) GTEST_SKIP() << "PYXTAR_GRABS not set";
+  if (testing::grabFolder("prep").isEmpty()) GTEST_SKIP() << "PYXTAR_GRAB_DIR not set";
   testing::testApplication();
-  QDir().mkpath(folder);
   PrepConfiguration working;
   testing::addNormals(working.getFactors(), 4);
   testing::addConstant(working.getFactors(), "c", 2.0);
@@ -35,7 +33,7 @@ TEST(SamplingGrabs, EveryDesignDialog) {
         dialog.runCallback("add");
         dialog.runCallback("add");
       }
-      dialog.grab().save(QString("%1/design%2.png").arg(folder).arg(i));
+      testing::saveGrab(dialog, "prep", QString("design%1").arg(i));
       dialog.close();
     });
     list.edit(i);

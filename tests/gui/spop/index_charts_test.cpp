@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QApplication>
 #include <QGridLayout>
 #include <QImage>
 
@@ -234,6 +235,85 @@ TEST(IndexGraph, PrintableCopyHasSmallerMarkersAndNoZeroLine) {
   EXPECT_EQ(lines, 0);  // no zero line
   // The live graph still holds its zero line.
   EXPECT_NE(graph.zeroLine()->from, graph.zeroLine()->to);
+}
+
+// The printed legend holds every row, whatever the matrix is scrolled to, inside the legend's own
+// box (so clear of the chooser's text below it) and without two rows on one another.
+TEST(IndexGraph, PrintableLegendHoldsEveryRowWithoutOverlaps) {
+  testing::testApplication();
+  ChartPage p;
+  p.legend->setGeometry(450, 40, 140, 100);  // room on screen for six rows of 16
+  auto* chooser = new QWidget(&p.page);
+  chooser->setGeometry(450, 145, 140, 24);
+  p.page.show();
+  IndexGraph graph(&p.page, p.xPlace, p.yPlace, p.legend, IndexGraphStyle{});
+  graph.setOutputLabels({"y1", "y2"});
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> series;
+  for (int k = 1; k <= 8; ++k) {
+    names.push_back("x" + std::to_string(k));
+    series.push_back({0.1 * k, 0.05 * k});
+  }
+  graph.build(series);
+  graph.fillLegend(names);
+  QApplication::processEvents();
+  for (const bool scrolled : {false, true}) {
+    SCOPED_TRACE(scrolled ? "scrolled to the end" : "at the top");
+    if (scrolled) p.legend->scrollToBottom();
+    QApplication::processEvents();
+    GraphicSet set;
+    graph.addPrintableCopy(set);
+    set.add(textAt(chooser, &p.page, "y1"));
+    std::vector<const TextGraphic*> texts;
+    std::vector<const MarkerGraphic*> markers;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (auto* t = dynamic_cast<const TextGraphic*>(set.at(i))) texts.push_back(t);
+      if (auto* m = dynamic_cast<const MarkerGraphic*>(set.at(i))) markers.push_back(m);
+    }
+    ASSERT_EQ(texts.size(), names.size() + 1);  // the rows, then the chooser's text
+    ASSERT_EQ(markers.size(), names.size());
+    const QRectF legendBox(450, 40, 140, 100);
+    for (std::size_t r = 0; r < names.size(); ++r) {
+      EXPECT_EQ(texts[r]->text, names[r]);
+      EXPECT_EQ(markers[r]->shape, chartSeriesStyle(static_cast<int>(r) % 9).marker);
+      EXPECT_TRUE(legendBox.contains(texts[r]->box)) << names[r];
+      EXPECT_TRUE(legendBox.contains(markers[r]->boundingBox())) << names[r];
+      for (std::size_t k = r + 1; k < texts.size(); ++k)
+        EXPECT_FALSE(texts[r]->box.intersects(texts[k]->box)) << names[r] << " / " << texts[k]->text;
+      for (std::size_t k = 0; k < markers.size(); ++k)
+        if (k != r) EXPECT_FALSE(markers[r]->boundingBox().intersects(markers[k]->boundingBox()));
+    }
+  }
+  // Rows 15 apart down the box; a box too low for them all takes columns side by side.
+  const struct {
+    int rows, height, columns, perColumn;
+  } layouts[] = {{2, 200, 1, 2}, {6, 100, 1, 6}, {8, 100, 2, 4}, {13, 100, 3, 5}, {3, 10, 3, 1}};
+  for (const auto& c : layouts) {
+    const LegendCopyLayout layout = legendCopyLayout(c.rows, c.height);
+    EXPECT_EQ(layout.columns, c.columns) << c.rows << " in " << c.height;
+    EXPECT_EQ(layout.rows, c.perColumn) << c.rows << " in " << c.height;
+  }
+}
+
+// The output names under the horizontal axis at the opening size: long ones wrap or shorten
+// within the placeholder's room, and no two overlap.
+TEST(IndexGraph, OutputNamesKeepClearOfEachOther) {
+  testing::testApplication();
+  ChartPage p;
+  p.xPlace->setGeometry(60, 330, 300, 42);
+  IndexGraph graph(&p.page, p.xPlace, p.yPlace, p.legend, IndexGraphStyle{});
+  graph.setOutputLabels({"I129[max]", "Np237[max]", "Total[max]", "I129[1e+05]", "Np237[1e+05]",
+                         "Total[1e+05]", "Tremont+fabs(Tremont)"});
+  graph.build({{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}});
+  const std::vector<Scale::PlacedLabel> placed = graph.xScale()->placedLabels();
+  const QRectF room(0, 330, p.page.width(), 42);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (placed[i].full.empty()) continue;
+    EXPECT_FALSE(placed[i].text.empty()) << placed[i].full;
+    EXPECT_TRUE(room.contains(placed[i].box)) << placed[i].full;
+    for (std::size_t k = i + 1; k < placed.size(); ++k)
+      if (!placed[k].text.empty()) EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].full;
+  }
 }
 
 TEST(IndexSheet, CellsKeepTheirColours) {

@@ -48,8 +48,7 @@ class SaDemoTest : public testing::StudyTest {
     ScopedModalHook hook([&](QWidget* window) {
       auto* panel = dynamic_cast<Panel*>(window);
       opened = (panel ? panel->panelClass() : std::string("?")) + "|" + window->windowTitle().toStdString();
-      std::filesystem::create_directories("/work/grabs/sa");
-      window->grab().save(QString::fromStdString("/work/grabs/sa/demo_" + demo + ".png"));
+      testing::saveGrab(*window, "sa", QString::fromStdString("demo_" + demo));
       window->hide();
     });
     openSensitivityWindows(study, nullptr, 1);

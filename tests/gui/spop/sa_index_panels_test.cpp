@@ -211,8 +211,7 @@ TEST_F(SaIndexPanelsTest, FirstOrderWindowKeepsTheDefaultDoubleClick) {
   auto* pie = dynamic_cast<PieChart*>(w.gadget<ChartArea>("GraphPage")->graphics().find("FastPie"));
   ASSERT_NE(pie, nullptr);
   EXPECT_FLOAT_EQ(pie->values[0], static_cast<float>(sa->getFirstOrderIndexes(1)[0]));
-  QDir().mkpath("/work/grabs/sa");
-  w.grab().save("/work/grabs/sa/fast.png");
+  testing::saveGrab(w, "sa", "fast");
 }
 
 TEST_F(SaIndexPanelsTest, ImportanceMeasuresWithSixDecimalsAndASilentDoubleClick) {
@@ -267,8 +266,7 @@ TEST_F(SaIndexPanelsTest, DumpedPageHoldsBothGraphsPiesAndTitles) {
   SaFastTOPanel& w = open<SaFastTOPanel>();
   w.show();
   QApplication::processEvents();
-  QDir().mkpath("/work/grabs/sa");
-  w.grab().save("/work/grabs/sa/fastto.png");
+  testing::saveGrab(w, "sa", "fastto");
   const QString eps = dir.filePath("fastto.ps");
   dialogs.answerFile(eps.toStdString());
   w.runCallback("saveImg");
@@ -277,7 +275,7 @@ TEST_F(SaIndexPanelsTest, DumpedPageHoldsBothGraphsPiesAndTitles) {
   const std::string content = readFile(eps);
   EXPECT_EQ(content.rfind("%!PS", 0), 0u);
 #ifdef PYXTAR_GHOSTSCRIPT
-  const QString png = "/work/grabs/sa/fastto_eps.png";
+  const QString png = testing::picturePath("sa", dir.path(), "fastto_eps.png");
   QProcess gs;
   gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-o", png, eps});
   ASSERT_TRUE(gs.waitForFinished(30000));

@@ -325,12 +325,10 @@ TEST_F(SaMorrisPanelTest, PrintableCopyAndDump) {
   EXPECT_EQ(texts, 3);
   EXPECT_EQ(series, 3);
 
-  const QString grabs = "/work/grabs/morsob";
-  QDir().mkpath(grabs);
-  panel.grab().save(grabs + "/morris.png");
+  testing::saveGrab(panel, "morsob", "morris");
   panel.gadget<QTabWidget>("NoIndexes")->setCurrentIndex(1);
   QApplication::processEvents();
-  panel.grab().save(grabs + "/morris_sheet.png");
+  testing::saveGrab(panel, "morsob", "morris_sheet");
   panel.gadget<QTabWidget>("NoIndexes")->setCurrentIndex(0);
   QTemporaryDir dir;
   const std::string eps = dir.filePath("morris.ps").toStdString();
@@ -344,12 +342,13 @@ TEST_F(SaMorrisPanelTest, PrintableCopyAndDump) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].message, "I cannot create the file");
 #ifdef PYXTAR_GHOSTSCRIPT
+  const QString png = testing::picturePath("morsob", dir.path(), "morris_eps.png");
   QProcess gs;
   gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72",
-                                "-o", grabs + "/morris_eps.png", QString::fromStdString(eps)});
+                                "-o", png, QString::fromStdString(eps)});
   ASSERT_TRUE(gs.waitForFinished(30000));
   EXPECT_EQ(gs.exitCode(), 0);
-  EXPECT_FALSE(QImage(grabs + "/morris_eps.png").isNull());
+  EXPECT_FALSE(QImage(png).isNull());
 #endif
   panel.hide();
 }

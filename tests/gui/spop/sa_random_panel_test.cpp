@@ -211,8 +211,7 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
   panel.resize(700, 500);
   panel.show();
   QApplication::processEvents();
-  QDir().mkpath("/work/grabs/sa");
-  panel.grab().save("/work/grabs/sa/standard.png");
+  testing::saveGrab(panel, "sa", "standard");
   // SPEA: values of a few tenths around 0, so the zero row is clear of the series.
   auto* kinds = panel.gadget<QComboBox>("OIndex");
   kinds->setCurrentIndex(1);
@@ -232,7 +231,7 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
   EXPECT_EQ(dialogs.boxes[0].message, "I cannot create the file");
   EXPECT_EQ(dialogs.boxes[0].title, "Error");
 #ifdef PYXTAR_GHOSTSCRIPT
-  const QString png = "/work/grabs/sa/standard_eps.png";
+  const QString png = testing::picturePath("sa", dir.path(), "standard_eps.png");
   QProcess gs;
   gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-dDEVICEWIDTHPOINTS=595",
                                 "-dDEVICEHEIGHTPOINTS=842", "-dFIXEDMEDIA", "-o", png, QString::fromStdString(eps)});

@@ -186,10 +186,7 @@ TEST(SaRandomSelectRunner, PlacesFillsAndWritesBackOnOkOnly) {
       EXPECT_NEAR(dialog->y() + dialog->height() / 2, area.center().y(), 1);
       EXPECT_EQ(labels(dialog->pageItems(0).selected), (std::vector<std::string>{"y1"}));
       EXPECT_EQ(labels(dialog->pageItems(1).available), (std::vector<std::string>{"x1", "x2"}));
-      if (std::string_view(run.action) == "ok") {
-        QDir().mkpath("/work/grabs/morsob");
-        dialog->grab().save("/work/grabs/morsob/select_outputs.png");
-      }
+      if (std::string_view(run.action) == "ok") testing::saveGrab(*dialog, "morsob", "select_outputs");
       // Empty the outputs, show the factors.
       dialog->runCallback("removeAll");
       dialog->showPage(1);

@@ -155,8 +155,7 @@ TEST_F(SaSinglePanelTest, ForecastBarsRunByMagnitudeWithLabelsOppositeTheirBars)
   EXPECT_EQ(forecast.labels()[1]->x() + 150, x0 - 15);
   EXPECT_GT(forecast.barRow(1), forecast.barRow(3));  // larger magnitudes higher up
   EXPECT_EQ(forecast.zeroLine()->from.x(), x0);
-  QDir().mkpath("/work/grabs/sa");
-  forecast.grab().save("/work/grabs/sa/forecast.png");
+  testing::saveGrab(forecast, "sa", "forecast");
   forecast.close();  // the close box runs "ok"
   EXPECT_FALSE(forecast.isVisible());
   EXPECT_EQ(forecast.result(), 1);
@@ -171,7 +170,7 @@ TEST_F(SaSinglePanelTest, Grab) {
   SaSinglePanel& p = panel();
   p.show();
   QApplication::processEvents();
-  p.grab().save("/work/grabs/sa/single.png");
+  testing::saveGrab(p, "sa", "single");
 }
 
 }  // namespace

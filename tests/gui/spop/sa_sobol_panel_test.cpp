@@ -134,8 +134,7 @@ TEST_F(SaSobolPanelTest, CheapDesignShowsOneChartPageAndTheFirstAndTotalSheets) 
   EXPECT_EQ(panel.gadget<Matrix>("ShTotal")->cellText(1, 3), "Constant");
   EXPECT_EQ(notebook(panel).tabText(0), "Graphs");
   notebook(panel).setCurrentIndex(1);
-  QDir().mkpath("/work/grabs/morsob");
-  panel.grab().save("/work/grabs/morsob/sobol_cheap_sheets.png");
+  testing::saveGrab(panel, "morsob", "sobol_cheap_sheets");
   panel.help();
   ASSERT_EQ(dialogs.helpCalls.size(), 1u);
   EXPECT_EQ(dialogs.helpCalls[0].context, 35);
@@ -375,15 +374,13 @@ TEST_F(SaSobolPanelTest, PageCommandsActOnThePageShown) {
 
 TEST_F(SaSobolPanelTest, LayoutAndPrintableCopyOfBothPages) {
   SaSobolPanel& panel = open(false, [](ChosenSobol& r) { r.set(0, 0, 0, -0.05); });
-  const QString grabs = "/work/grabs/morsob";
-  QDir().mkpath(grabs);
   panel.resize(760, 600);
   panel.show();
   QApplication::processEvents();
   for (int page : {0, 1}) {
     notebook(panel).setCurrentIndex(page);
     QApplication::processEvents();
-    panel.grab().save(grabs + QString("/sobol_page%1.png").arg(page));
+    testing::saveGrab(panel, "morsob", QString("sobol_page%1").arg(page));
     // Both x scales end 20 short of the legend.
     const QRect legend = boxInPage(panel.chartForm(page)->MaLabels, panel.chartArea(page));
     for (const IndexGraph* graph : {panel.upperGraph(page), panel.lowerGraph(page)})
@@ -420,7 +417,7 @@ TEST_F(SaSobolPanelTest, LayoutAndPrintableCopyOfBothPages) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(eps)));
 #ifdef PYXTAR_GHOSTSCRIPT
     QProcess gs;
-    const QString png = grabs + QString("/sobol_page%1_eps.png").arg(page);
+    const QString png = testing::picturePath("morsob", dir.path(), QString("sobol_page%1_eps.png").arg(page));
     gs.start(PYXTAR_GHOSTSCRIPT, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r72", "-o", png,
                                   QString::fromStdString(eps)});
     ASSERT_TRUE(gs.waitForFinished(30000));
@@ -430,7 +427,7 @@ TEST_F(SaSobolPanelTest, LayoutAndPrintableCopyOfBothPages) {
   }
   notebook(panel).setCurrentIndex(2);
   QApplication::processEvents();
-  panel.grab().save(grabs + "/sobol_sheet.png");
+  testing::saveGrab(panel, "morsob", "sobol_sheet");
   // The chart page lays itself out again after a resize.
   panel.resize(900, 700);
   QApplication::processEvents();

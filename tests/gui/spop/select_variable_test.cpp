@@ -229,7 +229,8 @@ TEST_F(SelectVariableTest, LongTimesFitAtTheOpeningSize) {
     study = std::make_unique<Configuration>();
     testing::makeLatinSample(*study);
     testing::installFixtureResults(
-        *study, {"Y"}, TimeMode::Shared, [](int) { return std::vector<double>{1000.0, 5e6, 1e7}; },
+        // A time of many digits makes the longest entry of the times' list.
+        *study, {"Y"}, TimeMode::Shared, [](int) { return std::vector<double>{1000.0, 123456.78901234567, 5e6, 1e7}; },
         [](int run, double) { return std::vector<double>{double(run)}; });
     controller = std::make_unique<VariableSelectController>(*study, 0, nullptr, "Y");
     QFont font = panel().font();
@@ -238,6 +239,8 @@ TEST_F(SelectVariableTest, LongTimesFitAtTheOpeningSize) {
     panel().show();
     QApplication::processEvents();
     ASSERT_EQ(panel().size(), QSize(373, 278));
+    // The opening size holds the whole layout: nothing is squeezed below its own width.
+    EXPECT_LE(panel().minimumSizeHint().width(), panel().width());
     EXPECT_EQ(panel().label("NUpper"), "1e+07");
     for (const char* name : {"LaTimes", "LaTimesTo", "MlLower", "MlUpper", "MlStep", "LaMax"}) {
       auto* caption = panel().findChild<QLabel*>(name);
