@@ -1,5 +1,6 @@
 #include "platform/number_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <charconv>
@@ -114,13 +115,55 @@ int tenDigits(std::uint64_t m, int e, int exponent, std::uint64_t& digits) {
   return 0;
 }
 
+// A finite value whose text at `digits` significant digits would round past the largest double
+// (DBL_MAX is 1.7976931348623157e308: at ten digits it rounds up to 1.797693135e308, which no
+// reader takes) is written as the largest text of that many digits that is still a double:
+// DBL_MAX's digits cut off (1.797693134e308). The change is less than one unit of the last digit
+// written, as large as the rounding itself; readers keep refusing numbers beyond the range.
+double withinWrittenRange(double value, int digits) {
+  if (!(std::fabs(value) > 1e308) || !std::isfinite(value) || digits >= 17) return value;
+  if (digits < 1) digits = 1;
+  char text[40];
+  char* end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, digits - 1).ptr;
+  double back = 0.0;
+  if (std::from_chars(text, end, back).ec == std::errc()) return value;  // reads again as it is
+  // "d.ddd...e+308" of DBL_MAX with its digits cut off after `digits`.
+  end = std::to_chars(text, text + sizeof text, std::numeric_limits<double>::max(), std::chars_format::scientific, 20).ptr;
+  const std::string cut = std::string(text, text + (digits == 1 ? 1 : digits + 1)) + "e308";
+  double largest = 0.0;
+  std::from_chars(cut.data(), cut.data() + cut.size(), largest);
+  return std::copysign(largest, value);
+}
+
+// Doubles written by the program's streams: the classic locale's form, and never a text beyond
+// the range of doubles (see withinWrittenRange).
+class InRangeNumPut : public std::num_put<char> {
+ protected:
+  iter_type do_put(iter_type out, std::ios_base& stream, char fill, double value) const override {
+    if (std::fabs(value) > 1e308) value = withinWrittenRange(value, significantDigits(stream));
+    return std::num_put<char>::do_put(out, stream, fill, value);
+  }
+
+ private:
+  // The significant digits the stream writes; 17 (every double as it is) in fixed and hexadecimal
+  // notation, which never round past the range.
+  static int significantDigits(const std::ios_base& stream) {
+    const std::ios_base::fmtflags field = stream.flags() & std::ios_base::floatfield;
+    const std::streamsize precision = stream.precision();
+    if (field == std::ios_base::scientific) return precision < 0 ? 7 : static_cast<int>(std::min<std::streamsize>(precision, 40)) + 1;
+    if (field != std::ios_base::fmtflags{}) return 17;
+    if (precision < 0) return 6;
+    return precision == 0 ? 1 : static_cast<int>(std::min<std::streamsize>(precision, 40));
+  }
+};
+
 }  // namespace
 
 char* formatTenDigits(char* first, double value) {
   // Outside the common range (and for zero, subnormals, infinities, NaN) the library does it.
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-10 && magnitude < 1e15)) {
-    return std::to_chars(first, first + 24, value, std::chars_format::general, 10).ptr;
+    return std::to_chars(first, first + 24, withinWrittenRange(value, 10), std::chars_format::general, 10).ptr;
   }
   std::uint64_t bits = 0;
   std::memcpy(&bits, &magnitude, sizeof bits);
@@ -269,7 +312,14 @@ std::istream& extractNumber(std::istream& in, double& value) {
 }
 
 std::ios_base& useClassicLocale(std::ios_base& stream) {
-  stream.imbue(std::locale::classic());
+  static const std::locale kProgramLocale(std::locale::classic(), new InRangeNumPut);
+  // The stream's own imbue: it also renews the number facets the stream keeps at hand (the base
+  // class's imbue changes only the locale it reports).
+  if (auto* ios = dynamic_cast<std::basic_ios<char>*>(&stream)) {
+    ios->imbue(kProgramLocale);
+  } else {
+    stream.imbue(kProgramLocale);
+  }
   return stream;
 }
 

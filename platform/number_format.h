@@ -15,7 +15,8 @@ namespace pyxtar {
 // floating-point conversion.
 std::string formatNumber(const char* format, double value);
 
-// printf-style formatting of one int in the C locale.
+// printf-style formatting of one integer in the C locale; `format` must hold exactly one
+// conversion for a long long ("%lld", "%5lld").
 std::string formatInt(const char* format, long long value);
 
 // The shortest text that reads back as exactly `value` ("0.1", "1e+300", "-2.5").
@@ -24,7 +25,9 @@ std::string formatInt(const char* format, long long value);
 std::string formatRoundTrip(double value);
 
 // Writes `value` at `first` exactly as "%.10g" (or a C-locale stream with precision 10) writes it,
-// and returns the end of the text. `first` must have room for 24 characters.
+// and returns the end of the text. `first` must have room for 24 characters. A finite value that
+// would round past the largest double is written as 1.797693134e+308 (with its sign), so every
+// text written reads again.
 char* formatTenDigits(char* first, double value);
 
 // Like "%g" with the given number of significant digits (as a stream in general format does).
@@ -46,7 +49,9 @@ std::optional<long long> parseInteger(std::string_view text);
 std::istream& extractNumber(std::istream& in, double& value);
 
 // Imbues the classic locale into a stream, so stream extraction and insertion of numbers never
-// depend on the global locale; returns the stream.
+// depend on the global locale; returns the stream. Doubles written through it never take a text
+// beyond the range of doubles: at the stream's precision a finite value that would round past the
+// largest double is written as the largest text of that many digits below it.
 std::ios_base& useClassicLocale(std::ios_base& stream);
 
 // Sets a stream to round-trip precision for doubles (17 significant digits, general format).

@@ -223,7 +223,8 @@ int PrepConfiguration::generateStep(int target) {
         double* line = samples_->getLinePointer(s);
         double value = 0.0;
         if (!line || !relationFactor->evaluate(n, factorNames_.data(), line, value)) {
-          fail("I cannot evaluate the relation factor " + factor->getName() + ": " +
+          fail("I cannot evaluate the relation factor " + factor->getName() + " in run " +
+               std::to_string(s + 1) + ": " +
                (line ? factor->getErrorText() : samples_->getErrorText()) +
                ": generation aborted");
           return -1;

@@ -1,6 +1,7 @@
 #include "prep/relation_factor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -125,10 +126,18 @@ int RelationFactor::evaluate(int factorCount, const std::string* factorNames, co
     errorText_ = "Error evaluating the relation of factor " + name_ + ": " + expressionErrorText();
     return 0;
   }
-  if (!readResult(value)) {
+  double result = 0.0;
+  if (!readResult(result)) {
     errorText_ = "The relation of factor " + name_ + " gives no result";
     return 0;
   }
+  // Not a number (the logarithm of a negative value, ...) or beyond the range of doubles: no
+  // sample row may hold it.
+  if (!std::isfinite(result)) {
+    errorText_ = "The relation " + expression_ + " of factor " + name_ + " gives no finite number";
+    return 0;
+  }
+  value = result;
   return 1;
 }
 

@@ -41,7 +41,7 @@ class RelationFactor : public Factor {
   // The relation's value for one sample row: factorNames and rowValues hold the names and the
   // values of the row's factors in list order (factorCount of each). 1 with the value stored;
   // 0 with the error text set when a referenced name is not among the factors, a value is not
-  // finite or the expression language refuses the program.
+  // finite, the expression language refuses the program or the result is not a finite number.
   int evaluate(int factorCount, const std::string* factorNames, const double* rowValues, double& value);
   // The program text that evaluate runs: one "name = value;" line per referenced name, the last
   // referenced name first, values with round-trip precision, then "rEsUlTtOtAl = <expression>".

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <thread>
 
@@ -139,23 +140,77 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
     }
   });
   }
+  // Sums beyond the range of doubles (values from about 1e77 on: the fourth powers), or values
+  // that are not finite numbers: the sums again, each column scaled by a power of two that brings
+  // its largest magnitude near 1 (exact, so the moments are those of the values themselves). A
+  // column holding a value that is not a finite number has no moments and no correlations.
+  std::vector<double> scale(static_cast<size_t>(n), 1.0);
+  std::vector<char> valueless(static_cast<size_t>(n), 0);
+  bool rescale = false;
+  for (int c = 0; c < n && !rescale; ++c) {
+    rescale = !std::isfinite(mean[c]) || !std::isfinite(m2[c]) || !std::isfinite(m3[c]) || !std::isfinite(m4[c]);
+    for (int k = c + 1; k < n && !rescale; ++k) rescale = !std::isfinite(cross[static_cast<size_t>(c) * n + k]);
+  }
+  if (rescale) {
+    std::vector<double> largest(static_cast<size_t>(n), 0.0);
+    forEachLine([&](const double* line) {
+      for (int c = 0; c < n; ++c) {
+        if (!std::isfinite(line[c])) valueless[c] = 1;
+        else largest[c] = std::max(largest[c], std::fabs(line[c]));
+      }
+    });
+    for (int c = 0; c < n; ++c)
+      if (!valueless[c] && largest[c] > 1.0) scale[c] = std::ldexp(1.0, -std::ilogb(largest[c]));
+    std::fill(mean.begin(), mean.end(), 0.0);
+    std::fill(m2.begin(), m2.end(), 0.0);
+    std::fill(m3.begin(), m3.end(), 0.0);
+    std::fill(m4.begin(), m4.end(), 0.0);
+    std::fill(cross.begin(), cross.end(), 0.0);
+    forEachLine([&](const double* line) {
+      for (int c = 0; c < n; ++c) mean[c] += line[c] * scale[c];
+    });
+    for (int c = 0; c < n; ++c) mean[c] /= lines;
+    forEachLine([&](const double* line) {
+      for (int c = 0; c < n; ++c) {
+        d[c] = line[c] * scale[c] - mean[c];
+        const double d2 = d[c] * d[c];
+        m2[c] += d2;
+        m3[c] += d2 * d[c];
+        m4[c] += d2 * d2;
+      }
+      for (int c = 0; c < n; ++c) {
+        double* row = cross.data() + static_cast<size_t>(c) * n;
+        for (int k = c + 1; k < n; ++k) row[k] += d[c] * d[k];
+      }
+    });
+  }
+  // What a single line cannot define is 0; what is beyond the range of doubles, or belongs to a
+  // column that holds a value that is not a finite number, has no value.
+  const auto stored = [lines](double v, bool noValue) {
+    if (noValue) return std::numeric_limits<double>::quiet_NaN();
+    if (lines < 2) return finiteOrZero(v);
+    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+  };
   const double dof = static_cast<double>(lines) - 1.0;
-  std::vector<double> sd(n);
+  std::vector<double> sd(n);  // of the scaled values
   for (int c = 0; c < n; ++c) {
     sd[c] = finiteOrZero(std::sqrt(m2[c] / dof));
     double* mo = moments_.data() + static_cast<size_t>(c) * 4;
-    mo[0] = finiteOrZero(mean[c]);
-    mo[1] = sd[c];
+    const bool noValue = valueless[c] != 0;
+    mo[0] = stored(mean[c] / scale[c], noValue);
+    mo[1] = stored(sd[c] / scale[c], noValue);
+    mo[2] = stored(0.0, noValue);
+    mo[3] = stored(0.0, noValue);
     if (sd[c] > 0.0) {
-      mo[2] = finiteOrZero(m3[c] / (dof * sd[c] * sd[c] * sd[c]));
-      mo[3] = finiteOrZero(m4[c] / (dof * sd[c] * sd[c] * sd[c] * sd[c]) - 3.0);
+      mo[2] = stored(m3[c] / (dof * sd[c] * sd[c] * sd[c]), noValue);
+      mo[3] = stored(m4[c] / (dof * sd[c] * sd[c] * sd[c] * sd[c]) - 3.0, noValue);
     }
   }
   for (int c = 0; c < n; ++c)
     for (int k = c + 1; k < n; ++k) {
       double v = 0.0;
-      if (sd[c] != 0.0 && sd[k] != 0.0)
-        v = finiteOrZero(cross[static_cast<size_t>(c) * n + k] / (dof * sd[c] * sd[k]));
+      if (sd[c] != 0.0 && sd[k] != 0.0) v = cross[static_cast<size_t>(c) * n + k] / (dof * sd[c] * sd[k]);
+      v = stored(v, valueless[c] != 0 || valueless[k] != 0);
       correlations_[static_cast<size_t>(c) * n + k] = v;
       correlations_[static_cast<size_t>(k) * n + c] = v;
     }

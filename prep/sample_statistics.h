@@ -3,8 +3,11 @@
 // and the Pearson correlation of every pair of columns. -10.0 is the "no value" answer of the
 // getters.
 //
-// Moments that a sample cannot define (a single line, a constant column) are stored as 0, so
-// the text block never holds inf or nan.
+// Moments that a sample cannot define (a single line, a constant column) are stored as 0. A
+// column holding a value that is not a finite number has no moments and no correlations, and a
+// moment beyond the range of doubles has no value: the getters answer NaN for them (the windows
+// say so), and the text block writes 0 in their place, so that it never holds inf or nan. Large
+// values are summed scaled, so their moments are computed where they are in range.
 #include <iosfwd>
 #include <vector>
 

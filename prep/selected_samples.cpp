@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/safe_save.h"
+#include "platform/text_lines.h"
 #include "prep/fixed_sampling.h"
 #include "prep/prep_configuration.h"
 
@@ -11,6 +12,11 @@ namespace pyxtar {
 
 int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& rows,
                         const std::string& path, std::string& error) {
+  // The path is a line of the file (the sample file name a later external run writes to).
+  if (hasLineBreak(path)) {
+    error = "Incorrect file name";
+    return 0;
+  }
   const SampleValues& samples = prep.getSamples();
   const int columns = samples.getColumnCount();
   const int lines = samples.getLineCount();

@@ -14,7 +14,8 @@ namespace pyxtar {
 class PrepConfiguration;
 
 // Writes the rows (indices into the study's sample, in the order given) to `path` through a
-// temporary file beside it. 1 on success; 0 with `error` set, the target left as it was.
+// temporary file beside it. 1 on success; 0 with `error` set, the target left as it was. A path
+// holding a line break is refused with "Incorrect file name".
 int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& rows,
                         const std::string& path, std::string& error);
 

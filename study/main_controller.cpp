@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -45,7 +46,29 @@ std::string spopSectionText(const SpopConfiguration& spop) {
   return out.str();
 }
 
+// 1 when the file at `path` may take the study's sample: there is none, it is empty, or it begins
+// as a sample file does (the fixed flag 0 or 1, the line and column counts, the ordering 0 or 1).
+// An external samples file never does: its third line is a factor name.
+bool mayTakeSample(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  if (in.peek() == std::ifstream::traits_type::eof()) return true;
+  useClassicLocale(in);
+  long long head[4] = {-1, -1, -1, -1};
+  for (long long& value : head)
+    if (!(in >> value)) return false;
+  return (head[0] == 0 || head[0] == 1) && head[1] >= 0 && head[2] >= 0 &&
+         (head[3] == 0 || head[3] == 1);
+}
+
 }  // namespace
+
+std::string MainController::sampleFileTarget(const std::string& path) const {
+  if (path.empty() || mayTakeSample(path)) return path;
+  return (std::filesystem::path(homeDir_) / kImportedSampleFile).string();
+}
 
 MainController::MainController(StudyUi& ui, const std::string& mainDirectory)
     : ui_(ui), homeDir_(absoluteDirectory(mainDirectory)), configuration_(homeDir_) {}
@@ -120,6 +143,8 @@ int MainController::generateSamples() {
   // Existing samples. Imported samples cannot be made again: they are kept and written as they
   // are.
   SampleValues& samples = prep.getSamples();
+  // The section as it was, for a generation that fails: the sample it held stays the study's.
+  std::optional<PrepConfiguration> previous;
   if (samples.getLineCount() > 0 && prep.getSamplesFixed() != 1) {
     if (!samplesOutdated_) {
       const int answer = ui_.question(
@@ -127,12 +152,14 @@ int MainController::generateSamples() {
           "new one now?");
       if (answer != 1) return 1;  // the existing sample is kept
     }
+    previous.emplace(prep);
     samples.clear();
   }
 
   BusyScope busy(busy_);
+  const std::string sampleFile = sampleFileTarget(prep.getSampleFileName());
   auto window = ui_.openProgressWindow("generation", "Sample generation");
-  window->setFileLabel("Output file: " + prep.getSampleFileName());
+  window->setFileLabel("Output file: " + sampleFile);
 
   // A failed or stopped generation leaves the sample cleared and the sample file as it was.
   auto fail = [&](const std::string& text) {
@@ -142,14 +169,21 @@ int MainController::generateSamples() {
     return 0;
   };
 
-  if (!prep.prepareGeneration()) return fail(prep.getErrorText());
+  // A generation that fails (not one the user stops) gives the study its previous sample back.
+  auto failAndRestore = [&](const std::string& text) {
+    fail(text);
+    if (previous) prep = *previous;
+    return 0;
+  };
+
+  if (!prep.prepareGeneration()) return failAndRestore(prep.getErrorText());
   int percent = prep.generateStep(1);
   for (int step = 1; percent < 100; ) {
-    if (percent < 0) return fail(prep.getErrorText());
+    if (percent < 0) return failAndRestore(prep.getErrorText());
     window->setPercentage(static_cast<float>(percent));
     ui_.processEvents();
     if (!window->isRunning()) return fail("");
-    if (++step > kMaxGenerationSteps) return fail("The sample generation does not progress");
+    if (++step > kMaxGenerationSteps) return failAndRestore("The sample generation does not progress");
     percent = prep.generateStep(step);
   }
 
@@ -157,14 +191,13 @@ int MainController::generateSamples() {
   window->setFileLabel("Copying data to file...");
   std::string error;
   if (!saveFileSafely(
-          prep.getSampleFileName(), [&](std::ostream& out) { return prep.write(out) == 1; },
-          error)) {
+          sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
     return fail("Error trying to write to the Sample file.\nIs it locked by another application?");
   }
   window.reset();
   unsaved_ = 1;
   samplesOutdated_ = 0;
-  generationWroteSampleFile_ = 1;
+  writtenSampleFile_ = sampleFile;
   return 1;
 }
 

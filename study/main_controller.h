@@ -19,6 +19,8 @@ namespace pyxtar {
 class MainController {
  public:
   static constexpr const char* kVersion = "2.2.1";
+  // The sample file, in the main directory, that stands for a file the program must not write.
+  static constexpr const char* kImportedSampleFile = "ImportedSamples.sam";
 
   // Builds the study's configuration, which reads config.dat in `mainDirectory`.
   MainController(StudyUi& ui, const std::string& mainDirectory);
@@ -56,7 +58,8 @@ class MainController {
   int configure();
   // An empty pre-processor section. Busy: nothing.
   void newPrepConfiguration();
-  // Generates the sample and writes the sample file. Busy: 1.
+  // Generates the sample and writes the sample file. Busy: 1. A generation that fails gives
+  // the study back the sample it held before; a stopped one leaves the sample cleared.
   int generateSamples();
   // Loads a project file (".psc"); on failure nothing changes and nothing is shown. Busy: 0.
   int loadConfiguration(const std::string& path);
@@ -92,6 +95,11 @@ class MainController {
 
  private:
   int finishSave(int saved);
+  // Where the study's sample is written for the section's sample file `path`: the path itself
+  // when it is free to take a sample (no file, an empty file, or a file in the sample file layout);
+  // otherwise, for a file of the user's such as the imported external samples file, the main
+  // directory's kImportedSampleFile, which the program owns. "" stays "".
+  std::string sampleFileTarget(const std::string& path) const;
 
   StudyUi& ui_;
   std::string homeDir_;
@@ -100,9 +108,10 @@ class MainController {
   int monteCarloMode_ = 0;
   int unsaved_ = 0;
   int samplesOutdated_ = 0;
-  // Set by generateSamples when it wrote the sample file it made; an external run writes the
-  // sample file itself otherwise (a kept or loaded sample may not be on disk).
-  int generationWroteSampleFile_ = 0;
+  // The file generateSamples wrote the sample to (the section's sample file, or the file that
+  // stands for it, see sampleFileTarget); empty when it wrote none. An external run writes the
+  // sample itself otherwise (a kept, loaded or imported sample may not be on disk).
+  std::string writtenSampleFile_;
   Configuration configuration_;
 };
 

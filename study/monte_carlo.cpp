@@ -73,18 +73,29 @@ struct FileStamp {
   }
 };
 
-// `path` made absolute against `base` when it is relative: as written when that file exists, else
-// with "\" separators read as "/".
+// `path` made absolute against `base` when it is relative. "\" is an ordinary character of a
+// name here, but paths of older studies use it as the separator. The path is taken as written when
+// that file exists, or when its directory exists and the directory of the path read with "/" for
+// "\" does not (an output file a first run has still to write); else it is read with "/" for "\".
 std::string resolvedPath(const std::string& path, const std::string& base) {
-  std::filesystem::path p(path);
-  if (p.is_relative()) p = std::filesystem::path(base) / p;
+  const auto absolute = [&base](const std::string& text) {
+    std::filesystem::path p(text);
+    if (p.is_relative()) p = std::filesystem::path(base) / p;
+    return p.lexically_normal();
+  };
+  const std::filesystem::path written = absolute(path);
+  if (path.find('\\') == std::string::npos) return written.string();
   std::error_code error;
-  if (std::filesystem::exists(p, error)) return p.lexically_normal().string();
-  std::string legacy = path;
-  std::replace(legacy.begin(), legacy.end(), '\\', '/');
-  p = legacy;
-  if (p.is_relative()) p = std::filesystem::path(base) / p;
-  return p.lexically_normal().string();
+  if (std::filesystem::exists(written, error)) return written.string();
+  std::string legacyText = path;
+  std::replace(legacyText.begin(), legacyText.end(), '\\', '/');
+  const std::filesystem::path legacy = absolute(legacyText);
+  if (std::filesystem::exists(legacy, error)) return legacy.string();
+  if (std::filesystem::is_directory(written.parent_path(), error) &&
+      !std::filesystem::is_directory(legacy.parent_path(), error)) {
+    return written.string();
+  }
+  return legacy.string();
 }
 
 std::string currentDirectory() {
@@ -128,7 +139,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     }
   }
 
-  generationWroteSampleFile_ = 0;
+  writtenSampleFile_.clear();
   if (skipGeneration != 1 && !generateSamples()) return 0;
 
   const bool readOnly = model.getKind() == ModelKind::OutputFile && model.getExcelMode() == 0;
@@ -166,11 +177,16 @@ int MainController::runMonteCarlo(int skipGeneration) {
       before = FileStamp::of(outputFile);
 
       // The program reads the sample file: it must hold the very sample the results will be
-      // paired with, also when the sample was loaded, or kept when the user declined a new one.
-      const std::string sampleFile = resolvedPath(prep.getSampleFileName(), here);
-      if (!generationWroteSampleFile_) {
+      // paired with, also when the sample was loaded, imported, or kept when the user declined a
+      // new one. A file of the user's (the imported one) is never written: see sampleFileTarget.
+      std::string sampleFile;
+      if (!writtenSampleFile_.empty()) {
+        sampleFile = resolvedPath(writtenSampleFile_, here);
+      } else {
         std::string error;
-        if (prep.getSampleFileName().empty() ||
+        if (!prep.getSampleFileName().empty())
+          sampleFile = sampleFileTarget(resolvedPath(prep.getSampleFileName(), here));
+        if (sampleFile.empty() ||
             !saveFileSafely(
                 sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
           ui_.error("Error trying to write to the Sample file.\nIs it locked by another application?");

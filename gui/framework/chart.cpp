@@ -247,14 +247,35 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
                                                          : (origin.y() - gap) - labelBounds.top();
     lines = std::clamp(static_cast<int>(height / lineHeight), 1, lines);
   }
+  // The lines of every label in a room of `width` and `most` lines.
+  auto shape = [&](double width, int most) {
+    std::vector<std::vector<std::string>> shapes;
+    for (const std::string& text : texts)
+      shapes.push_back(horizontal && given ? wrapLabel(text, width, most, metrics) : std::vector<std::string>{text});
+    return shapes;
+  };
+  auto charactersShown = [](const std::vector<std::vector<std::string>>& shapes) {
+    int count = 0;
+    for (const auto& lines : shapes)
+      for (const std::string& line : lines) count += static_cast<int>(toQString(line).remove(QChar(0x2026)).size());
+    return count;
+  };
+  std::vector<std::vector<std::string>> shapes = shape(room, lines);
+  // Names that lose text side by side alternate between two bands instead, each with the room of
+  // two steps, when that shows more of them.
+  int bandLines = 0;
+  if (horizontal && given && lines >= 2) {
+    std::vector<std::vector<std::string>> staggered = shape(2 * room + kLabelSpacing, lines / 2);
+    if (charactersShown(staggered) > charactersShown(shapes)) {
+      shapes = std::move(staggered);
+      bandLines = lines / 2;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     PlacedLabel& label = out[static_cast<std::size_t>(i)];
     label.full = texts[static_cast<std::size_t>(i)];
-    std::vector<std::string> shown{label.full};
-    if (horizontal && given && metrics.horizontalAdvance(toQString(label.full)) > room) {
-      shown = wrapLabel(label.full, room, lines, metrics);
-      label.shortened = shown.size() != 1 || shown.front() != label.full;
-    }
+    const std::vector<std::string>& shown = shapes[static_cast<std::size_t>(i)];
+    label.shortened = shown.size() != 1 || shown.front() != label.full;
     double w = 0;
     for (const std::string& line : shown) {
       w = std::max(w, metrics.horizontalAdvance(toQString(line)));
@@ -264,7 +285,9 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
     const QPointF p = stepPoint(i);
     QRectF box;
     if (horizontal) {
-      const double y = side == LabelSide::LeftOrBelow ? p.y() + gap : p.y() - gap - h;
+      // In alternating bands every second label stands one band further from the axis.
+      const double band = bandLines > 0 && i % 2 == 1 ? bandLines * lineHeight : 0;
+      const double y = side == LabelSide::LeftOrBelow ? p.y() + gap + band : p.y() - gap - h - band;
       box = QRectF(p.x() - w / 2, y, w, h);
     } else {
       const double x = side == LabelSide::LeftOrBelow ? p.x() - gap - w : p.x() + gap;
@@ -283,10 +306,11 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
     label.box = box;
   }
   // Thinning: the smallest k for which every k-th label keeps clear of the next one kept.
+  // (The least room is kept along the axis; labels in two bands may touch across it.)
   auto clash = [&](const QRectF& a, const QRectF& b) {
-    const double margin = horizontal ? kLabelSpacing : 1;
-    return a.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2)
-        .intersects(b.adjusted(-margin / 2, -margin / 2, margin / 2, margin / 2));
+    const double x = horizontal ? kLabelSpacing / 2 : 0;
+    const double y = horizontal ? 0 : 0.5;
+    return a.adjusted(-x, -y, x, y).intersects(b.adjusted(-x, -y, x, y));
   };
   int every = 1;
   for (; every < n; ++every) {

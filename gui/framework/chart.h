@@ -127,7 +127,8 @@ class Scale : public Graphic {
 
   // A label as laid out. Computed labels that would touch their neighbours are thinned out (every
   // k-th one kept); a given label wider than its step wraps after blanks and operators and is
-  // abbreviated when it still does not fit, keeping its full text for the tooltip.
+  // abbreviated when it still does not fit, keeping its full text for the tooltip. When that shows
+  // more of the names, they alternate between two bands, each with the room of two steps.
   struct PlacedLabel {
     std::string text;  // as drawn, lines separated by '\n'; empty: not drawn
     std::string full;  // as given

@@ -5,6 +5,8 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -75,8 +77,12 @@ class QtDialogs : public DialogServices {
   std::optional<std::string> promptText(const TextPromptRequest& request) override {
     QInputDialog dialog(request.owner);
     dialog.setWindowTitle(toQString(request.title));
-    dialog.setLabelText(toQString(request.label));
+    // The prompt is a kit text like a button label: a caret marks the letter that moves the
+    // keyboard to the answer field.
+    dialog.setLabelText(toQString(mnemonicLabel(request.label)));
     dialog.setTextValue(toQString(request.initial));
+    if (auto* label = dialog.findChild<QLabel*>(); label != nullptr && label->buddy() == nullptr)
+      label->setBuddy(dialog.findChild<QLineEdit*>());
     dialog.adjustSize();
     place(&dialog, request.placement, request.owner);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -47,7 +47,7 @@ struct FileBrowserRequest {
 struct TextPromptRequest {
   QWidget* owner = nullptr;
   std::string title;
-  std::string label;
+  std::string label;  // a caret marks the keyboard letter ("^Name:"), as in button labels
   std::string initial;
   Placement placement = Placement::Screen;
 };

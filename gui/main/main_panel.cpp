@@ -132,6 +132,7 @@ void MainPanel::enterDemo(const std::string& demoName) {
     return;
   }
   study_->setDemoMode(1);
+  demoLayout_ = true;
   setWindowTitle(QString::fromStdString("Pyxtar (Demo mode - " + demoName + ")"));
   setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, true);
   setSensitive("SelSamplesSource", false);
@@ -151,8 +152,18 @@ void MainPanel::enterDemo(const std::string& demoName) {
   update();
 }
 
+void MainPanel::followDemoMode() {
+  if (!demoLayout_ || study_->demoMode()) return;
+  demoLayout_ = false;
+  setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, false);
+  setLabel("BAbortMonteCarlo", "Abort");
+  setSensitive("SelSamplesSource", true);
+  if (monteCarloLayout_) setSensitive("BSelectInput", true);
+}
+
 void MainPanel::resetPanel(QObject*) {
   study_->setDemoMode(0);
+  demoLayout_ = false;
   study_->resetConfiguration();
   setWindowTitle("Pyxtar");
   ui.TeConfiguration->setText("No data available");
@@ -325,8 +336,9 @@ void MainPanel::loadCfg(QObject*) {
   }
   showProjectFile();
   // The load ends the study's Monte Carlo mode; the window keeps its layout, so the study follows
-  // it again.
+  // it again. It ends demo mode too, and the window follows the study there.
   if (monteCarloLayout_) study_->setMonteCarlo(1);
+  followDemoMode();
   // A section the project lacks is gone from the study: nothing may still describe the old one.
   setLabel("TOldGeneration", "");
   setLabel("TImportFile", "");
@@ -414,6 +426,7 @@ void MainPanel::spopFile(QObject*) {
   setLabel("TSpopFile", path);
   setSensitive("BAnalyse", true);
   writeModelSummary();
+  followDemoMode();
   update();
 }
 
@@ -464,6 +477,7 @@ void MainPanel::loadSamples(bool import) {
   setSensitive("BAnalyse", false);
   setLabel("TSpopFile", "");
   setLabel(import ? "TOldGeneration" : "TImportFile", "");
+  followDemoMode();
   update();
 }
 

@@ -4,6 +4,7 @@
 #include "numerics/random.h"
 #include "platform/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pyxtar {
@@ -132,7 +133,24 @@ long curveTop(const std::array<float, 101>& y, int last) {
   return top < 1 ? 0 : static_cast<long>(top);
 }
 
+ValuePosition firstNonFiniteValue(int runs, int columns,
+                                  const std::function<void(int run, double* values)>& readRun) {
+  std::vector<double> values(static_cast<std::size_t>(std::max(1, columns)));
+  for (int run = 0; run < runs; ++run) {
+    readRun(run, values.data());
+    for (int k = 0; k < columns; ++k)
+      if (!std::isfinite(values[static_cast<std::size_t>(k)])) return {k, run};
+  }
+  return {};
+}
+
+std::string nonFiniteValueText(const std::string& columnName, int run) {
+  return "  " + columnName + " is not a finite number in run " + std::to_string(run + 1) +
+         ":\n no plot can show it";
+}
+
 std::string statisticText(double v) {
+  if (!std::isfinite(v)) return kNotFiniteText;
   const double a = std::fabs(v);
   return formatNumber(a >= 0.001 && a <= 10000 ? "%7f" : "%7.3g", v);
 }

@@ -78,7 +78,22 @@ inline double lineValue(const double* line, int column, int width) {
   return column >= 0 && column < width ? line[column] : 0.0;
 }
 
-// A statistic of the single factor window: "%7f" for 0.001 <= |v| <= 10000, else "%7.3g".
+// A statistic of the single factor window: "%7f" for 0.001 <= |v| <= 10000, else "%7.3g";
+// kNotFiniteText for a value that is not a finite number.
 std::string statisticText(double v);
+// What a table shows for a statistic that is not a finite number.
+inline constexpr const char* kNotFiniteText = "not finite";
+
+// Where the first value that is not a finite number lies among `columns` columns of `runs` runs
+// (`readRun` fills one value per column for a run); column and run -1 when every value is finite.
+// No plot draws such a value as if it were a number: the window says so instead.
+struct ValuePosition {
+  int column = -1;
+  int run = -1;
+};
+ValuePosition firstNonFiniteValue(int runs, int columns,
+                                  const std::function<void(int run, double* values)>& readRun);
+// The message for it, naming the column and the run (counted from 1 as the run tables do).
+std::string nonFiniteValueText(const std::string& columnName, int run);
 
 }  // namespace pyxtar

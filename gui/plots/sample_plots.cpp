@@ -13,6 +13,7 @@
 #include "prep/prep_configuration.h"
 
 #include <QListWidget>
+#include <cmath>
 #include <QTabWidget>
 
 namespace pyxtar {
@@ -72,7 +73,7 @@ void PlotsPanel::fillCorrelations() {
     for (int l = 1; l <= s; ++l) {
       double value = SampleStatistics::kNoValue;
       if (statistics != nullptr) value = statistics->getCorrelation(stochastic[k - 1], stochastic[l - 1]);
-      table.setLabel(l, k, formatNumber("%g", value));
+      table.setLabel(l, k, std::isfinite(value) ? formatNumber("%g", value) : std::string(kNotFiniteText));
       table.setCellEditable(l, k, false);
     }
   table.setTitleRow(true);
@@ -169,19 +170,40 @@ std::vector<int> SamplePlotsController::columnsOf(const std::vector<std::string>
   return columns;
 }
 
+int SamplePlotsController::refusesNonFiniteValues(const std::vector<std::string>& names,
+                                                  const std::vector<int>& columns) const {
+  const SampleValues& samples = prep_.getSamples();
+  const int width = samples.getColumnCount();
+  std::vector<double> line(static_cast<size_t>(std::max(1, width)));
+  const ValuePosition at = firstNonFiniteValue(
+      samples.getLineCount(), static_cast<int>(columns.size()), [&](int run, double* values) {
+        samples.getLine(run, line.data());
+        for (size_t k = 0; k < columns.size(); ++k) values[k] = lineValue(line.data(), columns[k], width);
+      });
+  if (at.run < 0) return 0;
+  errorBox(panel_.get(), nonFiniteValueText(names[static_cast<size_t>(at.column)], at.run), "Error",
+           Placement::Mouse);
+  return 1;
+}
+
 void SamplePlotsController::showCobwebs(const std::vector<std::string>& names) {
   if (names.size() < 2) return;
-  SampleCobwebsController plot(prep_, names, columnsOf(names), panel_.get());
+  const std::vector<int> columns = columnsOf(names);
+  if (refusesNonFiniteValues(names, columns)) return;
+  SampleCobwebsController plot(prep_, names, columns, panel_.get());
   plot.run();
 }
 
 void SamplePlotsController::showHistogram(const std::vector<std::string>& names) {
   if (names.empty()) return;
-  SampleHistogramController plot(prep_, names, columnsOf(names), panel_.get());
+  const std::vector<int> columns = columnsOf(names);
+  if (refusesNonFiniteValues(names, columns)) return;
+  SampleHistogramController plot(prep_, names, columns, panel_.get());
   plot.run();
 }
 
 void SamplePlotsController::showScatter(const std::string& x, const std::string& y) {
+  if (refusesNonFiniteValues({x, y}, {columnOf(x), columnOf(y)})) return;
   SampleScatterController plot(prep_, columnOf(x), columnOf(y), panel_.get());
   plot.setVariableNames(x, y);
   plot.run();

@@ -72,6 +72,8 @@ class SamplePlotsController {
 
  private:
   std::vector<int> columnsOf(const std::vector<std::string>& names) const;
+  // 1 after an error box when a column to plot holds a value that is not a finite number.
+  int refusesNonFiniteValues(const std::vector<std::string>& names, const std::vector<int>& columns) const;
 
   const PrepConfiguration& prep_;
   std::unique_ptr<PlotsPanel> panel_;

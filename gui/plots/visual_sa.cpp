@@ -157,6 +157,13 @@ void VisualSAPanel::dismiss(QObject*) {
 }
 
 void showOutputCobwebs(QWidget* parent, const CobwebSource& source) {
+  const ValuePosition at = firstNonFiniteValue(source.runCount(), source.columnCount(), [&](int run, double* values) {
+    for (int k = 0; k < source.columnCount(); ++k) values[k] = source.value(run, k);
+  });
+  if (at.run >= 0) {
+    errorBox(parent, nonFiniteValueText(source.columnName(at.column), at.run), "Error", Placement::Mouse);
+    return;
+  }
   VisualSACobwebsPanel panel(PanelArgs{"Cobwebs", "Cobwebs plot", std::nullopt, parent}, source);
   panel.moveToScreen();
   panel.drawCobwebs();

@@ -143,7 +143,7 @@ void UaSinglePanel::fillPoints() {
     const double count = counts[static_cast<std::size_t>(i)].y();
     const long long whole = std::isfinite(count) ? static_cast<long long>(std::clamp(count, -2e9, 2e9)) : 0;
     table->setLabel(0, i + 1, uaSheetText(counts[static_cast<std::size_t>(i)].x()));
-    table->setLabel(1, i + 1, formatInt("%d", whole));
+    table->setLabel(1, i + 1, formatInt("%lld", whole));
     table->setLabel(2, i + 1, uaSheetText(y(shares, i)));
     table->setLabel(3, i + 1, uaShareText(y(cumulative, i)));
     table->setLabel(4, i + 1, uaShareText(y(inverse, i)));

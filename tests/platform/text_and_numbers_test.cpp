@@ -88,7 +88,7 @@ TEST_F(NumberFormat, PrintfStyleIsAlwaysCLocale) {
   };
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.format, c.value), c.expected) << c.format;
   EXPECT_EQ(formatGeneral(2.0 / 3.0, 10), "0.6666666667");
-  EXPECT_EQ(formatInt("%5d", 42), "   42");
+  EXPECT_EQ(formatInt("%5lld", 42), "   42");
 }
 
 TEST_F(NumberFormat, RoundTripReadsBackExactly) {
@@ -171,6 +171,63 @@ TEST(FormatTenDigits, WritesWhatPrintfWrites) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// The largest doubles: at ten digits DBL_MAX rounds up to 1.797693135e+308, beyond the range of
+// doubles, which no reader takes. Every text the program writes must read again, through the
+// sample text writer and through its streams at any precision.
+TEST(FormatTenDigits, TheLargestValuesReadAgain) {
+  const double max = std::numeric_limits<double>::max();
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {{max, "1.797693134e+308"},
+                        {-max, "-1.797693134e+308"},
+                        {1.7976931345e308, "1.797693134e+308"},
+                        {std::nextafter(max, 0.0), "1.797693134e+308"},
+                        {1.797693134e308, "1.797693134e+308"},
+                        {1.7976931e308, "1.7976931e+308"},
+                        {1e308, "1e+308"}};
+  for (const Case& c : cases) {
+    char text[40];
+    const std::string written(text, formatTenDigits(text, c.value));
+    EXPECT_EQ(written, c.text) << c.value;
+    std::istringstream in(written);
+    useClassicLocale(in);
+    double back = 0.0;
+    EXPECT_TRUE(in >> back) << written;
+    EXPECT_NEAR(back, c.value, 1e-9 * max);
+  }
+  // The program's streams, at the precisions it uses and around them.
+  struct StreamCase {
+    int precision;
+    bool scientific;
+    double value;
+    const char* text;
+  };
+  const StreamCase streamCases[] = {{10, false, max, "1.797693134e+308"},
+                                    {10, false, -max, "-1.797693134e+308"},
+                                    {6, false, max, "1.79769e+308"},
+                                    {15, false, max, "1.79769313486231e+308"},
+                                    {11, false, max, "1.7976931348e+308"},
+                                    {17, false, max, "1.7976931348623157e+308"},
+                                    {1, false, 1.6e308, "1e+308"},
+                                    {9, true, max, "1.797693134e+308"},
+                                    {10, false, 1e308, "1e+308"},
+                                    {10, false, 1.5, "1.5"}};
+  for (const StreamCase& c : streamCases) {
+    std::ostringstream out;
+    useClassicLocale(out);
+    out.precision(c.precision);
+    if (c.scientific) out << std::scientific;
+    out << c.value;
+    EXPECT_EQ(out.str(), c.text) << c.precision;
+    std::istringstream in(out.str());
+    useClassicLocale(in);
+    double back = 0.0;
+    EXPECT_TRUE(in >> back) << out.str();
+  }
 }
 
 // extractNumber against the classic-locale stream's own extraction, number after number: the same

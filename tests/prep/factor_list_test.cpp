@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/number_format.h"
@@ -439,6 +440,54 @@ TEST(SampleStatisticsTest, PartExamples) {
   const double sd = std::sqrt(m2 / 3);
   EXPECT_DOUBLE_EQ(t.getSkewness(0), m3 / (3 * sd * sd * sd));
   EXPECT_DOUBLE_EQ(t.getKurtosis(0), m4 / (3 * std::pow(sd, 4)) - 3.0);
+}
+
+// Large values: the columns (1, 2, 3) and (2, 4, 6) times 1e200 (and times -1e300) have the
+// moments of the small columns times the factor, the same skewness, kurtosis and correlations,
+// although their fourth powers are far beyond the range of doubles. A column holding a value that
+// is not a finite number has no moments and no correlations (NaN), and the other columns keep
+// theirs; a standard deviation beyond the range has no value either.
+TEST(SampleStatisticsTest, LargeAndNonFiniteValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double factor : {1e200, -1e300}) {
+    SCOPED_TRACE(factor);
+    const double data[] = {1 * factor, 2 * factor, 1, 2 * factor, 4 * factor, 4, 3 * factor, 6 * factor, 3};
+    SampleStatistics s(data, 3, 3);
+    EXPECT_NEAR(s.getMean(0) / factor, 2, 1e-15);
+    EXPECT_NEAR(s.getMean(1) / factor, 4, 1e-15);
+    EXPECT_NEAR(s.getStandardDeviation(0) / std::fabs(factor), 1, 1e-15);
+    EXPECT_NEAR(s.getStandardDeviation(1) / std::fabs(factor), 2, 1e-15);
+    EXPECT_NEAR(s.getSkewness(0), 0, 1e-15);
+    EXPECT_NEAR(s.getKurtosis(0), -2.0, 1e-15);
+    EXPECT_NEAR(s.getCorrelation(0, 1), 1.0, 1e-15);
+    // (1, 4, 3) against (1, 2, 3): 2 / (2 sqrt(7 / 3)).
+    EXPECT_NEAR(s.getCorrelation(0, 2), (factor > 0 ? 1 : -1) * std::sqrt(3.0 / 7.0), 1e-15);
+  }
+  for (const double bad : {nan, inf, -inf}) {
+    const double data[] = {1, bad, 3, 2, 3, 4, 3, 4, 5};  // column 1 holds the bad value
+    SampleStatistics s(data, 3, 3);
+    for (double v : {s.getMean(1), s.getStandardDeviation(1), s.getSkewness(1), s.getKurtosis(1),
+                     s.getCorrelation(0, 1), s.getCorrelation(1, 2)})
+      EXPECT_TRUE(std::isnan(v)) << bad;
+    EXPECT_EQ(s.getMean(0), 2);
+    EXPECT_EQ(s.getStandardDeviation(2), 1);
+    EXPECT_DOUBLE_EQ(s.getCorrelation(0, 2), 1.0);
+    // Written as 0, so that the block reads again.
+    std::ostringstream out;
+    useClassicLocale(out);
+    out.precision(10);
+    s.write(out);
+    SampleStatistics back;
+    std::istringstream in(out.str());
+    ASSERT_EQ(back.read(in), 1) << out.str();
+    EXPECT_EQ(back.getMean(1), 0.0);
+    EXPECT_EQ(back.getMean(2), 4.0);
+  }
+  const double spread[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+  SampleStatistics wide(spread, 2, 1);
+  EXPECT_EQ(wide.getMean(0), 0.0);
+  EXPECT_TRUE(std::isnan(wide.getStandardDeviation(0)));
 }
 
 TEST(SampleStatisticsTest, TextBlockNeverHoldsInfOrNan) {

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,30 @@ TEST(HostileFiles, SampleFileOfSeventeenBytesClaimingHugeStatisticsFailsToLoad) 
 
 // Every text or number that would make a saved file unreadable is refused where it enters, with
 // a message, and the object keeps what it had. Each row: what is set, the call, the text expected.
+// The largest doubles round up to 1.797693135e+308 at ten digits, beyond the range: a sample
+// holding them is saved with a text that loads again, the values within a unit of the tenth digit.
+TEST(HostileFiles, ASampleOfTheLargestValuesLoadsAgain) {
+  const double max = std::numeric_limits<double>::max();
+  PrepConfiguration study;
+  auto factor = std::make_unique<UniformFactor>();
+  factor->setName("x");
+  ASSERT_EQ(study.getFactors().addFactor(std::move(factor)), 1);
+  ASSERT_EQ(study.getSamples().allocate(1), 1);
+  const std::vector<double> values = {max, -max, 1.7976931345e308, 1.5};
+  for (const double v : values) ASSERT_EQ(study.getSamples().appendLine(&v), 1);
+  const std::string path = std::string(::testing::TempDir()) + "/largest_values.sam";
+  ASSERT_EQ(study.saveSampleFile(path), 1) << study.getErrorText();
+  PrepConfiguration back;
+  ASSERT_EQ(back.loadSampleFile(path), 1) << back.getErrorText();
+  ASSERT_EQ(back.getSamples().getLineCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    double v = 0;
+    ASSERT_EQ(back.getSamples().getElement(i, 0, v), 1);
+    EXPECT_NEAR(v, values[static_cast<size_t>(i)], 1e-9 * std::fabs(values[static_cast<size_t>(i)])) << i;
+  }
+  std::remove(path.c_str());
+}
+
 TEST(HostileFiles, SettersRefuseWhatNoFileCouldReadBack) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   NormalFactor normal;

@@ -91,6 +91,34 @@ TEST(RelationFactor, EvaluationFailuresAreReported) {
   EXPECT_EQ(value, 0.25);
 }
 
+// A result that is not a finite number never becomes a sample value: the logarithm or the root
+// of a negative value, and results beyond the range of doubles.
+TEST(RelationFactor, AResultThatIsNotAFiniteNumberIsRefused) {
+  struct Case {
+    const char* expression;
+    double x1;
+    int accepted;
+    double value;
+  };
+  const Case cases[] = {{"log(x1)", -1.0, 0, 0},       {"log(x1)", 1.0, 1, 0.0},
+                        {"sqrt(x1)", -4.0, 0, 0},      {"sqrt(x1)", 4.0, 1, 2.0},
+                        {"exp(x1)", 1000.0, 0, 0},     {"x1 * x1", 1e200, 0, 0},
+                        {"x1 * x1", -3.0, 1, 9.0},     {"log(x1) - log(x1)", 0.0, 0, 0}};
+  for (const Case& c : cases) {
+    RelationFactor r;
+    r.setName("y");
+    ASSERT_EQ(r.setExpression(c.expression), 1) << c.expression;
+    double value = -5;
+    EXPECT_EQ(r.evaluate(Names{"x1", "y"}, {c.x1, 0}, value), c.accepted) << c.expression << " at " << c.x1;
+    if (c.accepted) {
+      EXPECT_EQ(value, c.value) << c.expression;
+    } else {
+      EXPECT_EQ(value, -5) << c.expression;
+      EXPECT_EQ(r.getErrorText(), std::string("The relation ") + c.expression + " of factor y gives no finite number");
+    }
+  }
+}
+
 TEST(RelationFactor, RenamesWholeNamesOnly) {
   struct Case {
     const char* text;

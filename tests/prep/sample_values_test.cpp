@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/number_format.h"
 #include "platform/temp_files.h"
 #include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
@@ -80,6 +81,45 @@ TEST_P(SampleValuesIn, LinesPastTheCacheWindowReadBackByLineAndColumn) {
     ASSERT_EQ(m.getColumnElement(i, 3, v), 1);
     ASSERT_EQ(v, valueAt(i, 3)) << "line " << i;
   }
+}
+
+// Lines appended column by column are the lines appendLine adds: in pieces larger than the line
+// window, on one thread or several, and when the matrix passes its budget on the way.
+TEST_P(SampleValuesIn, LinesAppendedByColumnAreTheLinesAppendedOneByOne) {
+  const int columns = 7;
+  const int lines = 3 * (SampleValues::kCacheCapacity / columns) + 5;
+  const auto from = [](int firstLine) {
+    return [firstLine](int column, int first, int length, double* values) {
+      for (int i = 0; i < length; ++i) values[i] = valueAt(firstLine + first + i, column);
+    };
+  };
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SampleValues m(columns);
+    m.reserveLines(lines);
+    ASSERT_EQ(m.appendColumns(1, from(0), threads), 1) << m.getErrorText();
+    ASSERT_EQ(m.appendColumns(0, from(1), threads), 1);
+    ASSERT_EQ(m.appendColumns(lines - 1, from(1), threads), 1) << m.getErrorText();
+    ASSERT_EQ(m.getLineCount(), lines);
+    std::vector<double> line(columns);
+    int wrong = 0;
+    for (int i = 0; i < lines; ++i) {
+      ASSERT_EQ(m.getLine(i, line.data()), 1);
+      for (int c = 0; c < columns; ++c) wrong += line[c] != valueAt(i, c);
+    }
+    EXPECT_EQ(wrong, 0);
+    double v = 0;
+    ASSERT_EQ(m.getColumnElement(lines - 1, 6, v), 1);
+    EXPECT_EQ(v, valueAt(lines - 1, 6));
+    // A line appended after them follows them.
+    appendLines(m, 1);
+    ASSERT_EQ(m.getElement(lines, 3, v), 1);
+    EXPECT_EQ(v, valueAt(0, 3));
+  }
+  SampleValues none;
+  EXPECT_EQ(none.appendColumns(2, from(0)), 0);
+  EXPECT_EQ(none.getErrorText(), "Invalid number of factors");
+  EXPECT_EQ(none.getLineCount(), 0);
 }
 
 TEST(SampleValues, BothFilesKeepTheirLayouts) {
@@ -229,7 +269,7 @@ TEST_P(SampleValuesIn, TextUsesTenDigitsAndLeavesThemOnTheStream) {
   EXPECT_EQ(out.str(), "1\n1\n0\n1.23456789\t\n0.123456789");
 }
 
-// The text of every value is what the C-locale stream writes with ten significant digits, also
+// The text of every value is what the program's C-locale streams write with ten significant digits, also
 // for the values where rounding, the exponent form and special values are at stake, in both
 // orderings and across the write buffer (more than a megabyte of text).
 TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
@@ -252,7 +292,7 @@ TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
     const int lines = static_cast<int>(values.size()) / columns;
     for (int i = 0; i < lines; ++i) ASSERT_EQ(m.appendLine(values.data() + static_cast<std::size_t>(i) * columns), 1);
     std::ostringstream expected;
-    expected.imbue(std::locale::classic());
+    useClassicLocale(expected);
     expected.precision(10);
     expected << lines << '\n' << columns << '\n' << ordering << '\n';
     for (int a = 0; a < (ordering == 0 ? lines : columns); ++a) {

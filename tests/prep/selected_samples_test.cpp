@@ -164,6 +164,18 @@ TEST_F(SelectedSamplesTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_FALSE(fs::exists(dir / "x.sam"));
 }
 
+TEST_F(SelectedSamplesTest, APathHoldingALineBreakIsRefused) {
+  // The path is written as a line of the file: a line break would load back as another path.
+  PrepConfiguration prep;
+  makeStudy(prep, kLatinSampling);
+  for (const std::string name : {"a\nb.sam", "a\rb.sam", "a.sam\n"}) {
+    std::string error;
+    EXPECT_EQ(saveSelectedSamples(prep, {0}, (dir / name).string(), error), 0) << name;
+    EXPECT_EQ(error, "Incorrect file name");
+    EXPECT_FALSE(fs::exists(dir / name));
+  }
+}
+
 TEST_F(SelectedSamplesTest, AnUnwritableDirectoryKeepsTheOldFile) {
   PrepConfiguration prep;
   makeStudy(prep, kLatinSampling);

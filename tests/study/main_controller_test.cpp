@@ -10,6 +10,7 @@
 
 #include "platform/remembered_dirs.h"
 #include "prep/fast_sampling.h"
+#include "prep/relation_factor.h"
 #include "study/main_controller.h"
 #include "scripted_study_ui.h"
 #include "study_fixture.h"
@@ -300,6 +301,38 @@ TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
     EXPECT_EQ(c->isUnsaved(), 0);
     EXPECT_EQ(c->isBusy(), 0);
   }
+}
+
+TEST_F(MainControllerTest, ARelationWithoutAFiniteValueStopsTheGenerationAndKeepsTheSample) {
+  auto c = make();
+  ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+  const std::string before = readFile(file("study.sam"));
+  const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
+  // y = log(x1) with x1 Normal(0, 1): about half the runs have no value.
+  FactorList factors;
+  auto normal = createFactor("Normal");
+  normal->setName("x1");
+  ASSERT_EQ(factors.addFactor(std::move(normal)), 1);
+  auto relation = std::make_unique<RelationFactor>();
+  relation->setName("y");
+  ASSERT_EQ(relation->setExpression("log(x1)"), 1);
+  ASSERT_EQ(factors.addFactor(std::move(relation)), 1);
+  PrepConfiguration& prep = c->getConfiguration().getPrep();
+  prep.getFactors() = factors;
+  prep.getMethod()->setExecutions(50);
+  ui_.answers = {1};
+  EXPECT_EQ(c->generateSamples(), 0);
+  ASSERT_EQ(ui_.messages().size(), 1u);
+  const std::string message = ui_.messages()[0];
+  EXPECT_EQ(message.rfind("message error [Error] I cannot evaluate the relation factor y in run ", 0), 0u) << message;
+  EXPECT_NE(message.find(": The relation log(x1) of factor y gives no finite number: generation aborted"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(testing::sampleValues(c->getConfiguration().getPrep()), old);
+  EXPECT_EQ(c->getConfiguration().getPrep().hasStatistics(), 1);
+  EXPECT_EQ(readFile(file("study.sam")), before);
+  EXPECT_EQ(c->isBusy(), 0);
+  EXPECT_EQ(ui_.openWindows, 0);
 }
 
 TEST_F(MainControllerTest, NothingToGenerate) {

@@ -150,6 +150,61 @@ TEST_F(MonteCarloTest, AProgramWhoseNameHoldsABackslashRuns) {
   EXPECT_EQ(results().size(), 20u);
 }
 
+// An output file in a directory whose name holds a "\\": before the first run the file does not
+// exist, and the path is still taken as written since that directory exists. A legacy path with
+// "\\" for "/" is read with "/" when only that reading names an existing directory.
+TEST_F(MonteCarloTest, AnOutputDirectoryWhoseNameHoldsABackslashIsTakenAsWritten) {
+  struct Case {
+    std::string directory;   // made before the run
+    std::string outputFile;  // as the model section holds it
+    std::string written;     // where the program writes
+  };
+  const Case cases[] = {{file("out\\put"), file("out\\put") + "/out.dat", file("out\\put") + "/out.dat"},
+                        {main_ + "/legacy", "legacy\\out.dat", main_ + "/legacy/out.dat"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputFile);
+    ui_ = ScriptedStudyUi();
+    std::filesystem::create_directories(c.directory);
+    std::filesystem::remove(c.written);
+    const std::string body = runsWriter(20) + "mv out.dat '" + c.written + "'\n";
+    externalModel(script("model.sh", body), c.outputFile);
+    ASSERT_EQ(testing::generate(study().getPrep()), 1);
+    ASSERT_EQ(controller_->runMonteCarlo(1), 1) << ::testing::PrintToString(ui_.log);
+    EXPECT_TRUE(ui_.messages().empty());
+    EXPECT_EQ(results().size(), 20u);
+    EXPECT_TRUE(std::filesystem::exists(c.written));
+  }
+}
+
+// The imported external samples file is the user's: no generation or run writes it. The model
+// reads the sample from the main directory's own file, and the imported file reads again.
+TEST_F(MonteCarloTest, TheImportedSamplesFileIsNeverWritten) {
+  std::string text = "20\n3\nx1\nx2\nx3\n";
+  for (int r = 0; r < 20; ++r) text += std::to_string(r) + " " + std::to_string(r * 0.5) + " 1\n";
+  const std::string imported = file("external.txt");
+  writeFile(imported, text);
+  for (const int skipGeneration : {0, 1}) {
+    SCOPED_TRACE(skipGeneration);
+    ui_ = ScriptedStudyUi();
+    std::filesystem::remove(main_ + "/" + MainController::kImportedSampleFile);
+    ASSERT_EQ(controller_->importExternalSamples(imported), 1);
+    externalModel(kPrograms + "/Linear", "Demo/Linear.dat");
+    ASSERT_EQ(controller_->runMonteCarlo(skipGeneration), 1) << ::testing::PrintToString(ui_.log);
+    EXPECT_EQ(readFile(imported), text);
+    const std::string own = main_ + "/" + MainController::kImportedSampleFile;
+    EXPECT_TRUE(ui_.logged("external open external model execution / External model execution / " +
+                           kPrograms + "/Linear / " + own));
+    PrepConfiguration written;
+    ASSERT_EQ(written.loadSampleFile(own), 1);
+    EXPECT_EQ(testing::sampleValues(written), testing::sampleValues(study().getPrep()));
+    const std::vector<double> y = results();
+    ASSERT_EQ(y.size(), 20u);
+    for (int r = 0; r < 20; ++r) EXPECT_NEAR(y[r], r * 1.5 + 1, 1e-4) << r;
+    PrepConfiguration again;
+    EXPECT_EQ(again.readExternalSamples(imported), 1);
+  }
+}
+
 TEST_F(MonteCarloTest, AKeptSampleIsWrittenForTheProgram) {
   // A sample in memory that was never written; Start asks for a new one and the user keeps it.
   externalModel(kPrograms + "/Linear", "Demo/Linear.dat");

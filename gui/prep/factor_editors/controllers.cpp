@@ -14,7 +14,6 @@
 #include "gui/prep/inspectors/generated_inspectors.h"
 #include "gui/prep/inspectors/wrap_note.h"
 #include "numerics/expression.h"
-#include "numerics/program_names.h"
 #include "numerics/random.h"
 #include "numerics/symbol_table.h"
 #include "platform/number_format.h"
@@ -71,7 +70,7 @@ int ConstantFactorController::readPanel() {
 void ConstantFactorController::okRefused() {
   if (nameRefused_)
     panelErrorBox(*this,
-                  "   Invalid factor name. The name must begin vith a letter and must contain numbers and letters only",
+                  nameRefusal(lineEdit("TName")->text().toStdString(), kConstantNameMessage, kConstantLongNameMessage),
                   kEmptyNameTitle);
 }
 
@@ -747,16 +746,12 @@ int RelationFactorController::validateRelation(const std::string& expression) {
     const std::string& name = symbolTable().entry(i).name;
     if (std::find(candidates_.begin(), candidates_.end(), name) == candidates_.end()) return 0;
   }
-  // The factor being edited may still be listed under its old kind: it must not compute from itself.
-  if (panel() != nullptr) {
-    const std::string ownName = trimBlanks(lineEdit("TName")->text().toStdString());
-    if (!ownName.empty() && textUsesName(expression, ownName)) return 0;
-  }
   if (!factor().setExpression(expression)) return 0;
   if (panel() == nullptr) return 1;
-  std::optional<std::string> name = acceptedFactorName(lineEdit("TName")->text().toStdString());
+  const std::string typed = lineEdit("TName")->text().toStdString();
+  std::optional<std::string> name = acceptedFactorName(typed);
   if (!name) {
-    errorBox(nullptr, kWrongNameMessage, "Error");
+    errorBox(nullptr, nameRefusal(typed), "Error");
     return 0;
   }
   factor().setName(*name);

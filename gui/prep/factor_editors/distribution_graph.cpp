@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "numerics/cdflib.h"
 #include "prep/factor.h"
@@ -21,17 +22,31 @@ const double kSqrtTwoPi = std::sqrt(2.0 * M_PI);
 float stored(double value) { return std::isfinite(value) ? static_cast<float>(value) : 0.0f; }
 
 // Fills the buffer: abscissae from `first`, accumulated in double precision, stored in single
-// precision; y = density(offset + abscissa), 0 where the density is not finite.
+// precision; y = density(offset + abscissa). The curve is drawn from the finite points: where the
+// density is unbounded (the left end of a Gamma, Weibull or Beta whose shape is below 1) the point
+// takes the largest finite ordinate of the curve, so the curve rises to it there and the top of
+// the y axis, read from any point, stays finite; an undefined density is stored as 0.
 template <class Density>
 void fillCurve(GraphModel& g, double first, double step, double offset, const Density& density) {
   g.x.assign(kGraphPoints, 0.0f);
   g.y.assign(kGraphPoints, 0.0f);
+  std::vector<int> unbounded;
+  float highest = 0.0f;
   double xi = first;
   for (int i = 0; i < kGraphPoints; ++i) {
     g.x[i] = static_cast<float>(xi);
-    g.y[i] = stored(density(offset + xi));
+    const double y = density(offset + xi);
+    if (std::isnan(y)) {
+      g.y[i] = 0.0f;
+    } else if (std::fabs(y) > std::numeric_limits<float>::max()) {
+      unbounded.push_back(i);
+    } else {
+      g.y[i] = static_cast<float>(y);
+      highest = std::max(highest, g.y[i]);
+    }
     xi += step;
   }
+  for (int i : unbounded) g.y[i] = highest;
 }
 
 template <class Reference>

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <ostream>
 
 #include "gui/framework/chart.h"
@@ -76,6 +77,20 @@ std::optional<std::string> acceptedFactorName(std::string_view text) {
   return name;
 }
 
+static_assert(kMaxFactorNameLength == 19, "the long-name messages state the limit");
+
+bool factorNameTooLong(std::string_view text) {
+  const std::string name = trimBlanks(text);
+  // Characters, not bytes: continuation bytes of UTF-8 are not counted.
+  const auto characters = std::count_if(name.begin(), name.end(),
+                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  return characters > kMaxFactorNameLength;
+}
+
+const char* nameRefusal(std::string_view text, const char* message, const char* longMessage) {
+  return factorNameTooLong(text) ? longMessage : message;
+}
+
 void panelErrorBox(EditorController& controller, std::string_view message, std::string_view title,
                    Placement placement) {
   EditPanelState* state = controller.panelState();
@@ -101,7 +116,7 @@ int EditorController::getDistType() const {
 }
 
 std::string EditorController::getName() const {
-  if (!panel_) return factor_->getName();
+  if (!panel_) return typedName_ ? *typedName_ : factor_->getName();
   return lineEdit("TName")->text().toStdString();
 }
 
@@ -115,16 +130,26 @@ int EditorController::panelResult() const { return panel_ ? panel_->result() : 0
 Factor* EditorController::replaceFactor(const Factor* factor, int) {
   if (factor == nullptr || factor->getTypeId() != kind_.typeId) return nullptr;
   factor_ = factor->clone();
+  typedName_.reset();
   return factor_.get();
 }
 
 void EditorController::print(std::ostream& out) const { out << *factor_; }
 
 void EditorController::setName(const std::string& text) {
-  if (panel_)
+  if (panel_) {
     lineEdit("TName")->setText(QString::fromStdString(text));
-  else
-    factor_->setName(text);
+    return;
+  }
+  // Before the panel exists (a name typed under another kind): a name that the rule accepts once
+  // its blanks are trimmed goes into the factor; any other text waits for the name field, where
+  // ok refuses it with the rule's message.
+  if (std::optional<std::string> name = acceptedFactorName(text)) {
+    factor_->setName(*name);
+    typedName_.reset();
+  } else {
+    typedName_ = text;
+  }
 }
 
 void EditorController::setNote(const std::string& text) {
@@ -221,14 +246,16 @@ void EditorController::setField(const char* name, double value) {
 }
 
 void EditorController::fillNameAndNote() {
-  lineEdit("TName")->setText(QString::fromStdString(factor_->getName()));
+  lineEdit("TName")->setText(QString::fromStdString(typedName_ ? *typedName_ : factor_->getName()));
+  typedName_.reset();
   lineEdit("TNote")->setText(QString::fromStdString(factor_->getNote()));
 }
 
 bool EditorController::takeNameAndNote(Report report) {
-  std::optional<std::string> name = acceptedFactorName(lineEdit("TName")->text().toStdString());
+  const std::string typed = lineEdit("TName")->text().toStdString();
+  std::optional<std::string> name = acceptedFactorName(typed);
   if (!name) {
-    refuse(kWrongNameMessage, report);
+    refuse(nameRefusal(typed), report);
     return false;
   }
   factor_->setName(*name);

@@ -50,12 +50,26 @@ inline constexpr const char* kEmptyNameMessage = "   Empty name field not admitt
 inline constexpr const char* kEmptyNameTitle = "Error: Invalid name";
 inline constexpr const char* kWrongNameMessage =
     "Wrong factor name, The name must begin with a letter and can contain only numbers and letters.";
+// The same refusals when the name is also too long: they say the length limit.
+inline constexpr const char* kLongNameMessage =
+    "Wrong factor name, The name must begin with a letter and can contain only numbers and letters, at most 19 "
+    "characters.";
+inline constexpr const char* kConstantNameMessage =
+    "   Invalid factor name. The name must begin vith a letter and must contain numbers and letters only";
+inline constexpr const char* kConstantLongNameMessage =
+    "   Invalid factor name. The name must begin vith a letter and must contain numbers and letters only, at most 19 "
+    "characters";
 
 // The name rule: blanks (only 0x20) trimmed at both ends; the trimmed name must be a valid factor
 // name (the characters the factor file refuses, no leading digit, at most 19 characters, no other
 // white space or control character). None when refused.
 std::string trimBlanks(std::string_view text);
 std::optional<std::string> acceptedFactorName(std::string_view text);
+// True when the trimmed name has more characters than a factor name may have.
+bool factorNameTooLong(std::string_view text);
+// The refusal of a typed name: `message`, or `longMessage` when the name is too long.
+const char* nameRefusal(std::string_view text, const char* message = kWrongNameMessage,
+                        const char* longMessage = kLongNameMessage);
 
 // The state every edit panel holds besides its form.
 class EditPanelState {
@@ -135,6 +149,9 @@ class EditorController : public FactorController {
   std::unique_ptr<Factor> factor_;
 
  private:
+  // A name given by setName before the panel was built that the factor could not take; the name
+  // field shows it once.
+  std::optional<std::string> typedName_;
   friend class EditPanelHost;
   const FactorKind& kind_;
   FactorControllerArgs args_;

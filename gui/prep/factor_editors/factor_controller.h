@@ -6,7 +6,7 @@
 // How a caller edits a factor:
 //   auto c = createFactorController(factor.getTypeId(), {parentView, demo, &factors});
 //   c->replaceFactor(&factor, 1);            // first round only
-//   c->getFactor()->setName(savedName); ...  // when restarting after result 2
+//   c->setName(savedName); ...               // when restarting after result 2
 //   int r = c->showPanel();                  // 0 cancel, 1 ok, 2 another kind chosen
 //   r == 1: take c->cloneFactor();  r == 2: keep getName()/getNote(), restart with getDistType().
 // Inspection: replaceFactor(&factor, 1); showInspector().
@@ -47,7 +47,9 @@ class FactorController {
   virtual Factor* replaceFactor(const Factor* factor, int deleteOld) = 0;
   // Writes the factor's record.
   virtual void print(std::ostream& out) const = 0;
-  // Put the text into the edit panel's name and note fields (into the factor before the first show).
+  // Put the text into the edit panel's name and note fields. Before the first show the factor takes
+  // the name when the name rule accepts it with its blanks trimmed; other text is kept for the name
+  // field, so that ok refuses it with the rule's message.
   virtual void setName(const std::string& text) = 0;
   virtual void setNote(const std::string& text) = 0;
   // Takes the panel's values into the factor after the kind's checks: 1 when all were taken, 0 after

@@ -91,8 +91,10 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
       return 0;
     }
     if (!changed) editor->replaceFactor(factor.get(), 1);
-    editor->getFactor()->setName(nameCopy);
-    editor->getFactor()->setNote(noteCopy);
+    // The name and note typed so far; the editor trims the name or keeps a refused one for its
+    // name field.
+    editor->setName(nameCopy);
+    editor->setNote(noteCopy);
     {
       InputFactorsPanel::BusyMark busy(*panel_);
       result = editor->showPanel();

@@ -258,6 +258,7 @@ TEST_F(ChartTest, ScaleLabelsKeepClearOfEachOtherAndOfTheBounds) {
                                          "Np237[1e+05]", "Total[1e+05]", "Total[max] / I129[max]", ""};
   const Case cases[] = {
       {"names of seven outputs", Scale::Orientation::Horizontal, 300, outputs, 0, 1, 1, "%g"},
+      {"seven outputs beside a wide legend", Scale::Orientation::Horizontal, 230, outputs, 0, 1, 1, "%g"},
       {"expressions side by side", Scale::Orientation::Horizontal, 150,
        {"", "Tremont*2", "Tremont+fabs(Tremont)", ""}, 0, 1, 1, "%g"},
       {"a name without breaks", Scale::Orientation::Horizontal, 90,
@@ -298,6 +299,28 @@ TEST_F(ChartTest, ScaleLabelsKeepClearOfEachOtherAndOfTheBounds) {
     for (const Scale::PlacedLabel& label : placed)
       if (!c.labels.empty() && !label.full.empty()) EXPECT_FALSE(label.text.empty()) << label.full;
   }
+}
+
+// Names too long for one step each alternate between two bands when that shows more of them.
+TEST_F(ChartTest, CrowdedNamesAlternateBetweenTwoBands) {
+  const QFontMetricsF metrics{QFont()};
+  Scale scale;
+  scale.origin = QPoint(60, 200);
+  scale.labels = {"", "Tremont2", "Quillon3", "Tremont2", "Quillon3", ""};
+  scale.labelBounds = QRectF(0, 0, 600, 200 + scale.stepTick + 2 + 2 * metrics.height() + 1);
+  // Room for every name on one line of two steps, not on one step (no break helps).
+  const double widest = std::max(metrics.horizontalAdvance("Tremont2"), metrics.horizontalAdvance("Quillon3"));
+  scale.length = static_cast<int>(5 * (widest / 2 + 8));
+  std::vector<Scale::PlacedLabel> placed = scale.placedLabels();
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(placed[static_cast<std::size_t>(i)].shortened) << i;
+  EXPECT_DOUBLE_EQ(placed[1].box.top(), placed[3].box.top());
+  EXPECT_DOUBLE_EQ(placed[2].box.top(), placed[4].box.top());
+  EXPECT_DOUBLE_EQ(placed[1].box.top(), placed[2].box.bottom());
+  // With room for each name at its own step, they stay in one band.
+  scale.length = static_cast<int>(5 * (widest + 8));
+  placed = scale.placedLabels();
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(placed[static_cast<std::size_t>(i)].shortened) << i;
+  EXPECT_DOUBLE_EQ(placed[1].box.top(), placed[2].box.top());
 }
 
 TEST_F(ChartTest, LongLabelsWrapAfterOperatorsThenShorten) {

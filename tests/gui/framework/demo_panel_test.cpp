@@ -10,6 +10,9 @@
 #include "ui_PDemoMain.h"
 
 #include <QCursor>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -282,6 +285,35 @@ TEST_F(DemoPanelTest, RealQuestionBoxAnswersTrueOnItsConfirmingButton) {
   }
   EXPECT_EQ(mnemonicLabel("^Proceed"), "&Proceed");
   EXPECT_EQ(mnemonicLabel("Save & ^quit"), "Save && &quit");
+}
+
+TEST_F(DemoPanelTest, RealPromptShowsTheCaretAsTheMnemonicOfItsField) {
+  struct Case {
+    const char* label;
+    const char* shown;
+  };
+  const Case cases[] = {{"^Name for the new group:", "&Name for the new group:"},
+                        {"Salt & ^pepper:", "Salt && &pepper:"},
+                        {"No letter:", "No letter:"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    QString shown;
+    bool buddyIsTheField = false;
+    ScopedModalHook hook([&](QWidget* window) {
+      auto* dialog = qobject_cast<QInputDialog*>(window);
+      ASSERT_NE(dialog, nullptr);
+      auto* label = dialog->findChild<QLabel*>();
+      ASSERT_NE(label, nullptr);
+      shown = label->text();
+      buddyIsTheField = label->buddy() != nullptr && label->buddy() == dialog->findChild<QLineEdit*>();
+      dialog->setTextValue("g1");
+      dialog->accept();
+    });
+    std::optional<std::string> answer = realDialogs().promptText({nullptr, "Group", k.label, "", Placement::Screen});
+    EXPECT_EQ(shown.toStdString(), k.shown);
+    EXPECT_TRUE(buddyIsTheField);
+    EXPECT_EQ(answer, std::optional<std::string>("g1"));
+  }
 }
 
 TEST_F(DemoPanelTest, FileBrowserStartsInTheStageDirectoryAndRemembersTheChoice) {

@@ -175,6 +175,38 @@ TEST_F(FileCommandsTest, SaveQuickSaveAndLoadAProject) {
   EXPECT_FALSE(panel->isSensitive("BAnalyse"));
 }
 
+// A project loaded in demo mode ends it: the window shows the loaded study, not the demo layout,
+// and "Abort" then leaves the Monte Carlo layout with the sample source free.
+TEST_F(FileCommandsTest, AProjectLoadedInDemoModeLeavesTheDemoLayout) {
+  generatedStudy();
+  const std::string project = main + "/projects/study.psc";
+  dialogs.answerFile(project);
+  panel->runCallback("saveCfg");
+  panel->runCallback("levelE");
+  ASSERT_TRUE(study().demoMode());
+  ASSERT_EQ(panel->label("BAbortMonteCarlo"), "Exit demo mode");
+  ASSERT_FALSE(panel->isSensitive("SelSamplesSource"));
+  ASSERT_TRUE(panel->menuEntry("MnMenu", 1, 5)->isEnabled());
+
+  dialogs.answerFile(project);
+  panel->runCallback("loadCfg");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(study().demoMode());
+  EXPECT_EQ(title(), "Pyxtar - " + project);
+  EXPECT_EQ(panel->label("BAbortMonteCarlo"), "Abort");
+  EXPECT_FALSE(panel->menuEntry("MnMenu", 1, 5)->isEnabled());
+  EXPECT_TRUE(panel->isSensitive("SelSamplesSource"));
+  EXPECT_TRUE(panel->isSensitive("BSelectInput"));
+  EXPECT_TRUE(panel->isSensitive("BAbortMonteCarlo"));
+  EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
+
+  panel->runCallback("abortMonteCarlo");
+  EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);  // the study stays
+  EXPECT_TRUE(panel->isSensitive("BMonteCarlo"));
+  EXPECT_TRUE(panel->isSensitive("SelSamplesSource"));
+  EXPECT_EQ(panel->label("BAbortMonteCarlo"), "Abort");
+}
+
 TEST_F(FileCommandsTest, UnsavedChangesAreDiscardedOnlyAfterYes) {
   generatedStudy();
   // loadCfg: "No" shows no browser.

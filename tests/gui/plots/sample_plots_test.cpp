@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 namespace pyxtar {
 namespace {
@@ -45,6 +46,37 @@ class SamplePlotsTest : public ::testing::Test {
 void select(QListWidget* list, const std::vector<int>& rows) {
   list->clearSelection();
   for (int row : rows) list->item(row)->setSelected(true);
+}
+
+// A value that is not a finite number is never drawn as a number: the histogram, the cobwebs and
+// the scattergram of a factor holding one say so, name the factor and the run, and open no window;
+// the other factors still plot.
+TEST_F(SamplePlotsTest, AValueThatIsNotAFiniteNumberIsNotPlotted) {
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    auto prep = uniformStudy(3, 20, [bad](int r, int c) { return c == 1 && r >= 6 ? bad : r + 0.5 * c; });
+    SamplePlotsController plots(*prep, nullptr);
+    std::vector<std::string> opened;
+    ScopedModalHook hook([&](QWidget* window) {
+      opened.push_back(window->objectName().toStdString());
+      window->hide();
+    });
+    const std::string message = "  b is not a finite number in run 7:\n no plot can show it";
+    plots.showHistogram({"a", "b"});
+    plots.showCobwebs({"a", "c", "b"});
+    plots.showScatter("b", "c");
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    for (const BoxRequest& box : dialogs.boxes) {
+      EXPECT_EQ(box.kind, BoxKind::Error);
+      EXPECT_EQ(box.message, message);
+    }
+    plots.showHistogram({"a", "c"});
+    EXPECT_EQ(opened, std::vector<std::string>{"Histogram"});
+    dialogs.boxes.clear();
+  }
+  EXPECT_EQ(statisticText(std::numeric_limits<double>::quiet_NaN()), "not finite");
+  EXPECT_EQ(statisticText(-std::numeric_limits<double>::infinity()), "not finite");
 }
 
 TEST_F(SamplePlotsTest, PagingOfTheSampleTable) {

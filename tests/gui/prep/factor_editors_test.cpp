@@ -12,9 +12,11 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -229,7 +231,8 @@ TEST_F(FactorEditorsTest, NameRule) {
       EXPECT_EQ(c->getFactor()->getName(), k.stored);
     } else {
       ASSERT_FALSE(dialogs.boxes.empty());
-      EXPECT_EQ(dialogs.boxes.back().message, kWrongNameMessage);
+      // A name of 20 characters and more is refused with the length limit in the message.
+      EXPECT_EQ(dialogs.boxes.back().message, std::strlen(k.typed) >= 20 ? kLongNameMessage : kWrongNameMessage);
       EXPECT_EQ(c->getFactor()->getName(), "nonameBeta");
     }
   }
@@ -270,6 +273,17 @@ TEST_F(FactorEditorsTest, ReadPanelRefusalsReportTheKindsTexts) {
        "Error: Right truncation cannot be less than left truncation or greater than 0.999"},
       {5, {{"NValue", ""}}, "Value out of range!", nullptr},
       {5, {{"TName", "a b"}}, "   Invalid factor name. The name must begin vith a letter and must contain numbers and letters only",
+       nullptr},
+      // Twenty characters and more: the refusal says the length limit too (characters, not bytes).
+      {0, {{"TName", "abcdefghijklmnopqrst"}}, kLongNameMessage, nullptr},
+      {0, {{"TName", " abcdefghijklmnopqrstuvwxyz "}}, kLongNameMessage, nullptr},
+      {0, {{"TName", "9bcdefghijklmnopqrst"}}, kLongNameMessage, nullptr},
+      // 19 characters (21 bytes) with an e-diaeresis: accepted, so the next check speaks.
+      {0, {{"TName", "\xc3\xab" "bcdefghijklmnopqrs"}, {"NMean", ""}}, "Mean value out of range!", nullptr},
+      {1, {{"TName", "abcdefghijklmnopqrst"}}, nullptr, kLongNameMessage},
+      {5, {{"TName", "abcdefghijklmnopqrst"}},
+       "   Invalid factor name. The name must begin vith a letter and must contain numbers and letters only, at most 19 "
+       "characters",
        nullptr},
   };
   for (const FieldCase& k : cases) {
@@ -419,6 +433,8 @@ TEST(DistributionGraph, NumericCases) {
   cases.push_back({"gamma b 9998", gamma(1, 1, 9998), GraphOccasion::AfterApply, true, 9998, 10003, 6, "%.1e", 1, "%.3f"});
   cases.push_back({"gamma r 100", gamma(100, 0.5, 0), GraphOccasion::AfterApply, true, 0, 280, 6, "%.1e", nan, nullptr});
   cases.push_back({"gamma r 0.5", gamma(0.5, 1, 0), GraphOccasion::AfterApply, true, 0, nan, 9, "%.2f", nan, nullptr});
+  cases.push_back({"gamma r 0.9995", gamma(0.9995, 1, 0), GraphOccasion::PanelBuilt, true, 0, nan, 9, "%.2f", nan, "%.3f"});
+  cases.push_back({"gamma r 0.9999", gamma(0.9999, 1, 0), GraphOccasion::AfterApply, true, 0, nan, 9, "%.2f", nan, "%.3f"});
   cases.push_back({"weibull default", weibull(1, 1, 0), GraphOccasion::PanelBuilt, true, 0, 5, 9, "%.2f", 0.99933, "%.3f"});
   cases.push_back({"weibull 2", weibull(2, 1, 0), GraphOccasion::PanelBuilt, true, 0, 4.886227, 9, "%.2f", 0.85776, "%.3f"});
   cases.push_back({"weibull 3 10 5", weibull(3, 10, 5), GraphOccasion::PanelBuilt, true, 5, 26.911806, 9, "%.2f", 0.11754, "%.3f"});
@@ -461,6 +477,27 @@ TEST(DistributionGraph, ReferenceCurveAndGammaTopPoint) {
   const GraphModel ng = computeGraph(n, GraphOccasion::PanelBuilt);
   ASSERT_EQ(ng.ref.size(), 7500u);
   for (int i = 0; i < 7500; i += 499) EXPECT_NEAR(ng.ref[i], ng.y[i], 1e-6);
+}
+
+// A shape below 1 makes the density unbounded at b: the curve is drawn from the finite points
+// and rises to the largest of them at b, which is the density at the first step (it decreases).
+TEST(DistributionGraph, GammaShapeBelowOneIsDrawnFromTheFinitePoints) {
+  for (double r : {0.9995, 0.9999, 0.999, 0.5}) {
+    for (GraphOccasion occasion : {GraphOccasion::PanelBuilt, GraphOccasion::AfterApply, GraphOccasion::Inspector}) {
+      SCOPED_TRACE(::testing::Message() << r << " " << static_cast<int>(occasion));
+      GammaFactor f;
+      ASSERT_TRUE(f.setR(r));
+      const GraphModel g = computeGraph(f, occasion);
+      ASSERT_TRUE(g.shown);
+      ASSERT_EQ(g.y.size(), 7500u);
+      const double step = static_cast<double>(g.x[1]) - g.x[0];
+      // lambda 1, b 0: x^(r-1) e^(-x) / Gamma(r) at the first step.
+      const double firstStep = std::pow(step, r - 1) * std::exp(-step) / std::tgamma(r);
+      EXPECT_NEAR(g.top, firstStep, 1e-3 * firstStep);
+      EXPECT_EQ(g.y[0], g.y[1]);
+      EXPECT_EQ(*std::max_element(g.y.begin(), g.y.end()), g.y[1]);
+    }
+  }
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
@@ -704,10 +741,12 @@ TEST_F(FactorEditorsTest, RelationValidation) {
   };
   const Case cases[] = {{nullptr, "r", "2*(3+1)", 1},  {nullptr, "r", "sqrt(2)", 1},   {nullptr, "r", "x1", 0},
                         {&list, "r", "X1+1", 0},        {&list, "r", "foo(1)", 0},     {&list, "r", "x1*x2", 1},
-                        {&list, "r", "x1/x2", 1},       {&list, "r", "k*x1", 1},       {&list, "r", "r0+1", 0},       {&list, "x1", "x1+1", 0},
-                        {&list, "9r", "x1+1", 0}};
+                        {&list, "r", "x1/x2", 1},       {&list, "r", "k*x1", 1},       {&list, "r", "r0+1", 0},
+                        // A name that another factor has is the list's refusal, not the formula's.
+                        {&list, "x1", "x1+1", 1},
+                        {&list, "9r", "x1+1", 0},        {&list, "abcdefghijklmnopqrst", "x1+1", 0}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.formula);
+    SCOPED_TRACE(std::string(k.name) + " = " + k.formula);
     ScriptedDialogs dialogs;
     auto c = make(kRelationFactor, 0, k.factors);
     auto* relation = dynamic_cast<RelationFactorController*>(c.get());
@@ -728,6 +767,9 @@ TEST_F(FactorEditorsTest, RelationValidation) {
     if (std::string(k.name) == "9r") {  // the formula is stored before the name is refused
       EXPECT_EQ(static_cast<RelationFactor*>(c->getFactor())->getExpression(), "x1+1");
       EXPECT_EQ(dialogs.boxes.front().message, kWrongNameMessage);
+    }
+    if (std::string(k.name).size() >= 20) {
+      EXPECT_EQ(dialogs.boxes.front().message, kLongNameMessage);
     }
   }
   ScriptedDialogs dialogs;

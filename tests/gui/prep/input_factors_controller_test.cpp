@@ -5,7 +5,12 @@
 #include "gui/framework/message_output.h"
 #include "gui/prep/factors/input_factors_controller.h"
 #include "gui/prep/factors/input_factors_panel.h"
+#include "gui/framework/gadgets.h"
+#include "gui/prep/factor_editors/editor_base.h"
 #include "tests/gui/prep/prep_main_support.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,107 @@ TEST_F(InputFactorsControllerTest, CancelAfterTypeChangesLeavesTheFactorAsItWas)
   EXPECT_EQ(factor->getTypeName(), "Normal");
   EXPECT_DOUBLE_EQ(static_cast<const NormalFactor*>(factor)->getMeanParameter(), 3.0);
   EXPECT_EQ(controller->isModified(), 0);
+}
+
+// With the program's own editors: each panel that opens takes the next action; a panel that an
+// action leaves up is cancelled, so that no modal loop waits.
+struct RealPanelSteps {
+  std::deque<std::function<void(Panel&)>> actions;
+  std::vector<std::string> shownNames;  // the name field of each panel as it opened
+  std::vector<std::string> panelClasses;
+  ModalHook hook() {
+    return [this](QWidget* window) {
+      auto* panel = qobject_cast<Panel*>(window);
+      if (panel == nullptr) return;
+      panelClasses.push_back(panel->panelClass());
+      shownNames.push_back(panel->gadget<QLineEdit>("TName")->text().toStdString());
+      if (!actions.empty()) {
+        auto action = std::move(actions.front());
+        actions.pop_front();
+        action(*panel);
+      }
+      if (panel->isVisible()) panel->runCallback("cancel");
+    };
+  }
+};
+
+std::function<void(Panel&)> typeNameAndChooseKind(std::string name, int kind) {
+  return [name, kind](Panel& panel) {
+    panel.gadget<QLineEdit>("TName")->setText(QString::fromStdString(name));
+    panel.gadget<QComboBox>("ODistType")->setCurrentIndex(kind);
+    panel.runCallback("distType");
+  };
+}
+
+std::function<void(Panel&)> pressOk() {
+  return [](Panel& panel) { panel.runCallback("ok"); };
+}
+
+TEST_F(InputFactorsControllerTest, TheTypedNameCarriesOverToTheNewKindsEditor) {
+  struct Case {
+    std::string typed;      // typed in the Normal editor before Gamma is chosen
+    std::string shown;      // the Gamma editor's name field
+    const char* refusal;    // the box of ok in the Gamma editor; none: the factor is added
+  };
+  const std::string longName(20, 'a');
+  const Case cases[] = {
+      {"  speed  ", "speed", nullptr},                 // blanks alone trimmed
+      {"speed", "speed", nullptr},
+      {"9speed", "9speed", kWrongNameMessage},          // refused by the rule, not replaced
+      {" sp eed", " sp eed", kWrongNameMessage},
+      {longName, longName, kLongNameMessage},          // too long: the message says the limit
+      {std::string(19, 'b'), std::string(19, 'b'), nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    ScriptedDialogs boxes;
+    FactorList source;
+    addFactor(source, "Normal", "a");
+    InputFactorsController controller(source, nullptr, 0);
+    RealPanelSteps steps;
+    steps.actions = {typeNameAndChooseKind(k.typed, kGammaFactor), pressOk()};
+    ScopedModalHook hook(steps.hook());
+    const int added = controller.newFactor();
+    ASSERT_EQ(steps.panelClasses.size(), 2u);
+    EXPECT_EQ(steps.panelClasses[1], "PDistGamma");
+    EXPECT_EQ(steps.shownNames[1], k.shown);
+    if (k.refusal == nullptr) {
+      EXPECT_EQ(added, 1);
+      EXPECT_TRUE(boxes.boxes.empty());
+      ASSERT_EQ(controller.getFactors().size(), 2);
+      EXPECT_EQ(controller.getFactors().getFactor(1)->getName(), k.shown);
+      EXPECT_EQ(controller.getFactors().getFactor(1)->getTypeName(), "Gamma");
+    } else {
+      EXPECT_EQ(added, 0);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].message, k.refusal);
+      EXPECT_EQ(controller.getFactors().size(), 1);
+    }
+  }
+}
+
+TEST_F(InputFactorsControllerTest, ARelationNamedAfterAFactorOfItsFormulaIsADuplicateName) {
+  ScriptedDialogs boxes;
+  FactorList source;
+  addFactor(source, "Normal", "x1");
+  addFactor(source, "Normal", "x2");
+  InputFactorsController controller(source, nullptr, 0);
+  RealPanelSteps steps;
+  auto relationOk = [](Panel& panel) {
+    panel.gadget<QLineEdit>("TName")->setText("x1");
+    panel.gadget<MultiLineText>("TeRelation")->setLine(1, "x1 + x2");
+    panel.runCallback("ok");
+  };
+  // Normal -> Relation named x1 over x1 + x2 -> ok: the name is taken; the Relation editor opens
+  // again and is cancelled.
+  steps.actions = {typeNameAndChooseKind("x1", kRelationFactor), relationOk};
+  ScopedModalHook hook(steps.hook());
+  EXPECT_EQ(controller.newFactor(), 0);
+  EXPECT_EQ(steps.panelClasses, (std::vector<std::string>{"PDistNorm", "PRelation", "PRelation"}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].message, "   The name of this factor is already in use");
+  EXPECT_EQ(boxes.boxes[0].title, "Error: wrong name");
+  EXPECT_EQ(controller.getFactors().size(), 2);
 }
 
 // A list a, b (correlated with a under the tree), c, k (Constant) with matrix elements set.
