@@ -18,19 +18,23 @@ namespace pyxtar {
 
 namespace {
 
-// y - mean into work; returns the variance sum (y - mean)^2 / (L - 1).
-double centre(const double* y, int length, std::vector<double>& work) {
+// y - mean into work[0 .. L-1]; returns the variance sum (y - mean)^2 / (L - 1).
+double centre(const double* y, int length, double* work) {
   double mean = 0.0;
   for (int k = 0; k < length; ++k) mean += y[k];
   mean /= length;
-  work.resize(static_cast<std::size_t>(length));
   double variance = 0.0;
   for (int k = 0; k < length; ++k) {
     const double centred = y[k] - mean;
-    work[static_cast<std::size_t>(k)] = centred;
+    work[k] = centred;
     variance += centred * centred;
   }
   return length > 1 ? variance / (length - 1) : 0.0;
+}
+
+double centre(const double* y, int length, std::vector<double>& work) {
+  work.resize(static_cast<std::size_t>(length));
+  return centre(y, length, work.data());
 }
 
 // The harmonic of 0 .. L/2 whose power equals that of `harmonic` (the spectrum of a real curve
@@ -82,16 +86,19 @@ struct CurveParts {
 class ExtendedCurves {
  public:
   ExtendedCurves(int length, int frequency)
-      : frequency_(frequency), spectrum_(length, frequency / 2 + 1) {}
+      : frequency_(frequency),
+        spectrum_(length, frequency / 2 + 1),
+        work_(static_cast<std::size_t>(length)),
+        secondWork_(static_cast<std::size_t>(length)) {}
 
   bool serves(int length, int frequency) const { return spectrum_.length() == length && frequency_ == frequency; }
 
   // One curve, or two when `second` is not null.
   void analyse(const double* y, const double* second, CurveParts& parts, CurveParts& secondParts) {
     const int length = spectrum_.length();
-    parts.variance = centre(y, length, work_);
+    parts.variance = centre(y, length, work_.data());
     if (second != nullptr) {
-      secondParts.variance = centre(second, length, secondWork_);
+      secondParts.variance = centre(second, length, secondWork_.data());
       spectrum_.computePair(work_.data(), secondWork_.data(), powers_, secondPowers_);
       add(secondWork_, secondPowers_, secondParts);
     } else {
@@ -101,7 +108,7 @@ class ExtendedCurves {
   }
 
  private:
-  void add(const std::vector<double>& centred, const std::vector<double>& band, CurveParts& parts) const {
+  void add(const ScratchArray& centred, const std::vector<double>& band, CurveParts& parts) const {
     const double length = spectrum_.length();
     const double scale = 2.0 / (length * length);
     const int w = frequency_;
@@ -118,7 +125,8 @@ class ExtendedCurves {
 
   int frequency_;
   PowerSpectrum spectrum_;
-  std::vector<double> work_, secondWork_, powers_, secondPowers_;
+  ScratchArray work_, secondWork_;  // the centred curves
+  std::vector<double> powers_, secondPowers_;
 };
 
 // Output columns with fewer extended-curve lines than this are analysed on the calling thread.

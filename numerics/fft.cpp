@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace pyxtar {
 
@@ -36,7 +37,7 @@ struct Stage {
 struct Transform {
   std::size_t length = 1;
   std::vector<Stage> stages;
-  std::vector<double> twiddleRe, twiddleIm;
+  ScratchArray twiddleRe, twiddleIm;
 };
 
 // The butterfly of one radix at one (p, q): inputs at x[j * inStride], outputs at y[t * outStride],
@@ -286,12 +287,18 @@ Transform planTransform(std::size_t n) {
   }
   transform.twiddleRe.resize(std::max<std::size_t>(twiddles, 1));
   transform.twiddleIm.resize(std::max<std::size_t>(twiddles, 1));
+  // The roots e^(-2 pi i k / n) for k <= n / 2; the others are their conjugates.
+  const std::size_t half = n / 2;
+  ScratchArray rootRe(half + 1), rootIm(half + 1);
+  for (std::size_t k = 0; k <= half; ++k) rootOfUnity(k, n, rootRe[k], rootIm[k]);
   for (const Stage& stage : transform.stages) {
     // w^(p t) = e^(-2 pi i p t s / n), p t s < n.
     for (std::size_t t = 1; t < static_cast<std::size_t>(stage.radix); ++t) {
       for (std::size_t p = 0; p < stage.m; ++p) {
         const std::size_t at = stage.twiddleAt + (t - 1) * stage.m + p;
-        rootOfUnity(p * t * stage.s, n, transform.twiddleRe[at], transform.twiddleIm[at]);
+        const std::size_t k = p * t * stage.s;
+        transform.twiddleRe[at] = k <= half ? rootRe[k] : rootRe[n - k];
+        transform.twiddleIm[at] = k <= half ? rootIm[k] : -rootIm[n - k];
       }
     }
   }
@@ -305,11 +312,13 @@ struct PowerSpectrum::Plan {
   std::size_t band = 1;  // harmonics 0 .. band - 1 (and their mirrors -1 .. -(band - 1))
   Transform transform;   // of length n, or of the convolution
   bool chirp = false;
-  std::vector<double> chirpRe, chirpIm;    // c(k) = e^(-pi i k^2 / n), k < n
-  std::vector<double> kernelRe, kernelIm;  // conj(transform of the wrapped conjugate chirp) / size
+  // The arrays come from the scratch pool, so a plan made after another was dropped finds its
+  // pages mapped.
+  ScratchArray chirpRe, chirpIm;    // c(k) = e^(-pi i k^2 / n), k < n
+  ScratchArray kernelRe, kernelIm;  // conj(transform of the wrapped conjugate chirp) / size
   // The n-th roots of unity e^(-2 pi i k / n) for the direct sums, made on first use.
   mutable std::once_flag rootsMade;
-  mutable std::vector<double> rootRe, rootIm;
+  mutable ScratchArray rootRe, rootIm;
 
   Plan(std::size_t length, std::size_t harmonics) : n(length), band(harmonics) {
     // The convolution gives X(v) = c(v) b(v), b(v) = sum_k x(k) c(k) conj(c(v - k)), for the
@@ -330,21 +339,31 @@ struct PowerSpectrum::Plan {
     chirpRe.resize(n);
     chirpIm.resize(n);
     for (std::size_t k = 0; k < n; ++k) chirpAt(k, chirpRe[k], chirpIm[k]);
-    std::vector<double> re(size, 0.0), im(size, 0.0), workRe(size), workIm(size);
+    ScratchArray re(size), im(size), workRe(size), workIm(size);
+    std::fill(re.data(), re.data() + size, 0.0);
+    std::fill(im.data(), im.data() + size, 0.0);
     for (long long j = lowest; j <= highest; ++j) {
       const std::size_t at = static_cast<std::size_t>(j < 0 ? j + static_cast<long long>(size) : j);
+      const std::size_t k = static_cast<std::size_t>(j < 0 ? -j : j);
       double cr = 0.0, ci = 0.0;
-      chirpAt(static_cast<std::size_t>(j < 0 ? -j : j), cr, ci);
+      if (k < n) {
+        cr = chirpRe[k];
+        ci = chirpIm[k];
+      } else {
+        chirpAt(k, cr, ci);
+      }
       re[at] = cr;
       im[at] = -ci;
     }
     const bool inWork = runTransform(transform, re.data(), im.data(), workRe.data(), workIm.data());
-    kernelRe = inWork ? std::move(workRe) : std::move(re);
-    kernelIm = inWork ? std::move(workIm) : std::move(im);
+    const double* resultRe = inWork ? workRe.data() : re.data();
+    const double* resultIm = inWork ? workIm.data() : im.data();
     const double scale = 1.0 / static_cast<double>(size);
+    kernelRe.resize(size);
+    kernelIm.resize(size);
     for (std::size_t k = 0; k < size; ++k) {
-      kernelRe[k] *= scale;
-      kernelIm[k] *= -scale;
+      kernelRe[k] = resultRe[k] * scale;
+      kernelIm[k] = -resultIm[k] * scale;
     }
   }
 
@@ -420,15 +439,124 @@ std::shared_ptr<const PowerSpectrum::Plan> cachedPlan(const PlanKey& key) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kPooledBytes = std::size_t{64} << 20;
+
+struct PooledArray {
+  double* data;
+  std::size_t capacity;
+};
+
+// Never destroyed: arrays held by static objects (the cached plans) return here at exit.
+std::mutex& poolMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::vector<PooledArray>& pool() {
+  static std::vector<PooledArray>* arrays = new std::vector<PooledArray>;
+  return *arrays;
+}
+
+std::size_t& pooledBytesHeld() {
+  static std::size_t bytes = 0;
+  return bytes;
+}
+
+}  // namespace
+
+ScratchArray::~ScratchArray() { release(); }
+
+ScratchArray::ScratchArray(ScratchArray&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ScratchArray& ScratchArray::operator=(ScratchArray&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void ScratchArray::resize(std::size_t size) {
+  if (size <= capacity_) {
+    size_ = size;
+    return;
+  }
+  release();
+  {
+    // The smallest pooled array that is large enough.
+    std::lock_guard<std::mutex> lock(poolMutex());
+    std::vector<PooledArray>& arrays = pool();
+    std::size_t best = arrays.size();
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+      if (arrays[i].capacity >= size && (best == arrays.size() || arrays[i].capacity < arrays[best].capacity)) best = i;
+    }
+    if (best < arrays.size()) {
+      data_ = arrays[best].data;
+      capacity_ = arrays[best].capacity;
+      pooledBytesHeld() -= capacity_ * sizeof(double);
+      arrays.erase(arrays.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+  }
+  if (data_ == nullptr) {
+    data_ = new double[size];
+    capacity_ = size;
+  }
+  size_ = size;
+}
+
+void ScratchArray::release() {
+  if (data_ == nullptr) return;
+  double* dropped = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(poolMutex());
+    const std::size_t bytes = capacity_ * sizeof(double);
+    if (bytes <= kPooledBytes) {
+      std::vector<PooledArray>& arrays = pool();
+      // Make room by dropping the oldest arrays.
+      while (pooledBytesHeld() + bytes > kPooledBytes && !arrays.empty()) {
+        pooledBytesHeld() -= arrays.front().capacity * sizeof(double);
+        delete[] arrays.front().data;
+        arrays.erase(arrays.begin());
+      }
+      arrays.push_back({data_, capacity_});
+      pooledBytesHeld() += bytes;
+    } else {
+      dropped = data_;
+    }
+  }
+  delete[] dropped;
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
+void ScratchArray::resetPool() {
+  std::lock_guard<std::mutex> lock(poolMutex());
+  for (const PooledArray& array : pool()) delete[] array.data;
+  pool().clear();
+  pooledBytesHeld() = 0;
+}
+
+std::size_t ScratchArray::pooledBytes() {
+  std::lock_guard<std::mutex> lock(poolMutex());
+  return pooledBytesHeld();
+}
+
 PowerSpectrum::PowerSpectrum(int length, int harmonics) : n_(length < 1 ? 1 : length) {
   const int whole = n_ / 2 + 1;
   band_ = harmonics < 1 || harmonics > whole ? whole : harmonics;
   plan_ = cachedPlan({static_cast<std::size_t>(n_), static_cast<std::size_t>(band_)});
   const std::size_t size = plan_->transform.length;
-  re_ = std::make_unique_for_overwrite<double[]>(size);
-  im_ = std::make_unique_for_overwrite<double[]>(size);
-  workRe_ = std::make_unique_for_overwrite<double[]>(size);
-  workIm_ = std::make_unique_for_overwrite<double[]>(size);
+  re_.resize(size);
+  im_.resize(size);
+  workRe_.resize(size);
+  workIm_.resize(size);
 }
 
 PowerSpectrum::~PowerSpectrum() = default;
@@ -450,10 +578,10 @@ void PowerSpectrum::transform(const double* x, const double* y) {
   const std::size_t n = plan.n;
   const std::size_t band = plan.band;
   const std::size_t size = plan.transform.length;
-  double* re = re_.get();
-  double* im = im_.get();
-  double* workRe = workRe_.get();
-  double* workIm = workIm_.get();
+  double* re = re_.data();
+  double* im = im_.data();
+  double* workRe = workRe_.data();
+  double* workIm = workIm_.data();
   spectrumRe_.resize(2 * band);
   spectrumIm_.resize(2 * band);
   double* posRe = spectrumRe_.data();

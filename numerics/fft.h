@@ -19,10 +19,44 @@
 // PowerSpectrum of that length and band on any thread; each PowerSpectrum owns its work arrays, so
 // one object serves one thread at a time.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace pyxtar {
+
+// An array of doubles from a process-wide pool (contents unspecified when taken). Large arrays
+// keep their pages mapped between uses: a fresh mapping costs a page fault per page on first touch,
+// more than a transform's work. The pool keeps at most 64 MiB of arrays no one uses.
+class ScratchArray {
+ public:
+  ScratchArray() = default;
+  explicit ScratchArray(std::size_t size) { resize(size); }
+  ~ScratchArray();
+  ScratchArray(ScratchArray&& other) noexcept;
+  ScratchArray& operator=(ScratchArray&& other) noexcept;
+  ScratchArray(const ScratchArray&) = delete;
+  ScratchArray& operator=(const ScratchArray&) = delete;
+
+  // Room for at least `size` doubles; the contents are kept only when no larger array is needed.
+  void resize(std::size_t size);
+  std::size_t size() const { return size_; }
+  double* data() { return data_; }
+  const double* data() const { return data_; }
+  double& operator[](std::size_t i) { return data_[i]; }
+  double operator[](std::size_t i) const { return data_[i]; }
+
+  // Frees the arrays the pool holds (for tests); arrays in use are not touched.
+  static void resetPool();
+  static std::size_t pooledBytes();
+
+ private:
+  void release();
+
+  double* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 class PowerSpectrum {
  public:
@@ -65,7 +99,7 @@ class PowerSpectrum {
   int n_ = 1;
   int band_ = 1;
   std::shared_ptr<const Plan> plan_;
-  std::unique_ptr<double[]> re_, im_, workRe_, workIm_;  // ping-pong arrays of the transform length
+  ScratchArray re_, im_, workRe_, workIm_;  // ping-pong arrays of the transform length
   std::vector<double> spectrumRe_, spectrumIm_;
 };
 

@@ -205,6 +205,42 @@ TEST(PowerSpectrum, PlansAreSharedAndBounded) {
   EXPECT_EQ(PowerSpectrum::cachedPlanCount(), 4);
 }
 
+// Scratch arrays go back to the pool and are handed out again (their pages stay mapped); moving
+// one hands its array over; the pool never holds more than 64 MiB.
+TEST(ScratchArray, ArraysAreReusedMovedAndBounded) {
+  ScratchArray::resetPool();
+  const double* first = nullptr;
+  {
+    ScratchArray a(100000);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0;
+    first = a.data();
+  }
+  EXPECT_EQ(ScratchArray::pooledBytes(), 100000 * sizeof(double));
+  {
+    ScratchArray small(60000);
+    EXPECT_EQ(small.data(), first);
+    EXPECT_EQ(small.size(), 60000u);
+    EXPECT_EQ(ScratchArray::pooledBytes(), 0u);
+    ScratchArray moved(std::move(small));
+    EXPECT_EQ(moved.data(), first);
+    EXPECT_EQ(small.data(), nullptr);  // the moved-from array is empty
+    ScratchArray assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.data(), first);
+    assigned.resize(50000);  // fits: the same array
+    EXPECT_EQ(assigned.data(), first);
+  }
+  EXPECT_EQ(ScratchArray::pooledBytes(), 100000 * sizeof(double));
+  {
+    std::vector<ScratchArray> many;
+    for (int i = 0; i < 12; ++i) many.emplace_back(std::size_t{1} << 20);  // 8 MiB each
+  }
+  EXPECT_LE(ScratchArray::pooledBytes(), std::size_t{64} << 20);
+  EXPECT_GE(ScratchArray::pooledBytes(), std::size_t{56} << 20);
+  ScratchArray::resetPool();
+  EXPECT_EQ(ScratchArray::pooledBytes(), 0u);
+}
+
 TEST(PowerSpectrum, PlanServesManySequences) {
   const int n = 33;
   PowerSpectrum plan(n);
