@@ -1,8 +1,12 @@
 // libs: pyxtar_prep
 // The structured designs: LP-tau points, and whole generations of the Sobol', FAST and Morris
-// designs into a sample matrix; Morris also through the pre-processor section with the mapping.
+// designs into a sample matrix; Morris and extended FAST also through the pre-processor section
+// with the mapping.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +102,75 @@ void BM_FastExtended(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_FastExtended)->Unit(benchmark::kMillisecond);
+
+// A whole extended FAST generation as a user runs it: 8 uniform factors, rows per factor as the
+// argument, driven through the pre-processor section with targets 1, 2, ... 100 (the design, the
+// mapping through the factors, the statistics).
+void BM_FastExtendedGeneration(benchmark::State& state) {
+  const int perFactor = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    makeUniforms(prep.getFactors(), 8);
+    FastSampling design;
+    design.setMode(1);
+    design.setExecutions(8 * perFactor);
+    prep.setSamplingMethod(&design);
+    state.ResumeTiming();
+    int reached = prep.prepareGeneration() ? 0 : -1;
+    for (int target = 1; target <= 100 && reached >= 0 && reached < 100; ++target)
+      reached = prep.generateStep(target);
+    if (reached != 100) state.SkipWithError(prep.getErrorText().c_str());
+    benchmark::DoNotOptimize(prep.getSamples().getLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * 8LL * perFactor);
+}
+BENCHMARK(BM_FastExtendedGeneration)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The Sobol' design of BM_SobolGeneration (cheap design, 2^15 x 8) as a fresh process meets it:
+// every iteration runs one generation in a new child process, so the first touch of the matrix's
+// memory counts. The child's own clock is reported.
+void BM_SobolGenerationFreshProcess(benchmark::State& state) {
+  FactorList list;
+  makeUniforms(list, 8);
+  SobolSampling design;
+  design.setDesignKind(1);
+  design.setBaseSize(1 << 15);
+  design.setExecutions(static_cast<int>(design.layoutRows(8)));
+  for (auto _ : state) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      const auto start = std::chrono::steady_clock::now();
+      SampleValues samples;
+      list.buildGenerationOrder();
+      design.resetGeneration();
+      samples.allocate(list.size());
+      double seconds = -1.0;
+      if (design.generate(50.0f, samples, list) == 50.0f)
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const ssize_t written = write(channel[1], &seconds, sizeof seconds);
+      _exit(written == sizeof seconds ? 0 : 1);
+    }
+    close(channel[1]);
+    double seconds = -1.0;
+    const ssize_t got = child > 0 ? read(channel[0], &seconds, sizeof seconds) : 0;
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (got != sizeof seconds || seconds < 0.0) {
+      state.SkipWithError("the child's generation failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * design.getExecutions());
+}
+BENCHMARK(BM_SobolGenerationFreshProcess)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // Morris, 1000 trajectories of 20 factors.
 void BM_Morris(benchmark::State& state) {

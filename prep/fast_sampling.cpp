@@ -107,6 +107,11 @@ namespace {
 
 constexpr const char* kTooSmall = "Sample set to generate too small";
 
+// The progress after `count` rows of `rows`, as the design reports it.
+auto rowProgress(int rows) {
+  return [rows](int count) { return static_cast<float>(static_cast<double>(count) / rows * 50.0); };
+}
+
 const std::string& factorName(const FactorList& factors, int f) {
   return factors.getFactor(f)->getName();
 }
@@ -305,16 +310,53 @@ void FastSampling::drawPhases(int n) {
   for (int f = 0; f < n; ++f) phases_[f] = 2.0 * std::numbers::pi * nextUniform();
 }
 
-int FastSampling::appendCurvePoint(int k, int length, SampleValues& samples, FactorList& factors) {
-  const int n = factors.size();
-  row_.assign(static_cast<size_t>(n), 0.0);
-  for (int f = 0; f < n; ++f) {
-    if (factors.isStochastic(f) == 1)
-      row_[f] = fast::curveValue(frequencies_[f], phases_[f], k, length);
-    else if (factors.isConstant(f) == 1)
-      row_[f] = constantValue(factors, f);
+int FastSampling::appendCurveRows(int origin, int first, int stop, SampleValues& samples,
+                                  FactorList& factors) {
+  const int n = factorCount_;
+  const int L = curveLength_;
+  const int k0 = first - origin;
+  const int count = stop - first;
+  if (count <= 0) return 1;
+  // The phases of the curves met, in row order: the curve under way keeps the phases drawn at its
+  // start, every curve that starts here draws a new set.
+  const int firstCurve = k0 / L;
+  std::vector<double> phaseSets;
+  if (k0 % L != 0) phaseSets = phases_;
+  for (long long k = static_cast<long long>(firstCurve + (k0 % L != 0 ? 1 : 0)) * L; k < k0 + count; k += L) {
+    drawPhases(n);
+    phaseSets.insert(phaseSets.end(), phases_.begin(), phases_.end());
   }
-  if (!samples.appendLine(row_.data())) {
+  // What each column holds: a curve (stochastic factors), a constant, or nothing (0).
+  enum Kind : char { kEmpty, kCurve, kConstant };
+  std::vector<char> kind(static_cast<size_t>(n), kEmpty);
+  std::vector<double> constants(static_cast<size_t>(n), 0.0);
+  int curveColumns = 0;
+  for (int f = 0; f < n; ++f) {
+    if (factors.isStochastic(f) == 1) {
+      kind[f] = kCurve;
+      ++curveColumns;
+    } else if (factors.isConstant(f) == 1) {
+      kind[f] = kConstant;
+      constants[f] = constantValue(factors, f);
+    }
+  }
+  const auto fill = [&](int f, int offset, int length, double* values) {
+    if (kind[f] != kCurve) {
+      std::fill_n(values, length, constants[f]);
+      return;
+    }
+    const int w = frequencies_[f];
+    for (int i = 0; i < length; ++i) {
+      const int k = k0 + offset + i;
+      const double phi = phaseSets[static_cast<size_t>(k / L - firstCurve) * n + f];
+      values[i] = fast::curveValue(w, phi, k, L);
+    }
+  };
+  // A sine and an arcsine per value: the columns on several threads once each thread has a few
+  // thousand of them (a thread costs about as much as a hundred values).
+  const long long work = static_cast<long long>(curveColumns) * count;
+  const int threads = static_cast<int>(std::min<long long>(SampleValues::workerThreads(), work / 4096));
+  if (!samples.appendColumns(count, fill, threads)) {
     errorText_ = samples.getErrorText();
     return 0;
   }
@@ -356,12 +398,15 @@ float FastSampling::generateClassic(float target, SampleValues& samples, FactorL
     hasGroupInformation_ = true;
     curveLength_ = rows;
     curveCount_ = 1;
-    drawPhases(n);
+    samples.reserveLines(rows);
   }
-  while (rowCounter_ < rows && progress_ < target) {
-    if (!appendCurvePoint(rowCounter_, curveLength_, samples, factors)) return -1.0f;
-    ++rowCounter_;
-    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / rows * 50.0);
+  if (rowCounter_ < rows && progress_ < target) {
+    // One curve of all rows, its phases drawn at row 0.
+    float reached = progress_;
+    const int stop = advanceTo(rowCounter_, rows, progress_, target, rowProgress(rows), reached);
+    if (!appendCurveRows(0, rowCounter_, stop, samples, factors)) return -1.0f;
+    rowCounter_ = stop;
+    progress_ = reached;
   }
   if (rowCounter_ >= rows) progress_ = 50.0f;
   return progress_;
@@ -466,6 +511,7 @@ float FastSampling::generateExtended(float target, SampleValues& samples, Factor
     unitStart_ = unitEnd_ = 0;
     groupInformation_.assign(static_cast<size_t>(units), FastGroupInformation{});
     hasGroupInformation_ = true;
+    samples.reserveLines(executions_);  // the units use at most their nominal rows
   }
   while (rowCounter_ < executions_ && progress_ < target) {
     if (rowCounter_ == unitEnd_) {
@@ -474,11 +520,12 @@ float FastSampling::generateExtended(float target, SampleValues& samples, Factor
         return -1.0f;
       }
     }
-    const int k = rowCounter_ - unitStart_;
-    if (k % curveLength_ == 0) drawPhases(factorCount_);
-    if (!appendCurvePoint(k, curveLength_, samples, factors)) return -1.0f;
-    ++rowCounter_;
-    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / executions_ * 50.0);
+    // The rows of the unit this call reaches (executions stays put within a unit).
+    float reached = progress_;
+    const int stop = advanceTo(rowCounter_, unitEnd_, progress_, target, rowProgress(executions_), reached);
+    if (!appendCurveRows(unitStart_, rowCounter_, stop, samples, factors)) return -1.0f;
+    rowCounter_ = stop;
+    progress_ = reached;
   }
   if (rowCounter_ >= executions_) progress_ = 50.0f;
   return progress_;

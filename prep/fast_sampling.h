@@ -129,7 +129,9 @@ class FastSampling : public SamplingMethod {
   int checkGroups(const FactorList& factors);
   int startUnit(int unit, FactorList& factors);
   void drawPhases(int n);
-  int appendCurvePoint(int k, int length, SampleValues& samples, FactorList& factors);
+  // Appends rows first .. stop - 1 as the points k = row - origin of curves of curveLength_
+  // points; every curve that starts among them draws its phases first, in row order.
+  int appendCurveRows(int origin, int first, int stop, SampleValues& samples, FactorList& factors);
   void dropGroupInformation();
 
   std::vector<std::string> groupMembers_;
@@ -150,7 +152,6 @@ class FastSampling : public SamplingMethod {
   int currentUnit_ = -1;
   int stochasticCount_ = 0;
   int unitCount_ = 0;
-  std::vector<double> row_;
 };
 
 }  // namespace pyxtar

@@ -11,7 +11,48 @@
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace pyxtar {
+
+namespace value_memory {
+
+#if defined(__linux__)
+namespace {
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+std::size_t mappedBytes(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+}  // namespace
+
+void* allocateLarge(std::size_t bytes) {
+  // A mapping one huge page longer, cut to start on a huge page boundary and to end right after
+  // the block (a partial last huge page stays in small pages: no memory is used past the block).
+  const std::size_t length = mappedBytes(bytes);
+  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  char* const block = start + ((kHugePage - address % kHugePage) % kHugePage);
+  if (block > start) munmap(start, static_cast<std::size_t>(block - start));
+  char* const end = block + length;
+  if (end < start + length + kHugePage) munmap(end, static_cast<std::size_t>(start + length + kHugePage - end));
+#if defined(MADV_HUGEPAGE)
+  madvise(block, length, MADV_HUGEPAGE);  // advice only: without huge pages the block still works
+#endif
+  return block;
+}
+
+void releaseLarge(void* block, std::size_t bytes) noexcept {
+  if (block) munmap(block, mappedBytes(bytes));
+}
+#else
+void* allocateLarge(std::size_t bytes) { return ::operator new(bytes); }
+void releaseLarge(void* block, std::size_t) noexcept { ::operator delete(block); }
+#endif
+
+}  // namespace value_memory
 
 namespace {
 constexpr std::int64_t kDouble = sizeof(double);
@@ -93,7 +134,7 @@ int SampleValues::copyLinesFrom(const SampleValues& other) {
 }
 
 int SampleValues::clear() {
-  std::vector<std::vector<double>>().swap(columns_);
+  std::vector<Column>().swap(columns_);
   std::vector<double>().swap(lineBuffer_);
   bufferedLine_ = -1;
   std::vector<double>().swap(cache_);
@@ -130,7 +171,7 @@ int SampleValues::allocate(int columns) {
   columnCount_ = columns;
   linesPerBlock_ = kCacheCapacity / columns + 1;
   if (inMemory_) {
-    columns_.assign(static_cast<std::size_t>(columns), std::vector<double>());
+    columns_.assign(static_cast<std::size_t>(columns), Column());
   } else {
     startFileCache();
   }
@@ -350,6 +391,53 @@ int SampleValues::appendLine(const double* values) {
   return appendToFiles(values);
 }
 
+int SampleValues::appendColumns(int count, const ColumnFill& fill, int threads) {
+  if (count <= 0) return 1;
+  if (columnCount_ < 1) {
+    errorText_ = "Invalid number of factors";
+    return 0;
+  }
+  if (count > INT_MAX - lineCount_) {
+    errorText_ = "Too many lines";
+    return 0;
+  }
+  if (!switchTo(0)) return 0;  // also after a storage failure
+  const int columns = columnCount_;
+  const auto fillColumns = [&](int first, int length, const auto& target) {
+    const int workers = std::max(1, std::min(threads, columns));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+      for (int c = next++; c < columns; c = next++) fill(c, first, length, target(c));
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(workers - 1));
+    for (int t = 1; t < workers; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  };
+  const std::int64_t lines = std::int64_t{lineCount_} + count;
+  if (inMemory_ && lines * columns <= memoryBudget()) {
+    const auto start = static_cast<std::size_t>(lineCount_);
+    for (Column& column : columns_) column.resize(static_cast<std::size_t>(lines));
+    fillColumns(0, count, [&](int c) { return columns_[static_cast<std::size_t>(c)].data() + start; });
+    lineCount_ = static_cast<int>(lines);
+    return 1;
+  }
+  // Past the budget (or on the way there): pieces of lines, column by column, then line by line.
+  const int piece = std::max(1, std::min(count, kCacheCapacity / columns));
+  std::vector<double> byColumn(static_cast<std::size_t>(piece) * columns);
+  std::vector<double> line(static_cast<std::size_t>(columns));
+  for (int first = 0; first < count; first += piece) {
+    const int length = std::min(piece, count - first);
+    fillColumns(first, length, [&](int c) { return byColumn.data() + static_cast<std::size_t>(c) * length; });
+    for (int i = 0; i < length; ++i) {
+      for (int c = 0; c < columns; ++c) line[static_cast<std::size_t>(c)] = byColumn[static_cast<std::size_t>(c) * length + i];
+      if (!appendLine(line.data())) return 0;
+    }
+  }
+  return 1;
+}
+
 int SampleValues::appendToFiles(const double* values) {
   const int n = lineCount_;
   if (n > lastCachedLine_ || n < firstCachedLine_) {
@@ -368,7 +456,7 @@ int SampleValues::appendToFiles(const double* values) {
 // cleared). A failure is a storage failure: the matrix refuses every access until it is cleared.
 int SampleValues::moveToFiles() {
   settleLine();
-  std::vector<std::vector<double>> columns;
+  std::vector<Column> columns;
   columns.swap(columns_);
   std::vector<double>().swap(lineBuffer_);
   const int lines = lineCount_;
@@ -495,7 +583,7 @@ const double* SampleValues::memoryColumn(int column) const {
 
 void SampleValues::reserveLines(int lines) {
   if (!inMemory_ || lines <= lineCount_ || std::int64_t{lines} * columnCount_ > memoryBudget()) return;
-  for (std::vector<double>& column : columns_) column.reserve(static_cast<std::size_t>(lines));
+  for (Column& column : columns_) column.reserve(static_cast<std::size_t>(lines));
 }
 
 double* SampleValues::getLinePointer(int line) {

@@ -21,9 +21,14 @@
 // Every operation that touches the files checks the I/O: a failure (disk full, ...) makes the
 // operation fail with the error text set instead of leaving wrong samples behind.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/temp_files.h"
@@ -33,8 +38,62 @@ namespace pyxtar {
 // Ordering of the text form: one text line per sample (run) or one per column (factor).
 enum SampleOrdering { kOrderingByRun = 0, kOrderingByFactor = 1 };
 
+// Memory of large value arrays: blocks of at least kLargeBlockBytes are mapped on their own,
+// aligned to 2 MiB and marked for huge pages where the system offers them, so that a large column
+// costs a few page faults instead of one per 4 KiB when it is first written. Failure: bad_alloc,
+// as from operator new.
+namespace value_memory {
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* block, std::size_t bytes) noexcept;
+}  // namespace value_memory
+
+// Allocator of the column arrays: a column that grows leaves its new values unset until the
+// matrix writes them, so that every value is written once (no zero-fill before the real values);
+// large arrays take their memory from value_memory.
+template <typename T>
+struct ColumnAllocator {
+  using value_type = T;
+  ColumnAllocator() = default;
+  template <typename U>
+  ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n >= value_memory::kLargeBlockBytes / sizeof(T)) {
+      if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+      return static_cast<T*>(value_memory::allocateLarge(n * sizeof(T)));
+    }
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* block, std::size_t n) noexcept {
+    if (n >= value_memory::kLargeBlockBytes / sizeof(T)) {
+      value_memory::releaseLarge(block, n * sizeof(T));
+      return;
+    }
+    std::allocator<T>().deallocate(block, n);
+  }
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ColumnAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// An array of values as the matrix keeps a column.
+using ValueArray = std::vector<double, ColumnAllocator<double>>;
+
 class SampleValues {
  public:
+  // Fills values[0 .. length - 1] with the values of one column for the new lines first ..
+  // first + length - 1 (0 is the first line added); see appendColumns.
+  using ColumnFill = std::function<void(int column, int first, int length, double* values)>;
+
   static constexpr int kCacheCapacity = 262144;  // values of the line window
   static constexpr int kMaxColumns = 1000000;    // sanity limit for column counts
   static constexpr std::int64_t kDefaultMemoryBudget = std::int64_t{1} << 27;  // 1 GiB of values
@@ -64,6 +123,13 @@ class SampleValues {
 
   int appendLine(const double* values);
   int appendLine(const std::vector<double>& values);
+  // Appends `count` lines given column by column through `fill`: the same lines as `count`
+  // appendLine calls would add. In memory and within the budget every column grows in place (into
+  // the room reserveLines made) and is written once, by `fill`; with `threads` > 1 the columns are
+  // filled on up to that many threads, so `fill` must then be safe to call for different columns at
+  // once. Otherwise the lines go through appendLine in pieces. 0 with the error text set when the
+  // lines cannot be appended (the lines of the pieces appended before stay).
+  int appendColumns(int count, const ColumnFill& fill, int threads = 1);
   int setElement(int line, int column, double value);
   int getElement(int line, int column, double& value) const;
   int setLine(int line, const double* values);
@@ -136,7 +202,8 @@ class SampleValues {
   // In memory: the values column by column, and the copy of the line handed out by
   // getLinePointer (bufferedLine_, -1 when none is out).
   bool inMemory_ = memoryBudget() > 0;
-  mutable std::vector<std::vector<double>> columns_;
+  using Column = ValueArray;
+  mutable std::vector<Column> columns_;
   mutable std::vector<double> lineBuffer_;
   mutable int bufferedLine_ = -1;
 

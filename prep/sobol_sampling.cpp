@@ -134,6 +134,7 @@ int SobolLayout::blockSources(long long block, std::vector<char>& fromA) {
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/text_lines.h"
 #include "prep/factor_list.h"
@@ -207,55 +208,83 @@ float SobolSampling::generate(float target, SampleValues& samples, FactorList& f
     if (!factors.hasGenerationOrder()) factors.buildGenerationOrder();
     stochasticIndex_.assign(static_cast<size_t>(n), -1);
     for (int f = 0; f < n; ++f) stochasticIndex_[f] = factors.getStochasticIndex(f);
-    matrixA_.assign(static_cast<size_t>(base) * n, 0.0);
-    matrixB_.assign(static_cast<size_t>(base) * n, 0.0);
-  }
-  const int rows = executions_;
-  while (rowCounter_ < rows && progress_ < target) {
-    const int i = rowCounter_;
-    const long long block = i / base;
-    const int r = i % base;
-    double* a = matrixA_.data() + static_cast<size_t>(r) * n;
-    double* b = matrixB_.data() + static_cast<size_t>(r) * n;
-    row_.assign(static_cast<size_t>(n), 0.0);
-    if (block == 0) {
-      if (!lpTauPoint(i + 1, 2 * m, point_)) {
-        errorText_ = "Sample number " + std::to_string(i + 1) + ": generation failed";
+    // A and B whole, from points 1 .. n of the sequence: walking the factors in generation order,
+    // the q-th stochastic factor takes coordinate q in A and q + m in B; a Constant factor its
+    // value in both; any other column 0.
+    // Every value is written once: the stochastic columns below, the others here.
+    matrixA_.resize(static_cast<size_t>(base) * n);
+    matrixB_.resize(static_cast<size_t>(base) * n);
+    for (int f = 0; f < n; ++f) {
+      if (factors.isStochastic(f) == 1) continue;
+      const double value = factors.isConstant(f) == 1 ? constantValue(factors, f) : 0.0;
+      std::fill_n(matrixA_.begin() + static_cast<std::ptrdiff_t>(f) * base, base, value);
+      std::fill_n(matrixB_.begin() + static_cast<std::ptrdiff_t>(f) * base, base, value);
+    }
+    std::vector<int> coordinateOf(static_cast<size_t>(n), -1);
+    for (int k = 0, q = 0; k < n; ++k) {
+      const int f = factors.getOrderedFactor(k);
+      if (factors.isStochastic(f) == 1) coordinateOf[static_cast<size_t>(f)] = q++;
+    }
+    for (int r = 0; r < base; ++r) {
+      if (!lpTauPoint(r + 1, 2 * m, point_)) {
+        errorText_ = "Sample number " + std::to_string(r + 1) + ": generation failed";
         return -1.0f;
       }
-      int q = 0;
-      for (int k = 0; k < n; ++k) {
-        const int f = factors.getOrderedFactor(k);
-        if (factors.isStochastic(f) == 1) {
-          a[f] = point_[q];
-          b[f] = point_[q + m];
-          ++q;
-        } else if (factors.isConstant(f) == 1) {
-          a[f] = b[f] = constantValue(factors, f);
-        }
-      }
-      row_.assign(a, a + n);
-    } else if (block == 1) {
-      row_.assign(b, b + n);
-    } else {
-      if (r == 0) {
-        layout_.blockSources(block, fromA_);
-        sourcesBlock_ = block;
-      }
       for (int f = 0; f < n; ++f) {
-        const int s = stochasticIndex_[f];
-        if (s < 0)
-          row_[f] = layout_.isCheap() ? a[f] : b[f];
-        else
-          row_[f] = fromA_[s] ? a[f] : b[f];
+        const int q = coordinateOf[static_cast<size_t>(f)];
+        if (q < 0) continue;
+        matrixA_[static_cast<size_t>(f) * base + r] = point_[q];
+        matrixB_[static_cast<size_t>(f) * base + r] = point_[q + m];
       }
     }
-    if (!samples.appendLine(row_.data())) {
+    samples.reserveLines(executions_);
+  }
+  const int rows = executions_;
+  if (rowCounter_ < rows && progress_ < target) {
+    // The rows of this call: until the progress reaches the target.
+    float reached = progress_;
+    const int first = rowCounter_;
+    const int stop = advanceTo(
+        first, rows, progress_, target,
+        [rows](int count) { return static_cast<float>(static_cast<double>(count) / rows * 50.0); }, reached);
+    // Which of A and B every column of the blocks met takes (blocks in order, one step each).
+    const long long firstBlock = first / base;
+    const long long lastBlock = (stop - 1) / base;
+    std::vector<std::vector<char>> sources(static_cast<size_t>(lastBlock - firstBlock + 1));
+    for (long long b = firstBlock; b <= lastBlock; ++b) {
+      std::vector<char>& fromA = sources[static_cast<size_t>(b - firstBlock)];
+      if (b < 2) {
+        fromA.assign(static_cast<size_t>(m), b == 0 ? 1 : 0);
+      } else {
+        layout_.blockSources(b, fromA);
+        fromA_ = fromA;
+        sourcesBlock_ = b;
+      }
+    }
+    const auto fill = [&](int f, int offset, int length, double* values) {
+      const int s = stochasticIndex_[static_cast<size_t>(f)];
+      const double* a = matrixA_.data() + static_cast<size_t>(f) * base;
+      const double* b = matrixB_.data() + static_cast<size_t>(f) * base;
+      for (int i = first + offset, end = first + offset + length; i < end;) {
+        const long long block = i / base;
+        const int r = i % base;
+        const int run = static_cast<int>(std::min<long long>(end - i, base - r));
+        bool fromA;
+        if (s < 0)
+          fromA = block == 0 || (block >= 2 && layout_.isCheap());
+        else
+          fromA = sources[static_cast<size_t>(block - firstBlock)][static_cast<size_t>(s)] != 0;
+        std::copy_n((fromA ? a : b) + r, run, values);
+        values += run;
+        i += run;
+      }
+    };
+    if (!samples.appendColumns(stop - first, fill)) {
       errorText_ = samples.getErrorText();
       return -1.0f;
     }
-    ++rowCounter_;
-    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / rows * 50.0);
+    rowCounter_ = stop;
+    progress_ = reached;
   }
   if (rowCounter_ >= rows) progress_ = 50.0f;
   return progress_;

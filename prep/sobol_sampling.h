@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "prep/sample_values.h"
 #include "prep/sampling_method.h"
 
 namespace pyxtar {
@@ -95,14 +96,13 @@ class SobolSampling : public SamplingMethod {
   int designKind_ = 0;
   int baseSize_ = 0;
   int order_ = 0;
-  std::vector<double> matrixA_;  // baseSize x n, row after row
-  std::vector<double> matrixB_;
+  ValueArray matrixA_;  // n columns of baseSize values, column after column
+  ValueArray matrixB_;
   SobolLayout layout_;
   long long sourcesBlock_ = -1;       // the block whose sources copiedFrom holds in fromA_
   std::vector<char> fromA_;           // sources of the current block's stochastic columns
   std::vector<int> stochasticIndex_;  // per factor: stochastic index or -1
   std::vector<double> point_;
-  std::vector<double> row_;
 };
 
 }  // namespace pyxtar

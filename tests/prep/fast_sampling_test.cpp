@@ -2,6 +2,7 @@
 
 #include "numerics/random.h"
 #include "tests/prep/design_test_support.h"
+#include "tests/support/memory_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,96 @@ TEST(FastSampling, StochasticCountSetBeforeGeneration) {
   EXPECT_EQ(FastSampling(design).getStochasticCount(), 3);
   design.setStochasticCount(-4);
   EXPECT_EQ(design.getStochasticCount(), 0);
+}
+
+// Every value of the design is its curve point x = curveValue(w_f, phi_f, k, L): the phases of a
+// curve are drawn from the design's stream when the curve starts, one per factor in list order;
+// constants hold their value, the other columns 0. So it is whatever rows each call covers, on
+// any number of threads and in the temporary files.
+TEST(FastSampling, EveryValueIsItsCurvePointWithThePhasesOfItsCurve) {
+  struct Case {
+    const char* name;
+    int mode;
+    int executions;
+    bool oneCall;
+    std::int64_t budget;
+  };
+  const Case cases[] = {
+      {"classic, step by step", 0, 1003, false, SampleValues::kDefaultMemoryBudget},
+      {"extended, step by step", 2, 1600, false, SampleValues::kDefaultMemoryBudget},
+      {"extended, one call on threads", 2, 40000, true, SampleValues::kDefaultMemoryBudget},
+      {"extended, in the files", 2, 40000, true, 0},
+      {"extended, into the files on the way", 2, 1600, false, 2000},
+  };
+  SampleValues::setWorkerThreads(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedMemoryBudget budget(c.budget);
+    FactorList list;
+    addFactor(list, "Uniform", "a");
+    addFactor(list, "Normal", "b");
+    addFactor(list, "Constant", "k", -2.5);
+    addFactor(list, "Uniform", "c");
+    addFactor(list, "Relation", "r");
+    addFactor(list, "Uniform", "d");
+    addFactor(list, "Uniform", "e");
+    const int n = 7;
+    const bool stochastic[n] = {true, true, false, true, false, true, true};
+    FastSampling design;
+    design.setMode(c.mode);
+    design.setSeed(4321);
+    design.addGroup("ce");
+    design.addGroupMember("ce", "c");
+    design.addGroupMember("ce", "e");
+    design.setExecutions(c.executions);
+    SampleValues samples;
+    if (c.oneCall) {
+      list.buildGenerationOrder();
+      design.resetGeneration();
+      samples.allocate(n);
+      ASSERT_EQ(design.generate(50.0f, samples, list), 50.0f) << design.getErrorText();
+    } else {
+      ASSERT_EQ(drive(design, list, samples), 50.0f) << design.getErrorText();
+    }
+    ASSERT_EQ(samples.getLineCount(), design.getExecutions());
+    EXPECT_EQ(samples.isInMemory(), c.budget != 0 && c.budget != 2000);
+
+    // The units in order with their factors (the group first, then a, b, d in list order).
+    std::vector<std::vector<int>> units = {{0, 1, 3, 5, 6}};
+    if (c.mode == 2) units = {{3, 6}, {0}, {1}, {5}};
+    const std::vector<FastGroupInformation>& plans = design.getGroupInformation();
+    ASSERT_EQ(plans.size(), c.mode == 2 ? units.size() : 5u);
+    int state = -4321;
+    std::vector<double> phases(n);
+    int row = 0, wrong = 0;
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      std::vector<int> frequency(n, 0);
+      const FastGroupInformation& plan = plans[u];
+      if (c.mode == 0) {
+        const std::vector<int> w = fast::classicFrequencies(5);
+        for (int f = 0, t = 0; f < n; ++f) frequency[f] = stochastic[f] ? w[t++] : 0;
+      } else {
+        std::vector<int> role(n, -1);
+        for (int f = 0; f < n; ++f) role[f] = stochastic[f] ? 0 : -1;
+        for (int f : units[u]) role[f] = 1;
+        frequency = fast::extendedFrequencies(role, plan.frequency);
+      }
+      const int L = plan.curveLength;
+      const int curveRows = c.mode == 0 ? c.executions : plan.rowCount;
+      for (int k = 0; k < curveRows; ++k, ++row) {
+        if (k % L == 0)
+          for (double& phi : phases) phi = 2.0 * M_PI * uniformRandom(state);
+        const std::vector<double> values = line(samples, row);
+        for (int f = 0; f < n; ++f) {
+          const double expected = stochastic[f] ? fast::curveValue(frequency[f], phases[f], k, L) : (f == 2 ? -2.5 : 0.0);
+          wrong += values[f] != expected;
+        }
+      }
+    }
+    EXPECT_EQ(row, samples.getLineCount());
+    EXPECT_EQ(wrong, 0);
+  }
+  SampleValues::setWorkerThreads(0);
 }
 
 TEST(FastSampling, SameSeedSameSample) {

@@ -83,6 +83,45 @@ TEST_P(SampleValuesIn, LinesPastTheCacheWindowReadBackByLineAndColumn) {
   }
 }
 
+// Lines appended column by column are the lines appendLine adds: in pieces larger than the line
+// window, on one thread or several, and when the matrix passes its budget on the way.
+TEST_P(SampleValuesIn, LinesAppendedByColumnAreTheLinesAppendedOneByOne) {
+  const int columns = 7;
+  const int lines = 3 * (SampleValues::kCacheCapacity / columns) + 5;
+  const auto from = [](int firstLine) {
+    return [firstLine](int column, int first, int length, double* values) {
+      for (int i = 0; i < length; ++i) values[i] = valueAt(firstLine + first + i, column);
+    };
+  };
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SampleValues m(columns);
+    m.reserveLines(lines);
+    ASSERT_EQ(m.appendColumns(1, from(0), threads), 1) << m.getErrorText();
+    ASSERT_EQ(m.appendColumns(0, from(1), threads), 1);
+    ASSERT_EQ(m.appendColumns(lines - 1, from(1), threads), 1) << m.getErrorText();
+    ASSERT_EQ(m.getLineCount(), lines);
+    std::vector<double> line(columns);
+    int wrong = 0;
+    for (int i = 0; i < lines; ++i) {
+      ASSERT_EQ(m.getLine(i, line.data()), 1);
+      for (int c = 0; c < columns; ++c) wrong += line[c] != valueAt(i, c);
+    }
+    EXPECT_EQ(wrong, 0);
+    double v = 0;
+    ASSERT_EQ(m.getColumnElement(lines - 1, 6, v), 1);
+    EXPECT_EQ(v, valueAt(lines - 1, 6));
+    // A line appended after them follows them.
+    appendLines(m, 1);
+    ASSERT_EQ(m.getElement(lines, 3, v), 1);
+    EXPECT_EQ(v, valueAt(0, 3));
+  }
+  SampleValues none;
+  EXPECT_EQ(none.appendColumns(2, from(0)), 0);
+  EXPECT_EQ(none.getErrorText(), "Invalid number of factors");
+  EXPECT_EQ(none.getLineCount(), 0);
+}
+
 TEST(SampleValues, BothFilesKeepTheirLayouts) {
   // In the files from the start, and moved there from memory by the line past the budget.
   for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{30000}}) {
