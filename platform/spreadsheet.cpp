@@ -1,5 +1,6 @@
 #include "platform/spreadsheet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 // else's, which we cannot watch, is given a bounded time to answer.
 constexpr int kPumpMs = 50;
 constexpr int kAttachSeconds = 90;
+// Ending is the one wait nobody can cancel (it runs from destructors, with no events): an instance
+// that stops answering, or agrees to end and never does, is stopped after this long.
+constexpr int kShutdownSeconds = 120;
 
 std::string escapeField(const std::string& text) {
   std::string out;
@@ -415,10 +419,11 @@ int SpreadsheetOffice::shutdown() {
   int clean = 1;
   // Without a connection nobody can ask the instance to end: it is stopped at once. Asked, it
   // says whether it agreed to end; it is then left to end by itself, else it is stopped.
+  const auto giveUp = Clock::now() + std::chrono::seconds(kShutdownSeconds);
   bool agreed = false;
   if (im.fd >= 0 && !im.busy) {
-    auto pump = std::move(pump_);  // no events while shutting down
-    pump_ = nullptr;
+    auto pump = std::move(pump_);  // no events while shutting down, only the time limit
+    pump_ = [giveUp] { return Clock::now() < giveUp; };
     std::vector<std::string> reply;
     agreed = request({"quit"}, reply) && !reply.empty() && reply[0] == "1";
     pump_ = std::move(pump);
@@ -426,7 +431,9 @@ int SpreadsheetOffice::shutdown() {
   im.closeFds();
   im.buffer.clear();
   if (im.ownOffice && im.office.state() == ChildProcess::State::Running) {
-    if (im.office.wait(agreed ? -1 : 0) == ChildProcess::State::Running) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+    const int waitMs = agreed ? static_cast<int>(std::max<long long>(0, left)) : 0;
+    if (im.office.wait(waitMs) == ChildProcess::State::Running) {
       im.office.stop(2000);
       clean = 0;
     }

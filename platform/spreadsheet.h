@@ -57,7 +57,8 @@ class SpreadsheetOffice {
   // owning it; shutdown only disconnects.
   int attach(const std::string& connectName);
   // Ends the instance we own (it is asked to terminate and then ends by itself; it is killed when
-  // it cannot be asked or does not agree), stops the bridge and removes the private directory.
+  // it cannot be asked or does not agree, or when it has not answered and ended within two
+  // minutes), stops the bridge and removes the private directory.
   // Always leaves the object stopped; 0 when the instance had to be killed.
   int shutdown();
   bool isRunning() const;

@@ -1,5 +1,7 @@
 #include "gui/framework/application.h"
 
+#include "gui/framework/placement.h"
+
 #include <clocale>
 
 namespace pyxtar {
@@ -12,6 +14,7 @@ void drainEvents() {
 
 GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {
   useCNumericLocale();
+  keepShownWindowsOnScreen();
 }
 
 }  // namespace pyxtar

@@ -348,8 +348,8 @@ void Scale::draw(QPainter& painter) const {
   QPointF end = stepPoint(stepCount());
   painter.drawLine(QPointF(origin), end);
   const bool horizontal = orientation == Orientation::Horizontal;
-  // Ticks point away from the labels' side... towards it, as scales usually draw them.
-  const double direction = side == LabelSide::LeftOrBelow ? 1 : -1;
+  // Ticks point towards the labels, as scales usually draw them, unless asked otherwise.
+  const double direction = (side == LabelSide::LeftOrBelow ? 1 : -1) * (ticksAwayFromLabels ? -1 : 1);
   auto tick = [&](QPointF p, int size) {
     if (horizontal)
       painter.drawLine(p, QPointF(p.x(), p.y() + direction * size));
@@ -371,7 +371,10 @@ void Scale::draw(QPainter& painter) const {
   // Laid out in the device's own metrics, so that a printed page keeps the screen's spacing.
   const QFontMetricsF metrics(font, painter.device());
   for (const PlacedLabel& label : placedLabels(metrics))
-    if (!label.text.empty()) painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
+    if (!label.text.empty()) {
+      if (labelBackground) painter.fillRect(label.box, *labelBackground);
+      painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
+    }
   painter.restore();
 }
 

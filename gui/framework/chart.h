@@ -110,6 +110,10 @@ class Scale : public Graphic {
   int stepTick = 5;
   int subTick = 3;
   LabelSide side = LabelSide::LeftOrBelow;
+  // Ticks on the side away from the labels, where a tick next to a number would read as its sign.
+  bool ticksAwayFromLabels = false;
+  // Filled behind each label drawn, so that lines passing under it do not cross the text.
+  std::optional<QColor> labelBackground;
   double minimum = 0;
   double maximum = 1;
   std::string format = "%g";

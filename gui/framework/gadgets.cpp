@@ -3,10 +3,12 @@
 #include "gui/framework/qt_text.h"
 #include "platform/number_format.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyleOptionHeader>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -208,7 +210,108 @@ Matrix::Matrix(QWidget* parent) : QTableWidget(parent) {
   connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if ((titleRow_ && item->row() == 0) || (titleColumn_ && item->column() == 0)) styleTitles();
     takeTypedNumber(item);
+    fitColumnsLater();
   });
+  // The corner where a title row meets a title column shows the title of both (cell (0, 0)).
+  if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+    corner->installEventFilter(this);
+}
+
+std::string Matrix::cornerTitle() const {
+  return titleRow_ && titleColumn_ ? cellText(0, 0) : std::string();
+}
+
+bool Matrix::eventFilter(QObject* watched, QEvent* event) {
+  auto* corner = qobject_cast<QAbstractButton*>(watched);
+  if (corner == nullptr || event->type() != QEvent::Paint || corner->parent() != this)
+    return QTableWidget::eventFilter(watched, event);
+  QStyleOptionHeader option;
+  option.initFrom(corner);
+  option.rect = corner->rect();
+  option.position = QStyleOptionHeader::OnlyOneSection;
+  option.text = toQString(cornerTitle());
+  option.textAlignment = Qt::AlignCenter;
+  if (const QTableWidgetItem* item = QTableWidget::item(0, 0);
+      item != nullptr && item->foreground().style() != Qt::NoBrush)
+    option.palette.setColor(QPalette::ButtonText, item->foreground().color());
+  QPainter painter(corner);
+  corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+  return true;
+}
+
+void Matrix::setColumnHeadings(const std::vector<std::string>& headings) {
+  columnHeadings_ = headings;
+  styleTitles();
+  fitColumnsLater();
+}
+
+std::string Matrix::columnHeading(int column) const {
+  if (column < 0 || column >= static_cast<int>(columnHeadings_.size())) return "";
+  return columnHeadings_[static_cast<size_t>(column)];
+}
+
+void Matrix::setFittedColumns(bool on) {
+  fittedColumns_ = on;
+  setWordWrap(!on);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setStretchLastSection(false);
+  if (on) fitColumnsLater();
+}
+
+void Matrix::fitColumnsLater() {
+  // Measured once after a batch of changes (filling a table sets every cell in turn).
+  if (!fittedColumns_ || fitPending_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(this, [this] { fitColumns(); }, Qt::QueuedConnection);
+}
+
+void Matrix::fitColumns() {
+  fitPending_ = false;
+  if (!fittedColumns_) return;
+  // Each column needs its widest text, heading included, every row counted (not only those in
+  // view, so that scrolling never reaches a cut text).
+  QHeaderView* header = horizontalHeader();
+  const QFontMetrics metrics(font());
+  const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+  columnNeeds_.assign(static_cast<size_t>(columnCount()), 0);
+  for (int column = 0; column < columnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    int need = header->isHidden() ? 20 : header->sectionSizeHint(column);
+    for (int row = 0; row < rowCount(); ++row)
+      if (const QTableWidgetItem* item = QTableWidget::item(row, column); item != nullptr && !isRowHidden(row))
+        need = std::max(need, metrics.horizontalAdvance(item->text()) + padding);
+    columnNeeds_[static_cast<size_t>(column)] = need;
+  }
+  shareColumnWidths();
+}
+
+void Matrix::shareColumnWidths() {
+  // The room left over is shared out evenly; columns that need more than the table's width
+  // make it scroll sideways.
+  if (!fittedColumns_ || static_cast<int>(columnNeeds_.size()) != columnCount()) return;
+  int total = 0, shown = 0;
+  for (int column = 0; column < columnCount(); ++column)
+    if (!isColumnHidden(column)) total += columnNeeds_[static_cast<size_t>(column)], ++shown;
+  if (shown == 0) return;
+  const int spare = std::max(0, viewport()->width() - total);
+  int given = 0;
+  for (int column = 0; column < columnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    const int share = spare * (given + 1) / shown - spare * given / shown;
+    setColumnWidth(column, columnNeeds_[static_cast<size_t>(column)] + share);
+    ++given;
+  }
+}
+
+void Matrix::showEvent(QShowEvent* event) {
+  fitColumns();
+  QTableWidget::showEvent(event);
+}
+
+bool Matrix::viewportEvent(QEvent* event) {
+  // The room to share changes with the table's size and with a scroll bar coming or going.
+  if (event->type() == QEvent::Resize) shareColumnWidths();
+  return QTableWidget::viewportEvent(event);
 }
 
 void Matrix::takeTypedNumber(QTableWidgetItem* item) {
@@ -354,7 +457,7 @@ void Matrix::styleTitles() {
   if (syncingTitles_) return;
   syncingTitles_ = true;
   const int titles = titleRows();
-  horizontalHeader()->setVisible(titles > 0);
+  horizontalHeader()->setVisible(titles > 0 || !columnHeadings_.empty());
   verticalHeader()->setVisible(titleColumn_);
   for (int row = 0; row < rowCount(); ++row) setRowHidden(row, row < titles);
   if (stackedTitles_) {
@@ -374,6 +477,11 @@ void Matrix::styleTitles() {
   if (titleRow_)
     for (int column = 0; column < columnCount(); ++column)
       setHorizontalHeaderItem(column, headerItem(column, 0));
+  else if (!stackedTitles_ && !columnHeadings_.empty())
+    for (int column = 0; column < columnCount(); ++column)
+      setHorizontalHeaderItem(column, new QTableWidgetItem(toQString(columnHeading(column))));
+  if (titleRow_ && titleColumn_)
+    if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) corner->update();
   if (titleColumn_)
     for (int row = 0; row < rowCount(); ++row) setVerticalHeaderItem(row, headerItem(0, row));
   syncingTitles_ = false;

@@ -121,15 +121,37 @@ class Matrix : public QTableWidget {
   // the cells scroll.
   void setTitleRows(int count);
   int titleRows() const;
+  // With a title row and a title column, the text of cell (0, 0), shown in the corner where the
+  // two titles meet ("" otherwise).
+  std::string cornerTitle() const;
+  // Column headings shown above the cells; they are no cells (not addressed, read or saved) and
+  // stay across reinitialize. An empty list removes them.
+  void setColumnHeadings(const std::vector<std::string>& headings);
+  std::string columnHeading(int column) const;
+  // Every column as wide as its widest text (heading included), the room left shared out among
+  // them: a long number makes the table scroll sideways instead of being cut.
+  void setFittedColumns(bool on);
   // Selecting a cell selects its whole row.
   void setWholeRowSelection(bool on);
   // The selected cell with the smallest row (then column); none when nothing is selected.
   std::optional<std::pair<int, int>> firstSelectedCell() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
  private:
   QTableWidgetItem* cell(int column, int row);
   void styleTitles();
   void takeTypedNumber(QTableWidgetItem* item);
+  void fitColumnsLater();
+  void fitColumns();
+  void shareColumnWidths();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  std::vector<std::string> columnHeadings_;
+  bool fittedColumns_ = false;
+  std::vector<int> columnNeeds_;  // width each column's texts need
+  bool fitPending_ = false;
   bool settingNumber_ = false;
   bool titleRow_ = false;
   bool titleColumn_ = false;

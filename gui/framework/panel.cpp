@@ -80,7 +80,10 @@ void Panel::adoptForm(QWidget* inner) {
   }
   setWindowTitle(toQString(args_.title));
   if (args_.geometry) {
-    setGeometry(*args_.geometry);
+    // The rectangle's corner is where the window's frame goes (title bar included), as for any
+    // placement; its size is the window's inside.
+    move(args_.geometry->topLeft());
+    resize(args_.geometry->size());
   } else {
     move(0, 0);
     resize(designSize_);

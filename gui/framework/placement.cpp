@@ -1,20 +1,66 @@
 #include "gui/framework/placement.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace pyxtar {
 namespace {
 
+QMargins& remembered() {
+  static QMargins margins;
+  return margins;
+}
+
 void centreOn(QWidget* window, QPoint centre) {
-  QSize size = window->size();
-  window->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+  const QMargins m = frameMargins(window);
+  const QSize frame = window->size().grownBy(m);
+  window->move(centre.x() - frame.width() / 2, centre.y() - frame.height() / 2);
   keepOnScreen(window);
 }
+
+bool isPlacedWindow(const QWidget* widget) {
+  if (widget == nullptr || !widget->isWindow()) return false;
+  const Qt::WindowType type = widget->windowType();
+  return type == Qt::Window || type == Qt::Dialog;
+}
+
+// A window shown but not yet framed by the window manager.
+constexpr char kAwaitingFrame[] = "pyxtarAwaitingFrame";
+
+class ShownWindowKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!isPlacedWindow(window)) return false;
+    if (type == QEvent::Show) {
+      // Placed with the frame seen on earlier windows before it appears ...
+      keepOnScreen(window);
+      window->setProperty(kAwaitingFrame, true);
+      return false;
+    }
+    // ... and again with its own frame once the window manager has put one round it.
+    if (!window->property(kAwaitingFrame).toBool() || !window->isVisible()) return false;
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->frameMargins().isNull()) return false;
+    window->setProperty(kAwaitingFrame, false);
+    rememberFrameMargins(handle->frameMargins());
+    const QRect area = screenArea(window);
+    if (!area.contains(window->frameGeometry())) keepOnScreen(window);
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -25,12 +71,38 @@ QRect screenArea(const QWidget* window) {
   return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+QMargins frameMargins(const QWidget* window) {
+  if (window != nullptr && window->testAttribute(Qt::WA_WState_Created)) {
+    if (const QWindow* handle = window->windowHandle(); handle != nullptr && !handle->frameMargins().isNull())
+      return handle->frameMargins();
+  }
+  return remembered();
+}
+
+void rememberFrameMargins(const QMargins& margins) { remembered() = margins; }
+
+QMargins rememberedFrameMargins() { return remembered(); }
+
+void resetFrameMargins() { remembered() = QMargins(); }
+
+QRect frameInside(const QRect& frame, const QRect& area) {
+  const int width = std::min(frame.width(), area.width());
+  const int height = std::min(frame.height(), area.height());
+  const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - width);
+  const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - height);
+  return QRect(x, y, width, height);
+}
+
 void keepOnScreen(QWidget* window) {
-  QRect area = screenArea(window);
-  QSize size = window->size();
-  int x = std::min(window->x(), area.right() + 1 - size.width());
-  int y = std::min(window->y(), area.bottom() + 1 - size.height());
-  window->move(std::max(x, area.left()), std::max(y, area.top()));
+  // A window's position is that of its frame; its size is that of its inside.
+  const QMargins m = frameMargins(window);
+  const QRect frame(window->pos(), window->size().grownBy(m));
+  const QRect inside = frameInside(frame, screenArea(window));
+  if (inside.size() != frame.size()) {
+    const QSize size = inside.size().shrunkBy(m).expandedTo(window->minimumSize());
+    window->resize(size);
+  }
+  window->move(inside.topLeft());
 }
 
 void moveToScreen(QWidget* window) { centreOn(window, screenArea(window).center()); }
@@ -41,14 +113,14 @@ void moveToView(QWidget* window, const QWidget* other) {
     return;
   }
   const QWidget* top = other->window();
-  centreOn(window, top->geometry().center());
+  centreOn(window, top->frameGeometry().center());
 }
 
 void moveToMouse(QWidget* window) { centreOn(window, QCursor::pos(window->screen())); }
 
 void moveToScreenEdge(QWidget* window, Qt::Alignment edges, int hMargin, int vMargin) {
-  QRect area = screenArea(window);
-  QSize size = window->size();
+  const QRect area = screenArea(window);
+  const QSize size = window->size().grownBy(frameMargins(window));
   int x = area.left() + (area.width() - size.width()) / 2;
   if (edges & Qt::AlignLeft) x = area.left() + hMargin;
   if (edges & Qt::AlignRight) x = area.right() + 1 - size.width() - hMargin;
@@ -66,6 +138,13 @@ void place(QWidget* window, Placement placement, const QWidget* other) {
     case Placement::Window: moveToView(window, other); break;
     case Placement::Mouse: moveToMouse(window); break;
   }
+}
+
+void keepShownWindowsOnScreen() {
+  static ShownWindowKeeper* keeper = nullptr;
+  if (keeper != nullptr || QCoreApplication::instance() == nullptr) return;
+  keeper = new ShownWindowKeeper(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(keeper);
 }
 
 }  // namespace pyxtar

@@ -43,6 +43,9 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
     scale->stepTick = 5;
     scale->subTick = 3;
     scale->side = k == 0 ? Scale::LabelSide::RightOrAbove : Scale::LabelSide::LeftOrBelow;
+    // A tick beside a label would read as a minus sign; run lines pass under the labels.
+    scale->ticksAwayFromLabels = true;
+    scale->labelBackground = background_->fill;
     AxisRange axis = source_.axis(k);
     scale->minimum = axis.min;
     scale->maximum = axis.max;

@@ -301,6 +301,8 @@ void fillSeriesLegend(Matrix& legend, const std::vector<std::string>& names, boo
     legend.setLabel(1, p, names[static_cast<std::size_t>(p)]);
     legend.setCellEditable(1, p, false);
     legend.setCellAlignment(1, p, Qt::AlignLeft | Qt::AlignVCenter);
+    // A name cut short by a narrow legend shows whole as the tooltip of its cell.
+    if (QTableWidgetItem* cell = legend.item(p, 1)) cell->setToolTip(toQString(names[static_cast<std::size_t>(p)]));
     widest = std::max(widest, metrics.horizontalAdvance(toQString(names[static_cast<std::size_t>(p)])));
   }
   // 20 wide: the cell's own margin would cut a marker off in 14 pixels.

@@ -155,7 +155,7 @@ class IndexGraph {
 };
 
 // A legend of series: one row per name with the marker and colour of its position (size 5) and
-// the name; `columns` columns (marker, name, then spare columns 1 wide) and `extraRows` empty rows
+// the name (whole in its cell's tooltip); `columns` columns (marker, name, then spare columns 1 wide) and `extraRows` empty rows
 // after the names.
 void fillSeriesLegend(Matrix& legend, const std::vector<std::string>& names, bool paletteA, int columns = 4,
                       int extraRows = 0);

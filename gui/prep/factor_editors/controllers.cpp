@@ -1,7 +1,6 @@
 #include "gui/prep/factor_editors/controllers.h"
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -455,10 +454,13 @@ std::vector<std::pair<std::string, std::string>> WeibullFactorController::inspec
 
 namespace {
 
-// Columns share the table's width; a long number is cut at the cell's edge rather than wrapped.
-void styleTable(Matrix& matrix) {
-  matrix.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  matrix.setWordWrap(false);
+// Headed columns that share the table's width, each wide enough for the longest number.
+void styleTable(Matrix& matrix, int columns) {
+  if (columns == 3)
+    matrix.setColumnHeadings({"Lower bound", "Upper bound", "Weight"});
+  else
+    matrix.setColumnHeadings({"Value", "Weight"});
+  matrix.setFittedColumns(true);
 }
 
 }  // namespace
@@ -470,7 +472,7 @@ void TableController::setRows(const std::vector<std::vector<double>>& rows) {
   if (matrix == nullptr) return;
   const int count = std::max<int>(1, static_cast<int>(rows.size()));
   matrix->reinitialize(columns(), count);
-  styleTable(*matrix);
+  styleTable(*matrix, columns());
   for (int r = 0; r < static_cast<int>(rows.size()); ++r)
     for (int c = 0; c < columns(); ++c) matrix->setNumber(c, r, rows[r][c], nullptr);
   if (rows.empty())
@@ -516,7 +518,7 @@ void TableController::showFactor() {
   if (auto* matrix = window->gadget<Matrix>("MaValues")) {
     std::vector<std::vector<double>> rows = factorRows();
     matrix->reinitialize(columns(), static_cast<int>(rows.size()));
-    styleTable(*matrix);
+    styleTable(*matrix, columns());
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
       for (int c = 0; c < columns(); ++c) {
         matrix->setNumber(c, r, rows[r][c], "%.10g");

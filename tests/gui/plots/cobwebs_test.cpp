@@ -82,6 +82,29 @@ TEST_F(CobwebsTest, AxesStandEvenlyAndRunsCrossThemAtTheirValues) {
   EXPECT_EQ(dialogs.helpCalls[0].context, 13);
 }
 
+TEST_F(CobwebsTest, NoTickStandsBetweenAnAxisAndItsLabels) {
+  // A tick between an axis and a label reads as a minus sign ("-10.75" for 10.75).
+  runPlot([](SampleCobwebsController&, CobwebsPanel& panel) {
+    const QImage image = panel.chartArea().grab().toImage();
+    const QColor black(Qt::black);
+    for (int k = 0; k < 3; ++k) {
+      const Scale& scale = panel.axisScale(k);
+      const std::vector<Scale::PlacedLabel> labels = scale.placedLabels();
+      for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
+        if (labels[i].text.empty()) continue;
+        const QRectF box = labels[i].box;
+        const int y = static_cast<int>(std::lround(scale.stepPoint(i).y()));
+        // From beside the band marker on the axis to the label's edge.
+        const int from = k == 0 ? panel.axisX(k) + 3 : static_cast<int>(box.right()) + 1;
+        const int to = k == 0 ? static_cast<int>(box.left()) - 1 : panel.axisX(k) - 3;
+        for (int row = y - 1; row <= y + 1; ++row)
+          for (int x = from; x <= to; ++x)
+            EXPECT_NE(image.pixelColor(x, row), black) << "axis " << k << " label " << i << " at " << x << "," << row;
+      }
+    }
+  });
+}
+
 TEST_F(CobwebsTest, APressFourPixelsBesideAnAxisTakesItFiveDoNot) {
   runPlot([](SampleCobwebsController& plot, CobwebsPanel& panel) {
     ChartArea* area = &panel.chartArea();

@@ -93,6 +93,8 @@ TEST_F(SamplePlotsTest, PagingOfTheSampleTable) {
     auto* table = panel.gadget<Matrix>("MaSamples");
     EXPECT_EQ(table->cellText(0, 0), "Nr.");
     EXPECT_EQ(table->cellText(2, 0), "b");
+    // Shown where the run numbers meet the factor names.
+    EXPECT_EQ(table->cornerTitle(), "Nr.");
     for (std::size_t page = 0; page < c.rowsPerPage.size(); ++page) {
       if (page > 0) panel.runCallback("next");
       EXPECT_EQ(table->rows(), c.rowsPerPage[page] + 1);

@@ -715,7 +715,9 @@ TEST_F(CorrelationWindow, RunPlacesTheWindowAndReturnsItsResult) {
   });
   EXPECT_EQ(controller.run(), 1);
   const QRect area = screenArea(controller.panel());
-  EXPECT_EQ(at.x(), std::min(area.center().x(), area.right() - controller.panel()->width() + 1));
+  // The whole frame stays on the screen.
+  const int frameWidth = controller.panel()->frameGeometry().width();
+  EXPECT_EQ(at.x(), std::min(area.center().x(), area.right() - frameWidth + 1));
   EXPECT_EQ(controller.getMethod(), kDependenceTree);
   DialogDriver cancel([](Panel& window) { window.close(); });
   EXPECT_EQ(controller.run(), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +36,10 @@
 #include "numerics/random.h"
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
+#include "prep/factor_beta.h"
+#include "prep/factor_gamma.h"
 #include "prep/factor_list.h"
+#include "prep/factor_uniform.h"
 
 namespace pyxtar {
 namespace {
@@ -874,6 +878,87 @@ TEST_F(FactorEditorsTest, InspectorsShowLabelsAndAreReused) {
   unif->showInspector();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].message, kGraphWarning);
+}
+
+TEST_F(FactorEditorsTest, TablesHeadTheirColumnsAndShowLongValuesWhole) {
+  ScriptedDialogs dialogs;
+  struct Case {
+    int typeId;
+    std::vector<std::string> headings;
+  };
+  const Case cases[] = {{kUniformFactor, {"Lower bound", "Upper bound", "Weight"}},
+                        {kLogUniformFactor, {"Lower bound", "Upper bound", "Weight"}},
+                        {kDiscreteFactor, {"Value", "Weight"}}};
+  const double e = std::exp(1.0);
+  for (const Case& c : cases) {
+    auto controller = make(c.typeId);
+    SCOPED_TRACE(controller->getFactor()->getTypeName());
+    if (c.typeId == kDiscreteFactor) {
+      auto* d = static_cast<DiscreteFactor*>(controller->getFactor());
+      d->clearPoints();
+      d->addPoint(Interval(e, e + 1, 1.0 / 3));
+      d->addPoint(Interval(3 * e, 3 * e + 1, 2.0 / 3));
+    } else {
+      auto* u = static_cast<UniformFactor*>(controller->getFactor());
+      u->clearIntervals();
+      u->addInterval(Interval(1, e, 1.0 / 3));
+      u->addInterval(Interval(e, 3 * e, 2.0 / 3));
+    }
+    // Every heading above its column, and every cell as wide as its text.
+    const auto check = [&](Panel& window, const char* what) {
+      QApplication::processEvents();
+      auto* table = window.gadget<Matrix>("MaValues");
+      ASSERT_NE(table, nullptr) << what;
+      EXPECT_FALSE(table->horizontalHeader()->isHidden()) << what;
+      EXPECT_EQ(table->rows(), 2) << what;
+      const QFontMetrics metrics(table->font());
+      for (int column = 0; column < table->columns(); ++column) {
+        ASSERT_NE(table->horizontalHeaderItem(column), nullptr) << what;
+        EXPECT_EQ(table->horizontalHeaderItem(column)->text().toStdString(), c.headings[column]) << what;
+        for (int row = 0; row < 2; ++row)
+          EXPECT_GT(table->columnWidth(column),
+                    metrics.horizontalAdvance(QString::fromStdString(table->cellText(column, row))))
+              << what << " cell " << column << "," << row << " " << table->cellText(column, row);
+      }
+    };
+    runPanel(*controller, [&](Panel& p) { check(p, "editor"); });
+    ScopedModalHook hook([&](QWidget* w) {
+      check(*dynamic_cast<Panel*>(w), "inspector");
+      w->hide();
+    });
+    controller->showInspector();
+  }
+}
+
+TEST_F(FactorEditorsTest, InspectorAxisLabelsDoNotRunTogether) {
+  ScriptedDialogs dialogs;
+  auto beta = make(kBetaFactor);
+  ASSERT_EQ(static_cast<BetaFactor*>(beta->getFactor())->setParameters(2, 3, 10, 15), 1);
+  auto expo = make(kExponentialFactor);
+  ASSERT_EQ(static_cast<ExponentialFactor*>(expo->getFactor())->setB(10), 1);
+  for (FactorController* controller : {beta.get(), expo.get()}) {
+    SCOPED_TRACE(controller->getFactor()->getTypeName());
+    bool seen = false;
+    ScopedModalHook hook([&](QWidget* w) {
+      QApplication::processEvents();
+      auto* area = dynamic_cast<Panel*>(w)->gadget<ChartArea>("boundGraph");
+      ASSERT_NE(area, nullptr);
+      for (const char* name : {"xAxis", "yAxis"}) {
+        auto* scale = dynamic_cast<Scale*>(area->graphics().find(name));
+        ASSERT_NE(scale, nullptr);
+        std::vector<Scale::PlacedLabel> shown;
+        for (const Scale::PlacedLabel& label : scale->placedLabels())
+          if (!label.text.empty()) shown.push_back(label);
+        EXPECT_GE(shown.size(), 3u) << name;
+        for (std::size_t i = 1; i < shown.size(); ++i)
+          EXPECT_FALSE(shown[i].box.intersects(shown[i - 1].box)) << name << " labels " << shown[i - 1].text << " and " << shown[i].text;
+      }
+      seen = true;
+      w->hide();
+    });
+    controller->showInspector();
+    EXPECT_TRUE(seen);
+  }
 }
 
 // ---- persistence -------------------------------------------------------------------------------

@@ -284,6 +284,12 @@ TEST(IndexGraph, PrintableLegendHoldsEveryRowWithoutOverlaps) {
         if (k != r) EXPECT_FALSE(markers[r]->boundingBox().intersects(markers[k]->boundingBox()));
     }
   }
+  // On screen a name longer than the legend is wide shows whole as its cell's tooltip.
+  graph.fillLegend({"x1", "a_factor_name_far_longer_than_the_legend_is_wide"});
+  ASSERT_NE(p.legend->item(1, 1), nullptr);
+  EXPECT_LT(p.legend->columnWidth(1), p.legend->fontMetrics().horizontalAdvance(p.legend->item(1, 1)->text()));
+  EXPECT_EQ(p.legend->item(1, 1)->toolTip().toStdString(), "a_factor_name_far_longer_than_the_legend_is_wide");
+
   // Rows 15 apart down the box; a box too low for them all takes columns side by side.
   const struct {
     int rows, height, columns, perColumn;

@@ -181,8 +181,8 @@ TEST(SaRandomSelectRunner, PlacesFillsAndWritesBackOnOkOnly) {
       EXPECT_EQ(dialog->windowTitle(), "Select components");
       EXPECT_EQ(dialog->shownPage(), 0);
       const QRect area = screenArea(dialog);
-      // 20 pixels right of the centre, kept inside the screen.
-      EXPECT_EQ(dialog->x(), std::min(area.center().x() + 20, area.right() + 1 - dialog->width()));
+      // 20 pixels right of the centre, kept inside the screen with its whole frame.
+      EXPECT_EQ(dialog->x(), std::min(area.center().x() + 20, area.right() + 1 - dialog->frameGeometry().width()));
       EXPECT_NEAR(dialog->y() + dialog->height() / 2, area.center().y(), 1);
       EXPECT_EQ(labels(dialog->pageItems(0).selected), (std::vector<std::string>{"y1"}));
       EXPECT_EQ(labels(dialog->pageItems(1).available), (std::vector<std::string>{"x1", "x2"}));

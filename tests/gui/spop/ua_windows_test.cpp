@@ -718,7 +718,12 @@ TEST_F(UaWindowsTest, UncertaintySlotRunsTheGraphsWindowAndLevelsSurviveTheProje
       graphs->runCallback("dismiss");
     } else if (auto* settings = dynamic_cast<UaSettingPanel*>(window)) {
       seen.push_back(settings->windowTitle().toStdString());
-      EXPECT_EQ(settings->x() + settings->width(), screenArea(settings).right() + 1 - 20);
+      // 20 pixels from the right edge, counted to the frame once one has been seen (to the
+      // window's inside for the first window framed).
+      const int edge = screenArea(settings).right() + 1 - 20;
+      const int frameRight = settings->x() + settings->frameGeometry().width();
+      EXPECT_TRUE(frameRight == edge || settings->x() + settings->width() == edge) << frameRight;
+      EXPECT_LE(frameRight, screenArea(settings).right() + 1);
       settings->gadget<QComboBox>("OTcheby")->setCurrentIndex(4);
       settings->runCallback("ok");
     }

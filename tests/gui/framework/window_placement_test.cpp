@@ -1,0 +1,100 @@
+// Window placement: every window opens with its whole frame, title bar included, inside the
+// available area of the screen.
+
+#include "gui/framework/panel.h"
+#include "gui/framework/placement.h"
+#include "tests/gui/framework/gui_test_support.h"
+#include "ui_PDemo.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace pyxtar {
+namespace {
+
+class PPlaced : public Panel {
+ public:
+  explicit PPlaced(const PanelArgs& args) : Panel(args, "PDemo") { buildForm(ui); }
+  PYXTAR_CALLBACKS(apply, cancel, loadCfg, alfa, switchModel, alpha, editCell)
+ protected:
+  Ui::PDemo ui;
+};
+
+class WindowPlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::testApplication();
+    resetFrameMargins();
+  }
+  void TearDown() override { resetFrameMargins(); }
+  static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+TEST_F(WindowPlacementTest, FrameIsMovedTheLeastWayIntoTheArea) {
+  const QRect area(0, 0, 800, 600);
+  struct Case {
+    const char* what;
+    QRect frame;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"inside stays", QRect(100, 50, 300, 200), QRect(100, 50, 300, 200)},
+      {"title bar above the top", QRect(0, -24, 506, 400), QRect(0, 0, 506, 400)},
+      {"left of the screen", QRect(-40, 100, 300, 200), QRect(0, 100, 300, 200)},
+      {"past the right and bottom", QRect(700, 500, 300, 200), QRect(500, 400, 300, 200)},
+      {"taller than the area", QRect(100, 100, 300, 900), QRect(100, 0, 300, 600)},
+      {"larger than the area", QRect(-10, -10, 1000, 700), QRect(0, 0, 800, 600)},
+      {"exactly the area", QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frameInside(c.frame, area), c.expected) << c.what;
+}
+
+TEST_F(WindowPlacementTest, PlacementsKeepTheFrameOnTheScreen) {
+  // Frames seen on earlier windows count for a window the window manager has not framed yet.
+  const QMargins frame(4, 26, 4, 4);
+  rememberFrameMargins(frame);
+  const QRect screen = area();
+  const auto frameOf = [&](const QWidget& w) { return QRect(w.pos(), w.size().grownBy(frame)); };
+  PPlaced panel(PanelArgs{"Placed", "Placed", QRect(0, 0, 300, screen.height() - 40), nullptr});
+  keepOnScreen(&panel);
+  EXPECT_TRUE(screen.contains(frameOf(panel))) << frameOf(panel).y() << " " << frameOf(panel).height();
+  moveToScreen(&panel);
+  EXPECT_TRUE(screen.contains(frameOf(panel)));
+  moveToScreenEdge(&panel, Qt::AlignBottom | Qt::AlignRight);
+  EXPECT_EQ(frameOf(panel).bottom(), screen.bottom());
+  EXPECT_EQ(frameOf(panel).right(), screen.right());
+  // A window taller than the screen is cut to it, not below its minimum size.
+  panel.resize(300, screen.height() + 100);
+  keepOnScreen(&panel);
+  EXPECT_EQ(panel.height(), screen.height() - frame.top() - frame.bottom());
+  EXPECT_TRUE(screen.contains(frameOf(panel)));
+}
+
+TEST_F(WindowPlacementTest, ShownWindowsOpenWhollyOnTheScreen) {
+  const QRect screen = area();
+  struct Case {
+    const char* what;
+    QRect rectangle;
+  };
+  const Case cases[] = {
+      {"the corner given is the frame's", QRect(0, 0, 300, 200)},
+      {"above and left of the screen", QRect(-120, -80, 300, 200)},
+      {"below and right of the screen", QRect(screen.right() - 50, screen.bottom() - 20, 300, 200)},
+  };
+  for (const Case& c : cases) {
+    PPlaced panel(PanelArgs{"Placed", "Placed", c.rectangle, nullptr});
+    panel.show();
+    QApplication::processEvents();
+    const QRect frame = panel.frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << c.what << ": " << frame.x() << "," << frame.y();
+    if (c.rectangle.topLeft() == QPoint(0, 0)) {
+      EXPECT_EQ(frame.topLeft(), screen.topLeft()) << c.what;
+    }
+    panel.hide();
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar
