@@ -119,48 +119,9 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
   std::vector<double> mean(static_cast<size_t>(n), 0.0);
   std::vector<double> m2(n, 0.0), m3(n, 0.0), m4(n, 0.0), d(n);
   std::vector<double> cross(static_cast<size_t>(n) * n, 0.0);
-  if (columnData) {
-    columnSums(*columnData, lines, mean, m2, m3, m4, cross);
-  } else {
-  forEachLine([&](const double* line) {
-    for (int c = 0; c < n; ++c) mean[c] += line[c];
-  });
-  for (int c = 0; c < n; ++c) mean[c] /= lines;
-  forEachLine([&](const double* line) {
-    for (int c = 0; c < n; ++c) {
-      d[c] = line[c] - mean[c];
-      const double d2 = d[c] * d[c];
-      m2[c] += d2;
-      m3[c] += d2 * d[c];
-      m4[c] += d2 * d2;
-    }
-    for (int c = 0; c < n; ++c) {
-      double* row = cross.data() + static_cast<size_t>(c) * n;
-      for (int k = c + 1; k < n; ++k) row[k] += d[c] * d[k];
-    }
-  });
-  }
-  // Sums beyond the range of doubles (values from about 1e77 on: the fourth powers), or values
-  // that are not finite numbers: the sums again, each column scaled by a power of two that brings
-  // its largest magnitude near 1 (exact, so the moments are those of the values themselves). A
-  // column holding a value that is not a finite number has no moments and no correlations.
+  // The sums of the lines, each column multiplied by its scale (a power of two: exact).
   std::vector<double> scale(static_cast<size_t>(n), 1.0);
-  std::vector<char> valueless(static_cast<size_t>(n), 0);
-  bool rescale = false;
-  for (int c = 0; c < n && !rescale; ++c) {
-    rescale = !std::isfinite(mean[c]) || !std::isfinite(m2[c]) || !std::isfinite(m3[c]) || !std::isfinite(m4[c]);
-    for (int k = c + 1; k < n && !rescale; ++k) rescale = !std::isfinite(cross[static_cast<size_t>(c) * n + k]);
-  }
-  if (rescale) {
-    std::vector<double> largest(static_cast<size_t>(n), 0.0);
-    forEachLine([&](const double* line) {
-      for (int c = 0; c < n; ++c) {
-        if (!std::isfinite(line[c])) valueless[c] = 1;
-        else largest[c] = std::max(largest[c], std::fabs(line[c]));
-      }
-    });
-    for (int c = 0; c < n; ++c)
-      if (!valueless[c] && largest[c] > 1.0) scale[c] = std::ldexp(1.0, -std::ilogb(largest[c]));
+  const auto lineSums = [&] {
     std::fill(mean.begin(), mean.end(), 0.0);
     std::fill(m2.begin(), m2.end(), 0.0);
     std::fill(m3.begin(), m3.end(), 0.0);
@@ -183,6 +144,33 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
         for (int k = c + 1; k < n; ++k) row[k] += d[c] * d[k];
       }
     });
+  };
+  if (columnData) {
+    columnSums(*columnData, lines, mean, m2, m3, m4, cross);
+  } else {
+    lineSums();
+  }
+  // Sums beyond the range of doubles (values from about 1e77 on: the fourth powers), or values
+  // that are not finite numbers: the sums again, each column scaled by a power of two that brings
+  // its largest magnitude near 1 (exact, so the moments are those of the values themselves). A
+  // column holding a value that is not a finite number has no moments and no correlations.
+  std::vector<char> valueless(static_cast<size_t>(n), 0);
+  bool rescale = false;
+  for (int c = 0; c < n && !rescale; ++c) {
+    rescale = !std::isfinite(mean[c]) || !std::isfinite(m2[c]) || !std::isfinite(m3[c]) || !std::isfinite(m4[c]);
+    for (int k = c + 1; k < n && !rescale; ++k) rescale = !std::isfinite(cross[static_cast<size_t>(c) * n + k]);
+  }
+  if (rescale) {
+    std::vector<double> largest(static_cast<size_t>(n), 0.0);
+    forEachLine([&](const double* line) {
+      for (int c = 0; c < n; ++c) {
+        if (!std::isfinite(line[c])) valueless[c] = 1;
+        else largest[c] = std::max(largest[c], std::fabs(line[c]));
+      }
+    });
+    for (int c = 0; c < n; ++c)
+      if (!valueless[c] && largest[c] > 1.0) scale[c] = std::ldexp(1.0, -std::ilogb(largest[c]));
+    lineSums();
   }
   // What a single line cannot define is 0; what is beyond the range of doubles, or belongs to a
   // column that holds a value that is not a finite number, has no value.
