@@ -1,19 +1,18 @@
 #include "analysis/analysis_math.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <cmath>
 #include <istream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "numerics/tables.h"
 #include "prep/sample_values.h"
 #include "platform/number_format.h"
+#include "platform/worker_pool.h"
 
 namespace pyxtar {
 
@@ -102,22 +101,7 @@ void midRanks(const double* values, int n, double* ranks) {
 }
 
 void parallelFor(int count, const std::function<void(int)>& task) {
-  if (count <= 0) return;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  const int threads = std::min({count, 8, hardware > 0 ? static_cast<int>(hardware) : 1});
-  if (threads <= 1) {
-    for (int i = 0; i < count; ++i) task(i);
-    return;
-  }
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int i = next++; i < count; i = next++) task(i);
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& h : helpers) h.join();
+  runOnWorkers(count, defaultWorkerCount(), task);
 }
 
 bool readNumber(std::istream& in, double& value) {

@@ -352,10 +352,10 @@ int FastSampling::appendCurveRows(int origin, int first, int stop, SampleValues&
       values[i] = fast::curveValue(w, phi, k, L);
     }
   };
-  // A sine and an arcsine per value: the columns on several threads once each thread has a few
-  // thousand of them (a thread costs about as much as a hundred values).
+  // A sine and an arcsine per value: the columns on several threads once each thread has a
+  // thousand of them (handing a column to a waiting worker costs about as much as a few dozen).
   const long long work = static_cast<long long>(curveColumns) * count;
-  const int threads = static_cast<int>(std::min<long long>(SampleValues::workerThreads(), work / 4096));
+  const int threads = static_cast<int>(std::min<long long>(SampleValues::workerThreads(), work / 1024));
   if (!samples.appendColumns(count, fill, threads)) {
     errorText_ = samples.getErrorText();
     return 0;

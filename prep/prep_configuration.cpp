@@ -6,13 +6,13 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
+#include "platform/worker_pool.h"
 #include "prep/factor.h"
 #include "prep/factor_uniform.h"
 #include "prep/relation_factor.h"
@@ -24,13 +24,9 @@ namespace {
 
 std::atomic<int> gMappingThreads{0};  // 0: the default
 
-int defaultMappingThreads() {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 8U));
-}
-
-// Fewer values than this per thread are mapped by fewer threads.
-constexpr int kValuesPerThread = 8192;
+// Fewer values than this per thread are mapped by fewer threads (handing a slice to a waiting
+// worker costs about as much as mapping a few hundred values).
+constexpr int kValuesPerThread = 2048;
 
 // values[0 .. count-1] through the factor's inverse cumulative, in equal slices on several threads.
 void mapValues(const ContinuousFactor& factor, double* values, int count) {
@@ -40,15 +36,11 @@ void mapValues(const ContinuousFactor& factor, double* values, int count) {
     return;
   }
   const int slice = (count + threads - 1) / threads;
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) {
+  runOnWorkers(threads, threads, [&factor, values, count, slice](int t) {
     const int begin = t * slice;
     const int length = std::min(slice, count - begin);
-    if (length > 0) workers.emplace_back([&factor, values, begin, length] { factor.inverseCumulatives(values + begin, length); });
-  }
-  factor.inverseCumulatives(values, std::min(slice, count));
-  for (std::thread& worker : workers) worker.join();
+    if (length > 0) factor.inverseCumulatives(values + begin, length);
+  });
 }
 
 }  // namespace
@@ -57,7 +49,7 @@ void setMappingThreads(int count) { gMappingThreads.store(count > 0 ? count : 0)
 
 int mappingThreads() {
   const int count = gMappingThreads.load();
-  return count > 0 ? count : defaultMappingThreads();
+  return count > 0 ? count : defaultWorkerCount();
 }
 
 PrepConfiguration::PrepConfiguration()

@@ -1,14 +1,13 @@
 #include "prep/sample_statistics.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <thread>
 
+#include "platform/worker_pool.h"
 #include "prep/sample_values.h"
 
 namespace pyxtar {
@@ -17,26 +16,13 @@ namespace {
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// Runs task(0 .. count - 1) on up to `threads` threads.
-template <typename Task>
-void runTasks(int count, int threads, const Task& task) {
-  std::atomic<int> next{0};
-  const auto work = [&] {
-    for (int i = next++; i < count; i = next++) task(i);
-  };
-  std::vector<std::thread> workers;
-  for (int t = 1; t < std::min(threads, count); ++t) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
-}
-
 // The sums of compute from the columns themselves, column by column on several threads: every
 // sum takes its terms in line order, as the line by line loop does, so the results are the same.
 void columnSums(const std::vector<const double*>& columns, int lines, std::vector<double>& mean, std::vector<double>& m2,
                 std::vector<double>& m3, std::vector<double>& m4, std::vector<double>& cross) {
   const int n = static_cast<int>(columns.size());
   const int threads = std::min(SampleValues::workerThreads(), std::max(1, static_cast<int>(std::int64_t{lines} * n / 65536)));
-  runTasks(n, threads, [&](int c) {
+  runOnWorkers(n, threads, [&](int c) {
     const double* x = columns[static_cast<size_t>(c)];
     double sum = 0.0;
     for (int l = 0; l < lines; ++l) sum += x[l];
@@ -44,7 +30,7 @@ void columnSums(const std::vector<const double*>& columns, int lines, std::vecto
   });
   // Column c owns its moments and the products with the columns after it; c and n - 1 - c go
   // together so that the tasks are of about the same size.
-  runTasks((n + 1) / 2, threads, [&](int task) {
+  runOnWorkers((n + 1) / 2, threads, [&](int task) {
     const int owned[2] = {task, n - 1 - task};
     for (int i = 0; i < (owned[1] == task ? 1 : 2); ++i) {
       const int c = owned[i];

@@ -10,6 +10,7 @@
 
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
+#include "platform/worker_pool.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -72,8 +73,7 @@ void SampleValues::setWorkerThreads(int count) { gWorkerThreads.store(count > 0 
 int SampleValues::workerThreads() {
   const int count = gWorkerThreads.load();
   if (count > 0) return count;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 8U));
+  return defaultWorkerCount();
 }
 
 SampleValues::SampleValues() {
@@ -404,16 +404,7 @@ int SampleValues::appendColumns(int count, const ColumnFill& fill, int threads) 
   if (!switchTo(0)) return 0;  // also after a storage failure
   const int columns = columnCount_;
   const auto fillColumns = [&](int first, int length, const auto& target) {
-    const int workers = std::max(1, std::min(threads, columns));
-    std::atomic<int> next{0};
-    const auto work = [&] {
-      for (int c = next++; c < columns; c = next++) fill(c, first, length, target(c));
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(workers - 1));
-    for (int t = 1; t < workers; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    runOnWorkers(columns, threads, [&](int c) { fill(c, first, length, target(c)); });
   };
   const std::int64_t lines = std::int64_t{lineCount_} + count;
   if (inMemory_ && lines * columns <= memoryBudget()) {

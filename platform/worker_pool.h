@@ -1,0 +1,20 @@
+#pragma once
+// The process's worker threads: the designs, the mapping of samples, the statistics and the
+// analyses hand them independent pieces of work. The threads start at the first use and stay, so
+// that work handed out a hundred times in one generation does not start a hundred sets of threads.
+
+#include <functional>
+
+namespace pyxtar {
+
+// The threads a piece of work may use, the calling one included: the hardware's, at most 8.
+int defaultWorkerCount();
+
+// Runs task(0), ..., task(count - 1), each once, on the calling thread and up to threads - 1
+// workers, and returns when every task has ended. Tasks are taken in index order, several at a
+// time on different threads, so they must not depend on each other. A call made while another
+// call is running (from a task, or from another thread) runs its tasks on the calling thread
+// alone, in index order.
+void runOnWorkers(int count, int threads, const std::function<void(int)>& task);
+
+}  // namespace pyxtar
