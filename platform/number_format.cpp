@@ -71,6 +71,8 @@ std::string formatRoundTrip(double value) {
 
 namespace {
 
+__extension__ typedef unsigned __int128 Uint128;  // a compiler extension, known to GCC and Clang
+
 constexpr std::uint64_t kPowersOf5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL,
                                         1953125ULL, 9765625ULL, 48828125ULL, 244140625ULL, 1220703125ULL,
                                         6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL,
@@ -82,29 +84,29 @@ constexpr std::uint64_t kPowersOf5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125U
 int tenDigits(std::uint64_t m, int e, int exponent, std::uint64_t& digits) {
   const int s = 9 - exponent;  // v 10^s = m 5^s 2^(e + s)
   const int shift = e + s;
-  unsigned __int128 n = 0;
+  Uint128 n = 0;
   bool above = false, tie = false;  // the rest beyond n: more than a half, exactly a half
   if (s >= 0) {
-    const unsigned __int128 p = static_cast<unsigned __int128>(m) * kPowersOf5[s];
+    const Uint128 p = static_cast<Uint128>(m) * kPowersOf5[s];
     if (shift >= 0) {
       n = p << shift;
     } else {
       const int k = -shift;  // at most about 100 in the range served
       n = p >> k;
-      const unsigned __int128 rest = p & ((static_cast<unsigned __int128>(1) << k) - 1);
-      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+      const Uint128 rest = p & ((static_cast<Uint128>(1) << k) - 1);
+      const Uint128 half = static_cast<Uint128>(1) << (k - 1);
       above = rest > half;
       tie = rest == half;
     }
   } else {
-    unsigned __int128 p = m, q = kPowersOf5[-s];
+    Uint128 p = m, q = kPowersOf5[-s];
     if (shift >= 0) {
       p <<= shift;
     } else {
       q <<= -shift;
     }
     n = p / q;
-    const unsigned __int128 rest = p - n * q;
+    const Uint128 rest = p - n * q;
     above = 2 * rest > q;
     tie = 2 * rest == q;
   }

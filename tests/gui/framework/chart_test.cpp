@@ -286,18 +286,24 @@ TEST_F(ChartTest, ScaleLabelsKeepClearOfEachOtherAndOfTheBounds) {
       if (placed[i].text.empty()) continue;
       ++drawn;
       EXPECT_TRUE(scale.labelBounds.contains(placed[i].box)) << placed[i].text;
-      for (std::size_t k = i + 1; k < placed.size(); ++k)
-        if (!placed[k].text.empty())
+      for (std::size_t k = i + 1; k < placed.size(); ++k) {
+        if (!placed[k].text.empty()) {
           EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].text << " / " << placed[k].text;
-      if (placed[i].shortened)
+        }
+      }
+      if (placed[i].shortened) {
         EXPECT_EQ(scale.toolTipAt(placed[i].box.center()), placed[i].full);
-      else
+      } else {
         EXPECT_EQ(placed[i].text, placed[i].full);
+      }
     }
     EXPECT_GE(drawn, 2);
     // A name is never left out: each is drawn, whole or shortened.
-    for (const Scale::PlacedLabel& label : placed)
-      if (!c.labels.empty() && !label.full.empty()) EXPECT_FALSE(label.text.empty()) << label.full;
+    for (const Scale::PlacedLabel& label : placed) {
+      if (!c.labels.empty() && !label.full.empty()) {
+        EXPECT_FALSE(label.text.empty()) << label.full;
+      }
+    }
   }
 }
 
