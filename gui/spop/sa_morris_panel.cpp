@@ -101,7 +101,8 @@ ValueMapping SaMorrisPanel::mapping() const {
 void SaMorrisPanel::buildGraph() {
   const std::vector<int>& outputs = controller_.shownOutputs;
   const std::vector<int>& factors = controller_.shownFactors;
-  // Bounds over every shown value; a value that is not a number takes no part.
+  // Bounds over every shown value; a value that is not a finite number takes no part (nor is it
+  // drawn).
   double muHigh = -1e308, muLow = 1e308, sigmaHigh = -1e308, sigmaLow = 1e308;
   std::vector<std::vector<QPointF>> points(outputs.size());
   for (std::size_t k = 0; k < outputs.size(); ++k) {
@@ -110,10 +111,14 @@ void SaMorrisPanel::buildGraph() {
     for (int f : factors) {
       const double x = f >= 0 && f < static_cast<int>(mu.size()) ? mu[static_cast<std::size_t>(f)] : std::nan("");
       const double y = f >= 0 && f < static_cast<int>(sigma.size()) ? sigma[static_cast<std::size_t>(f)] : std::nan("");
-      if (x > muHigh) muHigh = x;
-      if (x < muLow) muLow = x;
-      if (y > sigmaHigh) sigmaHigh = y;
-      if (y < sigmaLow) sigmaLow = y;
+      if (std::isfinite(x)) {
+        muHigh = std::max(muHigh, x);
+        muLow = std::min(muLow, x);
+      }
+      if (std::isfinite(y)) {
+        sigmaHigh = std::max(sigmaHigh, y);
+        sigmaLow = std::min(sigmaLow, y);
+      }
       points[k].emplace_back(static_cast<float>(x), static_cast<float>(y));
     }
   }

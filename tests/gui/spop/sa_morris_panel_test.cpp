@@ -3,6 +3,8 @@
 // choice, the busy guard, and the printable copy.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -166,6 +168,37 @@ TEST_F(SaMorrisPanelTest, MarkersFollowTheScalesBeforeAndAfterAResize) {
     EXPECT_FALSE(panel.muIcon()->picture.isNull());
   }
   panel.hide();
+}
+
+// A value that is not a finite number (a result read from a damaged file) is not drawn and takes
+// no part in the bounds, whichever kind it is: the axes keep the range of the other values.
+TEST_F(SaMorrisPanelTest, AValueThatIsNotFiniteTakesNoPartInTheBounds) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double mu, sigma;
+    double sigmaMin, sigmaMax;
+  } cases[] = {
+      {nan, 1.0, -0.232, 1.22}, {inf, 1.0, -0.232, 1.22}, {-inf, 1.0, -0.232, 1.22},
+      // sigma 0 .. 0.5: -0.1 and 0.55, then a tenth more.
+      {inf, inf, -0.1715, 0.615}, {nan, -inf, -0.1715, 0.615},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mu) + " " + std::to_string(c.sigma));
+    study = testing::morrisStudy();
+    SaMorrisPanel& panel = open(1, [&c](ChosenMorris& r) {
+      r.set(0, 0, 0.2, 0.5);
+      r.set(1, 0, 1.5, 0.0);
+      r.set(2, 0, c.mu, c.sigma);
+    });
+    EXPECT_NEAR(panel.muMin, 0.0183, 1e-12);
+    EXPECT_NEAR(panel.muMax, 1.797, 1e-12);
+    EXPECT_NEAR(panel.sigmaMin, c.sigmaMin, 1e-12);
+    EXPECT_NEAR(panel.sigmaMax, c.sigmaMax, 1e-12);
+    for (const Scale* scale : {panel.xScale(), panel.yScale()})
+      for (const std::string& label : scale->labels)
+        EXPECT_TRUE(label.find("nan") == std::string::npos && label.find("inf") == std::string::npos) << label;
+    sa.reset();
+  }
 }
 
 TEST_F(SaMorrisPanelTest, SeriesLooksFollowTheShownOutputs) {
