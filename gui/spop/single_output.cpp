@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pyxtar {
 
@@ -78,10 +79,11 @@ std::vector<ForecastBar> SingleOutputSaController::forecastBars(int kind) const 
   const std::vector<double> v = getIndexes(kind);
   if (v.empty()) return {};
   const int n = factorCount();
-  // A measure that could not be computed (NaN) has no magnitude: it gets no bar.
+  // A measure that could not be computed (NaN), or that is no finite number in the bars' single
+  // precision (a damaged file), has no magnitude: it gets no bar.
   std::vector<int> order;
   for (int f = 0; f < n && f < static_cast<int>(v.size()); ++f)
-    if (!std::isnan(v[static_cast<std::size_t>(f)])) order.push_back(f);
+    if (std::fabs(v[static_cast<std::size_t>(f)]) <= std::numeric_limits<float>::max()) order.push_back(f);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return std::fabs(v[static_cast<std::size_t>(a)]) < std::fabs(v[static_cast<std::size_t>(b)]);
   });

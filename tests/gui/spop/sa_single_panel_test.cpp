@@ -1,6 +1,8 @@
 // The single-output window of the standard measures and the forecast of one measure.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -164,6 +166,25 @@ TEST_F(SaSinglePanelTest, ForecastBarsRunByMagnitudeWithLabelsOppositeTheirBars)
   ForecastPanel zero({{0, ""}, {0, "x1"}, {0, ""}}, PanelArgs{"Fore", "Forecast", std::nullopt, nullptr});
   EXPECT_EQ(zero.scale()->labelTexts().front(), "0.000");
   EXPECT_TRUE(std::isfinite(zero.zoom()));
+}
+
+// A measure that is not a finite number (a result read from a damaged file) has no magnitude: it
+// gets no bar, and the scale keeps the range of the others.
+TEST_F(SaSinglePanelTest, AForecastLeavesOutAMeasureThatIsNotFinite) {
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1e300}) {
+    SCOPED_TRACE(bad);
+    testing::ChosenStandardResult chosen(*dynamic_cast<StandardResult*>(study->getSpop().getResult()));
+    chosen.set(2, 0, 4, 0, bad);  // the SRC of x2
+    study->getSpop().setResult(&chosen);
+    const std::vector<ForecastBar> bars = single->forecastBars(4);
+    std::vector<std::string> labels;
+    for (const ForecastBar& bar : bars) labels.push_back(bar.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"", "x3", "x1", ""}));
+    ForecastPanel forecast(bars, PanelArgs{"Fore", "Forecast", std::nullopt, nullptr});
+    EXPECT_FLOAT_EQ(forecast.maxMagnitude, 0.8f);
+    EXPECT_EQ(forecast.scale()->labelTexts().back(), "0.800");
+  }
 }
 
 TEST_F(SaSinglePanelTest, Grab) {
