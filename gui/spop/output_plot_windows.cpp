@@ -1,5 +1,7 @@
 #include "gui/spop/output_plot_windows.h"
 
+#include "gui/framework/dialogs.h"
+#include "gui/plots/plot_rules.h"
 #include "gui/plots/visual_sa.h"
 #include "gui/spop/output_plots.h"
 #include "gui/spop/spop_windows.h"
@@ -71,6 +73,15 @@ void installOutputPlotWindows() {
     showOutputCobwebs(owner, source);
   };
   spopWindows().outputScatter = [](OutputScatterController& controller, QWidget* owner) {
+    // A value that is not a finite number has no place on the plot: say so, as the cobwebs do.
+    const ValuePosition at = firstNonFiniteValue(controller.runCount(), 2, [&](int run, double* values) {
+      for (int k = 0; k < 2; ++k) values[k] = controller.getValue(run, k);
+    });
+    if (at.run >= 0) {
+      errorBox(owner, nonFiniteValueText(at.column == 0 ? controller.firstName() : controller.secondName(), at.run),
+               "Error", Placement::Mouse);
+      return;
+    }
     ControllerScatter source(controller);
     showOutputScatter(owner, source, controller.firstName(), controller.secondName());
   };

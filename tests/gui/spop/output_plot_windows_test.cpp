@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace pyxtar {
 namespace {
 
@@ -58,6 +61,42 @@ TEST(OutputPlotWindows, ThePlotsWindowOpensBothPlotsOverTheControllers) {
   OutputPlotsController plots(*study, outputs);
   plots.run(nullptr);
   EXPECT_EQ(titles, (std::vector<std::string>{"Plots", "Cobwebs plot", "Scattergram"}));
+  spopWindows() = saved;
+}
+
+// An output that is not a finite number in a run (a derived output such as log of 0) is never
+// drawn as a number: the cobwebs and the scattergram of it say so, name it and the run, and open
+// no window; the scattergram of finite columns still opens.
+TEST(OutputPlotWindows, AnOutputThatIsNotAFiniteNumberIsNotPlotted) {
+  testing::testApplication();
+  ScriptedDialogs dialogs;
+  auto study = testing::scalarStudy();
+  study->getSpop().addSelected("Y1");
+  study->getSpop().addSelected("log(Y2 - 2)");
+  SampleValues outputs(2);
+  for (int run = 0; run < testing::kFixtureRuns; ++run) {
+    const double bad = run % 2 == 0 ? -std::numeric_limits<double>::infinity() : std::nan("");
+    outputs.appendLine(std::vector<double>{1.0 + run, run == 6 ? bad : 0.5 * run});
+  }
+  SpopWindows saved = spopWindows();
+  installOutputPlotWindows();
+  std::vector<std::string> titles;
+  ScopedModalHook hook([&](QWidget* window) {
+    titles.push_back(window->windowTitle().toStdString());
+    window->hide();
+  });
+  OutputPlotsController plots(*study, outputs);
+  plots.showCobwebs({"x1", "log(Y2 - 2)"}, nullptr);
+  plots.showScatter("x1", "log(Y2 - 2)", nullptr);
+  plots.showScatter("log(Y2 - 2)", "Y1", nullptr);
+  EXPECT_TRUE(titles.empty());
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  for (const BoxRequest& box : dialogs.boxes) {
+    EXPECT_EQ(box.kind, BoxKind::Error);
+    EXPECT_EQ(box.message, "  log(Y2 - 2) is not a finite number in run 7:\n no plot can show it");
+  }
+  plots.showScatter("x1", "Y1", nullptr);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Scattergram"}));
   spopWindows() = saved;
 }
 
