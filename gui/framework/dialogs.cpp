@@ -149,9 +149,13 @@ bool showWholeText(QMessageBox& box) {
   auto* label = box.findChild<QLabel*>("qt_msgbox_label");
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (label == nullptr || grid == nullptr || !label->isVisible()) return false;
+  // The kit fixes the box's size as it shows it; the window system may tell the new size (and the
+  // layout follow it) only later, so the layout is set to that size here.
+  const QSize chosen = box.minimumSize() == box.maximumSize() ? box.minimumSize() : box.size();
+  grid->setGeometry(QRect(QPoint(0, 0), chosen));
   const QMargins frame = frameMargins(&box);
-  const int width = std::min(box.width(), screenArea(&box).width() - frame.left() - frame.right());
-  const int labelWidth = label->width() - (box.width() - width);
+  const int width = std::min(chosen.width(), screenArea(&box).width() - frame.left() - frame.right());
+  const int labelWidth = label->width() - (chosen.width() - width);
   if (label->minimumSizeHint().width() > labelWidth) {
     int row = 0, column = 0, rows = 1, columns = 1;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
@@ -160,10 +164,11 @@ bool showWholeText(QMessageBox& box) {
     label->hide();
     grid->addWidget(text, row, column, rows, columns);
     text->show();
-  } else if (width == box.width()) {
+  } else if (width == chosen.width()) {
     return false;
   }
   box.setFixedSize(width, box.heightForWidth(width));
+  grid->setGeometry(QRect(QPoint(0, 0), box.minimumSize()));
   return true;
 }
 

@@ -363,7 +363,7 @@ QWidget* expectWholeText(QMessageBox* box, const std::string& message) {
 TEST_F(DemoPanelTest, MessageBoxesShowTheirWholeText) {
   // Runs without blanks wider than the widest box (long file paths) wrap at path separators or
   // anywhere; texts that the kit's label shows whole keep it.
-  const std::string folders = "/home/user/" + std::string(120, 'a') + "/" + std::string(120, 'b');
+  const std::string folders = "/home/user/" + std::string(160, 'a') + "/" + std::string(160, 'b');
   struct Case {
     std::string message;
     bool ownLabel;  // shown in the kit's label, laid out as the kit does it
