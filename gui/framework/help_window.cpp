@@ -167,16 +167,23 @@ void HelpWindow::runSearch(std::string_view words) {
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Help stays with the modal window open at each moment: one shown over it takes it, and when
-  // one ends (a dialog opened from a dialog) it goes back to the modal window still open.
+  // Help stays with the modal window open at each moment: one shown while help is open takes it,
+  // and when one ends (a dialog opened from a dialog) help goes back above the one still open.
+  // A window is shown before it becomes the active modal window and hidden after it stops being
+  // one. Windows the user iconifies or restores leave the modal windows as they were.
   const QEvent::Type type = event->type();
-  if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType() &&
-      isVisible()) {
-    auto* widget = static_cast<QWidget*>(watched);
-    // A window is shown before it becomes the active modal window and hidden after it stops
-    // being one.
-    if (widget->isWindow() && widget->isModal())
-      tieToModalWindow(this, type == QEvent::Show ? widget : QApplication::activeModalWidget());
+  if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || watched == this ||
+      !watched->isWidgetType() || !isVisible())
+    return QWidget::eventFilter(watched, event);
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->isWindow() && widget->isModal()) {
+    if (type == QEvent::Show) {
+      tieToModalWindow(this, widget);
+    } else {
+      QWidget* open = QApplication::activeModalWidget();
+      tieToModalWindow(this, open);
+      if (open != nullptr) raise();
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
