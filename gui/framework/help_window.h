@@ -55,8 +55,8 @@ class HelpWindow : public QWidget {
 // The program's help window (made on first use).
 HelpWindow* helpWindow();
 // What the real help service does: shows the help window on the context, contents or search.
-// Shown while a modal window is open, help is kept above the modal window open at each moment
-// and takes input while it stays open.
+// While modal windows open and close, help goes with the modal window open at each moment: it lies
+// above it and takes input while it stays open.
 void openHelp(HelpCommand command, int context, QWidget* owner);
 
 }  // namespace pyxtar
