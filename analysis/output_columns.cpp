@@ -1,5 +1,7 @@
 #include "analysis/output_columns.h"
 
+#include <cmath>
+
 #include "analysis/sa_result.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
@@ -22,6 +24,11 @@ std::string shortOutputsText(int available, int needed) {
          std::to_string(needed);
 }
 
+std::string nonFiniteOutputText(int line, int column) {
+  return "Run " + std::to_string(line + 1) + " holds a value of output " + std::to_string(column + 1) +
+         " that is not a finite number.";
+}
+
 int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
                      std::string& error) {
   y.clear();
@@ -35,8 +42,14 @@ int readOutputColumn(const SampleValues& outputs, int column, int lines, std::ve
   }
   y.resize(static_cast<std::size_t>(lines));
   for (int i = 0; i < lines; ++i) {
-    if (!outputs.getColumnElement(i, column, y[static_cast<std::size_t>(i)])) {
+    double& value = y[static_cast<std::size_t>(i)];
+    if (!outputs.getColumnElement(i, column, value)) {
       error = outputs.getErrorText();
+      y.clear();
+      return 0;
+    }
+    if (!std::isfinite(value)) {
+      error = nonFiniteOutputText(i, column);
       y.clear();
       return 0;
     }

@@ -16,12 +16,17 @@ class SampleValues;
 void describeFactors(const FactorList& list, std::vector<std::string>& names, std::vector<int>& types);
 
 // Lines 0 .. lines-1 of output column `column` into y. 0 with `error` set when the matrix cannot
-// give them (too few lines, a bad column or an I/O failure of its temporary files).
+// give them (too few lines, a bad column or an I/O failure of its temporary files) or when one of
+// them is not a finite number (no index can be computed from such a value).
 int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
                      std::string& error);
 
 // "Not enough model outputs: N runs for the design's M" (the text every design result gives when
 // the output matrix is shorter than its design).
 std::string shortOutputsText(int available, int needed);
+
+// "Run R holds a value of output C that is not a finite number." for line `line` and column
+// `column` (both counted from 0, written from 1).
+std::string nonFiniteOutputText(int line, int column);
 
 }  // namespace pyxtar

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 
+#include "analysis/output_columns.h"
 #include "numerics/matrix.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
@@ -275,8 +276,7 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     return fail("Run " + std::to_string(badRow + 1) + " of the input sample holds a value of factor \"" +
                 factorNames[idx(badColumn)] + "\" that is not a finite number.");
   if (!allFinite(outputs, badRow, badColumn))
-    return fail("Run " + std::to_string(badRow + 1) + " holds a value of output " + std::to_string(badColumn + 1) +
-                " that is not a finite number.");
+    return fail(nonFiniteOutputText(badRow, badColumn));
   for (int t : factorTypes)
     if (t != kStochasticEntry && t != kConstantEntry && t != kRelationEntry && t != kExcludedEntry)
       return fail("Unknown factor type " + std::to_string(t) + ".");

@@ -26,6 +26,10 @@ struct Job {
   }
 };
 
+// A call offers its job to `helpers` workers through seats: a worker counts itself in the job
+// (inJob_), then takes a seat; the caller, its own share done, takes away the seats left and
+// waits until the workers counted in have left. No lock is taken on that way: a worker that has
+// found no work for a while sleeps on the condition variables, and only then the lock is used.
 class Pool {
  public:
   void run(int count, int helpers, const std::function<void(int)>& task) {
@@ -39,23 +43,23 @@ class Pool {
     }
     helpers = std::min(helpers, startWorkers(helpers));
     if (helpers > 0) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job_ = &job;
+      job_.store(&job);
       seats_.store(helpers);
+      if (sleepers_.load() > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+      }
     }
-    for (int i = 0; i < helpers; ++i) wake_.notify_one();
     job.runTasks();
     if (helpers > 0) {
       // No worker takes the job any more; those that took it finish their task and leave.
-      std::unique_lock<std::mutex> lock(mutex_);
       seats_.store(0);
-      job_ = nullptr;
+      spinWhile([this] { return inJob_.load() > 0; });
       if (inJob_.load() > 0) {
-        lock.unlock();
-        spinWhile([this] { return inJob_.load() > 0; });
-        lock.lock();
+        std::unique_lock<std::mutex> lock(mutex_);
+        left_.wait(lock, [this] { return inJob_.load() == 0; });
       }
-      left_.wait(lock, [this] { return inJob_.load() == 0; });
+      job_.store(nullptr);
     }
     busy_.store(false);
   }
@@ -94,33 +98,50 @@ class Pool {
     }
   }
 
+  void leaveJob() {
+    if (inJob_.fetch_sub(1) == 1) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      left_.notify_all();
+    }
+  }
+
+  // 1 when this worker now has a seat in the current job.
+  bool takeSeat() {
+    if (seats_.load() == 0) return false;
+    inJob_.fetch_add(1);
+    for (int seats = seats_.load(); seats > 0;) {
+      if (seats_.compare_exchange_weak(seats, seats - 1)) return true;
+    }
+    leaveJob();
+    return false;
+  }
+
   void work() {
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (seats_.load() == 0) {
-        lock.unlock();
+      if (!takeSeat()) {
         spinWhile([this] { return seats_.load() == 0; });
-        lock.lock();
+        if (!takeSeat()) {
+          std::unique_lock<std::mutex> lock(mutex_);
+          sleepers_.fetch_add(1);
+          wake_.wait(lock, [this] { return seats_.load() > 0; });
+          sleepers_.fetch_sub(1);
+          continue;
+        }
       }
-      wake_.wait(lock, [this] { return seats_.load() > 0; });
-      seats_.fetch_sub(1);
-      inJob_.fetch_add(1);
-      Job* job = job_;
-      lock.unlock();
-      job->runTasks();
-      lock.lock();
-      if (inJob_.fetch_sub(1) == 1) left_.notify_all();
+      job_.load()->runTasks();
+      leaveJob();
     }
   }
 
   std::atomic<bool> busy_{false};
   int started_ = 0;  // touched by the caller holding busy_ only
+  std::atomic<Job*> job_{nullptr};
+  std::atomic<int> seats_{0};     // workers that may still join the job
+  std::atomic<int> inJob_{0};     // workers counted in the job
+  std::atomic<int> sleepers_{0};  // workers asleep or about to be (changed under mutex_)
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable left_;
-  Job* job_ = nullptr;
-  std::atomic<int> seats_{0};  // workers that may still join the job (changed under mutex_)
-  std::atomic<int> inJob_{0};  // workers running tasks of the job (changed under mutex_)
 };
 
 // The workers live as long as the process (they are never joined: the process ends them). A child

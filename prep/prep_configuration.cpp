@@ -6,6 +6,7 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "platform/number_format.h"
@@ -78,6 +79,15 @@ void PrepConfiguration::copyFrom(const PrepConfiguration& other) {
   currentFactor_ = currentSample_ = -1;
   prepared_ = false;
   errorText_ = "No errors";
+}
+
+void PrepConfiguration::handOverTo(PrepConfiguration& other) {
+  if (this == &other) return;
+  auto empty = std::make_unique<SampleValues>();
+  empty->setOrdering(samples_->getOrdering());
+  std::unique_ptr<SampleValues> matrix = std::exchange(samples_, std::move(empty));
+  other = *this;
+  other.samples_ = std::move(matrix);
 }
 
 void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {

@@ -60,6 +60,11 @@ class PrepConfiguration {
   int generateStep(int target);
   void cancelGeneration();
 
+  // Gives `other` a copy of this section whose sample matrix is this section's own, handed over
+  // (a copy of the matrix would need twice a large sample's memory, or its temporary files
+  // copied); this section keeps an empty matrix stored in the same order.
+  void handOverTo(PrepConfiguration& other);
+
   // Writes the sample file text; 1 when the stream is still good.
   int write(std::ostream& out) const;
   // Reads the sample file text; callers judge success by the stream state.

@@ -143,18 +143,17 @@ int MainController::generateSamples() {
 
   // Existing samples. Imported samples cannot be made again: they are kept and written as they
   // are.
-  SampleValues& samples = prep.getSamples();
   // The section as it was, for a generation that fails: the sample it held stays the study's.
   std::optional<PrepConfiguration> previous;
-  if (samples.getLineCount() > 0 && prep.getSamplesFixed() != 1) {
+  if (prep.getSamples().getLineCount() > 0 && prep.getSamplesFixed() != 1) {
     if (!samplesOutdated_) {
       const int answer = ui_.question(
           "One sample set already exists.\n Do you want to delete the existing one and create a "
           "new one now?");
       if (answer != 1) return 1;  // the existing sample is kept
     }
-    previous.emplace(prep);
-    samples.clear();
+    previous.emplace();
+    prep.handOverTo(*previous);  // the new generation starts from an empty matrix
   }
 
   BusyScope busy(busy_);
@@ -173,7 +172,7 @@ int MainController::generateSamples() {
   // A generation that fails (not one the user stops) gives the study its previous sample back.
   auto failAndRestore = [&](const std::string& text) {
     fail(text);
-    if (previous) prep = *previous;
+    if (previous) previous->handOverTo(prep);
     return 0;
   };
 

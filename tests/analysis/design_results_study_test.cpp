@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -241,6 +242,79 @@ TEST_F(DesignStudy, ResultsRefuseAnotherDesign) {
   SobolResult sobol;
   EXPECT_EQ(sobol.compute(&prep, nullptr), 0);
   EXPECT_EQ(sobol.compute(&prep, &outputs), 1);
+}
+
+// An output value that is not a finite number (a derived output such as log or sqrt outside its
+// domain) makes every index of its output meaningless: each design result refuses it and names
+// the run and the output, as the standard result does.
+TEST_F(DesignStudy, AnOutputThatIsNotAFiniteNumberStopsEveryDesignResult) {
+  struct Design {
+    const char* name;
+    std::function<std::unique_ptr<SamplingMethod>()> method;
+    std::function<std::unique_ptr<SaResult>()> result;
+  };
+  const Design designs[] = {
+      {"Sobol",
+       [] {
+         auto d = std::make_unique<SobolSampling>();
+         d->setDesignKind(1);
+         d->setBaseSize(8);
+         d->setExecutions(64);
+         return std::unique_ptr<SamplingMethod>(std::move(d));
+       },
+       [] { return std::unique_ptr<SaResult>(std::make_unique<SobolResult>()); }},
+      {"FAST classic",
+       [] {
+         auto d = std::make_unique<FastSampling>();
+         d->setMode(0);
+         d->setExecutions(1000);
+         return std::unique_ptr<SamplingMethod>(std::move(d));
+       },
+       [] { return std::unique_ptr<SaResult>(std::make_unique<FastResult>()); }},
+      {"FAST extended",
+       [] {
+         auto d = std::make_unique<FastSampling>();
+         d->setMode(1);
+         d->setExecutions(3 * 600);
+         return std::unique_ptr<SamplingMethod>(std::move(d));
+       },
+       [] { return std::unique_ptr<SaResult>(std::make_unique<FastResult>()); }},
+      {"Morris",
+       [] {
+         auto d = std::make_unique<MorrisSampling>();
+         d->setLevels(5);
+         d->setTrajectories(10);
+         d->setExecutions(10 * 4);
+         return std::unique_ptr<SamplingMethod>(std::move(d));
+       },
+       [] { return std::unique_ptr<SaResult>(std::make_unique<MorrisResult>()); }},
+      {"replicated Latin hypercube",
+       [] {
+         auto d = std::make_unique<RepLatinSampling>();
+         d->setBaseDesignSize(200);
+         d->setReplications(4);
+         d->setExecutions(800);
+         return std::unique_ptr<SamplingMethod>(std::move(d));
+       },
+       [] { return std::unique_ptr<SaResult>(std::make_unique<ImportanceResult>()); }},
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Design& design : designs) {
+    std::unique_ptr<SamplingMethod> method = design.method();
+    install(*method);
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+      SCOPED_TRACE(std::string(design.name) + " " + std::to_string(bad));
+      int run = 0;
+      SampleValues outputs = runModel(prep, [&](double x1, double x2, double x3) {
+        return run++ == 6 ? bad : ishigami(x1, x2, x3);
+      });
+      std::unique_ptr<SaResult> result = design.result();
+      result->setOutputCount(1);
+      EXPECT_EQ(result->compute(&prep, &outputs), 0);
+      EXPECT_EQ(result->getErrorText(), "Run 7 holds a value of output 1 that is not a finite number.");
+      EXPECT_EQ(result->isComputed(), 0);
+    }
+  }
 }
 
 }  // namespace

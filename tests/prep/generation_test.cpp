@@ -853,3 +853,50 @@ TEST_F(GenerationTest, SobolCopiesTakeTheMappedValuesOfTheirSources) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// A section handed over keeps its matrix (the same storage, in memory or in temporary files) and
+// the rest of the section as a copy; the section left behind has an empty matrix stored in the
+// same order.
+TEST_F(GenerationTest, AHandedOverSampleMovesItsMatrixAndCopiesTheRest) {
+  for (std::int64_t budget : {std::int64_t{-1}, std::int64_t{100}}) {
+    SCOPED_TRACE(budget < 0 ? "in memory" : "in temporary files");
+    SampleValues::setMemoryBudget(budget);
+    PrepConfiguration prep;
+    add(prep.getFactors(), "Normal", "a");
+    add(prep.getFactors(), "Uniform", "b");
+    LatinSampling latin;
+    latin.setExecutions(300);
+    prep.setSamplingMethod(&latin);
+    ASSERT_EQ(prep.setSampleFileName("/data/study.sam"), 1);
+    ASSERT_EQ(prep.getSamples().setOrdering(kOrderingByFactor), 1);
+    ASSERT_EQ(drive(prep), 100) << prep.getErrorText();
+    const SampleValues* matrix = &prep.getSamples();
+    const std::vector<double> a = column(prep.getSamples(), 0);
+
+    PrepConfiguration kept;
+    prep.handOverTo(kept);
+    EXPECT_EQ(&kept.getSamples(), matrix);
+    EXPECT_EQ(column(kept.getSamples(), 0), a);
+    EXPECT_EQ(kept.getFactors().size(), 2);
+    ASSERT_NE(kept.getMethod(), nullptr);
+    EXPECT_EQ(kept.getMethod()->getExecutions(), 300);
+    EXPECT_EQ(kept.getSampleFileName(), "/data/study.sam");
+    EXPECT_EQ(kept.getSamples().getOrdering(), kOrderingByFactor);
+
+    EXPECT_EQ(prep.getSamples().getLineCount(), 0);
+    EXPECT_EQ(prep.getSamples().getOrdering(), kOrderingByFactor);
+    EXPECT_EQ(prep.getFactors().size(), 2);
+    ASSERT_EQ(drive(prep), 100) << prep.getErrorText();  // a new sample in the section left behind
+
+    kept.handOverTo(prep);  // and back
+    EXPECT_EQ(&prep.getSamples(), matrix);
+    EXPECT_EQ(column(prep.getSamples(), 0), a);
+  }
+  SampleValues::setMemoryBudget(-1);
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -280,8 +280,11 @@ TEST(IndexGraph, PrintableLegendHoldsEveryRowWithoutOverlaps) {
       EXPECT_TRUE(legendBox.contains(markers[r]->boundingBox())) << names[r];
       for (std::size_t k = r + 1; k < texts.size(); ++k)
         EXPECT_FALSE(texts[r]->box.intersects(texts[k]->box)) << names[r] << " / " << texts[k]->text;
-      for (std::size_t k = 0; k < markers.size(); ++k)
-        if (k != r) EXPECT_FALSE(markers[r]->boundingBox().intersects(markers[k]->boundingBox()));
+      for (std::size_t k = 0; k < markers.size(); ++k) {
+        if (k != r) {
+          EXPECT_FALSE(markers[r]->boundingBox().intersects(markers[k]->boundingBox()));
+        }
+      }
     }
   }
   // On screen a name longer than the legend is wide shows whole as its cell's tooltip.
@@ -317,8 +320,11 @@ TEST(IndexGraph, OutputNamesKeepClearOfEachOther) {
     if (placed[i].full.empty()) continue;
     EXPECT_FALSE(placed[i].text.empty()) << placed[i].full;
     EXPECT_TRUE(room.contains(placed[i].box)) << placed[i].full;
-    for (std::size_t k = i + 1; k < placed.size(); ++k)
-      if (!placed[k].text.empty()) EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].full;
+    for (std::size_t k = i + 1; k < placed.size(); ++k) {
+      if (!placed[k].text.empty()) {
+        EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].full;
+      }
+    }
   }
 }
 

@@ -253,5 +253,30 @@ TEST_F(SaControllerTest, ARefusedComputationShowsTheResultsText) {
   EXPECT_EQ(study->getSpop().isModified(), 1);
 }
 
+// A selected output that is not a finite number in one run (log of 0 here) stops the analysis of
+// every design with the result's message naming the run and the output; no window opens.
+TEST_F(SaControllerTest, AnOutputThatIsNotAFiniteNumberStopsTheAnalysis) {
+  for (SaDesign design : {SaDesign::Standard, SaDesign::FastClassic, SaDesign::FastExtended, SaDesign::FastGroups,
+                          SaDesign::RepLatin}) {
+    SCOPED_TRACE(static_cast<int>(design));
+    dialogs.boxes.clear();
+    CreatorSpy spy;
+    int run = 0;
+    auto model = [&run](double x1, double x2, double x3) {
+      std::vector<double> y = testing::defaultSaModel(x1, x2, x3);
+      y[2] = run++ == 6 ? 0.0 : 1.0 + x1;
+      return y;
+    };
+    auto study = makeSaStudy(design, {"y1", "log(y3)"}, model);
+    SaController sa(*study, nullptr, 0);
+    EXPECT_EQ(sa.isComputed(), 0);
+    EXPECT_TRUE(spy.names.empty());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Error");
+    EXPECT_EQ(dialogs.boxes[0].message, "Run 7 holds a value of output 2 that is not a finite number.");
+    EXPECT_EQ(study->getSpop().isModified(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace pyxtar
