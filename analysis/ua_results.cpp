@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 #include "platform/number_format.h"
@@ -13,16 +14,29 @@ namespace pyxtar {
 namespace {
 
 constexpr int kPoints = UaResults::kCurvePoints;
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Point index of a value on a curve from `lower` to `upper`: trunc((v - lower) * 100 / (upper - lower)),
 // kept inside 0 .. 100; every value goes to point 0 when the curve has no width.
 int pointIndex(double v, double lower, double upper) {
   const double width = upper - lower;
   if (!(width > 0.0)) return 0;
-  const double position = (v - lower) * 100.0 / width;
+  double position = (v - lower) * 100.0 / width;
+  // Near the largest double: the share of the range from halves of the values.
+  if (!std::isfinite(position)) position = (v * 0.5 - lower * 0.5) / (upper * 0.5 - lower * 0.5) * 100.0;
   if (!(position > 0.0)) return 0;
   if (position >= 100.0) return 100;
   return static_cast<int>(position);
+}
+
+// Point j of a curve from `lower` to `upper`: lower + (upper - lower) j / 100, also where a term
+// of it passes the largest double.
+double pointAbscissa(double lower, double upper, int j) {
+  const double x = lower + (upper - lower) * j * 0.01;
+  if (std::isfinite(x)) return x;
+  if (j == kPoints - 1) return upper;
+  const double half = (upper * 0.5 - lower * 0.5) * (j * 0.01);
+  return lower + half + half;
 }
 
 void writeRow(std::ostream& out, const std::vector<double>& values) {
@@ -121,8 +135,9 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
   for (int i = 0; i < count; ++i)
     names_.push_back(static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)] : std::string());
   const std::size_t n = static_cast<std::size_t>(count);
-  min_.assign(n, 1e308);
-  max_.assign(n, -1e308);
+  // Every finite value replaces these (a value beyond 1e308 too).
+  min_.assign(n, std::numeric_limits<double>::infinity());
+  max_.assign(n, -std::numeric_limits<double>::infinity());
   mean_.assign(n, 0.0);
   std_.assign(n, 0.0);
   skewness_.assign(n, 0.0);
@@ -147,8 +162,34 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
       sum[static_cast<std::size_t>(i)] += v;
     }
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (finite[i] > 0) mean_[i] = sum[i] / static_cast<double>(finite[i]);
+  // The deviations are summed over the values scaled by the power of two that brings the largest
+  // magnitude of the variable below 1 (an exact scaling), so that no power of a deviation can
+  // overflow or vanish; the deviation is scaled back at the end. A sum that overflowed is summed
+  // again over the scaled values.
+  std::vector<int> exponent(n, 0);
+  std::vector<double> factor(n, 1.0), scaledMean(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (finite[i] == 0) continue;
+    std::frexp(std::max(std::fabs(min_[i]), std::fabs(max_[i])), &exponent[i]);
+    exponent[i] = std::max(exponent[i], -1000);  // the factor must stay a double
+    factor[i] = std::ldexp(1.0, -exponent[i]);
+  }
+  bool overflowed = false;
+  for (std::size_t i = 0; i < n; ++i) overflowed = overflowed || !std::isfinite(sum[i]);
+  if (overflowed) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    for (int r = 0; r < runs; ++r) {
+      const double* line = outputs.line(r);
+      for (std::size_t i = 0; i < n; ++i)
+        if (std::isfinite(line[i])) sum[i] += line[i] * factor[i];
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (finite[i] == 0) continue;
+    const double average = sum[i] / static_cast<double>(finite[i]);
+    scaledMean[i] = overflowed ? average : average * factor[i];
+    mean_[i] = overflowed ? std::ldexp(average, exponent[i]) : average;
+  }
 
   std::vector<double> s2(n, 0.0), s3(n, 0.0), s4(n, 0.0);
   for (int r = 0; r < runs; ++r) {
@@ -156,7 +197,7 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
     for (std::size_t i = 0; i < n; ++i) {
       const double v = line[i];
       if (!std::isfinite(v)) continue;
-      const double d = v - mean_[i];
+      const double d = v * factor[i] - scaledMean[i];
       const double d2 = d * d;
       s2[i] += d2;
       s3[i] += d2 * d;
@@ -177,18 +218,21 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
     if (finite[i] > 0) {
       // Divisor n for the standard deviation, n - 1 for the two higher moments; 0/0 stores 0.
       const double s = std::sqrt(s2[i] / m);
-      std_[i] = s;
+      std_[i] = std::ldexp(s, exponent[i]);
       if (s > 0.0 && finite[i] > 1) {
         skewness_[i] = s3[i] / ((m - 1.0) * s * s * s);
         kurtosis_[i] = s4[i] / ((m - 1.0) * s * s * s * s) - 3.0;
       }
       CurvePoint* lin = &linear_[i * kPoints];
-      for (int j = 0; j < kPoints; ++j) lin[j].x = min_[i] + (max_[i] - min_[i]) * j * 0.01;
+      for (int j = 0; j < kPoints; ++j) lin[j].x = pointAbscissa(min_[i], max_[i], j);
       if (min_[i] > 0.0) {
         const double lo = std::log(min_[i]), hi = std::log(max_[i]);
         CurvePoint* lg = &logarithmic_[i * kPoints];
         for (int j = 0; j < kPoints; ++j) lg[j].x = lo + (hi - lo) * j * 0.01;
       }
+    } else {
+      // Not one value was counted: the variable has no statistics (its curves count nothing).
+      for (auto* v : {&min_, &max_, &mean_, &std_, &skewness_, &kurtosis_}) (*v)[i] = kNotANumber;
     }
     if (skipped_[i] > 0) {
       if (!message_.empty()) message_ += "\n";
@@ -299,7 +343,8 @@ double UaResults::probabilityBetween(double a, double b, int i, int scale) const
   for (int j = 0; j < kPoints; ++j) total += curve[j].count;
   if (!(total > 0.0)) return 0.0;
   if (!(b > a) || a >= upper || b <= lower) return 0.0;
-  const double w = (upper - lower) / 100.0;
+  // The width of a class, also for a range wider than the largest double.
+  const double w = std::isfinite(upper - lower) ? (upper - lower) / 100.0 : upper / 100.0 - lower / 100.0;
   if (!(w > 0.0)) return 1.0;  // every value sits at the single point inside (a, b)
   double p = 0.0;
   for (int j = 0; j < 100; ++j) {

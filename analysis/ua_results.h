@@ -32,7 +32,9 @@ class UaResults {
   void clear();
 
   // The statistics of the columns of `outputs` (one line per run), names[i] naming column i.
-  // Values that are not finite numbers are skipped and counted (see getMessage). Always 1.
+  // Values that are not finite numbers are skipped and counted (see getMessage); a variable
+  // without one finite value has NaN statistics and curves that count nothing. Values up to the
+  // largest double give finite statistics and curves. Always 1.
   int compute(const std::vector<std::string>& names, ValueTable outputs);
   int compute(const std::vector<std::string>& names, const SampleValues& outputs);
 

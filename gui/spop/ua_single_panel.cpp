@@ -2,6 +2,7 @@
 
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
+#include "gui/plots/plot_rules.h"
 #include "gui/spop/ua_charts.h"
 #include "gui/spop/ua_controllers.h"
 #include "gui/spop/spop_windows.h"
@@ -55,11 +56,13 @@ CountRange countRange(const std::vector<QPointF>& counts) {
 }  // namespace
 
 std::string uaSheetText(double value) {
+  if (!std::isfinite(value)) return kNotFiniteText;
   const double magnitude = std::fabs(value);
   return formatNumber(magnitude >= 0.001 && magnitude <= 10000 ? "%7f" : "%7.3g", value);
 }
 
 std::string uaShareText(double value) {
+  if (!std::isfinite(value)) return kNotFiniteText;
   return formatNumber(std::fabs(value) >= 0.001 ? "%7f" : "%7.3g", value);
 }
 
@@ -224,7 +227,9 @@ std::vector<std::string> UaSinglePanel::tableHeading() const {
   const int i = controller_.outputIndex();
   const char* name = results.getName(i);
   const double deviation = results.getStd(i);
-  auto line = [](const char* label, double v) { return std::string(label) + formatNumber("%7.3g", v); };
+  auto line = [](const char* label, double v) {
+    return std::string(label) + (std::isfinite(v) ? formatNumber("%7.3g", v) : std::string(kNotFiniteText));
+  };
   return {std::string("\t\tUncertainty analysis for var ") + (name != nullptr ? name : ""),
           "",
           line("      mean: ", results.getMean(i)),

@@ -15,9 +15,11 @@ namespace pyxtar {
 
 class SingleVariableUaController;
 
-// The number texts of the window: "%7f" for 0.001 <= |v| <= 10000, else "%7.3g".
+// The number texts of the window: "%7f" for 0.001 <= |v| <= 10000, else "%7.3g"; "not finite"
+// for a value that is not a finite number (a statistic of an output without a counted value, or
+// a variance beyond the largest double).
 std::string uaSheetText(double value);
-// The cumulative columns of the table: "%7f" for |v| >= 0.001, else "%7.3g".
+// The cumulative columns of the table: "%7f" for |v| >= 0.001, else "%7.3g"; "not finite" as above.
 std::string uaShareText(double value);
 
 class PUaSingle : public Panel {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -117,6 +118,77 @@ TEST(UaResults, ConstantAndNonFiniteValuesStayDefined) {
   EXPECT_EQ(ua.getHistogram(1)[0].count + ua.getHistogram(1)[100].count, 2.0);
   EXPECT_NE(ua.getMessage().find("\"y\""), std::string::npos);
   EXPECT_NEAR(ua.getTchebychevHalfWidth(1), 2.0 * 1.0 / std::sqrt(2.0), 1e-12);
+}
+
+// Values up to the largest double (and down to the smallest) give the statistics and the curves of
+// the same values scaled: no sum, deviation, power of it or class width may overflow or vanish
+// into an infinite or NaN result.
+TEST(UaResults, ValuesNearTheLargestDoubleKeepFiniteStatisticsAndCurves) {
+  const double big = 1e308, top = std::numeric_limits<double>::max();
+  struct Case {
+    std::vector<double> values;
+    double mean, std, skewness, kurtosis;
+    std::vector<int> points;  // the point of each value on the linear curve
+  } cases[] = {
+      // The scaled values -1, 0, 1: s = sqrt(2/3), skewness 0, kurtosis 2 / (2 (4/9)) - 3.
+      {{-big, 0.0, big}, 0.0, std::sqrt(2.0 / 3.0) * big, 0.0, -0.75, {0, 50, 100}},
+      {{big, big, big}, big, 0.0, 0.0, 0.0, {0, 0, 0}},
+      // And values so small that the fourth power of a deviation would vanish.
+      {{-1e-300, 0.0, 1e-300}, 0.0, std::sqrt(2.0 / 3.0) * 1e-300, 0.0, -0.75, {0, 50, 100}},
+      {{-top, top}, 0.0, top, 0.0, -1.0, {0, 100}},
+      // 0, top / 4, top: mean 5 top / 12.
+      {{0.0, top / 4, top}, top / 12.0 * 5.0, std::sqrt((25.0 + 4.0 + 49.0) / 144.0 / 3.0) * top,
+       (-125.0 - 8.0 + 343.0) / 1728.0 / (2.0 * std::pow((25.0 + 4.0 + 49.0) / 432.0, 1.5)),
+       (625.0 + 16.0 + 2401.0) / 20736.0 / (2.0 * std::pow((25.0 + 4.0 + 49.0) / 432.0, 2.0)) - 3.0, {0, 25, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values.front());
+    UaResults ua;
+    ua.compute({"y"}, column(c.values));
+    EXPECT_EQ(ua.getMessage(), "");
+    const double scale = std::max({std::fabs(c.mean), c.std, 1e-300});
+    EXPECT_NEAR(ua.getMean(0) / scale, c.mean / scale, 1e-15);
+    EXPECT_NEAR(ua.getStd(0) / scale, c.std / scale, 1e-15);
+    EXPECT_NEAR(ua.getSkewness(0), c.skewness, 1e-12);
+    EXPECT_NEAR(ua.getKurtosis(0), c.kurtosis, 1e-12);
+    const CurvePoint* curve = ua.getHistogram(0);
+    for (int j = 0; j <= 100; ++j) EXPECT_TRUE(std::isfinite(curve[j].x)) << j;
+    EXPECT_EQ(curve[0].x, ua.getMin(0));
+    EXPECT_DOUBLE_EQ(curve[100].x, ua.getMax(0));
+    std::vector<double> counts(101, 0.0);
+    for (int point : c.points) counts[static_cast<std::size_t>(point)] += 1.0;
+    for (int j = 0; j <= 100; ++j) EXPECT_EQ(curve[j].count, counts[static_cast<std::size_t>(j)]) << j;
+    // [min, max) holds every value but those of the last class.
+    if (ua.getMax(0) > ua.getMin(0))
+      EXPECT_NEAR(ua.probabilityBetween(ua.getMin(0), ua.getMax(0), 0, 0),
+                  1.0 - counts[100] / static_cast<double>(c.values.size()), 1e-12);
+  }
+}
+
+// A variable without one finite value has no statistics (NaN, shown as not finite), and curves
+// that count nothing; the message says why.
+TEST(UaResults, AVariableWithoutAFiniteValueHasNoStatistics) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> lines = {1, NAN, 2, inf, 3, -inf};
+  UaResults ua;
+  ua.compute({"y", "z"}, ValueTable{lines.data(), 3, 2});
+  EXPECT_EQ(ua.getMessage(), "3 of 3 values of \"z\" are not finite numbers and were left out.");
+  for (double v : {ua.getMin(1), ua.getMax(1), ua.getMean(1), ua.getStd(1), ua.getSkewness(1), ua.getKurtosis(1)})
+    EXPECT_TRUE(std::isnan(v));
+  for (int j = 0; j <= 100; ++j) {
+    EXPECT_EQ(ua.getHistogram(1)[j].count, 0.0);
+    EXPECT_EQ(ua.getCumulative(1)[j].count, 0.0);
+  }
+  EXPECT_EQ(ua.getTchebychevHalfWidth(1), -1.0);
+  EXPECT_EQ(ua.getMean(0), 2.0);
+  // The block keeps them through a save.
+  std::stringstream block;
+  UaResults::write(block, ua);
+  UaResults back;
+  UaResults::read(block, back);
+  ASSERT_TRUE(block) << block.str();
+  EXPECT_TRUE(std::isnan(back.getMean(1)));
+  EXPECT_EQ(back.getMean(0), 2.0);
 }
 
 TEST(UaResults, BadIndexesAnswerNoValue) {

@@ -799,6 +799,30 @@ TEST_F(UaWindowsTest, Grabs) {
 namespace pyxtar {
 namespace {
 
+// A statistic that is not a finite number is never shown as a number: an output whose values
+// were all left out has none, and the variance of values near the largest double lies beyond it.
+TEST_F(UaWindowsTest, SingleWindowShowsNoNumberForAStatisticThatIsNotFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), top = std::numeric_limits<double>::max();
+  EXPECT_EQ(uaSheetText(nan), "not finite");
+  EXPECT_EQ(uaShareText(-std::numeric_limits<double>::infinity()), "not finite");
+  UaResults results = uaResultsOf({"none", "wide"}, {{nan, nan}, {-top, top}});
+  struct Case {
+    int output;
+    std::vector<std::string> sheet;  // mean, variance, deviation, skewness, kurtosis
+    std::string meanLine;
+  } cases[] = {
+      {0, {"not finite", "not finite", "not finite", "not finite", "not finite"}, "      mean: not finite"},
+      {1, {"      0", "not finite", uaSheetText(top), "      0", "-1.000000"}, "      mean:       0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    SingleWindow window(results, c.output);
+    const Matrix& sheet = *window.panel().gadget<Matrix>("MaStatistics");
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(sheet.cellText(1, row), c.sheet[static_cast<std::size_t>(row)]) << row;
+    EXPECT_EQ(window.panel().tableHeading()[2], c.meanLine);
+  }
+}
+
 // An output without a single finite value, and one whose values are all equal, are drawn and
 // shown without trouble.
 TEST_F(UaWindowsTest, OutputsWithoutSpreadOrValuesOpenSafely) {
