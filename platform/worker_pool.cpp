@@ -1,6 +1,7 @@
 #include "platform/worker_pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kMostThreads = 8;
 constexpr std::chrono::microseconds kSpinTime{200};
+constexpr int kPausingRounds = 256;  // a few microseconds
 
 // One call's tasks: every thread takes the next index until none is left.
 struct Job {
@@ -86,15 +88,21 @@ class Pool {
   }
 
   // Work handed out in steps comes again soon: a thread looks for it a little while before it
-  // sleeps, since waking a sleeping thread takes longer than many small tasks.
+  // sleeps, since waking a sleeping thread takes longer than many small tasks. After the first
+  // rounds it offers its processor at each look: on a busy machine that processor may be what a
+  // worker still holding a task of the step needs.
   template <typename Condition>
   static void spinWhile(const Condition& condition) {
     const auto until = std::chrono::steady_clock::now() + kSpinTime;
     for (int round = 1; condition(); ++round) {
-      if (round % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+      if (round < kPausingRounds) {
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
+        continue;
+      }
+      if (std::chrono::steady_clock::now() > until) return;
+      sched_yield();
     }
   }
 

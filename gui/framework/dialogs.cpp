@@ -18,8 +18,12 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <utility>
 
 namespace pyxtar {
@@ -95,6 +99,79 @@ void keepTitleWhole(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The text of a box in place of the kit's label, which would cut it: wrapped at blanks and path
+// separators where it can be and anywhere else where it must, selectable with the mouse like the
+// label, and scrolled when it is taller than `maxHeight`. Focus stays with the buttons, so that
+// Return and Escape answer the box as before.
+class WrappedBoxText : public QTextEdit {
+ public:
+  WrappedBoxText(const QLabel& label, int width, int maxHeight) : maxHeight_(maxHeight) {
+    setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, label.palette().color(QPalette::WindowText));
+    setPalette(colours);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(0);
+    setFont(label.font());
+    setPlainText(label.text());
+    QSizePolicy policy = label.sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumWidth(width);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    std::unique_ptr<QTextDocument> laidOut(document()->clone());
+    laidOut->setTextWidth(width);
+    return std::min(static_cast<int>(std::ceil(laidOut->size().height())), maxHeight_);
+  }
+  QSize sizeHint() const override { return {minimumWidth(), heightForWidth(minimumWidth())}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ private:
+  int maxHeight_;
+};
+
+// The kit's box grows with its longest line up to a width of its own choosing (about 1000
+// pixels; on small screens the whole screen, its frame not counted) and wraps the text at blanks:
+// a run without blanks wider than that, such as a long file path, is cut at the box's edge. Once
+// the shown box has sized itself it is narrowed to the screen, frame included, and a text that the
+// label cannot show whole in it is shown through a wrapping text as wide as the label, the box
+// taking that text's height. The box's text stays as it was. True when the box changed its size.
+bool showWholeText(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (label == nullptr || grid == nullptr || !label->isVisible()) return false;
+  // The kit fixes the box's size as it shows it; the window system may tell the new size (and the
+  // layout follow it) only later, so the layout is set to that size here.
+  const QSize chosen = box.minimumSize() == box.maximumSize() ? box.minimumSize() : box.size();
+  grid->setGeometry(QRect(QPoint(0, 0), chosen));
+  const QMargins frame = frameMargins(&box);
+  const int width = std::min(chosen.width(), screenArea(&box).width() - frame.left() - frame.right());
+  const int labelWidth = label->width() - (chosen.width() - width);
+  if (label->minimumSizeHint().width() > labelWidth) {
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    auto* text = new WrappedBoxText(*label, labelWidth, screenArea(&box).height() / 2);
+    text->setObjectName("text");
+    label->hide();
+    grid->addWidget(text, row, column, rows, columns);
+    text->show();
+  } else if (width == chosen.width()) {
+    return false;
+  }
+  box.setFixedSize(width, box.heightForWidth(width));
+  grid->setGeometry(QRect(QPoint(0, 0), box.minimumSize()));
+  return true;
+}
+
 class QtDialogs : public DialogServices {
  public:
   bool showBox(const BoxRequest& request) override {
@@ -119,6 +196,7 @@ class QtDialogs : public DialogServices {
     place(&box, request.placement, request.owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
+    if (showWholeText(box)) place(&box, request.placement, request.owner);
     runModalHook(&box);
     if (box.isVisible()) box.exec();
     return box.clickedButton() == apply;

@@ -40,6 +40,17 @@ QString pageText(const QString& path, QString* title) {
   return document.toPlainText();
 }
 
+// A modal window blocks the input of every window but its own and those of its transient windows:
+// help shown while one is open is made the transient window of `modal`, the modal window open
+// now, so that it lies above it and can be read, scrolled and clicked while it stays open. With
+// no modal window (or help itself) help belongs to no window.
+void tieToModalWindow(HelpWindow* window, QWidget* modal) {
+  window->winId();  // the native window exists from here on
+  QWindow* handle = window->windowHandle();
+  if (handle == nullptr) return;
+  handle->setTransientParent(modal != nullptr && modal != window ? modal->windowHandle() : nullptr);
+}
+
 }  // namespace
 
 std::string helpPageName(int context) {
@@ -95,6 +106,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   browser_->setOpenLinks(false);
   layout->addWidget(browser_, 1);
   resize(640, 520);
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
 
   connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
   connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
@@ -154,6 +166,28 @@ void HelpWindow::runSearch(std::string_view words) {
   if (results_->count() == 0) new QListWidgetItem("No page holds these words.", results_);
 }
 
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Help stays with the modal window open at each moment: one shown while help is open takes it,
+  // and when one ends (a dialog opened from a dialog) help goes back above the one still open.
+  // A window is shown before it becomes the active modal window and hidden after it stops being
+  // one. Windows the user iconifies or restores leave the modal windows as they were.
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || watched == this ||
+      !watched->isWidgetType() || !isVisible())
+    return QWidget::eventFilter(watched, event);
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->isWindow() && widget->isModal()) {
+    if (type == QEvent::Show) {
+      tieToModalWindow(this, widget);
+    } else {
+      QWidget* open = QApplication::activeModalWidget();
+      tieToModalWindow(this, open);
+      if (open != nullptr) raise();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 HelpWindow* helpWindow() {
   static QPointer<HelpWindow> window;
   if (window.isNull()) {
@@ -174,13 +208,7 @@ void openHelp(HelpCommand command, int context, QWidget* owner) {
     case HelpCommand::Search: window->showSearch(); break;
   }
   if (!window->isVisible()) moveToView(window, owner);
-  // A modal window blocks the input of every window but its own and theirs: help asked for while
-  // one is open becomes its transient window, so that it opens above it and can be read, scrolled
-  // and clicked while it stays open. Help asked for without one belongs to no window.
-  QWidget* modal = QApplication::activeModalWidget();
-  window->winId();  // the native window exists from here on
-  if (QWindow* handle = window->windowHandle())
-    handle->setTransientParent(modal != nullptr && modal != window ? modal->windowHandle() : nullptr);
+  tieToModalWindow(window, QApplication::activeModalWidget());
   window->show();
   window->raise();
   window->activateWindow();

@@ -41,6 +41,9 @@ class HelpWindow : public QWidget {
   QTextBrowser* browser() const { return browser_; }
   QListWidget* results() const { return results_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showPage(const std::string& page);
   QTextBrowser* browser_;
@@ -52,6 +55,8 @@ class HelpWindow : public QWidget {
 // The program's help window (made on first use).
 HelpWindow* helpWindow();
 // What the real help service does: shows the help window on the context, contents or search.
+// While modal windows open and close, help goes with the modal window open at each moment: it lies
+// above it and takes input while it stays open.
 void openHelp(HelpCommand command, int context, QWidget* owner);
 
 }  // namespace pyxtar

@@ -19,10 +19,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 
 namespace pyxtar {
@@ -314,6 +320,78 @@ TEST_F(DemoPanelTest, MessageBoxesAreWideEnoughForTheirWholeTitle) {
     errorBox(nullptr, c.message, c.title);
     EXPECT_EQ(title, QString(*c.title ? c.title : "Error"));
     EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 100);
+  }
+}
+
+// Checks that every character of `message` can be read in `box`: in the kit's label with no word
+// wider than the label and no line below it, or in the wrapping text that takes its place, with no
+// line wider than the text and every line within it or reached by its scroll bar; and that the box
+// lies inside the screen. Returns the widget that shows the text.
+QWidget* expectWholeText(QMessageBox* box, const std::string& message) {
+  EXPECT_EQ(box->text().toStdString(), message) << "the box's own text is kept";
+  const QRect frame = box->frameGeometry();
+  const QRect area = screenArea(box);
+  EXPECT_TRUE(area.contains(frame)) << "box frame " << frame.width() << " x " << frame.height()
+                                    << " at " << frame.x() << ", " << frame.y() << " on a screen of "
+                                    << area.width() << " x " << area.height();
+  auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+  auto* text = box->findChild<QTextEdit*>();
+  if (text == nullptr || !text->isVisible()) {
+    EXPECT_TRUE(label != nullptr && label->isVisible());
+    if (label == nullptr) return nullptr;
+    EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word is cut at the right";
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "lines are cut at the bottom";
+    return label;
+  }
+  EXPECT_FALSE(label != nullptr && label->isVisible());
+  EXPECT_EQ(text->toPlainText().toStdString(), message);
+  EXPECT_TRUE(box->rect().contains(text->geometry()));
+  const QTextDocument* document = text->document();
+  EXPECT_EQ(document->textWidth(), text->viewport()->width());
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+      EXPECT_LE(layout->lineAt(i).naturalTextWidth(), text->viewport()->width())
+          << "line " << i << " of block " << block.blockNumber() << " is cut at the right";
+  }
+  const int below = static_cast<int>(std::ceil(document->size().height())) - text->viewport()->height();
+  const QScrollBar* scroll = text->verticalScrollBar();
+  EXPECT_LE(below, scroll->isVisible() ? scroll->maximum() : 0) << "lines are cut at the bottom";
+  return text;
+}
+
+TEST_F(DemoPanelTest, MessageBoxesShowTheirWholeText) {
+  // Runs without blanks wider than the widest box (long file paths) wrap at path separators or
+  // anywhere; texts that the kit's label shows whole keep it.
+  const std::string folders = "/home/user/" + std::string(160, 'a') + "/" + std::string(160, 'b');
+  struct Case {
+    std::string message;
+    bool ownLabel;  // shown in the kit's label, laid out as the kit does it
+  };
+  const Case cases[] = {
+      {"Error opening file " + folders + "/model_output_file.txt", false},
+      {"  Error writing output file\n " + folders + "/a.psc\n Check the disk.", false},
+      {std::string(300, 'x'), false},
+      {std::string(6000, 'y'), false},  // taller than half the screen: scrolled
+      {"Error opening file /tmp/model_output_file.txt", true},
+      {"  Discard current configuration\n and switch to demo mode ?", true},
+      {"The sample file holds fewer runs than the design asks for, so the model is run only on "
+       "the samples that it holds and the remaining runs are left out of the analysis.",
+       true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.substr(0, 40));
+    bool shown = false;
+    ScopedModalHook hook([&](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      ASSERT_NE(box, nullptr);
+      QWidget* text = expectWholeText(box, c.message);
+      EXPECT_EQ(qobject_cast<QLabel*>(text) != nullptr, c.ownLabel);
+      testing::saveGrab(*box, "boxes", QString::number(c.message.size()));
+      shown = true;
+      box->close();
+    });
+    errorBox(nullptr, c.message, "Error");
+    EXPECT_TRUE(shown);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace pyxtar {
@@ -108,6 +109,62 @@ TEST_F(HelpWindowTest, HelpFromAModalWindowTakesInputWhileTheWindowStaysOpen) {
     EXPECT_EQ(window->windowHandle()->transientParent(), nullptr);
     clickThroughWindowSystem(window, window->findChild<QPushButton*>("BContents"));
     EXPECT_EQ(window->currentPage(), "contents.html");
+    delete window;
+  }
+}
+
+// Whether the help window, shown on a page, takes a click on its contents button from the user.
+bool takesInput(HelpWindow* window) {
+  window->showContext(16);
+  clickThroughWindowSystem(window, window->findChild<QPushButton*>("BContents"));
+  return window->currentPage() == "contents.html";
+}
+
+TEST_F(HelpWindowTest, HelpFollowsTheModalWindowOpenAtEachMoment) {
+  // Help asked for from a dialog opened from a dialog goes back to the outer dialog when the inner
+  // one ends, however it ends; a dialog opened while help is open takes help over and gives it
+  // back when it ends; with the last modal window gone help belongs to no window.
+  enum class End { Hidden, HiddenThenDeleted, Closed, DeletedWhileShown };
+  for (End end : {End::Hidden, End::HiddenThenDeleted, End::Closed, End::DeletedWhileShown}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    auto modal = [](QWidget* parent, const char* title) {
+      auto* dialog = new QWidget(parent, parent != nullptr ? Qt::Dialog : Qt::Window);
+      dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+      dialog->setWindowTitle(title);
+      dialog->setWindowModality(Qt::ApplicationModal);
+      dialog->show();
+      return dialog;
+    };
+    auto finish = [end](QWidget* dialog) {
+      switch (end) {
+        case End::Hidden: dialog->hide(); break;
+        case End::HiddenThenDeleted: dialog->hide(); delete dialog; break;
+        case End::Closed: dialog->close(); break;
+        case End::DeletedWhileShown: delete dialog; break;
+      }
+    };
+    std::unique_ptr<QWidget> outer(modal(nullptr, "Input factors"));
+    QWidget* inner = modal(outer.get(), "Correlation");
+    openHelp(HelpCommand::Context, 16, inner);
+    HelpWindow* window = helpWindow();
+    QWindow* help = window->windowHandle();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->transientParent(), inner->windowHandle());
+    finish(inner);
+    EXPECT_EQ(help->transientParent(), outer->windowHandle()) << "help stays above the outer dialog";
+    EXPECT_TRUE(takesInput(window)) << "the outer dialog blocks help";
+
+    QWidget* next = modal(outer.get(), "Distribution");
+    EXPECT_EQ(help->transientParent(), next->windowHandle());
+    EXPECT_TRUE(takesInput(window)) << "a dialog opened after help blocks it";
+    finish(next);
+    EXPECT_EQ(help->transientParent(), outer->windowHandle());
+    EXPECT_TRUE(takesInput(window));
+
+    outer->hide();
+    EXPECT_EQ(help->transientParent(), nullptr);
+    EXPECT_TRUE(takesInput(window));
+    outer.reset();
     delete window;
   }
 }
