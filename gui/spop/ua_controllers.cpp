@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace pyxtar {
 namespace {
@@ -39,6 +40,16 @@ const UaCurveSets& emptySets() {
 
 }  // namespace
 
+namespace {
+
+// A class point in single precision, as the sets hold them; one beyond the single-precision range
+// keeps its double, so that it is still drawn where it lies.
+double singlePrecisionPoint(double x) {
+  return std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<double>(static_cast<float>(x)) : x;
+}
+
+}  // namespace
+
 UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
   std::vector<QPointF> frequency(kPoints), cumulative(kPoints), inverse(kPoints);
   // The counts are shares of the values counted; values that were left out count for nothing.
@@ -48,7 +59,7 @@ UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
   const float total = static_cast<float>(sum);
   float f = 0.0f;
   for (int j = 0; j < kPoints; ++j) {
-    const float x = curve != nullptr ? static_cast<float>(curve[j].x) : 0.0f;
+    const double x = curve != nullptr ? singlePrecisionPoint(curve[j].x) : 0.0;
     const float c = curve != nullptr ? static_cast<float>(curve[j].count) : 0.0f;
     if (total > 0.0f) f = c / total + f;
     frequency[j] = QPointF(x, c);

@@ -823,6 +823,28 @@ TEST_F(UaWindowsTest, SingleWindowShowsNoNumberForAStatisticThatIsNotFinite) {
   }
 }
 
+// Values beyond the single-precision range keep their class points: the graphs window and the
+// single variable window draw the curve over the values' own range, with no point left out.
+TEST_F(UaWindowsTest, ValuesBeyondSinglePrecisionAreDrawnWhereTheyLie) {
+  UaResults results = uaResultsOf({"Y"}, {evenValues(1e300, 1e298, 101)});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  ASSERT_EQ(panel.curves().size(), 1u);
+  for (QPointF p : panel.curves()[0]->data) EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+  EXPECT_EQ(panel.curves()[0]->data.front().x(), 1e300);
+  EXPECT_EQ(panel.curves()[0]->data.back().x(), results.getMax(0));
+  EXPECT_EQ(panel.horizontalScale()->minimum, 1e300);
+  EXPECT_EQ(panel.horizontalScale()->maximum, results.getMax(0));
+  SingleWindow window(results);
+  EXPECT_EQ(window.panel().gadget<NumberField>("NLower")->number(), 1e300);
+  EXPECT_EQ(window.panel().gadget<Matrix>("MaPoints")->cellText(0, 1), uaSheetText(1e300));
+  // Within the single-precision range the points stay rounded to it.
+  UaResults small = uaResultsOf({"Y"}, {evenValues(0.1, 0.1, 101)});
+  UaChartModel model(small);
+  EXPECT_EQ(model.curves(0).frequency->front().x(), static_cast<double>(0.1f));
+}
+
 // An output without a single finite value, and one whose values are all equal, are drawn and
 // shown without trouble.
 TEST_F(UaWindowsTest, OutputsWithoutSpreadOrValuesOpenSafely) {
