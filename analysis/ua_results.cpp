@@ -380,7 +380,8 @@ void UaResults::read(std::istream& in, UaResults& results) {
   int runs = 0;
   double kolmogorov = 0.0, tchebychev = 0.0;
   if (!readCount(in, runs) || !readNumber(in, kolmogorov) || !readNumber(in, tchebychev)) return;
-  if (runs < 0) {
+  // The levels are those the setters take (a level that is not a finite number is damage).
+  if (runs < 0 || !(kolmogorov > 0.0 && kolmogorov < 1.0) || !(tchebychev > 0.0 && tchebychev < 1.0)) {
     in.setstate(std::ios::failbit);
     return;
   }

@@ -80,7 +80,7 @@ class UaResults {
   double probabilityBetween(double a, double b, int i, int scale) const;
 
   // The uncertainty block. write never fails by itself; read leaves the stream failed on a
-  // malformed block.
+  // malformed block (a level outside (0, 1), or not a finite number, included).
   static void write(std::ostream& out, const UaResults& results);
   static void read(std::istream& in, UaResults& results);
 

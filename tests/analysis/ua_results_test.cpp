@@ -268,6 +268,12 @@ TEST(UaResults, MalformedBlocksFailTheStream) {
       "1\n4\n0.9\t0.75\ny\n1\t\n2\t\nzz\n",      // garbage number
       "2\n4\n0.9\t0.75\ny\n",                    // truncated
       "1000000000\n4\n0.9\t0.75\ny\n",           // absurd count, short file
+      // Levels no setter takes (a damaged file): not finite, or outside (0, 1).
+      "1\n4\nnan\t0.75\ny\n",
+      "1\n4\n0.9\tinf\ny\n",
+      "1\n4\n0.9\t1e999\ny\n",
+      "1\n4\n0.9\t1\ny\n",
+      "1\n4\n0\t0.75\ny\n",
   };
   for (const char* text : blocks) {
     std::istringstream in(text);
