@@ -6,7 +6,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/panel.h"
 #include "tests/gui/framework/gui_test_support.h"
-#include "ui_PDemo.h"
+#include "tests/gui/framework/demo_panel.h"
 #include "ui_PDemoMain.h"
 
 #include <QApplication>
@@ -34,14 +34,6 @@
 namespace pyxtar {
 namespace {
 
-// Generated class: the callbacks in slot order.
-class PDemo : public Panel {
- public:
-  explicit PDemo(const PanelArgs& args) : Panel(args, "PDemo") { buildForm(ui); }
-  PYXTAR_CALLBACKS(apply, cancel, loadCfg, alfa, switchModel, alpha, editCell)
- protected:
-  Ui::PDemo ui;
-};
 
 // Hand-written subclass.
 class DemoPanel : public PDemo {

@@ -4,7 +4,7 @@
 #include "gui/framework/panel.h"
 #include "gui/framework/placement.h"
 #include "tests/gui/framework/gui_test_support.h"
-#include "ui_PDemo.h"
+#include "tests/gui/framework/demo_panel.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,13 +14,6 @@
 namespace pyxtar {
 namespace {
 
-class PPlaced : public Panel {
- public:
-  explicit PPlaced(const PanelArgs& args) : Panel(args, "PDemo") { buildForm(ui); }
-  PYXTAR_CALLBACKS(apply, cancel, loadCfg, alfa, switchModel, alpha, editCell)
- protected:
-  Ui::PDemo ui;
-};
 
 class WindowPlacementTest : public ::testing::Test {
  protected:
@@ -57,7 +50,7 @@ TEST_F(WindowPlacementTest, PlacementsKeepTheFrameOnTheScreen) {
   rememberFrameMargins(frame);
   const QRect screen = area();
   const auto frameOf = [&](const QWidget& w) { return QRect(w.pos(), w.size().grownBy(frame)); };
-  PPlaced panel(PanelArgs{"Placed", "Placed", QRect(0, 0, 300, screen.height() - 40), nullptr});
+  PDemo panel(PanelArgs{"Placed", "Placed", QRect(0, 0, 300, screen.height() - 40), nullptr});
   keepOnScreen(&panel);
   EXPECT_TRUE(screen.contains(frameOf(panel))) << frameOf(panel).y() << " " << frameOf(panel).height();
   moveToScreen(&panel);
@@ -84,7 +77,7 @@ TEST_F(WindowPlacementTest, ShownWindowsOpenWhollyOnTheScreen) {
       {"below and right of the screen", QRect(screen.right() - 50, screen.bottom() - 20, 300, 200)},
   };
   for (const Case& c : cases) {
-    PPlaced panel(PanelArgs{"Placed", "Placed", c.rectangle, nullptr});
+    PDemo panel(PanelArgs{"Placed", "Placed", c.rectangle, nullptr});
     panel.show();
     QApplication::processEvents();
     const QRect frame = panel.frameGeometry();
