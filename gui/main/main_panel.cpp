@@ -370,12 +370,13 @@ void MainPanel::saveCfg(QObject*) {
     errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
     return;
   }
-  if (!readable(*path) && !probePlainFileForWriting(*path, &created)) {
+  std::error_code ignored;
+  if (!readable(*path) && !std::filesystem::is_directory(*path, ignored) &&
+      !probePlainFileForWriting(*path, &created)) {
     errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
     return;
   }
   int saved = study_->saveConfiguration(*path);
-  std::error_code ignored;
   if (saved != 1 && created && std::filesystem::is_regular_file(*path, ignored) &&
       std::filesystem::file_size(*path, ignored) == 0)
     std::filesystem::remove(*path, ignored);
