@@ -61,6 +61,11 @@ Configuration::~Configuration() {
 
 const std::string& Configuration::getFileName() const { return fileName_; }
 
+void Configuration::forgetFileName() {
+  fileName_ = kNoFile;
+  hasFileName_ = false;
+}
+
 void Configuration::setPrep(const PrepConfiguration& prep) {
   if (&prep != &prep_) prep_ = prep;
   hasPrep_ = 1;
@@ -183,7 +188,7 @@ int Configuration::write(std::ostream& out) {
 int Configuration::load(const std::string& path) {
   fileName_ = path;
   hasFileName_ = true;
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) {
     errorText_ = "Cannot open the project file " + path;
     return 0;
