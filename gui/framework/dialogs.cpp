@@ -172,6 +172,35 @@ bool showWholeText(QMessageBox& box) {
   return true;
 }
 
+// The file browser. In save mode it asks before a chosen file is replaced as every question of the
+// program is asked (centred on the browser, its whole title shown, Escape and Return answering
+// No) instead of with the kit's own box.
+class FileBrowser : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && files.size() == 1) {
+      const QFileInfo chosen(files.front());
+      if (chosen.exists() && !chosen.isDir()) {
+        BoxRequest question;
+        question.kind = BoxKind::Warning;
+        question.owner = this;
+        question.title = toStdString(windowTitle());
+        question.message = toStdString(chosen.fileName()) + " already exists.\nDo you want to replace it?";
+        question.applyLabel = "^Yes";
+        question.cancelLabel = "^No";
+        question.withCancel = true;
+        question.cancelIsDefault = true;
+        question.placement = Placement::Window;
+        if (!realDialogs().showBox(question)) return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 class QtDialogs : public DialogServices {
  public:
   bool showBox(const BoxRequest& request) override {
@@ -189,8 +218,10 @@ class QtDialogs : public DialogServices {
           QMessageBox::RejectRole);
       cancel->setObjectName("cancel");
       box.setEscapeButton(cancel);
+      box.setDefaultButton(request.cancelIsDefault ? cancel : apply);
+    } else {
+      box.setDefaultButton(apply);
     }
-    box.setDefaultButton(apply);
     keepTitleWhole(box);
     box.adjustSize();
     place(&box, request.placement, request.owner);
@@ -205,8 +236,9 @@ class QtDialogs : public DialogServices {
   std::optional<std::string> browseFile(const FileBrowserRequest& request) override {
     // The listing starts at the root, where no file is read, until the provider that reads none
     // is in place; then the browser moves to its start directory.
-    QFileDialog dialog(request.owner, toQString(request.title), QDir::rootPath());
+    FileBrowser dialog(request.owner, toQString(request.title), QDir::rootPath());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the browser asks itself
     dialog.setIconProvider(browserIconProvider());
     dialog.setDirectory(toQString(request.startDirectory));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

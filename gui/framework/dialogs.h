@@ -26,6 +26,7 @@ struct BoxRequest {
   std::string applyLabel;   // empty: "OK"; a caret marks the keyboard letter ("^Yes")
   std::string cancelLabel;  // empty: "Cancel"
   bool withCancel = false;  // show the second (cancel) button
+  bool cancelIsDefault = false;  // Return answers with the cancel button (a question that destroys)
   Placement placement = Placement::Screen;
   QWidget* owner = nullptr;
 };

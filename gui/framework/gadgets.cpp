@@ -7,9 +7,13 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QRadioButton>
+#include <QStyle>
+#include <QToolTip>
 #include <QStyleOptionHeader>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +150,69 @@ double NumberField::getValue(bool& error) const {
   std::optional<double> value = number();
   error = !value.has_value();
   return value.value_or(0.0);
+}
+
+// ---- path label ---------------------------------------------------------------------------------
+
+QString shortenPath(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const QString ellipsis(QChar(0x2026));
+  const qsizetype slash = std::max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+  if (slash < 0) return metrics.elidedText(text, Qt::ElideMiddle, width);
+  const QString folder = text.left(slash);
+  const QString separator = text.mid(slash, 1);
+  const QString name = text.mid(slash + 1);
+  const int room = width - metrics.horizontalAdvance(separator + name);
+  if (room >= metrics.horizontalAdvance(ellipsis)) {
+    const QString shortFolder = metrics.elidedText(folder, Qt::ElideMiddle, room);
+    if (!shortFolder.isEmpty()) return shortFolder + separator + name;
+  }
+  const QString lead = ellipsis + separator;
+  return lead + metrics.elidedText(name, Qt::ElideMiddle, std::max(0, width - metrics.horizontalAdvance(lead)));
+}
+
+PathLabel::PathLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+QRect PathLabel::textRect() const {
+  QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  if (indent() > 0) rect.adjust(indent(), 0, 0, 0);
+  return rect;
+}
+
+QString PathLabel::shownText() const { return shortenPath(text(), fontMetrics(), textRect().width()); }
+
+QSize PathLabel::minimumSizeHint() const {
+  // As narrow as an ellipsis and a few letters: the window's size is not the path's.
+  QSize hint = QLabel::minimumSizeHint();
+  const int narrow = fontMetrics().horizontalAdvance(QStringLiteral("\u2026/abc")) + 2 * margin() +
+                     std::max(indent(), 0) + contentsMargins().left() + contentsMargins().right();
+  hint.setWidth(std::min(hint.width(), narrow));
+  return hint;
+}
+
+bool PathLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    // The whole text, when the label shows it shortened.
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (shownText() != text())
+      QToolTip::showText(help->globalPos(), text(), this, rect());
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QLabel::event(event);
+}
+
+void PathLabel::paintEvent(QPaintEvent* event) {
+  if (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())) ||
+      !pixmap().isNull()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  drawFrame(&painter);
+  style()->drawItemText(&painter, textRect(), static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
+                        palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 // ---- Selector ----------------------------------------------------------------------------------

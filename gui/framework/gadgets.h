@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -174,6 +175,31 @@ class MultiLineText : public QPlainTextEdit {
   std::string text() const;
   void setCursorAt(int line, int column);
   std::pair<int, int> cursorAt() const;  // (line, column)
+};
+
+// A text of a file path (or a text that ends with one) shortened to `width` pixels of `metrics`:
+// the whole text when it fits; else the file name whole and the folders before it shortened in
+// their middle ("/home/ann/…/runs/model.exe"); a file name that does not fit itself is shortened
+// in its middle after "…/".
+QString shortenPath(const QString& text, const QFontMetrics& metrics, int width);
+
+// A message label for a file path: it never widens its window. A text longer than the label is
+// shown shortened by shortenPath, and its tooltip is then the whole text. text() stays the whole
+// text.
+class PathLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit PathLabel(QWidget* parent = nullptr);
+  // What the label shows at its present width.
+  QString shownText() const;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect textRect() const;
 };
 
 // A gauge that shows a fraction from 0 to 1.

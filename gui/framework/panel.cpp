@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +71,8 @@ Panel::~Panel() {
 }
 
 void Panel::adoptForm(QWidget* inner) {
+  // A dialog form inside the panel would take Escape for itself and hide only the form.
+  if (qobject_cast<QDialog*>(inner) != nullptr) inner->installEventFilter(this);
   if (inner != nullptr) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +266,40 @@ void Panel::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void Panel::runCloseBox() {
+  if (closeBox_) {
+    auto handler = closeBox_;
+    handler();
+  } else {
+    hide();
+  }
+}
+
+bool Panel::escape(const QKeyEvent* event) {
+  // Escape reaches the panel when no gadget used it; a modal window is a dialog, and Escape is
+  // its cancel. Windows that are not modal (the main window, progress windows) ignore it.
+  if (event->key() != Qt::Key_Escape || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+      !isModal())
+    return false;
+  runCloseBox();
+  return true;
+}
+
+void Panel::keyPressEvent(QKeyEvent* event) {
+  if (escape(event)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QDialog*>(watched) != nullptr &&
+      static_cast<QWidget*>(watched)->parentWidget() == this && escape(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 void Panel::setHelpContext(int context) {

@@ -105,7 +105,9 @@ class Panel : public QWidget {
   void setResult(int word) { result_ = word; }
 
   // Close box: the handler runs instead of closing (it usually runs a closing callback).
-  // Without a handler the close box hides the window.
+  // Without a handler the close box hides the window. In a modal window Escape does what the
+  // close box does (its cancel, as a rule), unless the gadget with the keyboard uses Escape
+  // itself (a cell being edited, an open option menu).
   void setCloseBox(std::function<void()> handler) { closeBox_ = std::move(handler); }
 
   // F1: a fixed context, a context computed when F1 is pressed (negative: no help), or the
@@ -153,6 +155,8 @@ class Panel : public QWidget {
 
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void dispatchMain();
@@ -164,6 +168,9 @@ class Panel : public QWidget {
   void bindGadgets();
   void bindGadgetsBelow(QObject* root);
   void dispatch(QObject* gadget, const char* property);
+  // The close box's action; true when Escape is taken as it (in a modal window).
+  void runCloseBox();
+  bool escape(const QKeyEvent* event);
 
   std::string panelClass_;
   PanelArgs args_;

@@ -45,19 +45,28 @@ class ShownWindowKeeper : public QObject {
     auto* window = static_cast<QWidget*>(watched);
     if (!isPlacedWindow(window)) return false;
     if (type == QEvent::Show) {
-      // Placed with the frame seen on earlier windows before it appears ...
-      keepOnScreen(window);
+      // Placed with the frame seen on earlier windows before it appears ... A window that the
+      // program did not place (a box of the kit's own, such as a file browser's question) places
+      // itself as it shows, a dialog centred on its owner: moving it here would take that place
+      // from it, so it is only made to fit.
+      if (window->testAttribute(Qt::WA_Moved))
+        keepOnScreen(window);
+      else
+        fitOnScreen(window);
       window->setProperty(kAwaitingFrame, true);
       return false;
     }
-    // ... and again with its own frame once the window manager has put one round it.
-    if (!window->property(kAwaitingFrame).toBool() || !window->isVisible()) return false;
+    if (!window->isVisible()) return false;
     const QWindow* handle = window->windowHandle();
-    if (handle == nullptr || handle->frameMargins().isNull()) return false;
-    window->setProperty(kAwaitingFrame, false);
-    rememberFrameMargins(handle->frameMargins());
-    const QRect area = screenArea(window);
-    if (!area.contains(window->frameGeometry())) keepOnScreen(window);
+    if (window->property(kAwaitingFrame).toBool() && handle != nullptr && !handle->frameMargins().isNull()) {
+      // ... and again with its own frame once the window manager has put one round it.
+      window->setProperty(kAwaitingFrame, false);
+      rememberFrameMargins(handle->frameMargins());
+    } else if (type != QEvent::Resize) {
+      return false;  // a window the user moves goes where the user puts it
+    }
+    // A shown window that grows (its content needs more room) is kept on the screen as well.
+    if (!screenArea(window).contains(window->frameGeometry())) keepOnScreen(window);
     return false;
   }
 };
@@ -103,6 +112,14 @@ void keepOnScreen(QWidget* window) {
     window->resize(size);
   }
   window->move(inside.topLeft());
+}
+
+void fitOnScreen(QWidget* window) {
+  const QMargins m = frameMargins(window);
+  const QSize frame = window->size().grownBy(m);
+  const QSize area = screenArea(window).size();
+  if (frame.width() > area.width() || frame.height() > area.height())
+    window->resize(frame.boundedTo(area).shrunkBy(m).expandedTo(window->minimumSize()));
 }
 
 void moveToScreen(QWidget* window) { centreOn(window, screenArea(window).center()); }

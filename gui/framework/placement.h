@@ -37,11 +37,13 @@ void moveToScreenEdge(QWidget* window, Qt::Alignment edges, int hMargin = 0, int
 // Moves the window (and shrinks one larger than the screen) so that its frame lies wholly inside
 // the available area.
 void keepOnScreen(QWidget* window);
+// Shrinks a window larger than the available area to it, frame included; its place stays.
+void fitOnScreen(QWidget* window);
 void place(QWidget* window, Placement placement, const QWidget* other = nullptr);
 
 // Watches the application's windows as they are shown: each is kept on the screen before it
-// appears, and again once the window manager has framed it and its frame is known. The
-// application installs it once.
+// appears, again once the window manager has framed it and its frame is known, and whenever a
+// shown window grows beyond the screen. The application installs it once.
 void keepShownWindowsOnScreen();
 
 }  // namespace pyxtar

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -141,6 +142,80 @@ TEST_F(DemoPanelTest, ModalLoopRunsUntilAnEventHidesTheWindow) {
     QMetaObject::invokeMethod(panel.gadget<QPushButton>("BOk"), "click", Qt::QueuedConnection);
   });
   EXPECT_EQ(panel.showModal(), 1);
+}
+
+// Presses Escape as the user does: a key event of the window system, delivered to the gadget
+// with the keyboard, once the window's modal loop runs.
+void pressEscapeLater(QWidget* window, QWidget* focus) {
+  QTimer::singleShot(0, window, [window, focus] {
+    QApplication::setActiveWindow(window);
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+  });
+}
+
+TEST_F(DemoPanelTest, EscapeInAModalWindowDoesWhatItsCloseBoxDoes) {
+  // Whatever gadget has the keyboard, Escape is the cancel of the window (its close box).
+  for (const char* focus : {"NAlfa", "OAlpha", "MaSamples", "BOk", "BLoad"}) {
+    SCOPED_TRACE(focus);
+    DemoPanel panel(args());
+    panel.gadget<Matrix>("MaSamples")->reinitialize(2, 3);
+    panel.setResult(1);  // a window that cancels stores 0
+    ScopedModalHook hook([&](QWidget* window) { pressEscapeLater(window, panel.gadget<QWidget>(focus)); });
+    QTimer failsafe;  // a window that ignores Escape is closed for the test to go on
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, &panel, [&] { panel.setResult(9), panel.hide(); });
+    failsafe.start(10000);
+    EXPECT_EQ(panel.showModal(), 0) << "Escape ran the window's cancel";
+    EXPECT_FALSE(panel.isVisible());
+  }
+  // A cell being edited takes the first Escape (the edit is dropped); the second one cancels.
+  {
+    DemoPanel panel(args());
+    auto* matrix = panel.gadget<Matrix>("MaSamples");
+    matrix->reinitialize(2, 3);
+    matrix->setNumber(0, 0, 1.5);
+    int escapes = 0;
+    bool editedAfterFirst = false;
+    ScopedModalHook hook([&](QWidget* window) {
+      QTimer::singleShot(0, window, [&, window] {
+        QApplication::setActiveWindow(window);
+        matrix->setFocus();
+        matrix->setCurrentCell(0, 0);
+        matrix->editItem(matrix->item(0, 0));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        ++escapes;
+        editedAfterFirst = panel.isVisible();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        ++escapes;
+      });
+    });
+    panel.setResult(1);
+    EXPECT_EQ(panel.showModal(), 0);
+    EXPECT_EQ(escapes, 2);
+    EXPECT_TRUE(editedAfterFirst) << "the first Escape only ends the edit";
+    EXPECT_EQ(matrix->number(0, 0), 1.5);
+  }
+  // A window without a close box handler is hidden; its result word stays.
+  {
+    PDemo panel(args());
+    ScopedModalHook hook([&](QWidget* window) { pressEscapeLater(window, panel.gadget<QWidget>("NAlfa")); });
+    panel.setResult(4);
+    EXPECT_EQ(panel.showModal(), 4);
+    EXPECT_FALSE(panel.isVisible());
+  }
+}
+
+TEST_F(DemoPanelTest, EscapeLeavesAWindowThatIsNotModalOpen) {
+  MainDemo panel(PanelArgs{"Main", "Pyxtar", QRect(30, 154, 500, 500), nullptr});
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  QApplication::setActiveWindow(&panel);
+  panel.gadget<QWidget>("BStart")->setFocus();
+  QTest::keyClick(panel.windowHandle(), Qt::Key_Escape);
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.result(), 0);
 }
 
 TEST_F(DemoPanelTest, GeometryDesignSizeMinimumAndPlacement) {

@@ -4,13 +4,20 @@
 #include "gui/framework/dialogs.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -101,6 +108,83 @@ TEST_F(FileBrowserTest, SaveBrowserTakesANameInAKernelFolder) {
   }
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, "/proc/x.spc");
+}
+
+// What the question before replacing a file looked like, and how it was answered.
+struct ReplaceQuestion {
+  QString title;
+  QString text;
+  QRect geometry;
+  QRect browser;
+  int width = 0;
+};
+
+TEST_F(FileBrowserTest, ReplacingAFileIsAskedOnTheBrowserWithItsWholeTitle) {
+  // The user types the name of a file that exists and presses Return: the question opens centred
+  // on the browser, its whole title shown. Escape answers No (the browser stays open), Return
+  // again and Yes replace it.
+  const QString title = "Save sample file as (the file's new place)";
+  std::vector<ReplaceQuestion> questions;
+  bool openAfterNo = false;
+  std::optional<std::string> chosen;
+  {
+    testing::HangGuard guard("the replace question");
+    // The question is found as the modal window in front, however it is made.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || box->property("seen").toBool()) return;
+      box->setProperty("seen", true);
+      auto* browser = qobject_cast<QFileDialog*>(box->parentWidget());
+      questions.push_back({box->windowTitle(), box->text(), box->frameGeometry(),
+                           browser != nullptr ? browser->frameGeometry() : QRect(), box->width()});
+      QApplication::setActiveWindow(box);
+      if (questions.size() == 1) {
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+      } else {
+        for (QAbstractButton* button : box->buttons())
+          if (box->buttonRole(button) == QMessageBox::AcceptRole || box->buttonRole(button) == QMessageBox::YesRole)
+            QTest::mouseClick(button, Qt::LeftButton);
+      }
+    });
+    watch.start(10);
+    ScopedModalHook hook([&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (dialog == nullptr) return;
+      QTimer::singleShot(0, dialog, [&, dialog] {
+        waitForListing(dialog, folder, "run1.sam");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QApplication::setActiveWindow(dialog);
+        name->setFocus();
+        QTest::keyClicks(name, "run1.sam");
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        openAfterNo = dialog->isVisible();
+        if (dialog->isVisible()) QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject();
+      });
+    });
+    FileBrowserRequest request;
+    request.title = title.toStdString();
+    request.save = true;
+    request.filters = {{"*.sam", "*.sam (sample files)"}};
+    request.startDirectory = folder.toStdString();
+    chosen = realDialogs().browseFile(request);
+  }
+  ASSERT_EQ(questions.size(), 2u);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  for (const ReplaceQuestion& question : questions) {
+    EXPECT_EQ(question.title, title);
+    EXPECT_EQ(question.text, "run1.sam already exists.\nDo you want to replace it?");
+    EXPECT_GE(question.width, QFontMetrics(bold).horizontalAdvance(title) + 100) << "the title is cut";
+    EXPECT_LE((question.geometry.center() - question.browser.center()).manhattanLength(), 4)
+        << "box at " << question.geometry.x() << ", " << question.geometry.y() << ", browser centred at "
+        << question.browser.center().x() << ", " << question.browser.center().y();
+  }
+  EXPECT_TRUE(openAfterNo) << "Escape answers No and the browser stays open";
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, dir.filePath("run1.sam").toStdString());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,6 +64,49 @@ TEST_F(GadgetsTest, NumberFieldFlagsEmptyUnreadableAndOutOfBoundsEntries) {
   field.setValue(41.6);
   EXPECT_EQ(field.text(), "42");
   EXPECT_EQ(field.integerNumber(), std::optional<long long>(42));
+}
+
+TEST_F(GadgetsTest, ShortenedPathsKeepTheirFileNameWhole) {
+  const QFontMetrics metrics(QApplication::font());
+  const QChar ellipsis(0x2026);
+  const QString folders = "/home/analyst/projects/groundwater/level_e/runs_of_march";
+  struct Case {
+    QString text;
+    int width;          // in pixels of the font
+    QString expectEnd;  // the shortened text ends so
+    bool shortened;
+    QString expectStart;  // and begins so
+  };
+  const int name = metrics.horizontalAdvance("/level_e_model.exe");
+  const Case cases[] = {
+      {folders + "/level_e_model.exe", metrics.horizontalAdvance(folders + "/level_e_model.exe"),
+       "/level_e_model.exe", false, "/home"},
+      {folders + "/level_e_model.exe", name + metrics.horizontalAdvance("/home/an") * 2, "/level_e_model.exe", true,
+       "/ho"},
+      // Room for the file name only: the folders become an ellipsis.
+      {folders + "/level_e_model.exe", name + metrics.horizontalAdvance(ellipsis) + 2, "/level_e_model.exe", true,
+       QString(ellipsis) + "/"},
+      {"Output file: " + folders + "/samples.sam", metrics.horizontalAdvance("Output file: /home/samples.sam"),
+       "/samples.sam", true, "Outp"},
+      {"C:\\Models\\Level E\\runs\\level_e_model.exe", name + metrics.horizontalAdvance("C:\\Mo") * 2,
+       "\\level_e_model.exe", true, "C:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString() + " in " + std::to_string(c.width));
+    const QString shown = shortenPath(c.text, metrics, c.width);
+    EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    EXPECT_TRUE(shown.endsWith(c.expectEnd)) << shown.toStdString();
+    EXPECT_EQ(shown.contains(ellipsis), c.shortened) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(c.expectStart)) << shown.toStdString();
+  }
+  // A file name too long for the room: shortened in its middle after "…/", its end kept.
+  const QString longName = "/a/b/a_file_name_that_is_far_too_long_for_the_label_to_show.log";
+  const QString shown = shortenPath(longName, metrics, metrics.horizontalAdvance("a_file_name_that.log"));
+  EXPECT_TRUE(shown.startsWith(QString(ellipsis) + "/")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(".log")) << shown.toStdString();
+  EXPECT_LE(metrics.horizontalAdvance(shown), metrics.horizontalAdvance("a_file_name_that.log"));
+  // Text without folders is shortened in its middle.
+  EXPECT_EQ(shortenPath("Model name:  Tremont", metrics, 10000), "Model name:  Tremont");
 }
 
 TEST_F(GadgetsTest, SelectorHoldsExclusiveChoicesInOrder) {

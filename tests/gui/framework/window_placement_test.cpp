@@ -7,6 +7,8 @@
 #include "tests/gui/framework/demo_panel.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -87,6 +89,49 @@ TEST_F(WindowPlacementTest, ShownWindowsOpenWhollyOnTheScreen) {
     }
     panel.hide();
   }
+}
+
+TEST_F(WindowPlacementTest, ADialogTheProgramDoesNotPlaceOpensOnItsOwner) {
+  // The kit's own dialogs (a file browser's question) centre themselves on their owner as they
+  // show; keeping windows on the screen must not take that place from them.
+  const QRect screen = area();
+  PDemo owner(PanelArgs{"Owner", "Owner", QRect(screen.left() + 200, screen.top() + 150, 420, 300), nullptr});
+  owner.show();
+  QApplication::processEvents();
+  QRect box;
+  QTimer::singleShot(0, &owner, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    box = shown->frameGeometry();
+    shown->done(QMessageBox::No);
+  });
+  QMessageBox::warning(&owner, "Save sample file", "run1.sam already exists.\nDo you want to replace it?",
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  EXPECT_LE((box.center() - owner.frameGeometry().center()).manhattanLength(), 10)
+      << "box at " << box.x() << ", " << box.y();
+  EXPECT_TRUE(screen.contains(box));
+}
+
+TEST_F(WindowPlacementTest, AShownWindowThatGrowsStaysOnTheScreen) {
+  const QRect screen = area();
+  PDemo panel(PanelArgs{"Growing", "Growing", QRect(screen.right() - 450, screen.top() + 50, 420, 300), nullptr});
+  panel.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(screen.contains(panel.frameGeometry()));
+  panel.resize(screen.width() / 2 + 200, 300);  // its content needs more room
+  QApplication::processEvents();
+  EXPECT_TRUE(screen.contains(panel.frameGeometry()))
+      << panel.frameGeometry().x() << ", " << panel.frameGeometry().width();
+  EXPECT_EQ(panel.width(), screen.width() / 2 + 200);
+  // Larger than the screen: cut to it.
+  panel.resize(screen.width() + 300, 300);
+  QApplication::processEvents();
+  EXPECT_TRUE(screen.contains(panel.frameGeometry()));
+  // Moved by the user, a window goes where it is put.
+  panel.resize(300, 200);
+  panel.move(screen.right() - 100, screen.top() + 50);
+  QApplication::processEvents();
+  EXPECT_EQ(panel.pos(), QPoint(screen.right() - 100, screen.top() + 50));
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 #include "gui/main/progress_windows.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include "gui/framework/gadgets.h"
+#include "gui/main/gui_study_ui.h"
+
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +59,64 @@ TEST_F(ProgressWindowsTest, GenerateWindowStartsRunningAtZeroWithItsDesignSize) 
   EXPECT_EQ(panel.geometry(), QRect(0, 0, 376, 156));
   EXPECT_EQ(panel.callbackNames(), std::vector<std::string>{"stop"});
   EXPECT_TRUE(progressWindowActive());
+}
+
+// The tooltip the user sees when the pointer rests on `widget`; "" when none.
+QString restingTooltip(QWidget* widget) {
+  QToolTip::hideText();
+  const QPoint inside = widget->rect().center();
+  QHelpEvent help(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+  QApplication::sendEvent(widget, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+Panel* shownWindow(const char* name) {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->objectName() == name) return dynamic_cast<Panel*>(window);
+  return nullptr;
+}
+
+TEST_F(ProgressWindowsTest, LongPathsKeepTheWindowOnTheScreenAndTheirFileNamesInView) {
+  std::string folder = "/home/analyst/projects";
+  for (int level = 0; level < 5; ++level)
+    folder += "/monte_carlo_study_number_" + std::to_string(level) + "_with_a_long_folder_name";
+  const std::string program = folder + "/level_e_groundwater_model.exe";
+  const std::string samples = folder + "/samples_of_the_study.sam";
+  GuiStudyUi ui(nullptr);
+  struct Label {
+    const char* window;
+    const char* gadget;
+    std::string text;
+    const char* end;  // what the label shows at its end
+  };
+  auto external = ui.openExternalRunWindow("external model execution", "External model execution", program, samples);
+  auto generation = ui.openProgressWindow("generation", "Sample generation");
+  generation->setFileLabel("Output file: " + samples);
+  QApplication::processEvents();
+  const Label labels[] = {
+      {"external model execution", "MlModelName", program, "/level_e_groundwater_model.exe"},
+      {"external model execution", "MlFileName", samples, "/samples_of_the_study.sam"},
+      {"generation", "MlFileName", "Output file: " + samples, "/samples_of_the_study.sam"},
+  };
+  for (const Label& l : labels) {
+    SCOPED_TRACE(std::string(l.window) + " " + l.gadget);
+    Panel* window = shownWindow(l.window);
+    ASSERT_NE(window, nullptr);
+    const QRect area = screenArea(window);
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << " x " << window->frameGeometry().height() << " on "
+        << area.width() << " x " << area.height();
+    auto* label = window->gadget<QLabel>(l.gadget);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), l.text);
+    auto* path = qobject_cast<PathLabel*>(label);
+    EXPECT_NE(path, nullptr) << "the label shows a path";
+    const QString shown = path != nullptr ? path->shownText() : label->text();
+    EXPECT_TRUE(shown.endsWith(l.end)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_EQ(restingTooltip(label).toStdString(), l.text);
+  }
 }
 
 TEST_F(ProgressWindowsTest, StopHidesAndClearsRunningTheCloseBoxDoesNothing) {

@@ -6,9 +6,15 @@
 #include "platform/remembered_dirs.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -137,6 +143,60 @@ TEST_F(ViewersTest, AboutAndModelHelpShowTheirTexts) {
     ASSERT_FALSE(pictureSize.isEmpty()) << demo;
     EXPECT_EQ(windowSize, QSize(pictureSize.width() + 27, pictureSize.height() + 75)) << demo;
   }
+}
+
+// The tooltip the user sees when the pointer rests on `widget`; "" when none.
+QString restingTooltip(QWidget* widget) {
+  QToolTip::hideText();
+  const QPoint inside = widget->rect().center();
+  QHelpEvent help(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+  QApplication::sendEvent(widget, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(ViewersTest, LogViewerOfAFileWithALongPathStaysOnTheScreenAndShowsItsName) {
+  // A log file about 400 characters deep, opened with Open...; then Escape closes the viewer.
+  QString folder = dir.path();
+  for (int level = 0; level < 6; ++level)
+    folder += QString("/results_of_the_monte_carlo_study_%1_with_a_rather_long_folder_name").arg(level);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::string path = (folder + "/model_run.log").toStdString();
+  std::ofstream(path) << "line one\nline two\n";
+  ASSERT_GE(path.size(), 400u);
+  dialogs.answerFile(path);
+
+  bool closedByEscape = false;
+  QRect frame, area;
+  QString shown, tooltip, label;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* viewer = dynamic_cast<LogFilePanel*>(window);
+    ASSERT_NE(viewer, nullptr);
+    QTimer::singleShot(0, viewer, [&, viewer] {
+      QTest::mouseClick(viewer->gadget<QPushButton>("BOpen"), Qt::LeftButton);
+      QApplication::processEvents();
+      frame = viewer->frameGeometry();
+      area = screenArea(viewer);
+      auto* name = viewer->gadget<QLabel>("MFileName");
+      label = name->text();
+      if (auto* path = qobject_cast<PathLabel*>(name)) shown = path->shownText();
+      tooltip = restingTooltip(name);
+      QApplication::setActiveWindow(viewer);
+      viewer->gadget<MultiLineText>("TeText")->setFocus();
+      QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+      closedByEscape = !viewer->isVisible();
+      if (viewer->isVisible()) viewer->hide();
+    });
+  });
+  showLogFileWindow(nullptr);
+  EXPECT_TRUE(area.contains(frame)) << "viewer " << frame.width() << " x " << frame.height() << " at "
+                                    << frame.x() << ", " << frame.y() << " on " << area.width() << " x "
+                                    << area.height();
+  EXPECT_EQ(label.toStdString(), path);
+  EXPECT_TRUE(shown.endsWith("/model_run.log")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(dir.path().left(4))) << shown.toStdString();
+  EXPECT_EQ(tooltip.toStdString(), path);
+  EXPECT_TRUE(closedByEscape);
 }
 
 }  // namespace
