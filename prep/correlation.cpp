@@ -392,12 +392,34 @@ int RankCorrelation::getRank(int s, int i) const {
 // ---------------------------------------------------------------------------------------------
 // SteinReorder
 
+namespace {
+
+std::vector<int> steinColumns(const FactorList& list) {
+  std::vector<int> columns;
+  for (int i = 0; i < list.size(); ++i)
+    if (list.isStochastic(i) == 1) columns.push_back(list.getSteinColumn(i));
+  return columns;
+}
+
+std::vector<int> leadingColumns(int size) {
+  std::vector<int> columns(static_cast<size_t>(std::max(size, 0)));
+  std::iota(columns.begin(), columns.end(), 0);
+  return columns;
+}
+
+}  // namespace
+
 SteinReorder::SteinReorder(const FactorList& list, int rows, int blockLength, int blockCount)
-    : SteinReorder(list.getSteinSample(), list.getFactorCount(), rows, blockLength, blockCount) {}
+    : SteinReorder(list.getSteinSample(), steinColumns(list), rows, blockLength, blockCount) {}
 
 SteinReorder::SteinReorder(const SampleValues& reference, int size, int rows, int blockLength,
                            int blockCount)
-    : size_(std::max(size, 0)),
+    : SteinReorder(reference, leadingColumns(size), rows, blockLength, blockCount) {}
+
+SteinReorder::SteinReorder(const SampleValues& reference, const std::vector<int>& columns,
+                           int rows, int blockLength, int blockCount)
+    : columns_(columns),
+      size_(static_cast<int>(columns.size())),
       rows_(std::max(rows, 0)),
       blockLength_(std::max(blockLength, 0)),
       blockCount_(std::max(blockCount, 0)) {
@@ -406,7 +428,10 @@ SteinReorder::SteinReorder(const SampleValues& reference, int size, int rows, in
 
 void SteinReorder::build(const SampleValues& reference) {
   const long long used = static_cast<long long>(blockLength_) * blockCount_;
-  if (used > reference.getLineCount() || size_ > reference.getColumnCount() || used > rows_) {
+  bool columnsPresent = true;
+  for (int column : columns_)
+    if (column < 0 || column >= reference.getColumnCount()) columnsPresent = false;
+  if (used > reference.getLineCount() || !columnsPresent || used > rows_) {
     valid_ = 0;
     errorText_ = "The Stein reference sample is smaller than the sample to generate";
     return;
@@ -418,7 +443,7 @@ void SteinReorder::build(const SampleValues& reference) {
   for (int s = 0; s < size_; ++s) {
     for (long long r = 0; r < used; ++r) {
       double v = 0.0;
-      reference.getColumnElement(static_cast<int>(r), s, v);
+      reference.getColumnElement(static_cast<int>(r), columns_[static_cast<size_t>(s)], v);
       column[static_cast<size_t>(r)] = v;
     }
     for (int t = 0; t < blockCount_; ++t) {

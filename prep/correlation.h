@@ -99,12 +99,16 @@ class SampleValues;
 
 class SteinReorder {
  public:
-  // Ranks columns 0 .. size-1 of the list's reference sample, blockCount blocks of blockLength
-  // rows each. When the reference sample is too small (fewer rows than blockLength * blockCount,
-  // or fewer columns than the list's stochastic factors), isValid answers 0.
+  // Ranks, for each stochastic factor of the list, its own column of the list's reference sample
+  // (FactorList::getSteinColumn), blockCount blocks of blockLength rows each; getRank(s, ...)
+  // answers for the factor of stochastic index s. When the reference sample is too small (fewer
+  // rows than blockLength * blockCount, or no column for a stochastic factor), isValid answers 0.
   SteinReorder(const FactorList& list, int rows, int blockLength, int blockCount);
-  // Core constructor on a plain matrix (rows given column after column, `columns` columns).
+  // Core constructor on a plain matrix: stochastic index s reads column s.
   SteinReorder(const SampleValues& reference, int size, int rows, int blockLength, int blockCount);
+  // The same with stochastic index s reading column columns[s].
+  SteinReorder(const SampleValues& reference, const std::vector<int>& columns, int rows,
+               int blockLength, int blockCount);
 
   int isValid() const { return valid_; }
   const std::string& getErrorText() const { return errorText_; }
@@ -116,6 +120,7 @@ class SteinReorder {
  private:
   void build(const SampleValues& reference);
 
+  std::vector<int> columns_;  // the reference column of each stochastic index
   std::vector<int> ranks_;  // size x rows, column after column
   int size_ = 0;
   int rows_ = 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "platform/number_format.h"
 #include "platform/safe_save.h"
@@ -122,6 +123,12 @@ int FactorList::removeFactor(int i, int deleteObjects) {
   Factor* factor = factors_[i];
   CorrelationNode* node = nodes_[i];
   const int k = getStochasticIndex(i);
+  if (const int column = getSteinColumn(i); column >= 0) {
+    std::vector<int> sources;
+    for (int c = 0; c < steinSample_->getColumnCount(); ++c)
+      if (c != column) sources.push_back(c);
+    rearrangeStein(sources);
+  }
   if (k >= 0) {
     const int old = stochasticCount_;
     const int m = old - 1;
@@ -168,12 +175,39 @@ int FactorList::moveFactor(int from, int to) {
   const int n = size();
   if (from < 0 || to < 0 || from >= n || to >= n || from == to) return 0;
   const int ks = getStochasticIndex(from);
+  // The reference columns move with their factors: the sources of the new columns, by position
+  // (a column per factor) or among the stochastic factors' columns.
+  std::vector<int> steinSources;
+  const int steinColumns = steinSample_->getColumnCount();
+  if (steinSample_->getLineCount() > 0 && (hasSteinColumnPerFactor() || ks >= 0)) {
+    const bool perFactor = hasSteinColumnPerFactor() != 0;
+    const int moved = perFactor ? from : ks;
+    const int count = perFactor ? n : std::min(stochasticCount_, steinColumns);
+    if (moved < count) {
+      for (int c = 0; c < count; ++c)
+        if (c != moved) steinSources.push_back(c);
+      int target = to;
+      if (!perFactor) {
+        // The stochastic factors before `to` once the factor has left its place.
+        target = 0;
+        for (int j = 0, seen = 0; j < n && seen < to; ++j) {
+          if (j == from) continue;
+          ++seen;
+          if (typeIsStochastic(factors_[j])) ++target;
+        }
+      }
+      target = std::min(target, static_cast<int>(steinSources.size()));
+      steinSources.insert(steinSources.begin() + target, moved);
+      for (int c = count; c < steinColumns; ++c) steinSources.push_back(c);
+    }
+  }
   Factor* factor = factors_[from];
   CorrelationNode* node = nodes_[from];
   factors_.erase(factors_.begin() + from);
   nodes_.erase(nodes_.begin() + from);
   factors_.insert(factors_.begin() + to, factor);
   nodes_.insert(nodes_.begin() + to, node);
+  if (!steinSources.empty()) rearrangeStein(steinSources);
   if (ks < 0) return 1;
   const int kt = getStochasticIndex(to);
   const int m = stochasticCount_;
@@ -286,6 +320,49 @@ void FactorList::clearGenerationOrder() {
   generationOrder_.clear();
   orderedFactors_.clear();
   levelCount_ = 0;
+}
+
+int FactorList::hasSteinColumnPerFactor() const {
+  return size() > 0 && steinSample_->getColumnCount() >= size() ? 1 : 0;
+}
+
+int FactorList::getSteinColumn(int i) const {
+  if (i < 0 || i >= size()) return -1;
+  if (hasSteinColumnPerFactor()) return i;
+  const int k = getStochasticIndex(i);
+  return k < steinSample_->getColumnCount() ? k : -1;
+}
+
+std::unique_ptr<SampleValues> FactorList::takeSteinSample() {
+  return std::exchange(steinSample_, std::make_unique<SampleValues>());
+}
+
+void FactorList::restoreSteinSample(std::unique_ptr<SampleValues> sample) {
+  if (sample) steinSample_ = std::move(sample);
+}
+
+void FactorList::rearrangeStein(const std::vector<int>& sources) {
+  const SampleValues& old = *steinSample_;
+  auto rearranged = std::make_unique<SampleValues>();
+  rearranged->setOrdering(old.getOrdering());
+  const int columns = static_cast<int>(sources.size());
+  if (old.getLineCount() == 0 || columns == 0) {
+    steinSample_ = std::move(rearranged);
+    return;
+  }
+  rearranged->allocate(columns);
+  std::vector<double> line(static_cast<size_t>(old.getColumnCount()));
+  std::vector<double> moved(static_cast<size_t>(columns));
+  for (int r = 0; r < old.getLineCount(); ++r) {
+    if (!old.getLine(r, line.data())) {
+      // The sample cannot be read back: no reference columns are better than shifted ones.
+      steinSample_ = std::make_unique<SampleValues>();
+      return;
+    }
+    for (int c = 0; c < columns; ++c) moved[static_cast<size_t>(c)] = line[static_cast<size_t>(sources[c])];
+    rearranged->appendLine(moved);
+  }
+  steinSample_ = std::move(rearranged);
 }
 
 void FactorList::resetStein() {

@@ -97,6 +97,18 @@ class FactorList {
   void resetStein();
   const SampleValues& getSteinSample() const { return *steinSample_; }
   SampleValues& getSteinSample() { return *steinSample_; }
+  // The column of the Stein reference sample that belongs to factor i, -1 for none. A sample with
+  // a column for every factor (as imported, or attached to a list of as many factors) gives each
+  // factor the column at its position; a narrower one (attached to a list that also holds Constant
+  // or Relation factors) holds the stochastic factors' columns in their order. Moving and removing
+  // factors keep every factor on its own column.
+  int getSteinColumn(int i) const;
+  // 1 when the sample holds a column for every factor of the list (see getSteinColumn).
+  int hasSteinColumnPerFactor() const;
+  // Takes the reference sample out of the list (an empty one stays) and puts it back: a caller
+  // that takes a factor out and puts it back at its place keeps the columns as they were.
+  std::unique_ptr<SampleValues> takeSteinSample();
+  void restoreSteinSample(std::unique_ptr<SampleValues> sample);
   const std::string& getSourceLabel() const { return sourceLabel_; }
   // Both texts are lines of the factor file: one holding a line break is refused (0).
   int setSourceLabel(const std::string& text);
@@ -121,6 +133,8 @@ class FactorList {
   void freeAll();
   void recountStochastic();
   int nodeDepth(const CorrelationNode* node) const;
+  // The reference sample rebuilt with column c taken from the old column sources[c].
+  void rearrangeStein(const std::vector<int>& sources);
 
   int correlationMethod_ = kNoCorrelation;
   std::vector<CorrelationNode*> nodes_;

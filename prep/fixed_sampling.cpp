@@ -3,7 +3,12 @@
 #include <istream>
 #include <ostream>
 
+#include "prep/factor.h"
+#include "prep/factor_beta.h"
 #include "prep/factor_list.h"
+#include "prep/relation_factor.h"
+
+#include <vector>
 
 namespace pyxtar {
 
@@ -70,8 +75,79 @@ float FixedSampling::generate(float, SampleValues& samples, FactorList& factors)
     errorText_ = samples.getErrorText();
     return -1.0f;
   }
+  // The constants as they are now; the Relation columns are computed by the generation step.
+  for (int i = 0; i < factors.size(); ++i) {
+    if (factors.isConstant(i) != 1) continue;
+    const double value = static_cast<const ConstantFactor*>(factors.getFactor(i))->getValue();
+    for (int r = 0; r < samples.getLineCount(); ++r) {
+      if (!samples.setElement(r, i, value)) {
+        errorText_ = samples.getErrorText();
+        return -1.0f;
+      }
+    }
+  }
   factorCount_ = factors.size();
   return progress_ = 50.0f;
+}
+
+int FixedSampling::followFactors(const FactorList& before, const FactorList& after,
+                                 std::string& message) {
+  message.clear();
+  const int n = after.size();
+  const int rows = getRowCount();
+  auto drop = [&](const std::string& reason) {
+    message = reason;
+    setFactorCount(n);
+    clearRows();
+    setExecutions(0);
+    return 0;
+  };
+  if (rows == 0) {
+    setFactorCount(n);
+    clearRows();
+    return 1;
+  }
+  if (fixedSamples_.getColumnCount() != before.size())
+    return drop("The fixed samples were typed for another list of factors: they are dropped, "
+                "enter them again");
+  // For each factor of the new list, the column of its typed values (by name), -1 for none.
+  std::vector<int> sources(static_cast<size_t>(n), -1);
+  for (int j = 0; j < n; ++j) {
+    const std::string& name = after.getFactor(j)->getName();
+    for (int i = 0; i < before.size(); ++i)
+      if (before.getFactor(i)->getName() == name) sources[static_cast<size_t>(j)] = i;
+    const int source = sources[static_cast<size_t>(j)];
+    if (after.isStochastic(j) == 1 && (source < 0 || before.isStochastic(source) != 1))
+      return drop("The fixed samples hold no values for factor " + name +
+                  ": they are dropped, enter them again");
+  }
+  std::vector<std::string> names;
+  for (const Factor* factor : after.getFactors()) names.push_back(factor->getName());
+  std::vector<std::vector<double>> moved;
+  std::vector<double> old(static_cast<size_t>(before.size()));
+  for (int r = 0; r < rows; ++r) {
+    if (!fixedSamples_.getLine(r, old.data()))
+      return drop("The fixed samples cannot be read back: they are dropped, enter them again");
+    std::vector<double> row(static_cast<size_t>(n), 0.0);
+    for (int j = 0; j < n; ++j) {
+      if (after.isConstant(j) == 1)
+        row[static_cast<size_t>(j)] = static_cast<const ConstantFactor*>(after.getFactor(j))->getValue();
+      else if (after.isStochastic(j) == 1)
+        row[static_cast<size_t>(j)] = old[static_cast<size_t>(sources[static_cast<size_t>(j)])];
+    }
+    for (int j = 0; j < n; ++j) {
+      if (after.isRelation(j) != 1) continue;
+      // A Relation that cannot be computed keeps 0: the generation says why.
+      double value = 0.0;
+      if (static_cast<RelationFactor*>(after.getFactor(j))->evaluate(names, row, value))
+        row[static_cast<size_t>(j)] = value;
+    }
+    moved.push_back(std::move(row));
+  }
+  setFactorCount(n);
+  clearRows();
+  for (const std::vector<double>& row : moved) addRow(row.data());
+  return 1;
 }
 
 void FixedSampling::write(std::ostream& out) const {

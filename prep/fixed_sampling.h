@@ -1,7 +1,11 @@
 #pragma once
-// Fixed samples: a matrix of factor values entered or imported by the user, copied as it stands.
-// Method record fields: executions, factor count, then the matrix text of the rows.
+// Fixed samples: a matrix of factor values entered or imported by the user, one column per factor
+// of the list in list order. The stochastic factors' values are taken as they stand; Constant
+// columns take the constants' current values and Relation columns are computed again when the
+// sample is generated. Method record fields: executions, factor count, then the matrix text of the
+// rows.
 #include <memory>
+#include <string>
 
 #include "prep/sample_values.h"
 #include "prep/sampling_method.h"
@@ -23,6 +27,13 @@ class FixedSampling : public SamplingMethod {
   int readRecord(std::istream& in) override;
   // The rows must be as wide as the factor list.
   int checkFactors(const FactorList& factors) override;
+
+  // The rows follow a change of the factor list from `before` to `after` (the rows hold one value
+  // per factor of `before`). Each factor keeps its values by name; Constant columns take the
+  // constants' values and Relation columns are computed from the row. When a stochastic factor of
+  // `after` has no typed values (new, renamed, or stochastic only now), or the rows do not fit
+  // `before`, every row is dropped and the answer is 0 with the reason in `message`; otherwise 1.
+  int followFactors(const FactorList& before, const FactorList& after, std::string& message);
 
   int addRow(const double* row);
   void clearRows();

@@ -130,6 +130,16 @@ int PrepConfiguration::prepareGeneration() {
   if (method_->getExecutions() <= 0)
     return fail("The number of executions is 0: generation aborted");
   if (!method_->checkFactors(*factors_)) return fail(method_->getErrorText());
+  // Relations are evaluated after every other factor of a row: one that reads another Relation
+  // would read a value not yet computed.
+  for (const Factor* factor : factors_->getFactors()) {
+    if (factor->getTypeId() != kRelationFactor) continue;
+    for (const std::string& name : static_cast<const RelationFactor*>(factor)->getReferencedNames())
+      for (int i = 0; i < factors_->size(); ++i)
+        if (factors_->isRelation(i) == 1 && factors_->getFactor(i)->getName() == name)
+          return fail("The relation of factor " + factor->getName() + " uses " + name +
+                      ", which is a Relation: generation aborted");
+  }
   factors_->buildGenerationOrder();
   method_->resetGeneration();
   samples_->clear();
@@ -162,7 +172,10 @@ int PrepConfiguration::generateStep(int target) {
     }
     return static_cast<int>(reached);
   }
-  if (method_->getMethodCode() == kFixedSampling) return 100;
+  // Fixed samples hold the stochastic factors' values themselves: only their Relations are
+  // computed here.
+  const bool typedValues = method_->getMethodCode() == kFixedSampling;
+  if (typedValues) target = 100;  // a few typed rows: completed in one step
   const int rows = method_->getExecutions();
   if (samples_->getLineCount() < rows) {
     fail("The sampling method did not complete the design: generation aborted" +
@@ -175,7 +188,7 @@ int PrepConfiguration::generateStep(int target) {
   while (currentFactor_ < n && progress < target) {
     const int f = factors_->getOrderedFactor(currentFactor_);
     Factor* factor = factors_->getFactor(f);
-    const bool stochastic = factors_->isStochastic(f) == 1;
+    const bool stochastic = factors_->isStochastic(f) == 1 && !typedValues;
     const bool relation = factors_->isRelation(f) == 1;
     DiscreteFactor* discrete =
         factor->getTypeId() == kDiscreteFactor ? static_cast<DiscreteFactor*>(factor) : nullptr;
@@ -249,7 +262,8 @@ int PrepConfiguration::generateStep(int target) {
   if (currentFactor_ >= n) {
     progress = 100.0;
     samples_->setRepresentation(0);
-    statistics_ = std::make_unique<SampleStatistics>(*samples_);
+    // Typed samples get no statistics.
+    if (!typedValues) statistics_ = std::make_unique<SampleStatistics>(*samples_);
   }
   return static_cast<int>(progress);
 }

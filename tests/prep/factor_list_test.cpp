@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/number_format.h"
+#include "prep/correlation.h"
 #include "prep/factor.h"
 #include "prep/factor_beta.h"
 #include "prep/factor_list.h"
@@ -406,6 +407,77 @@ TEST_F(FactorListTest, SteinImportBuildsEmpiricalDistributions) {
   back.resetStein();
   EXPECT_EQ(back.getCorrelationMethod(), kNoCorrelation);
   std::filesystem::remove(path);
+}
+
+// The reference columns stay with their factors. A sample with a column per factor follows the
+// list positions; a narrower one holds the stochastic factors' columns in their order. Moving and
+// removing factors (the output ordering window, deletion) keep each factor on its own column, and
+// the Stein reordering reads each stochastic factor's own column.
+TEST_F(FactorListTest, SteinColumnsFollowMovedAndRemovedFactors) {
+  // Column c of line r holds 10 * (c + 1) + r: the column's owner can be read off its values.
+  auto giveStein = [](FactorList& list, int columns) {
+    SampleValues& stein = list.getSteinSample();
+    stein.allocate(columns);
+    for (int r = 0; r < 3; ++r) {
+      std::vector<double> line;
+      for (int c = 0; c < columns; ++c) line.push_back(10.0 * (c + 1) + r);
+      stein.appendLine(line);
+    }
+    list.setCorrelationMethod(kSteinSample);
+  };
+  // The first value of each factor's reference column, 0 for none.
+  auto owners = [](const FactorList& list) {
+    std::vector<double> firsts;
+    for (int i = 0; i < list.size(); ++i) {
+      double v = 0;
+      const int column = list.getSteinColumn(i);
+      if (column >= 0) list.getSteinSample().getElement(0, column, v);
+      firsts.push_back(v);
+    }
+    return firsts;
+  };
+  {  // a column per factor: a, K (Constant), b, c
+    FactorList list;
+    add(list, "Uniform", "a");
+    add(list, "Constant", "K");
+    add(list, "Uniform", "b");
+    add(list, "Uniform", "c");
+    giveStein(list, 4);
+    EXPECT_EQ(owners(list), std::vector<double>({10, 20, 30, 40}));
+    ASSERT_EQ(list.moveFactor(3, 0), 1);  // c, a, K, b
+    EXPECT_EQ(owners(list), std::vector<double>({40, 10, 20, 30}));
+    ASSERT_EQ(list.moveFactor(1, 3), 1);  // c, K, b, a
+    EXPECT_EQ(owners(list), std::vector<double>({40, 20, 30, 10}));
+    ASSERT_EQ(list.removeFactor(1, 1), 1);  // c, b, a
+    EXPECT_EQ(list.getSteinSample().getColumnCount(), 3);
+    EXPECT_EQ(owners(list), std::vector<double>({40, 30, 10}));
+    double v = 0;
+    list.getSteinSample().getElement(2, 0, v);  // the lines stay whole
+    EXPECT_EQ(v, 42);
+    // The reordering ranks each factor's own column: b's ranks are those of its values.
+    SteinReorder ranks(list, 3, 3, 1);
+    ASSERT_EQ(ranks.isValid(), 1);
+    for (int s = 0; s < 3; ++s)
+      for (int r = 0; r < 3; ++r) EXPECT_EQ(ranks.getRank(s, r), r);
+  }
+  {  // the stochastic factors' columns only: K (Constant), a, b, c
+    FactorList list;
+    add(list, "Constant", "K");
+    add(list, "Uniform", "a");
+    add(list, "Uniform", "b");
+    add(list, "Uniform", "c");
+    giveStein(list, 3);
+    EXPECT_EQ(owners(list), std::vector<double>({0, 10, 20, 30}));
+    ASSERT_EQ(list.moveFactor(3, 0), 1);  // c, K, a, b
+    EXPECT_EQ(owners(list), std::vector<double>({30, 0, 10, 20}));
+    ASSERT_EQ(list.moveFactor(1, 3), 1);  // c, a, b, K: a Constant moves no column
+    EXPECT_EQ(owners(list), std::vector<double>({30, 10, 20, 0}));
+    ASSERT_EQ(list.moveFactor(1, 2), 1);  // c, b, a, K
+    EXPECT_EQ(owners(list), std::vector<double>({30, 20, 10, 0}));
+    ASSERT_EQ(list.removeFactor(0, 1), 1);  // b, a, K
+    EXPECT_EQ(owners(list), std::vector<double>({20, 10, 0}));
+    EXPECT_EQ(list.getSteinSample().getLineCount(), 3);
+  }
 }
 
 TEST(SampleStatisticsTest, PartExamples) {

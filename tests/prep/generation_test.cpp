@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <sstream>
 
@@ -452,6 +453,100 @@ TEST_F(GenerationTest, FixedRows) {
   std::string next;
   std::getline(in, next);
   EXPECT_EQ(next, "next line");
+}
+
+// Typed rows follow a change of the factor list by name: stochastic values stay with their factor,
+// Constant columns take the constant, Relation columns are computed from the row; a stochastic
+// factor without typed values drops every row with the reason.
+TEST_F(GenerationTest, FixedRowsFollowTheFactorsByName) {
+  FactorList before;
+  add(before, "Uniform", "a");
+  add(before, "Uniform", "b");
+  add(before, "Constant", "k");
+  static_cast<ConstantFactor*>(before.getFactor(2))->setValue(5);
+  struct Case {
+    const char* name;
+    std::function<void(FactorList&)> change;
+    std::vector<std::vector<double>> rows;  // empty: dropped
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](FactorList&) {}, {{0.1, 0.2, 5}, {0.3, 0.4, 5}}, ""},
+      {"reordered", [](FactorList& l) { l.moveFactor(1, 0); }, {{0.2, 0.1, 5}, {0.4, 0.3, 5}}, ""},
+      {"deleted", [](FactorList& l) { l.removeFactor(0, 1); }, {{0.2, 5}, {0.4, 5}}, ""},
+      {"new constant and relation",
+       [](FactorList& l) {
+         add(l, "Constant", "c");
+         static_cast<ConstantFactor*>(l.getFactor(3))->setValue(2);
+         add(l, "Relation", "r");
+         static_cast<RelationFactor*>(l.getFactor(4))->setExpression("a + c * b");
+         static_cast<ConstantFactor*>(l.getFactor(2))->setValue(9);
+       },
+       {{0.1, 0.2, 9, 2, 0.5}, {0.3, 0.4, 9, 2, 1.1}},
+       ""},
+      {"new stochastic factor", [](FactorList& l) { add(l, "Normal", "d"); }, {},
+       "The fixed samples hold no values for factor d: they are dropped, enter them again"},
+      {"stochastic only now",
+       [](FactorList& l) {
+         auto uniform = createFactor("Uniform");
+         uniform->setName("k");
+         l.removeFactor(2, 1);
+         l.addFactor(std::move(uniform));
+       },
+       {},
+       "The fixed samples hold no values for factor k: they are dropped, enter them again"},
+      {"renamed", [](FactorList& l) { l.getFactor(0)->setName("z"); }, {},
+       "The fixed samples hold no values for factor z: they are dropped, enter them again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedSampling fixed;
+    fixed.setFactorCount(3);
+    const double r0[] = {0.1, 0.2, 5}, r1[] = {0.3, 0.4, 5};
+    fixed.addRow(r0);
+    fixed.addRow(r1);
+    fixed.setExecutions(2);
+    FactorList after = before;
+    c.change(after);
+    std::string message;
+    EXPECT_EQ(fixed.followFactors(before, after, message), c.rows.empty() ? 0 : 1);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(fixed.getFixedSamples().getColumnCount(), after.size());
+    std::vector<std::vector<double>> rows;
+    for (int r = 0; r < fixed.getRowCount(); ++r) {
+      auto row = fixed.getRow(r);
+      ASSERT_NE(row, nullptr);
+      rows.emplace_back(row.get(), row.get() + after.size());
+    }
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t j = 0; j < rows[r].size(); ++j) EXPECT_NEAR(rows[r][j], c.rows[r][j], 1e-12);
+    EXPECT_EQ(fixed.getExecutions(), c.rows.empty() ? 0 : 2);
+  }
+  // Rows that do not fit the list they came from are dropped too.
+  FixedSampling fixed;
+  fixed.setFactorCount(2);
+  const double r0[] = {1, 2};
+  fixed.addRow(r0);
+  std::string message;
+  EXPECT_EQ(fixed.followFactors(before, before, message), 0);
+  EXPECT_EQ(message, "The fixed samples were typed for another list of factors: they are dropped, "
+                     "enter them again");
+}
+
+// A Relation that reads another Relation would read a value not yet computed: refused.
+TEST_F(GenerationTest, RelationOfARelationIsRefused) {
+  PrepConfiguration prep;
+  add(prep.getFactors(), "Uniform", "a");
+  add(prep.getFactors(), "Relation", "r");
+  add(prep.getFactors(), "Relation", "x");
+  ASSERT_EQ(static_cast<RelationFactor*>(prep.getFactors().getFactor(1))->setExpression("x + 1"), 1);
+  ASSERT_EQ(static_cast<RelationFactor*>(prep.getFactors().getFactor(2))->setExpression("a * 3"), 1);
+  LatinSampling latin;
+  latin.setExecutions(4);
+  prep.setSamplingMethod(&latin);
+  EXPECT_EQ(prep.prepareGeneration(), 0);
+  EXPECT_EQ(prep.getErrorText(), "The relation of factor r uses x, which is a Relation: generation aborted");
 }
 
 // A study with a dependence tree, correlations, a constant and a relation.

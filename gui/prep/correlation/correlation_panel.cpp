@@ -381,13 +381,15 @@ void CorrelationPanel::showSteinLines(int first, int rows) {
   filling_ = true;
   table->setRowCount(1);
   table->setRowCount(rows + 1);
-  const int columns = std::min(sample.getColumnCount(), list.size());
   for (int t = 0; t < rows; ++t) {
     const int line = first + t;
     table->setLabel(0, t + 1, std::to_string(line + 1));
-    for (int c = 0; c < columns; ++c) {
+    // Each factor shows its own reference column; a factor without one stays empty.
+    for (int c = 0; c < list.size(); ++c) {
+      const int column = list.getSteinColumn(c);
       double value = 0.0;
-      if (sample.getElement(line, c, value)) table->setLabel(c + 1, t + 1, formatG(value));
+      if (column >= 0 && sample.getElement(line, column, value))
+        table->setLabel(c + 1, t + 1, formatG(value));
     }
   }
   filling_ = false;

@@ -729,8 +729,8 @@ void RelationFactorController::fillPanel() {
   if (panel == nullptr) return;
   fillNameAndNote();
   auto* text = panel->gadget<MultiLineText>("TeRelation");
-  text->setLine(1, factor().getExpression());
-  text->setCursorAt(1, static_cast<int>(text->line(1).size()));
+  text->setText(factor().getExpression());
+  text->setCursorAt(0, static_cast<int>(text->line(0).size()));
   text->setFocus();
 }
 

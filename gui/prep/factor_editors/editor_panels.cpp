@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <fstream>
@@ -187,9 +188,11 @@ template class TablePanel<PDistDisc>;
 
 RelationPanel::RelationPanel(EditorController* controller, const PanelArgs& args) : EditPanel(controller, args) {
   for (const std::string& name : relation().candidateNames()) ui.SlFactors->addItem(QString::fromStdString(name));
-  ui.TeRelation->setText("\n");
-  ui.TeRelation->setCursorAt(1, 0);
+  ui.TeRelation->setText("");
   ui.TeRelation->installEventFilter(this);
+  // Whatever changes the text (typing over a selection, pasting, the buttons), the box keeps the
+  // formula on one line.
+  connect(ui.TeRelation, &QPlainTextEdit::textChanged, this, [this] { keepOneLine(); });
   ui.TeRelation->setFocus();
 }
 
@@ -206,7 +209,26 @@ bool RelationPanel::eventFilter(QObject* watched, QEvent* event) {
   return EditPanel::eventFilter(watched, event);
 }
 
-std::string RelationPanel::formula() const { return ui.TeRelation->line(1); }
+std::string RelationPanel::formula() const {
+  std::string text = ui.TeRelation->text();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return trimBlanks(text);
+}
+
+void RelationPanel::keepOneLine() {
+  if (inMoved_) return;
+  QString text = ui.TeRelation->toPlainText();
+  if (!text.contains(QChar('\n'))) return;
+  inMoved_ = true;
+  // A line break becomes one blank, so the cursor keeps its place among the characters.
+  const int position = ui.TeRelation->textCursor().position();
+  text.replace(QChar('\n'), QChar(' '));
+  ui.TeRelation->setPlainText(text);
+  QTextCursor cursor = ui.TeRelation->textCursor();
+  cursor.setPosition(std::min(position, static_cast<int>(text.size())));
+  ui.TeRelation->setTextCursor(cursor);
+  inMoved_ = false;
+}
 
 void RelationPanel::insertAtCursor(const std::string& text, int advance) {
   std::string clean = text;
@@ -252,32 +274,12 @@ void RelationPanel::selFunction(QObject*) {
 }
 
 void RelationPanel::moved(QObject*) {
-  if (inMoved_) return;
-  inMoved_ = true;
-  MultiLineText* text = ui.TeRelation;
-  // Pasted line breaks join the formula as blanks.
-  if (text->lineCount() > 2 && text->cursorAt().first >= 1) {
-    std::string joined = text->line(1);
-    for (int i = 2; i < text->lineCount(); ++i) joined += " " + text->line(i);
-    text->setLines({text->line(0), joined});
-    text->setCursorAt(1, static_cast<int>(joined.size()));
-  } else if (text->cursorAt().first != 1) {
-    if (text->lineCount() > 2) {
-      std::vector<std::string> lines;
-      for (int i = 0; i < text->lineCount(); ++i)
-        if (i != 2) lines.push_back(text->line(i));
-      text->setLines(lines);
-    }
-    if (text->lineCount() < 2) text->setLine(1, "");
-    text->setCursorAt(1, static_cast<int>(text->line(1).size()));
-    text->update();
-  }
-  inMoved_ = false;
+  keepOneLine();
+  ui.TeRelation->update();
 }
 
 void RelationPanel::reset(QObject*) {
-  ui.TeRelation->setText("\n");
-  ui.TeRelation->setCursorAt(1, 0);
+  ui.TeRelation->setText("");
   ui.TeRelation->update();
   ui.TeRelation->setFocus();
 }

@@ -96,7 +96,7 @@ class RelationPanel : public EditPanel<PRelation> {
   void reset(QObject* gadget) override;
   // Inserts the text at the cursor and moves the cursor `advance` columns on from where it went in.
   void insertAtCursor(const std::string& text, int advance);
-  // The formula: line 1 of TeRelation.
+  // The formula: the whole text of TeRelation (one line; blanks at its ends do not count).
   std::string formula() const;
 
  protected:
@@ -104,6 +104,8 @@ class RelationPanel : public EditPanel<PRelation> {
 
  private:
   RelationFactorController& relation() const;
+  // Line breaks (pasted, or left by a caller) become blanks: the formula is what the box shows.
+  void keepOneLine();
   bool inMoved_ = false;
 };
 

@@ -112,6 +112,19 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
         errorBox(panel_.get(), "   Can't change to Constant\n or Relation a correlated factor",
                  "Error", Placement::Mouse);
       }
+      // A Relation may use only factors that are not Relations: this factor cannot become one
+      // while a Relation of the list uses it (by its old name or by the name it takes).
+      if (editor->getFactor()->getTypeId() == kRelationFactor) {
+        const std::string user =
+            relationUsing({entryName, editor->getFactor()->getName()});
+        if (!user.empty()) {
+          result = 2;
+          errorBox(panel_.get(),
+                   "   The relation " + user +
+                       " uses this factor:\n a Relation cannot use another Relation",
+                   "Error", Placement::Mouse);
+        }
+      }
       changed = true;
     }
     if (result == 2) {
@@ -143,6 +156,13 @@ int InputFactorsController::modifyFactor(int index) {
     return 0;
   }
   const int correlated = isCorrelated(index);
+  const int wasStochastic = factors_.isStochastic(index);
+  // A Stein reference sample that holds only the stochastic factors' columns cannot follow a
+  // factor that starts or stops being stochastic: such an edit asks to drop it (as add and delete
+  // do), and the list as it was comes back when the user declines.
+  std::unique_ptr<FactorList> before;
+  if (factors_.getSteinSample().getLineCount() >= 1 && !factors_.hasSteinColumnPerFactor())
+    before = std::make_unique<FactorList>(factors_);
   std::vector<double> savedRow;
   const int k = factors_.getStochasticIndex(index);
   if (k >= 0) {
@@ -151,10 +171,13 @@ int InputFactorsController::modifyFactor(int index) {
       if (j != k) savedRow.push_back(factors_.getCorrelation(k, j));
     savedRow.push_back(1.0);
   }
+  // The factor leaves the list while it is edited and comes back at its place: its reference
+  // column stays where it is.
+  std::unique_ptr<SampleValues> stein = factors_.takeSteinSample();
   std::unique_ptr<Factor> factor(factors_.getFactor(index));
   std::unique_ptr<CorrelationNode> node(factors_.getNode(index));
   factors_.removeFactor(index, 0);
-  const int result = editFactor(factor, correlated, 1);
+  int result = editFactor(factor, correlated, 1);
   node->name = factor->getName();
   // The node follows the factor's type: a factor that became Constant or Relation is no longer
   // offered to the correlation tree.
@@ -164,9 +187,15 @@ int InputFactorsController::modifyFactor(int index) {
   if (factors_.isStochastic(last) == 1 && !savedRow.empty()) {
     const int m = factors_.getFactorCount();
     for (int j = 0; j < m && j < static_cast<int>(savedRow.size()); ++j)
-      factors_.setCorrelation(m - 1, j, savedRow[static_cast<std::size_t>(j)]);
+      factors_.setCorrelation(m - 1, j, savedRow[static_cast<size_t>(j)]);
   }
   factors_.moveFactor(last, index);
+  factors_.restoreSteinSample(std::move(stein));
+  if (result == 1 && before && factors_.isStochastic(index) != wasStochastic &&
+      !panel_->steinWarning()) {
+    factors_ = *before;
+    result = 0;
+  }
   if (result == 1) modified_ = 1;
   return result;
 }
@@ -182,6 +211,16 @@ int InputFactorsController::deleteFactor(int index) {
 void InputFactorsController::clear() {
   factors_.clear();
   modified_ = 0;
+}
+
+std::string InputFactorsController::relationUsing(const std::vector<std::string>& names) const {
+  for (const Factor* other : factors_.getFactors()) {
+    if (other->getTypeId() != kRelationFactor) continue;
+    const auto* relation = static_cast<const RelationFactor*>(other);
+    for (const std::string& name : names)
+      if (relation->references(name)) return relation->getName();
+  }
+  return "";
 }
 
 int InputFactorsController::isCorrelated(int index) const {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -44,6 +45,8 @@ class InputFactorsController {
   int deleteFactor(int index);
   void clear();
   int isCorrelated(int index) const;
+  // The name of the first Relation of the list whose formula uses one of the names; "" for none.
+  std::string relationUsing(const std::vector<std::string>& names) const;
   int nameInUse(const std::string& name) const;
   int correlate();
   // Factor files. A failure returns 0 with its text in lastError() (also on the message output).

@@ -48,6 +48,8 @@ class InputFactorsPanel : public PInputFactors {
   // BCorrelate, BDelete, BSave (with its face), the menu's Save entry, BVisualize and BModify.
   void setEditButtons(bool sensitive, bool redraw);
   int selectedRow() const { return selectedRow_; }
+  // Asks before a change of the list drops a loaded Stein reference sample; false: cancelled.
+  bool steinWarning();
 
   // The window is busy while a command has a window or box of its own open: cancel and the close
   // box do nothing meanwhile.
@@ -78,8 +80,6 @@ class InputFactorsPanel : public PInputFactors {
   // The factor a one-factor command works on: none without a selection (after saying so) or
   // when the selected row is blank.
   std::optional<int> commandRow();
-  // Asks before a change of the list drops a loaded Stein reference sample; false: cancelled.
-  bool steinWarning();
   // MaTitles takes the width of MaFactors' cell area and its column widths.
   void syncTitles();
 

@@ -60,10 +60,30 @@ int PrepMainController::editFactors(const FactorList* source, int demo) {
                         : std::make_unique<InputFactorsController>(panel_.get(), demo);
   editor->factorControllers = factorControllers;
   editor->correlationWindow = correlationWindow;
+  fixedSamplesNotice_.clear();
   const int result = editor->run();
-  // Assigned into the same list object: the sampling designs keep a pointer to it.
-  if (result == 1) configuration_->getFactors() = editor->getFactors();
+  if (result == 1) installFactors(editor->getFactors());
   return result;
+}
+
+void PrepMainController::installFactors(const FactorList& factors) {
+  fixedSamplesNotice_.clear();
+  const FactorList before = configuration_->getFactors();
+  // Assigned into the same list object: the sampling designs keep a pointer to it.
+  configuration_->getFactors() = factors;
+  const FactorList& after = configuration_->getFactors();
+  std::string notice;
+  if (const SamplingMethod* method = configuration_->getMethod();
+      method != nullptr && method->getMethodCode() == kFixedSampling) {
+    std::unique_ptr<SamplingMethod> followed = method->clone();
+    if (!static_cast<FixedSampling*>(followed.get())->followFactors(before, after, notice))
+      fixedSamplesNotice_ = notice;
+    configuration_->setSamplingMethod(followed.get());
+  }
+  if (auto* listed = static_cast<FixedSampling*>(methods_->getMethod(kFixedSampling));
+      listed != nullptr && !listed->followFactors(before, after, notice) &&
+      fixedSamplesNotice_.empty())
+    fixedSamplesNotice_ = notice;
 }
 
 int PrepMainController::create() { return editFactors(nullptr, 0); }
@@ -73,8 +93,9 @@ int PrepMainController::modify() { return editFactors(&configuration_->getFactor
 int PrepMainController::inputSelection(const std::string& path) {
   FactorList loaded;
   std::string error;
+  fixedSamplesNotice_.clear();
   if (loadFactorFile(path, loaded, error) != 1) return 0;
-  configuration_->getFactors() = loaded;
+  installFactors(loaded);
   return 1;
 }
 
@@ -88,58 +109,14 @@ int PrepMainController::outputSelection(const std::string& path) {
   return 1;
 }
 
-namespace {
-
-// For each column of the reordered list, the column its factor had before (names are unique).
-std::vector<int> previousColumns(const FactorList& before, const FactorList& after) {
-  std::vector<int> columns;
-  for (int j = 0; j < after.size(); ++j) {
-    int previous = -1;
-    for (int i = 0; i < before.size() && previous < 0; ++i)
-      if (before.getFactor(i)->getName() == after.getFactor(j)->getName()) previous = i;
-    columns.push_back(previous);
-  }
-  return columns;
-}
-
-// Fixed rows hold one value per factor in list order: they follow their factors to the new order.
-void reorderFixedRows(SamplingMethod* method, const std::vector<int>& previous) {
-  auto* fixed = dynamic_cast<FixedSampling*>(method);
-  const int n = static_cast<int>(previous.size());
-  if (fixed == nullptr || fixed->getFixedSamples().getColumnCount() != n) return;
-  for (int column : previous)
-    if (column < 0 || column >= n) return;
-  std::vector<std::vector<double>> rows;
-  for (int r = 0; r < fixed->getRowCount(); ++r) {
-    std::unique_ptr<double[]> row = fixed->getRow(r);
-    if (!row) return;
-    std::vector<double> moved(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) moved[static_cast<size_t>(j)] = row[static_cast<size_t>(previous[j])];
-    rows.push_back(std::move(moved));
-  }
-  fixed->clearRows();
-  for (const std::vector<double>& row : rows) fixed->addRow(row.data());
-}
-
-}  // namespace
-
 int PrepMainController::setting() {
+  fixedSamplesNotice_.clear();
   OutputSelectionController ordering(configuration_->getFactors(),
                                      configuration_->getSamples().getOrdering(), panel_.get());
   const int result = ordering.run();
   if (result == 1) {
-    if (ordering.isChanged()) {
-      const std::vector<int> previous =
-          previousColumns(configuration_->getFactors(), ordering.getFactors());
-      configuration_->getFactors() = ordering.getFactors();
-      if (const SamplingMethod* method = configuration_->getMethod();
-          method != nullptr && method->getMethodCode() == kFixedSampling) {
-        std::unique_ptr<SamplingMethod> moved = method->clone();
-        reorderFixedRows(moved.get(), previous);
-        configuration_->setSamplingMethod(moved.get());
-      }
-      reorderFixedRows(methods_->getMethod(kFixedSampling), previous);
-    }
+    // The Fixed rows follow their factors to the new order.
+    if (ordering.isChanged()) installFactors(ordering.getFactors());
     configuration_->getSamples().setOrdering(ordering.selectedOrdering());
   }
   return result;

@@ -47,6 +47,10 @@ class PrepMainController {
   // The factor overview.
   void visualize();
 
+  // What the last change of the factor list did to typed Fixed samples that no longer fit it
+  // ("" when nothing was dropped): the panel shows it.
+  const std::string& fixedSamplesNotice() const { return fixedSamplesNotice_; }
+
   PrepConfiguration& configuration() { return *configuration_; }
   SamplingMethodList& methods() { return *methods_; }
   PrepMainPanel& panel() { return *panel_; }
@@ -58,11 +62,15 @@ class PrepMainController {
 
  private:
   int editFactors(const FactorList* source, int demo);
+  // Installs a new factor list in the working copy; the typed Fixed samples (of the working
+  // copy's design and of the design list) follow it by name or are dropped with a notice.
+  void installFactors(const FactorList& factors);
 
   int demoMode_;
   std::unique_ptr<PrepConfiguration> configuration_;
   std::unique_ptr<PrepMainPanel> panel_;
   std::unique_ptr<SamplingMethodList> methods_;
+  std::string fixedSamplesNotice_;
 };
 
 }  // namespace pyxtar

@@ -178,6 +178,14 @@ void PrepMainPanel::factorsEdited(int result) {
   // The design stays in the working copy, but a design is asked for again before OK.
   forgetMethod();
   setLabel("TInputSelection", "");
+  showFixedSamplesNotice();
+}
+
+void PrepMainPanel::showFixedSamplesNotice() {
+  const std::string& notice = controller_.fixedSamplesNotice();
+  if (notice.empty()) return;
+  Busy busy(busy_);
+  warningBox(this, notice, "Fixed samples", Placement::Screen);
 }
 
 void PrepMainPanel::create(QObject*) {
@@ -235,6 +243,13 @@ void PrepMainPanel::inputSelection(QObject*) {
                       factors.getFactorCount() == stochasticBefore &&
                       std::find(offered.begin(), offered.end(), method->getName()) != offered.end();
     if (!fits) forgetMethod();
+  }
+  // Typed Fixed samples that do not fit the loaded factors are gone: the design is chosen again.
+  if (!controller_.fixedSamplesNotice().empty()) {
+    if (const SamplingMethod* method = controller_.configuration().getMethod();
+        methodSet_ && method != nullptr && method->getName() == "Fixed samples")
+      forgetMethod();
+    showFixedSamplesNotice();
   }
 }
 
@@ -318,8 +333,11 @@ void PrepMainPanel::specify(QObject*) {
 // ---- other commands ----------------------------------------------------------------------------
 
 void PrepMainPanel::setting(QObject*) {
-  Busy busy(busy_);
-  controller_.setting();
+  {
+    Busy busy(busy_);
+    controller_.setting();
+  }
+  showFixedSamplesNotice();
 }
 
 void PrepMainPanel::visualize(QObject*) {

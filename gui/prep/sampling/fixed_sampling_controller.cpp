@@ -34,11 +34,21 @@ FixedPanel::FixedPanel(const PanelArgs& args, FixedSamplingController* controlle
   }
   samples.setTitleRow(true);
   if (design.getFixedSamples().getColumnCount() == factors.size()) {
+    // Stored rows show the constants as they are now and their Relations computed again; only
+    // the stochastic factors' values are the user's.
     for (int r = 0; r < design.getRowCount(); ++r) {
       std::unique_ptr<double[]> values = design.getRow(r);
+      if (!values) continue;
       const int row = samples.rows();
       samples.setRowCount(row + 1);
-      for (int c = 0; c < factors.size(); ++c) showValue(c, row, values[static_cast<size_t>(c)]);
+      for (int c = 0; c < factors.size(); ++c) {
+        double value = values[static_cast<size_t>(c)];
+        if (factors.isConstant(c) == 1)
+          value = static_cast<const ConstantFactor*>(factors.getFactor(c))->getValue();
+        showValue(c, row, value);
+        if (factors.isStochastic(c) != 1) samples.setCellEditable(c, row, false);
+      }
+      evaluateRelations(row);
     }
   }
   filling_ = false;

@@ -669,7 +669,9 @@ TEST_F(CorrelationWindow, SteinSampleIsPagedAndCancelPutsTheOldOneBack) {
   EXPECT_EQ(table->cellText(1, 0), "a");
   EXPECT_EQ(shownLines(), std::make_pair(std::string("1"), std::string("50")));
   EXPECT_EQ(table->cellText(2, 2), "1.5");
-  EXPECT_EQ(table->cellText(6, 1), "");  // past the line's own columns
+  // The sample holds the stochastic factors' columns: d shows the fourth, the Constant k none.
+  EXPECT_EQ(table->cellText(6, 1), "1.5");
+  EXPECT_EQ(table->cellText(3, 1), "");
   EXPECT_TRUE(panel.isSensitive("BNext"));
   EXPECT_FALSE(panel.isSensitive("BPrevious"));
   panel.runCallback("next");

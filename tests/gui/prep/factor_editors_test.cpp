@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -779,30 +780,30 @@ TEST_F(FactorEditorsTest, RelationValidation) {
     auto& panel = static_cast<RelationPanel&>(p);
     auto* text = p.gadget<MultiLineText>("TeRelation");
     EXPECT_EQ(p.gadget<QListWidget>("SlFactors")->count(), 3);
-    text->setLine(1, "abc+d");
-    text->setCursorAt(1, 3);
+    text->setText("abc+d");
+    text->setCursorAt(0, 3);
     p.runCallback("power", p.getObject("BPower"));
-    EXPECT_EQ(text->line(1), "abc**+d");
+    EXPECT_EQ(text->text(), "abc**+d");
     EXPECT_EQ(text->cursorAt().second, 5);
     p.runCallback("number", p.getObject("B7"));
-    EXPECT_EQ(text->line(1), "abc**7+d");
+    EXPECT_EQ(text->text(), "abc**7+d");
     EXPECT_EQ(text->cursorAt().second, 6);
-    text->setLine(1, "");
-    text->setCursorAt(1, 0);
+    text->setText("");
     p.gadget<QComboBox>("OFunctions")->setCurrentIndex(0);
     p.runCallback("selFunction");
-    EXPECT_EQ(text->line(1), "sin()");
+    EXPECT_EQ(text->text(), "sin()");
     EXPECT_EQ(text->cursorAt().second, 4);
+    // Whatever lines the box is given, it shows one line and the formula is all of it.
     text->setLines({"", "x1", "junk"});
-    text->setCursorAt(0, 0);
-    EXPECT_EQ(text->lineCount(), 2);
-    EXPECT_EQ(text->cursorAt().first, 1);
-    EXPECT_EQ(panel.formula(), "x1");
+    EXPECT_EQ(text->lineCount(), 1);
+    EXPECT_EQ(panel.formula(), "x1 junk");
     // A pasted line break joins the formula as a blank.
-    text->setCursorAt(1, 2);
+    text->setText("x1");
+    text->setCursorAt(0, 2);
     text->insertPlainText("+2\n*3");
-    EXPECT_EQ(text->lineCount(), 2);
+    EXPECT_EQ(text->lineCount(), 1);
     EXPECT_EQ(panel.formula(), "x1+2 *3");
+    EXPECT_EQ(text->cursorAt().second, 7);
     p.runCallback("reset");
     p.runCallback("apply");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -810,6 +811,47 @@ TEST_F(FactorEditorsTest, RelationValidation) {
     EXPECT_EQ(dialogs.boxes[0].placement, Placement::Mouse);
     EXPECT_EQ(relation->readPanel(), 0);
   });
+}
+
+// Keys typed into the formula box: whatever is selected and typed, the formula is what the box
+// shows, and Apply stores exactly that.
+TEST_F(FactorEditorsTest, RelationFormulaIsWhatTheBoxShows) {
+  FactorList list;
+  auto x1 = std::make_unique<NormalFactor>();
+  x1->setName("x1");
+  list.addFactor(std::move(x1));
+  struct Case {
+    const char* start;  // the formula the editor opens with
+    const char* typed;
+    const char* formula;
+  };
+  const Case cases[] = {{"", "x1*2", "x1*2"}, {"x1+1", "x1*2", "x1*2"}, {"x1+1", "x1", "x1"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.start) + " / " + k.typed);
+    ScriptedDialogs dialogs;
+    auto c = make(kRelationFactor, 0, &list);
+    auto* relation = static_cast<RelationFactor*>(c->getFactor());
+    relation->setName("r");
+    if (*k.start) relation->setExpression(k.start);
+    runPanel(*c, [&](Panel& p) {
+      auto* box = p.gadget<MultiLineText>("TeRelation");
+      QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(box, k.typed);
+      EXPECT_EQ(box->text(), k.typed);
+      testing::saveGrab(p, "relation_editor", QString("typed_") + k.typed);
+      QTest::mouseClick(p.gadget<QPushButton>("BApply"), Qt::LeftButton);
+      EXPECT_TRUE(dialogs.boxes.empty());
+      EXPECT_EQ(relation->getExpression(), k.formula);
+      // Return adds no line; a second line typed after a paste joins the first.
+      QTest::keyClick(box, Qt::Key_End);
+      QTest::keyClick(box, Qt::Key_Return);
+      box->insertPlainText("\n+1");
+      EXPECT_EQ(box->lineCount(), 1);
+      QTest::mouseClick(p.gadget<QPushButton>("BApply"), Qt::LeftButton);
+      EXPECT_EQ(relation->getExpression(), std::string(k.formula) + " +1");
+    });
+  }
 }
 
 // ---- inspectors ------------------------------------------------------------------------------
