@@ -7,6 +7,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <unordered_map>
 
 #include "numerics/expression.h"
@@ -585,6 +586,21 @@ int InternalModel::readFile(const std::string& path) {
   assign(fresh);
   errorText_.clear();
   return 1;
+}
+
+void InternalModel::forgetFileUnlessItHoldsThis() {
+  if (fileName_ == "nofile") return;
+  InternalModel onDisk;
+  bool same = onDisk.readFile(fileName_) == 1;
+  if (same) {
+    onDisk.setFileName(fileName_);
+    InternalModel mine(*this);  // writing sets the error text
+    std::ostringstream mineText, diskText;
+    write(mineText, mine);
+    write(diskText, onDisk);
+    same = mineText.str() == diskText.str();
+  }
+  if (!same) setFileName("");
 }
 
 }  // namespace pyxtar

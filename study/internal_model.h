@@ -122,6 +122,10 @@ class InternalModel {
   // Whole files, saved safely (the previous file survives a failed save). 1 / 0 with the error text.
   int writeFile(const std::string& path);
   int readFile(const std::string& path);
+  // The model keeps its file name only while that file holds this very model: a model changed
+  // since it was read or written (or whose file is gone or holds another model now) has no file
+  // any more ("nofile").
+  void forgetFileUnlessItHoldsThis();
 
  private:
   int fail(const char* message);

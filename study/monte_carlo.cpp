@@ -135,6 +135,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
     }
     InternalModel copy(*internal);
     if (ui_.runLinkFactors(prep, copy, "Link between model and sample factors") == 1) {
+      // Inputs put in another order make a model that its file no longer holds.
+      copy.forgetFileUnlessItHoldsThis();
       model.setInternalModel(std::make_unique<InternalModel>(copy));
     }
   }

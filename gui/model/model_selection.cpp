@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,26 +33,6 @@ bool regularFile(const std::string& path) {
 
 // The file name an internal model has before any file holds it.
 constexpr const char* kNoModelFile = "nofile";
-
-std::string modelText(InternalModel model) {
-  std::ostringstream out;
-  InternalModel::write(out, model);
-  return out.str();
-}
-
-// A model's file name stands for a file that holds the model as it is. A model edited and not
-// saved since (or whose file is gone or holds another model now) has no file any more.
-void dropFileNameUnlessSaved(InternalModel& model) {
-  const std::string path = model.getFileName();
-  if (path.empty() || path == kNoModelFile) return;
-  InternalModel onDisk;
-  bool same = isPlainFile(path) && onDisk.readFile(path) == 1;
-  if (same) {
-    onDisk.setFileName(path);
-    same = modelText(onDisk) == modelText(model);
-  }
-  if (!same) model.setFileName("");
-}
 
 // What "Model file" shows of a held internal model: its file, or that a model without one is
 // loaded.
@@ -286,7 +265,7 @@ int ModelSelectionController::newInternalModel() {
   for (int i = 0; i < factors.size(); ++i) model->addFactor(factors.getFactor(i)->getName());
   IntModelEditorController editor(*model, panel_.get());
   if (editor.run() == 1) {
-    dropFileNameUnlessSaved(*model);
+    model->forgetFileUnlessItHoldsThis();
     panel_->setLabel("TIntModelFile", modelFileText(*model));
     panel_->setSensitive("BModifyInternalModel", true);
     panel_->update();
@@ -302,7 +281,7 @@ int ModelSelectionController::modifyInternalModel() {
   IntModelEditorController editor(*copy, panel_.get());
   if (editor.run() != 1) return 1;
   // "Model file" names a file only while the file holds the model as the editor left it.
-  dropFileNameUnlessSaved(*copy);
+  copy->forgetFileUnlessItHoldsThis();
   panel_->setLabel("TIntModelFile", modelFileText(*copy));
   panel_->update();
   link_.setInternalModel(std::move(copy));

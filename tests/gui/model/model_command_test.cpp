@@ -383,6 +383,41 @@ TEST_F(ModelStudyTest, AWorkbookThatIsOnlyReadIsShownWithItsProgram) {
   EXPECT_EQ(panel->label("MlKelvora"), "External model selection");
 }
 
+// A model read from its file whose inputs the link window puts in another order at Start is no
+// longer what the file holds: "Model file" of the model selection window no longer names it.
+TEST_F(ModelStudyTest, AModelWhoseInputsTheLinkWindowMovedNoLongerNamesItsFile) {
+  InternalModel written;
+  written.setName("linear");
+  ASSERT_EQ(written.addFactor("x2"), 1);
+  ASSERT_EQ(written.addFactor("x1"), 1);
+  ASSERT_EQ(written.addExpression(0, "y", "x1+2*x2", 1), 1);
+  const std::string imd = main + "/linear.imd";
+  ASSERT_EQ(written.writeFile(imd), 1);
+  configureSample();
+  panel->gadget<QAbstractButton>("BMonteCarlo")->click();
+  for (bool move : {false, true}) {
+    script.on("Model Selection", [&](Panel& window) {
+      window.gadget<QAbstractButton>("RInternal")->click();
+      dialogs.answerFile(imd);
+      window.gadget<QAbstractButton>("BInternalModel")->click();
+      window.gadget<QAbstractButton>("BOk")->click();
+    });
+    panel->gadget<QAbstractButton>("BSelectInput")->click();
+    dialogs.answerBox(true);  // a new sample in place of the one there (second round)
+    startWithTheLinkWindow(move);
+    ASSERT_EQ(configuration().getModel().getInternalModel()->getFactorName(0),
+              std::string(move ? "x1" : "x2"));
+    std::string shown;
+    script.on("Model Selection", [&](Panel& window) {
+      shown = window.label("TIntModelFile");
+      window.gadget<QAbstractButton>("BCancel")->click();
+    });
+    panel->gadget<QAbstractButton>("BSelectInput")->click();
+    EXPECT_TRUE(script.allUsed());
+    EXPECT_EQ(shown, move ? "Internal Model loaded" : imd) << (move ? "moved" : "kept");
+  }
+}
+
 TEST_F(ModelStudyTest, TheRestoreFilesLastLineCountsWithoutALineBreak) {
   InternalModel model;
   model.setName("square");
