@@ -139,6 +139,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
       copy.forgetFileUnlessItHoldsThis();
       model.setInternalModel(std::make_unique<InternalModel>(copy));
     }
+    if (ui_.ending()) return 0;  // the program ends: the job goes no further
   }
 
   writtenSampleFile_.clear();
