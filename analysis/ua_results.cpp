@@ -163,8 +163,10 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
     }
   }
   // The deviations are summed over the values scaled by the power of two that brings the largest
-  // magnitude of the variable below 1 (an exact scaling), so that no power of a deviation can
-  // overflow or vanish; the deviation is scaled back at the end. A sum that overflowed is summed
+  // magnitude of the variable below 1, so that no power of a deviation can overflow or vanish; the
+  // deviation is scaled back at the end. The scaling is exact for every value that stays a normal
+  // number once scaled; only a value some 1e308 times smaller than the largest falls below that
+  // and loses low bits, far less than the deviation can show. A sum that overflowed is summed
   // again over the scaled values.
   std::vector<int> exponent(n, 0);
   std::vector<double> factor(n, 1.0), scaledMean(n, 0.0);

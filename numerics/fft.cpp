@@ -189,8 +189,9 @@ std::vector<int> primeFactors(std::size_t n) {
   return factors;
 }
 
-// The passes of a transform of length n: fours, then a two, then the odd factors. Empty when a
-// prime factor is larger than kMaxRadix.
+// The passes of a transform of length n, in the order they run: the odd prime factors from the
+// largest down, then a two when n holds an odd power of two, then the fours (360 gives 5 3 3 2 4).
+// Empty when a prime factor is larger than kMaxRadix.
 std::vector<int> radices(std::size_t n) {
   std::vector<int> factors = primeFactors(n);
   if (!factors.empty() && factors.back() > kMaxRadix) return {};

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/plain_files.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 
@@ -45,7 +46,7 @@ std::string rememberedDirectoriesFile(const std::string& mainDirectory) {
 }
 
 void readRememberedDirectories(const std::string& mainDirectory) {
-  std::ifstream in(rememberedDirectoriesFile(mainDirectory), std::ios::binary);
+  PlainFileStream in = openPlainFile(rememberedDirectoriesFile(mainDirectory));
   if (!in) return;
   std::string line;
   for (int slot = 0; slot < SlotCount; ++slot) {

@@ -29,7 +29,7 @@ bool readCount(std::istream& in, long long& count) {
 }  // namespace
 
 int PrepConfiguration::readExternalSamples(const std::string& path) {
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   method_.reset();
   if (!in) return 0;
   useClassicLocale(in);

@@ -236,7 +236,7 @@ int FactorList::loadStein(const std::string& fileName, int mode, std::string& er
   if (hasLineBreak(fileName)) {
     return fail("Error loading stein file: a file name with a line break cannot be kept");
   }
-  std::ifstream in = openPlainFile(fileName);
+  PlainFileStream in = openPlainFile(fileName);
   if (!in) return fail(kSteinMessageC);
   useClassicLocale(in);
   long long rows = 0, columns = 0;

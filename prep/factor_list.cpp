@@ -328,7 +328,7 @@ int loadFactorFile(const std::string& path, FactorList& list, std::string& error
     errorText = "Error opening factors file: a file name with a line break cannot be kept";
     return 0;
   }
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) {
     errorText = "Error opening factors file";
     return 0;

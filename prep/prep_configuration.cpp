@@ -334,7 +334,7 @@ int PrepConfiguration::read(std::istream& in) {
 }
 
 int PrepConfiguration::loadSampleFile(const std::string& path) {
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) {
     errorText_ = "Error opening sample file";
     return 0;

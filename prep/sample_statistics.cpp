@@ -105,7 +105,8 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
   std::vector<double> mean(static_cast<size_t>(n), 0.0);
   std::vector<double> m2(n, 0.0), m3(n, 0.0), m4(n, 0.0), d(n);
   std::vector<double> cross(static_cast<size_t>(n) * n, 0.0);
-  // The sums of the lines, each column multiplied by its scale (a power of two: exact).
+  // The sums of the lines, each column multiplied by its scale (a power of two: exact for every
+  // value that stays a normal number once scaled).
   std::vector<double> scale(static_cast<size_t>(n), 1.0);
   const auto lineSums = [&] {
     std::fill(mean.begin(), mean.end(), 0.0);
@@ -138,8 +139,10 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
   }
   // Sums beyond the range of doubles (values from about 1e77 on: the fourth powers), or values
   // that are not finite numbers: the sums again, each column scaled by a power of two that brings
-  // its largest magnitude near 1 (exact, so the moments are those of the values themselves). A
-  // column holding a value that is not a finite number has no moments and no correlations.
+  // its largest magnitude near 1. The scaling is exact for every value that stays a normal number
+  // once scaled; only a value some 1e308 times smaller than its column's largest falls below that
+  // and loses low bits, far less than the moments can show. A column holding a value that is not
+  // a finite number has no moments and no correlations.
   std::vector<char> valueless(static_cast<size_t>(n), 0);
   bool rescale = false;
   for (int c = 0; c < n && !rescale; ++c) {

@@ -183,7 +183,7 @@ int Configuration::write(std::ostream& out) {
 int Configuration::load(const std::string& path) {
   fileName_ = path;
   hasFileName_ = true;
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) {
     errorText_ = "Cannot open the project file " + path;
     return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/number_format.h"
+#include "platform/plain_files.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 
@@ -58,7 +59,7 @@ int installDemos(const std::string& mainDirectory, int flag, std::string* errorT
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) continue;  // not part of this installation
 
-    std::ifstream in(path, std::ios::binary);
+    PlainFileStream in = openPlainFile(path);
     std::vector<std::string> lines;
     bool readable = static_cast<bool>(in);
     if (readable) {
@@ -88,7 +89,7 @@ int installDemos(const std::string& mainDirectory, int flag, std::string* errorT
 }
 
 int readStartupFile(const std::string& path, StartupSettings& settings, std::string& errorText) {
-  std::ifstream in(path, std::ios::binary);
+  PlainFileStream in = openPlainFile(path);
   if (!in) {
     errorText = "The configuration file \"Pyxtar.cfg\" cannot be opened in the current directory " +
                 std::string("(") + path + "): the program terminates";

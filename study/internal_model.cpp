@@ -573,7 +573,7 @@ int InternalModel::writeFile(const std::string& path) {
 }
 
 int InternalModel::readFile(const std::string& path) {
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) return fail("Error reading model file");
   InternalModel fresh;
   if (!read(in, fresh)) {

@@ -47,27 +47,35 @@ std::string spopSectionText(const SpopConfiguration& spop) {
   return out.str();
 }
 
-// 1 when the file at `path` may take the study's sample: there is none, it is empty, or it begins
-// as a sample file does (the fixed flag 0 or 1, the line and column counts, the ordering 0 or 1).
-// An external samples file never does: its third line is a factor name.
-bool mayTakeSample(const std::string& path) {
+// What the file at `path` is to a sample about to be written there.
+enum class SampleFileUse {
+  Take,     // there is none, it is empty, or it begins as a sample file does (the fixed flag 0 or
+            // 1, the line and column counts, the ordering 0 or 1)
+  Foreign,  // a plain file of another kind, such as an external samples file (its third line is a
+            // factor name): it is left as it is
+  Refuse,   // no plain file (a FIFO, a device, a directory): the write itself fails with its error
+};
+
+SampleFileUse sampleFileUse(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  if (in.peek() == std::ifstream::traits_type::eof()) return true;
+  if (!std::filesystem::exists(path, error) && !error) return SampleFileUse::Take;
+  PlainFileStream in = openPlainFile(path);
+  if (!in) return SampleFileUse::Refuse;
+  if (in.peek() == std::istream::traits_type::eof()) return SampleFileUse::Take;
   useClassicLocale(in);
   long long head[4] = {-1, -1, -1, -1};
   for (long long& value : head)
-    if (!(in >> value)) return false;
+    if (!(in >> value)) return SampleFileUse::Foreign;
   return (head[0] == 0 || head[0] == 1) && head[1] >= 0 && head[2] >= 0 &&
-         (head[3] == 0 || head[3] == 1);
+                 (head[3] == 0 || head[3] == 1)
+             ? SampleFileUse::Take
+             : SampleFileUse::Foreign;
 }
 
 }  // namespace
 
 std::string MainController::sampleFileTarget(const std::string& path) const {
-  if (path.empty() || mayTakeSample(path)) return path;
+  if (path.empty() || sampleFileUse(path) != SampleFileUse::Foreign) return path;
   return (std::filesystem::path(homeDir_) / kImportedSampleFile).string();
 }
 
@@ -242,7 +250,7 @@ int MainController::loadSampleFile(const std::string& path) {
 
 int MainController::loadAnalysisFile(const std::string& path) {
   if (busy_) return 0;
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) return 0;
   useClassicLocale(in);
   PrepConfiguration prep;

@@ -174,7 +174,7 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
 
 int readModelOutputFile(const std::string& path, RunResults& results,
                         const ModelMessageFn& message) {
-  std::ifstream in = openPlainFile(localPath(path));
+  PlainFileStream in = openPlainFile(localPath(path));
   if (!in) return 0;
   return readModelOutputFile(in, results, message);
 }

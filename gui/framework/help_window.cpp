@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,10 +121,29 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     showPage(toStdString(item->data(Qt::UserRole).toString()));
   });
   // Links between help pages stay in the window; other links are not followed.
-  connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    QString name = url.fileName();
-    if (url.isRelative() && name.endsWith(".html")) showPage(toStdString(name));
+  connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { followLink(url); });
+  // The page named is the one shown, also after Back.
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& source) {
+    if (source.isLocalFile()) page_ = toStdString(QFileInfo(source.toLocalFile()).fileName());
   });
+}
+
+void HelpWindow::followLink(const QUrl& url) {
+  // A click or Enter on a link hands it over resolved against the page shown: a link between
+  // help pages arrives as the file URL of a page in the help folder (a relative one only when no
+  // page is shown).
+  QString name;
+  if (url.isRelative() && url.scheme().isEmpty()) {
+    name = url.path();
+  } else if (url.isLocalFile()) {
+    const QFileInfo target(url.toLocalFile());
+    const QString folder = QFileInfo(toQString(helpDirectory())).canonicalFilePath();
+    if (folder.isEmpty() || QFileInfo(target.absolutePath()).canonicalFilePath() != folder) return;
+    name = target.fileName();
+  }
+  if (name.isEmpty() || name.contains('/') || !name.endsWith(".html", Qt::CaseInsensitive)) return;
+  showPage(toStdString(name));
+  if (url.hasFragment() && !page_.empty()) browser_->scrollToAnchor(url.fragment());
 }
 
 void HelpWindow::showPage(const std::string& page) {

@@ -14,6 +14,7 @@
 class QLineEdit;
 class QListWidget;
 class QTextBrowser;
+class QUrl;
 
 namespace pyxtar {
 
@@ -46,6 +47,7 @@ class HelpWindow : public QWidget {
 
  private:
   void showPage(const std::string& page);
+  void followLink(const QUrl& url);
   QTextBrowser* browser_;
   QLineEdit* searchField_;
   QListWidget* results_;

@@ -42,12 +42,8 @@ const StageDirectory kSpopStage{[] { return spopDirectory(); },
 const std::vector<FileFilter> kProjectFilters = {{"*.psc", "*.psc (project's files)"},
                                                  {"*.*", "*.* (all files)"}};
 
-// Never opens a device or FIFO (its opening or reading may block).
-bool readable(const std::string& path) {
-  if (isSpecialFile(path)) return false;
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
-}
+// Never waits on a device or FIFO (its opening or reading may block).
+bool readable(const std::string& path) { return canReadPlainFile(path); }
 
 }  // namespace
 
@@ -374,16 +370,13 @@ void MainPanel::saveCfg(QObject*) {
     errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
     return;
   }
-  if (!readable(*path)) {
-    std::ofstream test(*path, std::ios::binary);
-    if (!test) {
-      errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
-      return;
-    }
-    created = true;
+  std::error_code ignored;
+  if (!readable(*path) && !std::filesystem::is_directory(*path, ignored) &&
+      !probePlainFileForWriting(*path, &created)) {
+    errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
+    return;
   }
   int saved = study_->saveConfiguration(*path);
-  std::error_code ignored;
   if (saved != 1 && created && std::filesystem::is_regular_file(*path, ignored) &&
       std::filesystem::file_size(*path, ignored) == 0)
     std::filesystem::remove(*path, ignored);
@@ -394,10 +387,8 @@ void MainPanel::quickSave(QObject*) {
   if (refusedWhileBusy("quickSave")) return;
   const std::string name = study_->projectFileName();
   if (name != Configuration::kNoFile) {
-    // Opened for appending, so that the test leaves the file as it is.
-    std::ofstream test;
-    if (!isSpecialFile(name)) test.open(name, std::ios::binary | std::ios::app);
-    if (!test.is_open()) {
+    // The test leaves the file as it is.
+    if (!probePlainFileForWriting(name)) {
       errorBox(this, "  Error writing output file\n " + name, "Write error", Placement::Mouse);
       return;
     }
@@ -523,7 +514,7 @@ void MainPanel::runRestored(void (MainPanel::*command)(QObject*), const std::str
 }
 
 void MainPanel::restoreStartup() {
-  std::ifstream in(study_->mainDirectory() + "/Pyxtar.ini", std::ios::binary);
+  PlainFileStream in = openPlainFile(study_->mainDirectory() + "/Pyxtar.ini");
   if (!in) return;
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   restoring_ = true;

@@ -64,7 +64,7 @@ void LogFilePanel::close(QObject*) {
 }
 
 int LogFilePanel::loadFile(const std::string& path) {
-  std::ifstream in = openPlainFile(path);
+  PlainFileStream in = openPlainFile(path);
   if (!in) {
     errorBox(this, "Error opening file", "Error", Placement::Mouse);
     return 0;

@@ -64,12 +64,8 @@ class ValueCellDelegate : public QStyledItemDelegate {
   SpopMainPanel& panel_;
 };
 
-// Never opens a device or FIFO (its opening or reading may block).
-bool pathExists(const std::string& path) {
-  if (isSpecialFile(path)) return false;
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
-}
+// Never waits on a device or FIFO (its opening or reading may block).
+bool pathExists(const std::string& path) { return canReadPlainFile(path); }
 
 }  // namespace
 

@@ -43,13 +43,49 @@ TEST(PlainFiles, SpecialFilesAreToldFromPlainOnesWithoutOpeningThem) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(isSpecialFile(c.path), c.special);
     EXPECT_EQ(isPlainFile(c.path), c.plain);
-    std::ifstream in = openPlainFile(c.path);
+    PlainFileStream in = openPlainFile(c.path);
     EXPECT_EQ(static_cast<bool>(in), c.plain);
+    EXPECT_EQ(canReadPlainFile(c.path), c.plain);
   }
-  std::ifstream in = openPlainFile(plain);
+  PlainFileStream in = openPlainFile(plain);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line, "1 2 3");
+}
+
+// The check before a save: an existing plain file is left as it is, a missing one is made empty
+// (and reported as made), anything else is refused without waiting on it.
+TEST(PlainFiles, WritingIsProbedWithoutWaitingOrChangingTheFile) {
+  testing::ScratchDir dir;
+  const std::string plain = dir.file("study.psc"), fifo = dir.file("pipe.psc");
+  std::ofstream(plain) << "kept\n";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::symlink(fifo.c_str(), dir.file("link-to-pipe").c_str());
+  struct Case {
+    std::string path;
+    bool writable;
+    bool created;
+  };
+  const Case cases[] = {
+      {plain, true, false},          {dir.file("new.psc"), true, true},
+      {fifo, false, false},          {dir.file("link-to-pipe"), false, false},
+      {dir.path(), false, false},    {"/dev/null", false, false},
+      {dir.file("no/such/dir.psc"), false, false}, {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool created = !c.created;
+    EXPECT_EQ(probePlainFileForWriting(c.path, &created), c.writable);
+    EXPECT_EQ(created, c.created);
+  }
+  std::ifstream in(plain);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(isPlainFile(dir.file("new.psc")));
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(PlainFiles, SaveRefusesToReplaceASpecialFile) {

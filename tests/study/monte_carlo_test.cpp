@@ -3,7 +3,11 @@
 // signals, the stop button, output files that were not written), and the post-processor section
 // installed after a run.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +32,34 @@ using testing::readFile;
 using testing::writeFile;
 
 const std::string kPrograms = std::string(PYXTAR_BINARY_DIR) + "/bin";
+
+// Watches a FIFO while the program works: whenever someone holds it open for reading (the program
+// waiting for a writer), the watcher opens it for writing and closes it at once, so that the
+// program comes free, and the test learns that it waited.
+class FifoWatch {
+ public:
+  explicit FifoWatch(std::string path) : path_(std::move(path)), thread_([this] { watch(); }) {}
+  ~FifoWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  bool programWaited() const { return waited_; }
+
+ private:
+  void watch() {
+    while (!done_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        waited_ = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::string path_;
+  std::atomic<bool> done_{false}, waited_{false};
+  std::thread thread_;
+};
 
 class MonteCarloTest : public StudyTest {
  protected:
@@ -263,6 +295,36 @@ TEST_F(MonteCarloTest, FailedRunsInstallNothing) {
     EXPECT_EQ(study().getModel().getRunCount(), 0);
     EXPECT_EQ(controller_->isBusy(), 0);
     EXPECT_EQ(ui_.openWindows, 0);
+  }
+}
+
+// A sample file that is a FIFO (a loaded project can name one, or the file can be replaced after it
+// was chosen) is never waited on: the run says that it cannot write the sample, whether the sample
+// is generated first or written for the program.
+TEST_F(MonteCarloTest, ASampleFileThatIsAFifoIsNeverWaitedOn) {
+  const std::string fifo = file("pipe.sam");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  externalModel(kPrograms + "/Linear", "Demo/Linear.dat");
+  for (const int skipGeneration : {0, 1}) {
+    SCOPED_TRACE(skipGeneration);
+    ui_ = ScriptedStudyUi();
+    ASSERT_EQ(study().getPrep().setSampleFileName(fifo), 1);
+    if (skipGeneration == 1) ASSERT_EQ(testing::generate(study().getPrep()), 1);
+    int result = -1;
+    {
+      FifoWatch watch(fifo);
+      result = controller_->runMonteCarlo(skipGeneration);
+      EXPECT_FALSE(watch.programWaited());
+    }
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(ui_.messages().size(), 1u) << ::testing::PrintToString(ui_.log);
+    EXPECT_EQ(ui_.messages()[0],
+              "message error [Error] Error trying to write to the Sample file.\nIs it locked by "
+              "another application?");
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(main_ + "/Demo/Linear.dat"));
   }
 }
 

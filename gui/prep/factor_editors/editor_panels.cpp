@@ -152,7 +152,7 @@ void TablePanel<Generated>::load(QObject*) {
   request.placement = Placement::Window;
   std::optional<std::string> path = chooseFile(request, &prepStage());
   if (path) {
-    std::ifstream in = openPlainFile(*path);
+    PlainFileStream in = openPlainFile(*path);
     std::vector<std::vector<double>> rows;
     if (!in)
       errorBox(this, "Error opening tabulated values file", "Error");

@@ -207,7 +207,7 @@ int InputFactorsController::correlate() {
 int InputFactorsController::load(const std::string& fileName) {
   lastError_.clear();
   {
-    std::ifstream probe = openPlainFile(fileName);
+    PlainFileStream probe = openPlainFile(fileName);
     if (!probe) {
       lastError_ = "Error opening factors file";
       writeMessage(lastError_);

@@ -83,11 +83,7 @@ int PrepMainController::outputSelection(const std::string& path) {
   // A directory opens for reading but can never hold the samples.
   // A device or FIFO can never hold them either, and opening it may block.
   if (path.empty() || std::filesystem::is_directory(path, error) || isSpecialFile(path)) return 0;
-  bool exists = static_cast<bool>(std::ifstream(path, std::ios::binary));
-  if (!exists) {
-    std::ofstream created(path, std::ios::binary);
-    if (!created) return 0;
-  }
+  if (!canReadPlainFile(path) && !probePlainFileForWriting(path)) return 0;
   configuration_->setSampleFileName(path);
   return 1;
 }

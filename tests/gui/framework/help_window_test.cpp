@@ -7,12 +7,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -167,6 +172,152 @@ TEST_F(HelpWindowTest, HelpFollowsTheModalWindowOpenAtEachMoment) {
     outer.reset();
     delete window;
   }
+}
+
+// The links of the page shown, in the order of the page: (target, where the link's text lies in
+// the document).
+struct PageLink {
+  QString href;
+  int start = 0;
+  int end = 0;
+};
+std::vector<PageLink> pageLinks(const QTextBrowser& browser) {
+  std::vector<PageLink> links;
+  const QTextDocument* document = browser.document();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QString href = fragment.charFormat().anchorHref();
+      if (href.isEmpty()) continue;
+      if (!links.empty() && links.back().href == href && links.back().end == fragment.position())
+        links.back().end = fragment.position() + fragment.length();
+      else
+        links.push_back({href, fragment.position(), fragment.position() + fragment.length()});
+    }
+  return links;
+}
+
+// Clicks the link to `href` as the user does: scrolled into view, a mouse click in the browser's
+// viewport at the middle of the link's text.
+void clickLink(HelpWindow* window, const QString& href) {
+  QTextBrowser* browser = window->browser();
+  const std::vector<PageLink> links = pageLinks(*browser);
+  auto link = std::find_if(links.begin(), links.end(), [&](const PageLink& l) { return l.href == href; });
+  ASSERT_NE(link, links.end()) << "no link to " << href.toStdString();
+  QTextCursor cursor(browser->document());
+  cursor.setPosition(link->start);
+  const QRect first = browser->cursorRect(cursor);
+  cursor.setPosition(link->start + 1);
+  const QRect second = browser->cursorRect(cursor);
+  // Scrolled so that the link's line lies in the middle of the view.
+  browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->value() + first.center().y() -
+                                         browser->viewport()->height() / 2);
+  cursor.setPosition(link->start);
+  const QRect start = browser->cursorRect(cursor);
+  ASSERT_TRUE(browser->viewport()->rect().contains(start.center()));
+  const QPoint point(start.left() + std::max(1, (second.left() - first.left()) / 2), start.center().y());
+  ASSERT_EQ(browser->anchorAt(point), href) << "the point clicked lies on the link";
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
+}
+
+// Moves the keyboard to the link to `href` with Tab, as the user does, and presses Enter on it.
+void enterLink(HelpWindow* window, const QString& href, Qt::Key key = Qt::Key_Return) {
+  QTextBrowser* browser = window->browser();
+  const std::vector<PageLink> links = pageLinks(*browser);
+  auto link = std::find_if(links.begin(), links.end(), [&](const PageLink& l) { return l.href == href; });
+  ASSERT_NE(link, links.end()) << "no link to " << href.toStdString();
+  window->activateWindow();
+  browser->setFocus();
+  // Tab goes from link to link, then through the window's buttons and back to the first link.
+  auto onLink = [&] {
+    return QApplication::focusWidget() == browser && browser->textCursor().selectionStart() == link->start;
+  };
+  for (int tab = 0; tab < 40 && !onLink(); ++tab) QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+  ASSERT_TRUE(onLink()) << "Tab reached the link";
+  QTest::keyClick(window->windowHandle(), key);
+}
+
+TEST_F(HelpWindowTest, ALinkOpensItsPageOnAClickAndOnEnter) {
+  const QString help = root.path() + "/help/";
+  writePage(help + "contents.html", "Contents",
+            "<p>Windows:</p><ul><li><a href=\"context15.html\">Histogram</a></li>"
+            "<li><a href=\"context16.html\">Model selection</a></li>"
+            "<li><a href=\"https://example.org/context15.html\">Elsewhere</a></li></ul>");
+  writePage(help + "context15.html", "Histogram",
+            "Curves. Back to the <a href=\"contents.html\">contents</a> or on to "
+            "<a href=\"context16.html#executable\">the executable</a>.");
+  openHelp(HelpCommand::Contents, 0, nullptr);
+  HelpWindow* window = helpWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+  enum class By { Mouse, Return, Enter, Back };
+  struct Step {
+    By by;
+    const char* href;  // the link clicked or entered
+    const char* page;  // the page shown afterwards
+  };
+  const Step steps[] = {
+      {By::Mouse, "context16.html", "context16.html"},
+      {By::Back, "", "contents.html"},
+      {By::Mouse, "context15.html", "context15.html"},
+      {By::Mouse, "contents.html", "contents.html"},
+      {By::Return, "context16.html", "context16.html"},
+      {By::Back, "", "contents.html"},
+      {By::Enter, "context15.html", "context15.html"},
+      {By::Return, "context16.html#executable", "context16.html"},
+      {By::Back, "", "context15.html"},
+      {By::Mouse, "contents.html", "contents.html"},
+      {By::Mouse, "https://example.org/context15.html", "contents.html"},  // not followed
+      {By::Return, "https://example.org/context15.html", "contents.html"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.href) + " by " + std::to_string(static_cast<int>(step.by)));
+    switch (step.by) {
+      case By::Mouse: clickLink(window, step.href); break;
+      case By::Return: enterLink(window, step.href, Qt::Key_Return); break;
+      case By::Enter: enterLink(window, step.href, Qt::Key_Enter); break;
+      case By::Back: clickThroughWindowSystem(window, window->findChild<QPushButton*>("BBack")); break;
+    }
+    EXPECT_EQ(window->currentPage(), step.page);
+    EXPECT_EQ(window->browser()->source().fileName().toStdString(), step.page);
+  }
+}
+
+TEST_F(HelpWindowTest, EveryLinkOfTheInstalledPagesOpensItsPage) {
+  setResourceRoot(std::string(PYXTAR_SOURCE_DIR) + "/resources");
+  const QDir folder(QString::fromStdString(helpDirectory()));
+  const QStringList pages = folder.entryList({"*.html"}, QDir::Files, QDir::Name);
+  ASSERT_GT(pages.size(), 30);
+  openHelp(HelpCommand::Contents, 0, nullptr);
+  HelpWindow* window = helpWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  int followed = 0;
+  for (const QString& page : pages) {
+    // Each page reached from the contents page, as the user reaches it.
+    window->showContents();
+    if (page != "contents.html") {
+      clickLink(window, page);
+      ASSERT_EQ(window->currentPage(), page.toStdString()) << "the contents page links to every page";
+    }
+    const std::vector<PageLink> links = pageLinks(*window->browser());
+    for (const PageLink& link : links) {
+      SCOPED_TRACE(page.toStdString() + " -> " + link.href.toStdString());
+      ASSERT_TRUE(QFile::exists(folder.filePath(QUrl(link.href).path()))) << "the link's page exists";
+      clickLink(window, link.href);
+      EXPECT_EQ(window->currentPage(), QUrl(link.href).path().toStdString());
+      clickThroughWindowSystem(window, window->findChild<QPushButton*>("BBack"));
+      EXPECT_EQ(window->currentPage(), page.toStdString()) << "Back returns to the page";
+      ++followed;
+    }
+  }
+  EXPECT_GT(followed, 60);
+  // Fixed samples from the contents, by mouse and by keyboard.
+  window->showContents();
+  clickLink(window, "context05.html");
+  EXPECT_EQ(window->currentPage(), "context05.html");
+  window->showContents();
+  enterLink(window, "context05.html");
+  EXPECT_EQ(window->currentPage(), "context05.html");
 }
 
 TEST_F(HelpWindowTest, SearchNeedsEveryWord) {
