@@ -1,7 +1,9 @@
 #include "analysis/spop_configuration.h"
 
+#include <cctype>
 #include <cmath>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "analysis/analysis_math.h"
@@ -20,6 +22,40 @@ std::string asLine(const std::string& name) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return line;
+}
+
+// The line before the names a result holding values was computed for.
+constexpr const char* kResultOutputs = "outputs of the indexes = ";
+
+// Reads the names a result was computed for when the section holds them (the next word is no
+// number: older sections go on with the uncertainty block). False, with the stream failed, on a
+// malformed list.
+bool readResultOutputs(std::istream& in, std::vector<std::string>& names, bool& present) {
+  present = false;
+  in >> std::ws;
+  const int next = in.peek();
+  if (next == std::char_traits<char>::eof() || !std::isalpha(next)) {
+    in.clear(in.rdstate() & ~std::ios::eofbit);
+    return true;
+  }
+  std::string line;
+  const std::string prefix = kResultOutputs;
+  std::optional<long long> count;
+  if (readLine(in, line) && line.starts_with(prefix)) count = parseInteger(line.substr(prefix.size()));
+  if (!count || *count < 0) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  for (long long i = 0; i < *count; ++i) {
+    std::string name;
+    if (!readLine(in, name)) {
+      in.setstate(std::ios::failbit);
+      return false;
+    }
+    names.push_back(std::move(name));
+  }
+  present = true;
+  return true;
 }
 
 }  // namespace
@@ -74,21 +110,26 @@ const SpopRecord* SpopConfiguration::getRecord(int i) const {
   return &records_[static_cast<std::size_t>(i)];
 }
 
+void SpopConfiguration::selectionChanged() {
+  modified_ = 1;
+  if (result_ && result_->isComputed()) result_->clear();
+}
+
 void SpopConfiguration::addSelected(const std::string& name) {
   selection_.push_back(name);
-  modified_ = 1;
+  selectionChanged();
 }
 
 int SpopConfiguration::removeSelected(int i) {
   if (i < 0 || i >= getSelectionCount()) return 0;
   selection_.erase(selection_.begin() + i);
-  modified_ = 1;
+  selectionChanged();
   return 1;
 }
 
 void SpopConfiguration::clearSelected() {
   selection_.clear();
-  modified_ = 1;
+  selectionChanged();
 }
 
 void SpopConfiguration::appendSelection(const std::vector<std::string>& names) {
@@ -113,6 +154,10 @@ void SpopConfiguration::write(std::ostream& out, const SpopConfiguration& c) {
   out << asLine(spopDirectory()) << '\n';
   if (c.result_) {
     c.result_->write(out);
+    if (c.result_->isComputed()) {
+      out << '\n' << kResultOutputs << std::to_string(c.selection_.size()) << '\n';
+      for (const std::string& name : c.selection_) out << asLine(name) << '\n';
+    }
   } else {
     out << "-1\n";
   }
@@ -178,6 +223,18 @@ void SpopConfiguration::read(std::istream& in, SpopConfiguration& c) {
     }
     c.result_->read(in);
     if (!in) return;
+  }
+  // Values stand only beside the selection they were computed for; without that knowledge (an
+  // older section) or for other outputs, they are computed again when they are asked for.
+  std::vector<std::string> resultOutputs;
+  bool listed = false;
+  if (!readResultOutputs(in, resultOutputs, listed)) return;
+  if (c.result_) {
+    std::vector<std::string> selection;
+    for (const std::string& name : c.selection_) selection.push_back(asLine(name));
+    const bool current = c.result_->isComputed() && listed && resultOutputs == selection;
+    if (!current) c.result_->clear();
+    c.modified_ = current ? 0 : 1;
   }
   UaResults::read(in, c.uaResults_);
 }

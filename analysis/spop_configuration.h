@@ -4,10 +4,17 @@
 // references that the model link evaluates), the sensitivity result of the study's sampling design
 // and the uncertainty results; and the post-processor section that stores them.
 //
+// The sensitivity result holds values only for the outputs they were computed for: every change of
+// the selection drops its values (the result keeps its kind and settings and is computed again),
+// and a section whose result names other outputs than its selection reads back without values.
+//
 // Section (no header line of its own): the selection count, one selected name a line; the record
 // count, then per record its name line and its value line; the remembered post-processor
 // directory (an empty line when none); the result block (kind first) or "-1" without a result;
-// the uncertainty block. Names are whole lines: a line break inside a name is written as a blank.
+// after a result that holds values, the line "outputs of the indexes = N" and the N selected
+// names it was computed for, one a line; the uncertainty block. Names are whole lines: a line
+// break inside a name is written as a blank. A section without that list (as older files are)
+// keeps the result's kind and settings but not its values.
 
 #include <iosfwd>
 #include <memory>
@@ -46,13 +53,14 @@ class SpopConfiguration {
   // Stores v in record i when v >= 0 and i is a record; 0 otherwise (nothing changes).
   int setValue(int i, float v);
 
+  // Each change of the selection sets the modified flag and drops the result's values.
   void addSelected(const std::string& name);
-  // 0 when i is no position of the selection.
+  // 0 when i is no position of the selection (nothing changes).
   int removeSelected(int i);
   void clearSelected();
   // Discards the result, appends the names and sets the modified flag.
   void appendSelection(const std::vector<std::string>& names);
-  // Replaces the result by a copy of r; nothing when r is null.
+  // Replaces the result by a copy of r, a result of the present selection; nothing when r is null.
   void setResult(const SaResult* r);
 
   int getRecordCount() const { return static_cast<int>(records_.size()); }
@@ -71,6 +79,9 @@ class SpopConfiguration {
   static void read(std::istream& in, SpopConfiguration& configuration);
 
  private:
+  // The selection changed: whatever the result computed no longer belongs to it.
+  void selectionChanged();
+
   std::unique_ptr<SaResult> result_;
   std::vector<std::string> selection_;
   UaResults uaResults_;

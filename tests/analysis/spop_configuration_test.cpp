@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "analysis/fast_result.h"
@@ -228,6 +229,95 @@ TEST_F(SpopConfigurationTest, RecordsSelectionAndModifiedFlag) {
   EXPECT_EQ(c.isModified(), 1);
   EXPECT_EQ(c.getRecordCount(), 0);
   EXPECT_EQ(c.getSelectionCount(), 0);
+}
+
+TEST_F(SpopConfigurationTest, EveryChangeOfTheSelectionDropsTheResultsValues) {
+  const struct {
+    const char* what;
+    std::function<void(SpopConfiguration&)> change;
+  } cases[] = {
+      {"add", [](SpopConfiguration& c) { c.addSelected("a"); }},
+      {"remove", [](SpopConfiguration& c) { EXPECT_EQ(c.removeSelected(0), 1); }},
+      {"clear", [](SpopConfiguration& c) { c.clearSelected(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpopConfiguration spop;
+    spop.setVariables({"a", "b"});
+    spop.addSelected("a");
+    spop.addSelected("b");
+    auto computed = computedResult(kStandardResultKind);
+    ASSERT_EQ(dynamic_cast<StandardResult&>(*computed).setAlpha(0.99), 1);
+    spop.setResult(computed.get());
+    spop.setModified(0);
+    c.change(spop);
+    EXPECT_EQ(spop.isModified(), 1);
+    ASSERT_NE(spop.getResult(), nullptr);
+    EXPECT_EQ(spop.getResult()->getKind(), kStandardResultKind);
+    EXPECT_EQ(spop.getResult()->isComputed(), 0);
+    EXPECT_EQ(spop.getResult()->getEntryCount(), 0);
+    // The level the user chose stays with the result.
+    EXPECT_EQ(dynamic_cast<StandardResult*>(spop.getResult())->getAlpha(), 0.99);
+    const std::string text = sectionText(spop);
+    EXPECT_EQ(text.find("outputs of the indexes"), std::string::npos);
+    EXPECT_NE(text.find("indexes = no"), std::string::npos);
+  }
+  // A position that is no position of the selection changes nothing.
+  SpopConfiguration spop;
+  spop.addSelected("a");
+  spop.setResult(computedResult(kMorrisResultKind).get());
+  spop.setModified(0);
+  EXPECT_EQ(spop.removeSelected(1), 0);
+  EXPECT_EQ(spop.getResult()->isComputed(), 1);
+  EXPECT_EQ(spop.isModified(), 0);
+}
+
+TEST_F(SpopConfigurationTest, AResultReadsBackOnlyBesideTheOutputsItWasComputedFor) {
+  SpopConfiguration c;
+  c.setVariables({"y1", "y2", "y3"});
+  c.addSelected("y1");
+  c.addSelected("y2");
+  c.setResult(computedResult(kFastResultKind).get());
+  c.setModified(0);
+  const std::string text = sectionText(c);
+  const std::string list = "outputs of the indexes = 2\ny1\ny2\n";
+  const std::size_t at = text.find(list);
+  ASSERT_NE(at, std::string::npos) << text;
+  auto replaced = [&](const std::string& by) { return text.substr(0, at) + by + text.substr(at + list.size()); };
+  const struct {
+    const char* what;
+    std::string section;
+    bool computed;
+  } cases[] = {
+      {"the outputs it was computed for", text, true},
+      {"other outputs", replaced("outputs of the indexes = 2\ny2\ny3\n"), false},
+      {"other order", replaced("outputs of the indexes = 2\ny2\ny1\n"), false},
+      {"fewer outputs", replaced("outputs of the indexes = 1\ny1\n"), false},
+      {"an older section without the list", replaced(""), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::istringstream in(k.section);
+    SpopConfiguration back;
+    SpopConfiguration::read(in, back);
+    ASSERT_FALSE(in.fail());
+    EXPECT_EQ(back.getSelection(), c.getSelection());
+    ASSERT_NE(back.getResult(), nullptr);
+    EXPECT_EQ(back.getResult()->getKind(), kFastResultKind);
+    EXPECT_EQ(back.getResult()->isComputed(), k.computed ? 1 : 0);
+    EXPECT_EQ(back.isModified(), k.computed ? 0 : 1);
+    // What reads back is written back: no values beside a selection they were not made for.
+    EXPECT_EQ(sectionText(back).find("outputs of the indexes") != std::string::npos, k.computed);
+  }
+  // A damaged list is a damaged section.
+  for (const std::string& damaged : {replaced("outputs of the indexes = x\ny1\ny2\n"),
+                                     replaced("outputs of the indexes = -1\n"), replaced("outputs\n"),
+                                     replaced("indexes for = 2\ny1\ny2\n")}) {
+    std::istringstream in(damaged);
+    SpopConfiguration back;
+    SpopConfiguration::read(in, back);
+    EXPECT_TRUE(in.fail()) << damaged;
+  }
 }
 
 TEST_F(SpopConfigurationTest, FactoryAndCopiesKeepTheKind) {
