@@ -135,7 +135,7 @@ void MainPanel::enterDemo(const std::string& demoName) {
   setWindowTitle(QString::fromStdString("Pyxtar (Demo mode - " + demoName + ")"));
   setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, true);
   setSensitive("SelSamplesSource", false);
-  setSensitive("BAnalyse", true);
+  showAnalysable();
   setLabel("BAbortMonteCarlo", "Exit demo mode");
   setSensitive("BStart", true);
   monteCarlo(nullptr);
@@ -189,6 +189,11 @@ void MainPanel::writeModelSummary() {
   ui.TeExternalConf->setLines(modelSummaryLines(*model));
   ui.TeExternalConf->update();
   setStatus(modelSummaryStatus(*model));
+}
+
+void MainPanel::showAnalysable() {
+  setSensitive("BAnalyse", study_->hasAnalysis());
+  ui.BAnalyse->update();
 }
 
 // ---- help, About, log ------------------------------------------------------------------------------
@@ -283,6 +288,7 @@ void MainPanel::generate(QObject*) {
     setSensitive("BVisualize", true);
     ui.BVisualize->update();
   }
+  if (!quitPending_) showAnalysable();  // a new sample leaves the results of the old one
   jobEnded();
 }
 
@@ -291,15 +297,13 @@ void MainPanel::start(QObject*) {
   ui.MlKelvora->repaint();
   int skipGeneration = ui.SelSamplesSource->whichSelected() == 2 ? 0 : 1;
   ++jobDepth_;
-  int result = study_->runMonteCarlo(skipGeneration);
+  study_->runMonteCarlo(skipGeneration);
   --jobDepth_;
   if (!quitPending_) {
     setSensitive("BSeeLog", true);
     ui.BSeeLog->update();
-    if (result == 1) {
-      setSensitive("BAnalyse", true);
-      ui.BAnalyse->update();
-    }
+    // A failed or stopped run leaves no results; a new sample or model leaves the old ones behind.
+    showAnalysable();
   }
   jobEnded();
 }
@@ -352,7 +356,7 @@ void MainPanel::loadCfg(QObject*) {
     writeModelSummary();
   else
     ui.TeExternalConf->setText("");
-  setSensitive("BAnalyse", study_->hasAnalysis());
+  showAnalysable();
   setSensitive("BStart", study_->isReadyToRun());
   update();
 }
@@ -424,7 +428,7 @@ void MainPanel::spopFile(QObject*) {
   if (study_->isReadyToRun()) setSensitive("BStart", true);
   setLabel("TOldGeneration", "");
   setLabel("TSpopFile", path);
-  setSensitive("BAnalyse", true);
+  showAnalysable();
   writeModelSummary();
   followDemoMode();
   update();
@@ -447,6 +451,7 @@ void MainPanel::selectInput(QObject*) {
   if (study_->selectModel() != 1) return;
   writeModelSummary();
   if (study_->isReadyToRun()) setSensitive("BStart", true);
+  showAnalysable();  // results of another model are not this one's
 }
 
 void MainPanel::importGeneration(QObject*) { loadSamples(true); }
@@ -474,7 +479,7 @@ void MainPanel::loadSamples(bool import) {
   setSensitive("BVisualize", true);
   if (study_->isReadyToRun()) setSensitive("BStart", true);
   setStatus(import ? "External samples file loaded" : "Saved sample file loaded");
-  setSensitive("BAnalyse", false);
+  showAnalysable();
   setLabel("TSpopFile", "");
   setLabel(import ? "TOldGeneration" : "TImportFile", "");
   followDemoMode();
@@ -501,6 +506,7 @@ void MainPanel::configure(QObject*) {
   setSensitive("BGenerate", true);
   writePrepSummary(PrepSummaryWriter::Configured);
   if (study_->isReadyToRun()) setSensitive("BStart", true);
+  showAnalysable();  // the results were computed for the factors before
   setLabel("TOldGeneration", "");
   setLabel("TImportFile", "");
   update();
@@ -568,6 +574,7 @@ void MainPanel::restoreStartup() {
     }
   }
   if (study_->model() != nullptr) writeModelSummary();
+  showAnalysable();
   restoring_ = false;
   restorePath_.clear();
 }

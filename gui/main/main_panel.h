@@ -95,6 +95,8 @@ class MainPanel : public PMainPanel {
   void restoreStartup();
   void runRestored(void (MainPanel::*command)(QObject*), const std::string& path);
   void writeModelSummary();
+  // Analyse is on exactly while the study's model results belong to its sample, factors and model.
+  void showAnalysable();
   // After a load: a study no longer in demo mode (a project file ends it) takes the window out of
   // the demo layout, as "Exit demo mode" would, keeping the Monte Carlo layout it shows.
   void followDemoMode();
