@@ -136,6 +136,11 @@ Configuration::~Configuration() {
 
 const std::string& Configuration::getFileName() const { return fileName_; }
 
+void Configuration::forgetFileName() {
+  fileName_ = kNoFile;
+  hasFileName_ = false;
+}
+
 void Configuration::setPrep(const PrepConfiguration& prep) {
   if (&prep == &prep_) {
     hasPrep_ = 1;

@@ -97,6 +97,8 @@ class Configuration {
   // "NO FILE" until the study has a project file.
   const std::string& getFileName() const;
   bool hasFileName() const { return hasFileName_; }
+  // The study no longer belongs to its project file: "NO FILE" again, and save() refuses.
+  void forgetFileName();
 
   // Reads a project file into this object (sections present in the file are read, the others
   // left as they are). The path becomes the project file also when the load fails. 1 / 0.

@@ -86,6 +86,9 @@ MainController::~MainController() = default;
 
 void MainController::setDemoMode(int mode) {
   if (mode == 0 || mode == 1) demoMode_ = mode;
+  // A demo is no project of the user's: a quick save must never write it over the project file
+  // the study had before.
+  if (mode == 1) configuration_.forgetFileName();
 }
 
 int MainController::isReadyToRun() const {
@@ -114,6 +117,8 @@ int MainController::analyse() {
 void MainController::resetConfiguration() {
   if (busy_) return;
   configuration_.resetAll();
+  // The empty study belongs to no project file: a quick save must not write it over the old one.
+  configuration_.forgetFileName();
   samplesOutdated_ = 1;
   demoMode_ = monteCarloMode_ = unsaved_ = 0;
 }

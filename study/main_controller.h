@@ -41,7 +41,8 @@ class MainController {
   int areSamplesOutdated() const { return samplesOutdated_; }
   // The main window switches the Monte Carlo layout on (1) and off (0).
   void setMonteCarloMode(int mode) { monteCarloMode_ = mode == 1 ? 1 : 0; }
-  // 0 or 1; other values are ignored.
+  // 0 or 1; other values are ignored. Demo mode (1) makes the study a demo, which belongs to no
+  // project file.
   void setDemoMode(int mode);
 
   // 1 when the Monte Carlo mode is on and the study holds a pre-processor and a model section.
@@ -55,7 +56,7 @@ class MainController {
   // belong to the study's sample, factors and model (the sample and the results differ in size,
   // there are none, or the study changed under them). 1 when the window was opened. Busy: 0.
   int analyse();
-  // Empties the three sections (the project file stays). Busy: nothing.
+  // Empties the three sections and forgets the project file. Busy: nothing.
   void resetConfiguration();
   // The pre-processor window on a copy; OK installs it and drops the post-processor section.
   // Returns the window's result. Busy: 1.

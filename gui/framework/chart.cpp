@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace pyxtar {
 
@@ -197,16 +198,171 @@ bool breaksAfter(QChar c) { return QStringLiteral(" +-*/,;:=_()|&<>").contains(c
 
 }  // namespace
 
-std::vector<std::string> wrapLabel(const std::string& text, double width, int lines, const QFontMetricsF& metrics) {
-  const QString whole = toQString(text);
-  lines = std::max(1, lines);
-  if (metrics.horizontalAdvance(whole) <= width) return {text};
-  // Greedy filling: a line takes pieces while it fits; each line starts at a break.
+namespace {
+
+constexpr char32_t kEllipsis = U'\u2026';
+
+// Parts of a name to keep, [from, to) each.
+using KeptParts = std::vector<std::pair<int, int>>;
+
+// The characters [0, head), the kept parts and [size - tail, size) of a name, an ellipsis for each
+// run of characters left out.
+QString keptText(const std::u32string& name, int head, const KeptParts& parts, int tail) {
+  const int size = static_cast<int>(name.size());
+  std::u32string out;
+  bool gap = false;
+  for (int i = 0; i < size; ++i) {
+    bool kept = i < head || i >= size - tail;
+    for (const auto& [from, to] : parts) kept = kept || (i >= from && i < to);
+    if (!kept) {
+      gap = true;
+      continue;
+    }
+    if (gap) out += kEllipsis;
+    gap = false;
+    out += name[static_cast<std::size_t>(i)];
+  }
+  if (gap) out += kEllipsis;
+  return QString::fromStdU32String(out);
+}
+
+// The shortened text of a name keeping the given parts: its start, then its end, grow while the
+// text fits (by turns without parts to keep; with parts, the start first up to the first part).
+// Whether the text fits.
+std::pair<QString, bool> shortenedText(const std::u32string& name, const KeptParts& parts,
+                                       const std::function<bool(const QString&)>& fits) {
+  const int size = static_cast<int>(name.size());
+  int headMost = size, tailMost = size;
+  for (const auto& [from, to] : parts) {
+    headMost = std::min(headMost, from);
+    tailMost = std::min(tailMost, size - to);
+  }
+  int head = 0, tail = 0;
+  auto text = [&](int h, int t) { return keptText(name, h, parts, t); };
+  for (bool grew = true; grew;) {
+    grew = false;
+    // A text keeping every character is the name itself, which does not fit.
+    if (head < headMost && head + 1 + tail < size && fits(text(head + 1, tail))) {
+      ++head;
+      grew = true;
+      if (!parts.empty()) continue;
+    }
+    if (tail < tailMost && head + tail + 1 < size && fits(text(head, tail + 1))) {
+      ++tail;
+      grew = true;
+    }
+  }
+  const QString shown = text(head, tail);
+  return {shown, fits(shown)};
+}
+
+// How `name` differs from `other`: the first character that differs from the start, the last
+// that differs from the end (-1 for none: `name` is `other`'s start or end), and the whole part
+// between them (around the place of the missing characters when `name` is `other` with a part
+// left out).
+struct Difference {
+  int first = -1;
+  int last = -1;
+  std::pair<int, int> part;
+};
+
+Difference differenceFrom(const std::u32string& name, const std::u32string& other) {
+  const std::size_t shorter = std::min(name.size(), other.size());
+  std::size_t prefix = 0;
+  while (prefix < shorter && name[prefix] == other[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < shorter && name[name.size() - 1 - suffix] == other[other.size() - 1 - suffix]) ++suffix;
+  Difference d;
+  if (prefix < name.size()) d.first = static_cast<int>(prefix);
+  if (suffix < name.size()) d.last = static_cast<int>(name.size() - 1 - suffix);
+  const std::size_t between = std::min(suffix, shorter - prefix);
+  int from = static_cast<int>(prefix);
+  int to = static_cast<int>(name.size() - between);
+  if (from >= to) {
+    // Nothing of its own: keep the characters on both sides of the gap, so no ellipsis stands there.
+    from = std::max(0, from - 1);
+    to = std::min(static_cast<int>(name.size()), from + 2);
+  }
+  d.part = {from, to};
+  return d;
+}
+
+}  // namespace
+
+std::vector<std::string> distinctShortNames(const std::vector<std::string>& names,
+                                            const std::function<bool(const QString&)>& fits) {
+  const std::size_t n = names.size();
+  std::vector<std::u32string> characters(n);
+  std::vector<QString> texts(n);
+  // Whole: the name itself (it fits, or nothing shorter told it apart).
+  std::vector<bool> whole(n, false);
+  std::vector<int> stuck(n, 0);
+  std::vector<std::vector<std::size_t>> against(n);  // the names each one must be told apart from
+  for (std::size_t i = 0; i < n; ++i) {
+    const QString name = toQString(names[i]);
+    characters[i] = name.toStdU32String();
+    whole[i] = fits(name);
+    texts[i] = whole[i] ? name : shortenedText(characters[i], {}, fits).first;
+  }
+  // Each round, every name that shows like another keeps the part in which it differs from the
+  // names it met so far when that fits, else the characters that first and last differ. A name
+  // whose text cannot change leaves the change to the others once, then is shown whole: so the
+  // rounds end, with no two different names alike.
+  for (std::size_t round = 0; round <= 2 * n * n + 2; ++round) {
+    std::map<QString, std::vector<std::size_t>> byText;
+    for (std::size_t i = 0; i < n; ++i) byText[texts[i]].push_back(i);
+    std::vector<bool> clashes(n, false);
+    for (const auto& [text, group] : byText)
+      for (std::size_t i : group)
+        for (std::size_t j : group) {
+          if (names[i] == names[j]) continue;
+          clashes[i] = true;
+          if (std::find(against[i].begin(), against[i].end(), j) == against[i].end()) against[i].push_back(j);
+        }
+    bool changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!clashes[i] || whole[i]) continue;
+      changed = true;
+      std::pair<int, int> part{static_cast<int>(characters[i].size()), 0};
+      KeptParts marks;
+      for (std::size_t j : against[i]) {
+        const Difference d = differenceFrom(characters[i], characters[j]);
+        part = {std::min(part.first, d.part.first), std::max(part.second, d.part.second)};
+        for (int at : {d.first, d.last})
+          if (at >= 0) marks.emplace_back(at, at + 1);
+      }
+      auto [text, fitting] = shortenedText(characters[i], {part}, fits);
+      if (!fitting && !marks.empty()) text = shortenedText(characters[i], marks, fits).first;
+      if (text != texts[i]) {
+        texts[i] = text;
+        stuck[i] = 0;
+      } else if (++stuck[i] >= 2) {
+        whole[i] = true;
+        texts[i] = toQString(names[i]);
+      }
+    }
+    if (!changed) break;
+  }
+  std::vector<std::string> out;
+  out.reserve(n);
+  for (const QString& text : texts) out.push_back(text.toStdString());
+  return out;
+}
+
+std::vector<std::string> distinctShortNames(const std::vector<std::string>& names, double width,
+                                            const QFontMetricsF& metrics) {
+  return distinctShortNames(names, [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
+}
+
+namespace {
+
+// The lines of a text broken greedily: a line takes pieces while it fits; each line starts at a
+// break (after a blank or an operator, or before a time in brackets: "I129" / "[max]").
+std::vector<QString> brokenLines(const QString& whole, double width, const QFontMetricsF& metrics) {
   std::vector<int> starts{0};
   int lineStart = 0, lastBreak = -1;
   for (int i = 0; i < whole.size(); ++i) {
     const int pieceEnd = i + 1;
-    // A break after a blank or an operator, or before a time in brackets ("I129" / "[max]").
     if (pieceEnd != whole.size() && !breaksAfter(whole[i]) && whole[pieceEnd] != QChar('[')) continue;
     const QString line = whole.mid(lineStart, pieceEnd - lineStart).trimmed();
     if (metrics.horizontalAdvance(line) > width && lastBreak > lineStart) {
@@ -215,17 +371,69 @@ std::vector<std::string> wrapLabel(const std::string& text, double width, int li
     }
     lastBreak = pieceEnd;
   }
-  std::vector<std::string> out;
-  const int kept = std::min<int>(lines, static_cast<int>(starts.size()));
-  for (int k = 0; k < kept; ++k) {
-    // The last line kept takes the rest of the text.
-    const int end = k + 1 < kept ? starts[static_cast<std::size_t>(k) + 1] : static_cast<int>(whole.size());
-    const int start = starts[static_cast<std::size_t>(k)];
-    QString line = whole.mid(start, end - start).trimmed();
-    if (metrics.horizontalAdvance(line) > width) line = metrics.elidedText(line, Qt::ElideMiddle, width);
-    out.push_back(line.toStdString());
+  std::vector<QString> out;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const int end = k + 1 < starts.size() ? starts[k + 1] : static_cast<int>(whole.size());
+    out.push_back(whole.mid(starts[k], end - starts[k]).trimmed());
   }
   return out;
+}
+
+// The lines of a text in at most `lines` lines no wider than `width`; none when it needs more.
+std::optional<std::vector<QString>> wrappedWhole(const QString& text, double width, int lines,
+                                                 const QFontMetricsF& metrics) {
+  if (metrics.horizontalAdvance(text) <= width) return std::vector<QString>{text};
+  std::vector<QString> broken = brokenLines(text, width, metrics);
+  if (static_cast<int>(broken.size()) > lines) return std::nullopt;
+  for (const QString& line : broken)
+    if (metrics.horizontalAdvance(line) > width) return std::nullopt;
+  return broken;
+}
+
+}  // namespace
+
+namespace {
+
+// wrapLabels, counting the labels that take more room than given to be told apart.
+std::vector<std::vector<std::string>> wrappedLabels(const std::vector<std::string>& texts, double width, int lines,
+                                                    const QFontMetricsF& metrics, int& overflowing) {
+  overflowing = 0;
+  lines = std::max(1, lines);
+  const std::vector<std::string> shown = distinctShortNames(
+      texts, [&](const QString& text) { return wrappedWhole(text, width, lines, metrics).has_value(); });
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& text : shown) {
+    const QString label = toQString(text);
+    std::vector<QString> broken;
+    if (std::optional<std::vector<QString>> wrapped = wrappedWhole(label, width, lines, metrics)) {
+      broken = std::move(*wrapped);
+    } else {
+      // Wider than the room (it tells this name apart): whole, the last line taking the rest.
+      ++overflowing;
+      broken = brokenLines(label, width, metrics);
+      while (static_cast<int>(broken.size()) > lines) {
+        const QString last = broken.back();
+        broken.pop_back();
+        broken.back() += (broken.back().endsWith(' ') ? "" : " ") + last;
+      }
+    }
+    std::vector<std::string> lineTexts;
+    for (const QString& line : broken) lineTexts.push_back(line.toStdString());
+    out.push_back(std::move(lineTexts));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> wrapLabels(const std::vector<std::string>& texts, double width, int lines,
+                                                 const QFontMetricsF& metrics) {
+  int overflowing = 0;
+  return wrappedLabels(texts, width, lines, metrics, overflowing);
+}
+
+std::vector<std::string> wrapLabel(const std::string& text, double width, int lines, const QFontMetricsF& metrics) {
+  return wrapLabels({text}, width, lines, metrics).front();
 }
 
 std::vector<Scale::PlacedLabel> Scale::placedLabels() const { return placedLabels(QFontMetricsF(font)); }
@@ -247,11 +455,13 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
                                                          : (origin.y() - gap) - labelBounds.top();
     lines = std::clamp(static_cast<int>(height / lineHeight), 1, lines);
   }
-  // The lines of every label in a room of `width` and `most` lines.
-  auto shape = [&](double width, int most) {
+  // The lines of every label in a room of `width` and `most` lines, and how many labels take
+  // more room than that to be told apart.
+  auto shape = [&](double width, int most, int& overflowing) {
     std::vector<std::vector<std::string>> shapes;
-    for (const std::string& text : texts)
-      shapes.push_back(horizontal && given ? wrapLabel(text, width, most, metrics) : std::vector<std::string>{text});
+    overflowing = 0;
+    if (horizontal && given) return wrappedLabels(texts, width, most, metrics, overflowing);
+    for (const std::string& text : texts) shapes.push_back({text});
     return shapes;
   };
   auto charactersShown = [](const std::vector<std::vector<std::string>>& shapes) {
@@ -260,13 +470,17 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
       for (const std::string& line : lines) count += static_cast<int>(toQString(line).remove(QChar(0x2026)).size());
     return count;
   };
-  std::vector<std::vector<std::string>> shapes = shape(room, lines);
+  int overflowing = 0;
+  std::vector<std::vector<std::string>> shapes = shape(room, lines, overflowing);
   // Names that lose text side by side alternate between two bands instead, each with the room of
-  // two steps, when that shows more of them.
+  // two steps, when that tells more of them apart within their room, or shows more of them.
   int bandLines = 0;
   if (horizontal && given && lines >= 2) {
-    std::vector<std::vector<std::string>> staggered = shape(2 * room + kLabelSpacing, lines / 2);
-    if (charactersShown(staggered) > charactersShown(shapes)) {
+    int staggeredOverflowing = 0;
+    std::vector<std::vector<std::string>> staggered =
+        shape(2 * room + kLabelSpacing, lines / 2, staggeredOverflowing);
+    if (staggeredOverflowing < overflowing ||
+        (staggeredOverflowing == overflowing && charactersShown(staggered) > charactersShown(shapes))) {
       shapes = std::move(staggered);
       bandLines = lines / 2;
     }
@@ -432,14 +646,24 @@ QRectF MarkerGraphic::boundingBox() const {
   return QRectF(at.x() - size, at.y() - size, 2 * size, 2 * size);
 }
 
+std::string TextGraphic::shownText(const QFontMetricsF& metrics) const {
+  if (elide == Qt::ElideNone || metrics.horizontalAdvance(toQString(text)) <= box.width()) return text;
+  if (elide != Qt::ElideMiddle) return metrics.elidedText(toQString(text), elide, box.width()).toStdString();
+  std::vector<std::string> names = group;
+  auto own = std::find(names.begin(), names.end(), text);
+  if (own == names.end()) own = names.insert(names.end(), text);
+  const auto index = own - names.begin();
+  return distinctShortNames(names, box.width(), metrics)[static_cast<std::size_t>(index)];
+}
+
 void TextGraphic::draw(QPainter& painter) const {
   if (!visible) return;
   painter.save();
   painter.setPen(colour);
   painter.setFont(font);
-  QString shown = toQString(text);
-  if (elide != Qt::ElideNone) shown = QFontMetricsF(font, painter.device()).elidedText(shown, elide, box.width());
-  painter.drawText(box, static_cast<int>(alignment), shown);
+  const QString shown = toQString(shownText(QFontMetricsF(font, painter.device())));
+  // A text that tells its name apart only when wider than the box is drawn whole.
+  painter.drawText(box, static_cast<int>(alignment) | (elide != Qt::ElideNone ? Qt::TextDontClip : 0), shown);
   painter.restore();
 }
 
@@ -510,14 +734,11 @@ void SeriesChart::draw(QPainter& painter) const {
   }
   for (std::size_t i = 0; i < marks.size() && i < points.size(); ++i)
     if (marks[i] && std::isfinite(points[i].y())) drawMarker(painter, points[i] + marks[i]->offset, marks[i]->shape, marks[i]->size, marks[i]->colour);
-  if (!pointLabels.empty()) {
-    painter.setPen(Qt::black);
-    for (std::size_t i = 0; i < pointLabels.size() && i < points.size(); ++i) {
-      const QPointF p = points[i];
-      if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || pointLabels[i].empty()) continue;
-      painter.drawText(QRectF(p, pointLabelSize), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                       toQString(pointLabels[i]));
-    }
+  if (drawsPointLabels && !pointLabels.empty()) {
+    PointLabels own;
+    own.charts = {this};
+    own.font = painter.font();
+    own.draw(painter);
   }
   painter.restore();
 }
@@ -535,6 +756,151 @@ QRectF SeriesChart::boundingBox() const {
   double widen = kind == Kind::Scatter ? markerSize : 0;
   return QRectF(left - widen, top - widen, std::max(1.0, right - left + 2 * widen),
                 std::max(1.0, bottom - top + 2 * widen));
+}
+
+// ---- PointLabels -------------------------------------------------------------------------------
+
+namespace {
+
+bool drawnPoint(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+// The pixels a chart's marker of `size` covers at a point, its pen included; a chart without
+// markers covers its point.
+QRectF markerCover(const SeriesChart& chart, QPointF centre) {
+  const double reach = chart.kind == SeriesChart::Kind::Scatter ? chart.markerSize + 1.0 : 1.0;
+  return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+}
+
+// Room kept between a label and what it must not cover.
+constexpr double kLabelClearance = 1;
+// Farthest a label moves from its point, in steps of this many pixels.
+constexpr int kLabelSearchSteps = 24;
+constexpr double kLabelSearchStep = 3;
+
+}  // namespace
+
+std::vector<QRectF> PointLabels::markerBoxes() const {
+  std::vector<QRectF> boxes;
+  for (const SeriesChart* chart : charts) {
+    if (chart == nullptr || !chart->visible) continue;
+    for (QPointF p : chart->pixels())
+      if (drawnPoint(p)) boxes.push_back(markerCover(*chart, p));
+  }
+  return boxes;
+}
+
+std::vector<PointLabels::Placed> PointLabels::placed() const { return placed(QFontMetricsF(font)); }
+
+std::vector<PointLabels::Placed> PointLabels::placed(const QFontMetricsF& metrics) const {
+  // The places: points less than a pixel apart are one place; each name once, in order.
+  struct Place {
+    QPointF at;
+    double reach = 1;  // half the widest marker there
+    std::vector<std::string> names;
+  };
+  std::vector<Place> places;
+  for (const SeriesChart* chart : charts) {
+    if (chart == nullptr || !chart->visible) continue;
+    const std::vector<QPointF> pixels = chart->pixels();
+    for (std::size_t i = 0; i < pixels.size() && i < chart->pointLabels.size(); ++i) {
+      const QPointF p = pixels[i];
+      const std::string& name = chart->pointLabels[i];
+      if (!drawnPoint(p) || name.empty()) continue;
+      auto place = std::find_if(places.begin(), places.end(), [&](const Place& q) {
+        return std::fabs(q.at.x() - p.x()) < 1 && std::fabs(q.at.y() - p.y()) < 1;
+      });
+      if (place == places.end()) place = places.insert(places.end(), Place{p, 1, {}});
+      place->reach = std::max(place->reach, markerCover(*chart, p).width() / 2);
+      if (std::find(place->names.begin(), place->names.end(), name) == place->names.end()) place->names.push_back(name);
+    }
+  }
+  std::vector<std::string> fulls;
+  for (const Place& place : places) {
+    std::string full;
+    for (const std::string& name : place.names) full += (full.empty() ? "" : ", ") + name;
+    fulls.push_back(full);
+  }
+  const std::vector<std::string> texts = distinctShortNames(fulls, maxWidth, metrics);
+
+  std::vector<QRectF> taken = markerBoxes();
+  const bool bounded = !bounds.isEmpty();
+  const double h = metrics.height();
+  std::vector<Placed> out;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const Place& place = places[k];
+    Placed label;
+    label.at = place.at;
+    label.full = fulls[k];
+    const std::string& text = texts[k];
+    const double w = metrics.horizontalAdvance(toQString(text)) + 2;
+    const double x = place.at.x(), y = place.at.y();
+    const double reach = place.reach + kLabelClearance;
+    // Candidates: beside the marker on the right, on the left, above and below, then further out.
+    std::vector<double> lefts, tops;
+    for (int i = 0; i <= kLabelSearchSteps; ++i) {
+      const double d = i * kLabelSearchStep;
+      lefts.insert(lefts.end(), {x + reach + d, x - reach - w - d, x - w / 2 + d, x - w / 2 - d});
+      tops.insert(tops.end(), {y - h / 2 + d, y - h / 2 - d, y - reach - h - d, y + reach + d});
+    }
+    struct Candidate {
+      double cost;
+      QRectF box;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(lefts.size() * tops.size());
+    for (double left : lefts)
+      for (double top : tops) {
+        const QRectF box(left, top, w, h);
+        if (bounded && !bounds.contains(box)) continue;
+        // Nearest first; among equals the right side, then the box centred on the point's height.
+        const double dx = std::max({0.0, box.left() - x, x - box.right()});
+        const double dy = std::max({0.0, box.top() - y, y - box.bottom()});
+        const double cost = std::hypot(dx, dy) + (box.center().x() < x ? 2.5 : 0) + 0.01 * std::fabs(box.center().y() - y);
+        candidates.push_back({cost, box});
+      }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    for (const Candidate& candidate : candidates) {
+      const QRectF clear = candidate.box.adjusted(-kLabelClearance, -kLabelClearance, kLabelClearance, kLabelClearance);
+      if (std::none_of(taken.begin(), taken.end(), [&](const QRectF& box) { return box.intersects(clear); })) {
+        label.box = candidate.box;
+        label.text = text;
+        break;
+      }
+    }
+    label.shortened = label.text != label.full;
+    if (!label.text.empty()) taken.push_back(label.box);
+    out.push_back(std::move(label));
+  }
+  return out;
+}
+
+void PointLabels::draw(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (const Placed& label : placed(QFontMetricsF(font, painter.device())))
+    if (!label.text.empty())
+      painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
+  painter.restore();
+}
+
+QRectF PointLabels::boundingBox() const {
+  QRectF box;
+  for (const Placed& label : placed()) box |= label.text.empty() ? QRectF(label.at, QSizeF(1, 1)) : label.box;
+  return box;
+}
+
+std::string PointLabels::toolTipAt(QPointF point) const {
+  if (!visible) return {};
+  for (const Placed& label : placed()) {
+    if (!label.shortened) continue;
+    if (!label.text.empty() ? label.box.contains(point)
+                            : QRectF(label.at.x() - 4, label.at.y() - 4, 8, 8).contains(point))
+      return label.full;
+  }
+  return {};
 }
 
 // ---- PieChart ----------------------------------------------------------------------------------
@@ -587,11 +953,20 @@ int Legend::hitTest(QPointF point) const {
   return -1;
 }
 
+std::vector<std::string> Legend::shownLabels() const { return shownLabels(QFontMetricsF(font)); }
+
+std::vector<std::string> Legend::shownLabels(const QFontMetricsF& metrics) const {
+  std::vector<std::string> labels;
+  for (const Entry& entry : entries) labels.push_back(entry.label);
+  if (maxWidth <= 0) return labels;
+  return distinctShortNames(labels, std::max(0.0, maxWidth - sampleWidth - 4), metrics);
+}
+
 void Legend::draw(QPainter& painter) const {
   if (!visible) return;
   painter.save();
   painter.setFont(font);
-  const QFontMetricsF metrics(font, painter.device());
+  const std::vector<std::string> labels = shownLabels(QFontMetricsF(font, painter.device()));
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const Entry& entry = entries[i];
     QRectF box = entryBox(i);
@@ -612,10 +987,8 @@ void Legend::draw(QPainter& painter) const {
     }
     painter.setPen(Qt::black);
     const QRectF textBox(box.left() + sampleWidth + 4, box.top(), std::max(0.0, box.width() - sampleWidth - 4), rowHeight);
-    QString label = toQString(entry.label);
-    if (maxWidth > 0 && metrics.horizontalAdvance(label) > textBox.width())
-      label = metrics.elidedText(label, Qt::ElideMiddle, textBox.width());
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label);
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     toQString(labels[static_cast<std::size_t>(i)]));
   }
   painter.restore();
 }
@@ -630,9 +1003,8 @@ std::string Legend::toolTipAt(QPointF point) const {
   if (!visible || maxWidth <= 0) return {};
   const int i = hitTest(point);
   if (i < 0) return {};
-  const Entry& entry = entries[static_cast<std::size_t>(i)];
-  const double natural = sampleWidth + 4 + QFontMetricsF(font).horizontalAdvance(toQString(entry.label));
-  return natural > maxWidth ? entry.label : std::string();
+  const std::string& label = entries[static_cast<std::size_t>(i)].label;
+  return shownLabels()[static_cast<std::size_t>(i)] != label ? label : std::string();
 }
 
 // ---- GraphicSet and ChartArea ------------------------------------------------------------------

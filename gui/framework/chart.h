@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 
 class QFontMetricsF;
 class QPainter;
+class QString;
 
 namespace pyxtar {
 
@@ -150,10 +152,28 @@ class Scale : public Graphic {
   std::string toolTipAt(QPointF point) const override;
 };
 
+// Texts that tell names apart in a limited room: a name for which `fits` holds stays whole; a
+// longer one is shortened, an ellipsis ("\u2026") standing for each part left out, keeping as much of
+// its start and of its end as fits. Where that would show two different names alike, each of them
+// keeps the part in which it differs from the other (from their first differing character to
+// their last), then as much of the rest as fits; when that part alone does not fit, the text takes
+// more room than given (at worst the whole name). So no two different names give the same text;
+// equal names give equal texts.
+std::vector<std::string> distinctShortNames(const std::vector<std::string>& names,
+                                            const std::function<bool(const QString&)>& fits);
+// The same for texts no wider than `width` in the metrics.
+std::vector<std::string> distinctShortNames(const std::vector<std::string>& names, double width,
+                                            const QFontMetricsF& metrics);
+
 // The lines of a label in at most `lines` lines no wider than `width`: breaks after blanks and
-// operators ("Tremont+" / "fabs(Tremont)") and before brackets ("I129" / "[max]"); what still does not fit is abbreviated in the middle
-// with an ellipsis. A label that fits stays one line.
+// operators ("Tremont+" / "fabs(Tremont)") and before brackets ("I129" / "[max]"); what still does
+// not fit is shortened with an ellipsis (as distinctShortNames does). A label that fits stays one
+// line.
 std::vector<std::string> wrapLabel(const std::string& text, double width, int lines, const QFontMetricsF& metrics);
+// The lines of each of a set of labels so, shortened together: no two different labels show the
+// same text.
+std::vector<std::vector<std::string>> wrapLabels(const std::vector<std::string>& texts, double width, int lines,
+                                                 const QFontMetricsF& metrics);
 
 class LineGraphic : public Graphic {
  public:
@@ -206,8 +226,12 @@ class TextGraphic : public Graphic {
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
   QFont font;
   // A text wider than the box is abbreviated so (in the metrics of the device drawn on); with
-  // Qt::ElideNone it is cut at the box.
+  // Qt::ElideNone it is cut at the box. Abbreviated in the middle, it is shortened together with
+  // the texts of `group` (the other rows of a legend, for one), so that no two show alike.
   Qt::TextElideMode elide = Qt::ElideNone;
+  std::vector<std::string> group;
+  // The text as drawn in the metrics.
+  std::string shownText(const QFontMetricsF& metrics) const;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override { return box; }
 };
@@ -242,10 +266,11 @@ class SeriesChart : public Graphic {
   MarkerShape marker = MarkerShape::Square;
   int markerSize = 5;
   std::vector<std::optional<PointMark>> marks;  // one slot per value, optional
-  // A text at each point (one slot per value), drawn left-aligned in a box of `pointLabelSize`
-  // whose top-left corner is the point; a point that is not drawn has no label.
+  // A name for each point (one slot per value), drawn beside it as PointLabels lays them out; a
+  // point that is not drawn has no label.
   std::vector<std::string> pointLabels;
-  QSizeF pointLabelSize{50, 15};
+  // False: a PointLabels graphic over several charts draws them instead.
+  bool drawsPointLabels = true;
 
   // Values q = 0..n−1 at x = q (series over positions).
   void setSeries(const std::vector<double>& values);
@@ -253,6 +278,36 @@ class SeriesChart : public Graphic {
   void draw(QPainter& painter) const override;
   // The pixel extent of the data (scatter: widened by the marker size; at least 1 by 1).
   QRectF boundingBox() const override;
+};
+
+// The point labels of scatter charts, laid out together so that no label covers another label or
+// any marker of the charts. Points at one place (markers less than a pixel apart) share one label
+// naming each of them once ("x4, x5, x6"); a label wider than `maxWidth` is shortened (see
+// distinctShortNames) and shows its whole text as a tooltip. A label stands beside its point, at
+// the nearest free place around it, the right side first; near points thus move theirs apart. A
+// label that finds no free place within `bounds` is left out, and its text is the tooltip of its
+// point.
+class PointLabels : public Graphic {
+ public:
+  std::vector<const SeriesChart*> charts;  // not owned; their `pointLabels` name their points
+  QRectF bounds;                           // where labels may stand (empty: anywhere)
+  double maxWidth = 120;
+  QFont font;
+  struct Placed {
+    QPointF at;        // the place (pixel) of the points
+    std::string text;  // as drawn; empty: left out
+    std::string full;  // the names of the points at that place
+    QRectF box;
+    bool shortened = false;  // drawn shorter than `full`, or left out
+  };
+  // The labels laid out on the screen, or in the given metrics (a printer's).
+  std::vector<Placed> placed() const;
+  std::vector<Placed> placed(const QFontMetricsF& metrics) const;
+  // The boxes of the markers of the charts' drawn points (what no label may cover).
+  std::vector<QRectF> markerBoxes() const;
+  void draw(QPainter& painter) const override;
+  QRectF boundingBox() const override;
+  std::string toolTipAt(QPointF point) const override;
 };
 
 // A pie over a box: slices in proportion to their positive values, from `startAngle` over
@@ -285,12 +340,15 @@ class Legend : public Graphic {
   QPointF origin;
   int rowHeight = 16;
   int sampleWidth = 24;
-  // The widest an entry may be (0: as wide as its label); a longer label is abbreviated in the
-  // middle and shows its full text as a tooltip.
+  // The widest an entry may be (0: as wide as its label); longer labels are shortened together
+  // (see distinctShortNames, so that no two show alike) and show their full text as a tooltip.
   double maxWidth = 0;
   std::vector<Entry> entries;
   QFont font;
   QRectF entryBox(int i) const;
+  // The labels as drawn, on the screen or in the given metrics (a printer's).
+  std::vector<std::string> shownLabels() const;
+  std::vector<std::string> shownLabels(const QFontMetricsF& metrics) const;
   // The entry whose box holds the point strictly inside; -1 for none.
   int hitTest(QPointF point) const;
   void draw(QPainter& painter) const override;

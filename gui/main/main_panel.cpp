@@ -33,6 +33,8 @@ constexpr const char* kArrow = "../bitmaps/arrow.png";
 // mode (second menu, sixth entry).
 constexpr int kFileMenu = 0, kQuickSaveEntry = 2;
 constexpr int kDemoMenu = 1, kExitDemoEntry = 5;
+// The sample source a new window offers: generate samples.
+constexpr int kGenerateSource = 2;
 
 const StageDirectory kPrepStage{[] { return prepDirectory(); },
                                 [](const std::string& dir) { setPrepDirectory(dir); }};
@@ -64,27 +66,48 @@ MainPanel::MainPanel(const std::string& mainDirectory, const PanelArgs& args,
   setPalette(background);
   setAutoFillBackground(true);
 
-  for (const char* name : {"BGenerate", "BOld", "BVisualize", "BImport", "BSelectInput", "BSeeLog",
-                           "BStart", "BAbortMonteCarlo", "BAnalyse"})
-    setSensitive(name, false);
-  setMenuEntrySensitive("MnMenu", kFileMenu, kQuickSaveEntry, false);
-  setStatus("Welcome to Pyxtar software.");
-  setSensitive("TeExternalConf", false);
-
   inactiveFace_ = loadPicture(kInactiveFace);
   activeFace_ = loadPicture(kActiveFace);
-  setFace("BOld", false);
-  setFace("BImport", false);
-  setFace("BSpopFile", true);
   QPixmap arrow = loadPicture(kArrow);
   ui.IcArrow1->setPixmap(arrow);
   ui.IcArrow2->setPixmap(arrow);
 
-  ui.TeConfiguration->setText("No configuration loaded");
-  showGadget("IcArrow1", false);
-  showGadget("IcArrow2", false);
+  showNoStudy();
   setHelpContents();
   restoreStartup();
+}
+
+void MainPanel::showNoStudy() {
+  for (const char* name : {"BGenerate", "BOld", "BVisualize", "BImport", "BSelectInput", "BSeeLog",
+                           "BStart", "BAbortMonteCarlo", "BAnalyse"})
+    setSensitive(name, false);
+  setMenuEntrySensitive("MnMenu", kFileMenu, kQuickSaveEntry, false);
+  setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, false);
+  setStatus("Welcome to Pyxtar software.");
+  ui.TeConfiguration->setText("No configuration loaded");
+  ui.TeExternalConf->setText("");
+  setSensitive("TeExternalConf", false);
+  // The sample layout.
+  showGadget("IcArrow1", false);
+  showGadget("IcArrow2", false);
+  showGadget("BGenerate", true);
+  showGadget("BVisualize", true);
+  setSensitive("BMonteCarlo", true);
+  setLabel("BAbortMonteCarlo", "Abort");
+  setSensitive("TSpopFile", true);
+  setFace("BSpopFile", true);
+  setSensitive("BSpopFile", true);
+  monteCarloLayout_ = false;
+  study_->setMonteCarlo(0);
+  // The first sample source, with no file named anywhere.
+  setSensitive("SelSamplesSource", true);
+  showDefaultSampleSource();
+  for (const char* field : {"TOldGeneration", "TImportFile", "TSpopFile"}) setLabel(field, "");
+}
+
+void MainPanel::showDefaultSampleSource() {
+  ui.SelSamplesSource->setSelected(kGenerateSource);
+  changeSel(nullptr);
 }
 
 MainPanel::~MainPanel() {
@@ -130,8 +153,9 @@ void MainPanel::enterDemo(const std::string& demoName) {
              Placement::Window);
     return;
   }
+  // The demo's window is the same whatever the window showed before.
+  showNoStudy();
   study_->setDemoMode(1);
-  demoLayout_ = true;
   setWindowTitle(QString::fromStdString("Pyxtar (Demo mode - " + demoName + ")"));
   setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, true);
   setSensitive("SelSamplesSource", false);
@@ -151,26 +175,13 @@ void MainPanel::enterDemo(const std::string& demoName) {
   update();
 }
 
-void MainPanel::followDemoMode() {
-  if (!demoLayout_ || study_->demoMode()) return;
-  demoLayout_ = false;
-  setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, false);
-  setLabel("BAbortMonteCarlo", "Abort");
-  setSensitive("SelSamplesSource", true);
-  if (monteCarloLayout_) setSensitive("BSelectInput", true);
-}
-
 void MainPanel::resetPanel(QObject*) {
   study_->setDemoMode(0);
-  demoLayout_ = false;
   study_->resetConfiguration();
+  // Nothing of the study stays on the window: no file names, no summaries, no commands of it.
+  showNoStudy();
   setWindowTitle("Pyxtar");
   ui.TeConfiguration->setText("No data available");
-  ui.TeExternalConf->setText("");
-  setSensitive("BVisualize", false);
-  setSensitive("BGenerate", false);
-  setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, false);
-  setMenuEntrySensitive("MnMenu", kFileMenu, kQuickSaveEntry, false);
 }
 
 // ---- summaries -------------------------------------------------------------------------------------
@@ -328,6 +339,8 @@ void MainPanel::loadCfg(QObject*) {
       {this, "Open Pyxtar configuration", false, kProjectFilters, ".", Placement::Window},
       &kPrepStage);
   if (!path) return;
+  // The load ends demo mode; the layout of a demo is not the user's.
+  const bool userMonteCarloLayout = monteCarloLayout_ && !study_->demoMode();
   if (!readable(*path)) {
     errorBox(this, "  Error opening input file\n " + *path + "\n Loading Aborted.",
              "Error opening file", Placement::Mouse);
@@ -337,14 +350,12 @@ void MainPanel::loadCfg(QObject*) {
     errorBox(this, "Error reading configuration file.", "Error opening file", Placement::Mouse);
     return;
   }
+  // The window shows the loaded study as a new start of the program that loads this file would:
+  // nothing stays of the study before (demo mode, sample source, file names, status, summaries of
+  // sections the project lacks). The Monte Carlo layout the user chose stays; the demo's does not.
+  showNoStudy();
+  if (userMonteCarloLayout) monteCarlo(nullptr);
   showProjectFile();
-  // The load ends the study's Monte Carlo mode; the window keeps its layout, so the study follows
-  // it again. It ends demo mode too, and the window follows the study there.
-  if (monteCarloLayout_) study_->setMonteCarlo(1);
-  followDemoMode();
-  // A section the project lacks is gone from the study: nothing may still describe the old one.
-  setLabel("TOldGeneration", "");
-  setLabel("TImportFile", "");
   if (study_->prepSummary()) {
     writePrepSummary(PrepSummaryWriter::SavedConfiguration);
     setSensitive("BVisualize", true);
@@ -381,9 +392,13 @@ void MainPanel::saveCfg(QObject*) {
     return;
   }
   int saved = study_->saveConfiguration(*path);
-  if (saved != 1 && created && std::filesystem::is_regular_file(*path, ignored) &&
-      std::filesystem::file_size(*path, ignored) == 0)
-    std::filesystem::remove(*path, ignored);
+  if (saved != 1) {
+    // The study has reported it and keeps its project file (or none): the window stays as it was.
+    if (created && std::filesystem::is_regular_file(*path, ignored) &&
+        std::filesystem::file_size(*path, ignored) == 0)
+      std::filesystem::remove(*path, ignored);
+    return;
+  }
   showProjectFile();
 }
 
@@ -426,11 +441,13 @@ void MainPanel::spopFile(QObject*) {
   writePrepSummary(PrepSummaryWriter::SavedConfiguration);
   setSensitive("BVisualize", true);
   if (study_->isReadyToRun()) setSensitive("BStart", true);
+  // The samples are the file's: no sample file or external samples file is the study's any more.
+  showDefaultSampleSource();
   setLabel("TOldGeneration", "");
+  setLabel("TImportFile", "");
   setLabel("TSpopFile", path);
   showAnalysable();
   writeModelSummary();
-  followDemoMode();
   update();
 }
 
@@ -482,7 +499,6 @@ void MainPanel::loadSamples(bool import) {
   showAnalysable();
   setLabel("TSpopFile", "");
   setLabel(import ? "TOldGeneration" : "TImportFile", "");
-  followDemoMode();
   update();
 }
 

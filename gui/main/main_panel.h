@@ -97,9 +97,13 @@ class MainPanel : public PMainPanel {
   void writeModelSummary();
   // Analyse is on exactly while the study's model results belong to its sample, factors and model.
   void showAnalysable();
-  // After a load: a study no longer in demo mode (a project file ends it) takes the window out of
-  // the demo layout, as "Exit demo mode" would, keeping the Monte Carlo layout it shows.
-  void followDemoMode();
+  // Every gadget as a new window shows it before anything is loaded: the sample layout out of
+  // demo mode, the first sample source, no file names, no summaries, no command of a study.
+  // Loads, demo entries and the reset start from it, so that what they show is the same
+  // whatever the window showed before.
+  void showNoStudy();
+  // The sample source a new window offers, with its buttons.
+  void showDefaultSampleSource();
   // Commands that must not run while a generation or a model run is active say so and return true.
   bool refusedWhileBusy(const char* command);
   void jobEnded();
@@ -117,8 +121,6 @@ class MainPanel : public PMainPanel {
   bool shutDownDone_ = false;
   // The window shows the Monte Carlo layout (the study's flag follows it).
   bool monteCarloLayout_ = false;
-  // The window shows the demo layout ("Exit demo mode", the sample source greyed).
-  bool demoLayout_ = false;
   std::function<void()> shutDown_;
 };
 

@@ -8,6 +8,9 @@
 namespace pyxtar {
 namespace {
 
+// What the model selection window and the restore file call the spreadsheet program.
+constexpr const char* kSpreadsheetProgram = "Excel Application";
+
 std::string withNumber(const char* format, unsigned long value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
@@ -105,8 +108,14 @@ std::vector<std::string> modelSummaryLines(const ModelLink& model) {
     return lines;
   }
   lines.push_back("External model executable:");
-  lines.push_back(model.getKind() == ModelKind::OutputFile ? "   No model selected"
-                                                           : "   " + model.getExecutable());
+  // A workbook is opened by the spreadsheet program also when its outputs are only read; only a
+  // model output file that is read as it is has no program.
+  if (model.getExcelMode() != 0)
+    lines.push_back(std::string("   ") + kSpreadsheetProgram);
+  else if (model.getKind() == ModelKind::OutputFile)
+    lines.push_back("   No model selected");
+  else
+    lines.push_back("   " + model.getExecutable());
   lines.push_back("");
   lines.push_back("Model output file:");
   lines.push_back("   " + model.getOutputFile());

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,36 @@ bool regularFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The file name an internal model has before any file holds it.
+constexpr const char* kNoModelFile = "nofile";
+
+std::string modelText(InternalModel model) {
+  std::ostringstream out;
+  InternalModel::write(out, model);
+  return out.str();
+}
+
+// A model's file name stands for a file that holds the model as it is. A model edited and not
+// saved since (or whose file is gone or holds another model now) has no file any more.
+void dropFileNameUnlessSaved(InternalModel& model) {
+  const std::string path = model.getFileName();
+  if (path.empty() || path == kNoModelFile) return;
+  InternalModel onDisk;
+  bool same = isPlainFile(path) && onDisk.readFile(path) == 1;
+  if (same) {
+    onDisk.setFileName(path);
+    same = modelText(onDisk) == modelText(model);
+  }
+  if (!same) model.setFileName("");
+}
+
+// What "Model file" shows of a held internal model: its file, or that a model without one is
+// loaded.
+std::string modelFileText(const InternalModel& model) {
+  const std::string& path = model.getFileName();
+  return path.empty() || path == kNoModelFile ? "Internal Model loaded" : path;
+}
+
 }  // namespace
 
 // ---- the window ------------------------------------------------------------------------------------
@@ -45,8 +76,8 @@ ExternalPanel::ExternalPanel(ModelSelectionController& controller, const PanelAr
 
   const ModelLink& link = controller_.modelLink();
   if (!link.getExecutable().empty()) ui.CModel->setText(QString::fromStdString(link.getExecutable()));
-  if (std::optional<std::string> name = controller_.internalModelFileName(); name && !name->empty())
-    ui.TIntModelFile->setText(QString::fromStdString(*name));
+  if (const InternalModel* model = link.getInternalModel())
+    ui.TIntModelFile->setText(QString::fromStdString(modelFileText(*model)));
   if (!link.getOutputFile().empty())
     ui.TOutput->setText(QString::fromStdString(link.getOutputFile()));
   ui.TExcel->setChecked(link.getExcelMode() != 0);
@@ -255,7 +286,8 @@ int ModelSelectionController::newInternalModel() {
   for (int i = 0; i < factors.size(); ++i) model->addFactor(factors.getFactor(i)->getName());
   IntModelEditorController editor(*model, panel_.get());
   if (editor.run() == 1) {
-    panel_->setLabel("TIntModelFile", "Internal Model loaded");
+    dropFileNameUnlessSaved(*model);
+    panel_->setLabel("TIntModelFile", modelFileText(*model));
     panel_->setSensitive("BModifyInternalModel", true);
     panel_->update();
     link_.setInternalModel(std::move(model));
@@ -268,7 +300,12 @@ int ModelSelectionController::modifyInternalModel() {
   if (held == nullptr) return 1;
   auto copy = std::make_unique<InternalModel>(*held);
   IntModelEditorController editor(*copy, panel_.get());
-  if (editor.run() == 1) link_.setInternalModel(std::move(copy));
+  if (editor.run() != 1) return 1;
+  // "Model file" names a file only while the file holds the model as the editor left it.
+  dropFileNameUnlessSaved(*copy);
+  panel_->setLabel("TIntModelFile", modelFileText(*copy));
+  panel_->update();
+  link_.setInternalModel(std::move(copy));
   return 1;
 }
 

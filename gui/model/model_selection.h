@@ -76,8 +76,10 @@ class ModelSelectionController {
   // Reads an ".imd" file into the link (kind internal); 0 leaves the link as it was.
   int loadInternalModel(const std::string& path);
   // The internal model editor on a model made of the sample's factors; kept when it ends with ok.
+  // A model the editor leaves keeps its file name only while that file holds it (saved since the
+  // last change); "Model file" shows the file, or "Internal Model loaded" for a model without one.
   int newInternalModel();
-  // The internal model editor on a copy of the held model; kept when it ends with ok.
+  // The internal model editor on a copy of the held model; kept when it ends with ok, as above.
   int modifyInternalModel();
   // The held internal model's file name; none without an internal model.
   std::optional<std::string> internalModelFileName() const;

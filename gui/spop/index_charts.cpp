@@ -5,10 +5,14 @@
 #include "gui/framework/qt_text.h"
 #include "platform/number_format.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QPainter>
 
@@ -287,8 +291,48 @@ void IndexGraph::fillLegend(const std::vector<std::string>& names) {
   fillSeriesLegend(*legend_, names, style_.paletteA);
 }
 
+namespace {
+
+// Draws the names of a legend's name column shortened together to the column's width: the view
+// would cut each name alone at its end, so that names differing there would read alike.
+class LegendNameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QAbstractItemModel* model = index.model();
+    if (model == nullptr) return;
+    std::vector<std::string> names;
+    for (int row = 0; row < model->rowCount(); ++row)
+      names.push_back(model->index(row, index.column()).data(Qt::DisplayRole).toString().toStdString());
+    const QStyle* style = option->widget != nullptr ? option->widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    const double room = option->rect.width() - 2 * margin - 1;
+    if (names != names_ || room != room_ || option->font != font_) {
+      names_ = names;
+      room_ = room;
+      font_ = option->font;
+      shown_ = distinctShortNames(names, room, QFontMetricsF(option->font));
+    }
+    if (index.row() >= 0 && index.row() < static_cast<int>(shown_.size()))
+      option->text = toQString(shown_[static_cast<std::size_t>(index.row())]);
+  }
+
+ private:
+  mutable std::vector<std::string> names_;
+  mutable double room_ = -1;
+  mutable QFont font_;
+  mutable std::vector<std::string> shown_;
+};
+
+}  // namespace
+
 void fillSeriesLegend(Matrix& legend, const std::vector<std::string>& names, bool paletteA, int columns,
                       int extraRows) {
+  if (dynamic_cast<LegendNameDelegate*>(legend.itemDelegateForColumn(1)) == nullptr)
+    legend.setItemDelegateForColumn(1, new LegendNameDelegate(&legend));
   const int n = static_cast<int>(names.size());
   legend.reinitialize(std::max(columns, 2), n + std::max(extraRows, 0));
   legend.verticalHeader()->setMinimumSectionSize(1);
@@ -344,7 +388,8 @@ void IndexGraph::addPrintableCopy(GraphicSet& set) const {
 
 void addLegendCopy(GraphicSet& set, const Matrix& legend, const QWidget* page, const std::vector<std::string>& names,
                    bool paletteA) {
-  if (!legend.isVisible() || names.empty()) return;
+  // The legend belongs to the page even while another page of the window is in front.
+  if (!legend.isVisibleTo(page) || names.empty()) return;
   // Every row, whatever the matrix is scrolled to: rows 15 apart within the legend's box, in
   // as many columns side by side as its height asks for.
   const QRect box = boxInPage(&legend, page);
@@ -364,7 +409,9 @@ void addLegendCopy(GraphicSet& set, const Matrix& legend, const QWidget* page, c
     auto text = std::make_unique<TextGraphic>();
     text->box = QRectF(left + 20, box.top() + 15 * t + 8, std::max(1.0, columnWidth - 20), 14);
     text->text = names[static_cast<std::size_t>(r)];
+    // Shortened with the other rows, so that no two rows read alike on paper.
     text->elide = Qt::ElideMiddle;
+    text->group = names;
     set.add(std::move(text));
   }
 }

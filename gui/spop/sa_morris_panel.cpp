@@ -143,16 +143,25 @@ void SaMorrisPanel::buildGraph() {
       chart->kind = SeriesChart::Kind::Scatter;
       chart->data = points[k];
       chart->pointLabels = names;
+      chart->drawsPointLabels = false;
       chart->colour = chartColorB(static_cast<int>(k % 10));
       chart->marker = chartSeriesStyle(static_cast<int>(k % 9)).marker;
       chart->markerSize = kMarkerSize;
       scatterCharts.push_back(ui.GraphPage->graphics().add(std::move(chart)));
     }
+    // The names over every series, so that no label covers another or a marker.
+    auto labels = std::make_unique<PointLabels>();
+    labels->name = "PointLabels";
+    labels->font = ui.GraphPage->font();
+    labels->charts.assign(scatterCharts.begin(), scatterCharts.end());
+    pointLabels_ = ui.GraphPage->graphics().add(std::move(labels));
   }
   layoutGraph();
 }
 
 void SaMorrisPanel::clearGraph() {
+  if (pointLabels_ != nullptr) ui.GraphPage->graphics().remove(pointLabels_);
+  pointLabels_ = nullptr;
   for (SeriesChart* chart : scatterCharts) ui.GraphPage->graphics().remove(chart);
   scatterCharts.clear();
 }
@@ -181,18 +190,30 @@ void SaMorrisPanel::layoutGraph() {
   sigmaIcon_->at = QPointF(o.x() + 10, o.y() - yScale_->length - 10);
   const ValueMapping m = mapping();
   for (SeriesChart* chart : scatterCharts) chart->mapping = m;
+  // The labels stay within the axes.
+  if (pointLabels_ != nullptr) pointLabels_->bounds = plotBox();
   page->update();
+}
+
+QRectF SaMorrisPanel::plotBox() const {
+  const QPoint o = xScale_->origin;
+  return QRectF(o.x() + 1, o.y() - yScale_->length, xScale_->length, yScale_->length - 1);
 }
 
 void SaMorrisPanel::addPrintableCopy(GraphicSet& set) const {
   set.add(std::make_unique<Scale>(*xScale_));
   set.add(std::make_unique<Scale>(*yScale_));
   addLegendCopy(set, *ui.MaLabels, ui.GraphPage, legendNames_, false);
+  auto labels = std::make_unique<PointLabels>();
+  labels->bounds = plotBox();
+  if (pointLabels_ != nullptr) labels->font = pointLabels_->font;
   for (const SeriesChart* chart : scatterCharts) {
     auto copy = std::make_unique<SeriesChart>(*chart);
     copy->markerSize = kPrintedMarkerSize;
-    set.add(std::move(copy));
+    labels->charts.push_back(set.add(std::move(copy)));
   }
+  // Laid out again over the printed markers, in the printer's metrics.
+  if (!scatterCharts.empty()) set.add(std::move(labels));
 }
 
 // ---- sheet -------------------------------------------------------------------------------------

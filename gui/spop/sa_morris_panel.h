@@ -1,6 +1,7 @@
 #pragma once
 // The result window of the Morris design: the mu-sigma chart of the shown outputs and factors
-// (one scatter series per output, a point per factor labelled with its name), its legend and axis
+// (one scatter series per output, a point per factor labelled with its name, the labels laid out
+// together), its legend and axis
 // pictures, and the sheet of mu and sigma of every factor for every output.
 
 #include "gui/framework/chart.h"
@@ -66,10 +67,14 @@ class SaMorrisPanel : public PSaMorris {
   Scale* yScale() const { return yScale_; }
   PictureGraphic* muIcon() const { return muIcon_; }
   PictureGraphic* sigmaIcon() const { return sigmaIcon_; }
+  // The factor names of every series, laid out together.
+  PointLabels* pointLabels() const { return pointLabels_; }
   ValueMapping mapping() const;
 
  private:
   bool isStochastic(int factor) const;
+  // Where the point labels may stand: inside the axes.
+  QRectF plotBox() const;
   SaController& controller_;
   QPixmap muBitmap_;
   QPixmap sigmaBitmap_;
@@ -77,6 +82,7 @@ class SaMorrisPanel : public PSaMorris {
   Scale* yScale_ = nullptr;
   PictureGraphic* muIcon_ = nullptr;
   PictureGraphic* sigmaIcon_ = nullptr;
+  PointLabels* pointLabels_ = nullptr;
   std::vector<std::string> legendNames_;
 };
 

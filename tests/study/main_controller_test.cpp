@@ -155,12 +155,48 @@ TEST_F(MainControllerTest, LoadedProjectReplacesTheStudy) {
   EXPECT_TRUE(ui_.log.empty());
 }
 
+// The project file belongs to the study that was loaded from it or saved to it: a reset or a demo
+// forgets it (a quick save then has nothing to write over), a partial load keeps it.
+TEST_F(MainControllerTest, OnlyTheStudyOfTheProjectFileKeepsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(MainController&)> action;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"reset", [](MainController& c) { c.resetConfiguration(); }, false},
+      {"demo", [this](MainController& c) {
+         ASSERT_EQ(c.loadAnalysisFile(file("study.spc")), 1);
+         c.setDemoMode(1);
+       }, false},
+      {"post-processor file", [this](MainController& c) {
+         ASSERT_EQ(c.loadAnalysisFile(file("study.spc")), 1);
+       }, true},
+      {"sample file", [this](MainController& c) {
+         ASSERT_EQ(c.loadSampleFile(file("study.sam")), 1);
+       }, true},
+  };
+  for (const Case& cc : cases) {
+    auto c = make();
+    ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
+    const std::string saved = readFile(file("study.psc"));
+    cc.action(*c);
+    EXPECT_EQ(c->getConfiguration().getFileName(),
+              cc.kept ? file("study.psc") : Configuration::kNoFile)
+        << cc.name;
+    EXPECT_EQ(c->saveConfiguration(), cc.kept ? 1 : 0) << cc.name;
+    if (!cc.kept) EXPECT_EQ(readFile(file("study.psc")), saved) << cc.name;
+  }
+}
+
 TEST_F(MainControllerTest, FailedLoadsLeaveTheStudyUnchanged) {
   auto c = make();
   ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
   ASSERT_EQ(c->selectModel(), 1);  // unsaved
-  c->setDemoMode(1);
+  c->setDemoMode(1);  // a demo: it belongs to no project file
   const std::string before = flags(*c);
+  const std::string project = c->getConfiguration().getFileName();
+  EXPECT_EQ(project, Configuration::kNoFile);
   const std::vector<double> samples = testing::sampleValues(c->getConfiguration().getPrep());
 
   const std::string text = readFile(file("study.psc"));
@@ -182,7 +218,7 @@ TEST_F(MainControllerTest, FailedLoadsLeaveTheStudyUnchanged) {
 
   const Configuration& study = c->getConfiguration();
   EXPECT_EQ(flags(*c), before);
-  EXPECT_EQ(study.getFileName(), file("study.psc"));
+  EXPECT_EQ(study.getFileName(), project);
   EXPECT_EQ(study.hasPrep(), 1);
   EXPECT_EQ(study.hasModel(), 1);
   EXPECT_EQ(testing::sampleValues(study.getPrep()), samples);

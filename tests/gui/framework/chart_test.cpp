@@ -289,6 +289,10 @@ TEST_F(ChartTest, ScaleLabelsKeepClearOfEachOtherAndOfTheBounds) {
       for (std::size_t k = i + 1; k < placed.size(); ++k) {
         if (!placed[k].text.empty()) {
           EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].text << " / " << placed[k].text;
+          // Different names never read alike.
+          if (placed[i].full != placed[k].full) {
+            EXPECT_NE(placed[i].text, placed[k].text) << placed[i].full;
+          }
         }
       }
       if (placed[i].shortened) {
@@ -387,6 +391,129 @@ TEST_F(ChartTest, LegendNamesStayInTheirRoom) {
   QApplication::sendEvent(&area, &help);
   EXPECT_EQ(QToolTip::text(), QString::fromStdString(legend->entries[1].label));
   QToolTip::hideText();
+}
+
+// Sets of names that differ only in part, shortened into rooms of several widths: no two
+// different names give the same text, equal names give equal texts, a name that fits stays whole,
+// and a shortened one that can be told apart within the room stays in it.
+TEST_F(ChartTest, ShortenedNamesStayDistinct) {
+  const QFontMetricsF metrics{QFont()};
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"LevelE times", {"Np237[1000]", "Np237[2501000]", "Np237[5001000]", "Np237[7501000]", "x1"}},
+      {"common start", {"concentration_of_iodine_at_well_1", "concentration_of_iodine_at_well_2",
+                        "concentration_of_iodine_at_well_3", "concentration_of_iodine_at_well_12"}},
+      {"common end", {"alpha_total_release_to_the_biosphere", "beta_total_release_to_the_biosphere",
+                      "gamma_total_release_to_the_biosphere", "a_total_release_to_the_biosphere"}},
+      {"differing middle", {"Total[max] / I129[max]", "Total[max] / Np237[max]", "Total[max] / U238[max]",
+                            "Total[max] / I129[1e+05]"}},
+      {"equal lengths", {"flowAAAAAAAArate", "flowAAAABAAArate", "flowAAAAAAABrate", "flowBAAAAAAArate"}},
+      {"one inside another", {"outputvalue", "output_value", "outputvalue2", "outputvalue"}},
+      {"unicode", {"d\u00e9bit\u2082_amont_1", "d\u00e9bit\u2082_amont_2", "d\u00e9bit\u2082_aval_1"}},
+  };
+  for (const auto& c : cases) {
+    for (const double width : {20.0, 45.0, 60.0, 90.0, 400.0}) {
+      SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(width));
+      const std::vector<std::string> shown = distinctShortNames(c.names, width, metrics);
+      ASSERT_EQ(shown.size(), c.names.size());
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QString text = QString::fromStdString(shown[i]);
+        if (metrics.horizontalAdvance(QString::fromStdString(c.names[i])) <= width) {
+          EXPECT_EQ(shown[i], c.names[i]);
+        } else if (shown[i] != c.names[i]) {
+          EXPECT_NE(text.indexOf(QChar(0x2026)), -1) << shown[i];
+        }
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+          if (c.names[i] == c.names[k]) {
+            EXPECT_EQ(shown[i], shown[k]);
+          } else {
+            EXPECT_NE(shown[i], shown[k]) << c.names[i] << " / " << c.names[k];
+          }
+        }
+      }
+    }
+  }
+  // The LevelE names keep the part that tells them apart, within the room they were given.
+  const std::vector<std::string> times{"Np237[1000]", "Np237[2501000]", "Np237[5001000]", "Np237[7501000]"};
+  const double room = metrics.horizontalAdvance("Np237[2501000]") * 0.75;
+  const std::vector<std::string> shown = distinctShortNames(times, room, metrics);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const std::string digit = times[i].substr(6, 1);
+    EXPECT_NE(shown[i].find(digit), std::string::npos) << shown[i];
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(shown[i])), room) << shown[i];
+  }
+  // Wrapped labels are shortened together too.
+  const std::vector<std::vector<std::string>> wrapped = wrapLabels(times, room / 2, 2, metrics);
+  for (std::size_t i = 0; i < times.size(); ++i)
+    for (std::size_t k = i + 1; k < times.size(); ++k) EXPECT_NE(wrapped[i], wrapped[k]) << times[i];
+}
+
+// The uncertainty legend's room on screen and on paper: names that differ only in part read apart.
+TEST_F(ChartTest, LegendNamesThatDifferInPartReadApart) {
+  Legend legend;
+  legend.origin = QPointF(190, 10);
+  legend.maxWidth = 106;
+  for (const char* name : {"Np237[1000]", "Np237[2501000]", "Np237[5001000]", "Np237[7501000]",
+                           "Np237_and_I129_total_release[2501000]", "Np237_and_I129_total_release[5001000]"})
+    legend.entries.push_back({name});
+  QImage printer(10, 10, QImage::Format_RGB32);
+  printer.setDotsPerMeterX(static_cast<int>(72 / 0.0254));
+  printer.setDotsPerMeterY(static_cast<int>(72 / 0.0254));
+  for (const QFontMetricsF& metrics : {QFontMetricsF(legend.font), QFontMetricsF(legend.font, &printer)}) {
+    const std::vector<std::string> shown = legend.shownLabels(metrics);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      for (std::size_t k = i + 1; k < shown.size(); ++k) EXPECT_NE(shown[i], shown[k]) << shown[i];
+  }
+  const std::vector<std::string> shown = legend.shownLabels();
+  for (int i = 0; i < static_cast<int>(shown.size()); ++i) {
+    const std::string& label = legend.entries[static_cast<std::size_t>(i)].label;
+    EXPECT_EQ(legend.toolTipAt(legend.entryBox(i).center()), shown[static_cast<std::size_t>(i)] == label ? "" : label);
+  }
+}
+
+// Points of two charts, several at one place and some near each other: one label per place naming
+// each point once, a long one shortened with its whole text as the tooltip; no label covers another
+// label or a marker, and each stays in the bounds.
+TEST_F(ChartTest, PointLabelsShareAPlaceAndKeepClearOfLabelsAndMarkers) {
+  ChartArea area;
+  area.resize(360, 260);
+  auto* first = area.graphics().add(std::make_unique<SeriesChart>());
+  auto* second = area.graphics().add(std::make_unique<SeriesChart>());
+  for (SeriesChart* chart : {first, second}) {
+    chart->kind = SeriesChart::Kind::Scatter;
+    chart->mapping = ValueMapping{20, 220, 60, 60};
+    chart->drawsPointLabels = false;
+  }
+  first->data = {{1, 1}, {1, 1}, {1, 1}, {2, 1}, {2.05, 1}, {3, 2}, {2, 1.05}};
+  first->pointLabels = {"alpha_release", "beta_release", "gamma_release", "x1", "x2", "x3", "x4"};
+  second->data = {{1, 1}, {2, 1}, {3, 2}};
+  second->pointLabels = {"delta_release", "x1", "x3"};
+  second->marker = MarkerShape::Diamond;
+  auto* labels = area.graphics().add(std::make_unique<PointLabels>());
+  labels->charts = {first, second};
+  labels->bounds = QRectF(20, 20, 320, 200);
+  labels->maxWidth = 80;
+  const std::vector<PointLabels::Placed> placed = labels->placed();
+  std::vector<std::string> fulls;
+  for (const PointLabels::Placed& label : placed) fulls.push_back(label.full);
+  EXPECT_EQ(fulls, (std::vector<std::string>{"alpha_release, beta_release, gamma_release, delta_release", "x1", "x2",
+                                             "x3", "x4"}));
+  const std::vector<QRectF> markers = labels->markerBoxes();
+  EXPECT_EQ(markers.size(), 10u);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    ASSERT_FALSE(placed[i].text.empty()) << placed[i].full;
+    EXPECT_TRUE(labels->bounds.contains(placed[i].box)) << placed[i].text;
+    for (std::size_t k = i + 1; k < placed.size(); ++k)
+      EXPECT_FALSE(placed[i].box.intersects(placed[k].box)) << placed[i].text << " / " << placed[k].text;
+    for (const QRectF& marker : markers) EXPECT_FALSE(placed[i].box.intersects(marker)) << placed[i].text;
+    EXPECT_EQ(area.graphics().toolTipAt(placed[i].box.center()), placed[i].shortened ? placed[i].full : "");
+  }
+  EXPECT_TRUE(placed[0].shortened);
+  EXPECT_LE(QFontMetricsF(labels->font).horizontalAdvance(QString::fromStdString(placed[0].text)), 80);
+  // The label beside a lone point stands on its right.
+  EXPECT_GT(placed[3].box.left(), first->pixels()[5].x());
 }
 
 }  // namespace

@@ -157,11 +157,12 @@ TEST_F(FileCommandsTest, SaveQuickSaveAndLoadAProject) {
   EXPECT_EQ(dialogs.fileBrowsers.size(), 1u);
   EXPECT_EQ(title(), "Pyxtar - " + project);
 
-  // The reset keeps the project file name; loading it back brings the sample section.
+  // The reset forgets the project file; loading it back brings the sample section.
   panel->runCallback("resetConfiguration");
   EXPECT_TRUE(dialogs.boxes.empty());  // nothing unsaved: no question
   EXPECT_EQ(panel->label("MlKelvora"), "Welcome to Pyxtar software");
   EXPECT_FALSE(quickSaveOffered());
+  EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);
   EXPECT_FALSE(configuration().hasPrep());
   EXPECT_EQ(summary(), "No data available");
 
@@ -176,8 +177,8 @@ TEST_F(FileCommandsTest, SaveQuickSaveAndLoadAProject) {
   EXPECT_FALSE(panel->isSensitive("BAnalyse"));
 }
 
-// A project loaded in demo mode ends it: the window shows the loaded study, not the demo layout,
-// and "Abort" then leaves the Monte Carlo layout with the sample source free.
+// A project loaded in demo mode ends it: the window shows the loaded study in the sample layout,
+// not the demo's Monte Carlo layout, and "Monte Carlo" then offers the model and "Abort".
 TEST_F(FileCommandsTest, AProjectLoadedInDemoModeLeavesTheDemoLayout) {
   generatedStudy();
   const std::string project = main + "/projects/study.psc";
@@ -197,14 +198,18 @@ TEST_F(FileCommandsTest, AProjectLoadedInDemoModeLeavesTheDemoLayout) {
   EXPECT_EQ(panel->label("BAbortMonteCarlo"), "Abort");
   EXPECT_FALSE(panel->menuEntry("MnMenu", 1, 5)->isEnabled());
   EXPECT_TRUE(panel->isSensitive("SelSamplesSource"));
-  EXPECT_TRUE(panel->isSensitive("BSelectInput"));
-  EXPECT_TRUE(panel->isSensitive("BAbortMonteCarlo"));
+  EXPECT_TRUE(panel->isSensitive("BMonteCarlo"));
+  EXPECT_FALSE(panel->isSensitive("BSelectInput"));
+  EXPECT_FALSE(panel->isSensitive("BAbortMonteCarlo"));
+  EXPECT_FALSE(panel->gadget<QWidget>("BGenerate")->isHidden());
+  EXPECT_TRUE(panel->gadget<QWidget>("IcArrow1")->isHidden());
+  EXPECT_EQ(study().controller().getMonteCarloMode(), 0);
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
 
-  panel->runCallback("abortMonteCarlo");
+  panel->runCallback("monteCarlo");
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);  // the study stays
-  EXPECT_TRUE(panel->isSensitive("BMonteCarlo"));
-  EXPECT_TRUE(panel->isSensitive("SelSamplesSource"));
+  EXPECT_TRUE(panel->isSensitive("BSelectInput"));
+  EXPECT_TRUE(panel->isSensitive("BAbortMonteCarlo"));
   EXPECT_EQ(panel->label("BAbortMonteCarlo"), "Abort");
 }
 
@@ -268,6 +273,7 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
   generatedStudy();
   study().controller().saveConfiguration(main + "/projects/kept.psc");
   panel->runCallback("resetConfiguration");
+  EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);  // the reset forgets it
   generatedStudy();
   const std::string before = summary();
   const std::string titleBefore = title();  // "Pyxtar" after the reset
@@ -282,7 +288,7 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
     EXPECT_EQ(box.message, c.message) << c.command;
     EXPECT_EQ(box.title, c.boxTitle) << c.command;
     EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20) << c.command;
-    EXPECT_EQ(configuration().getFileName(), main + "/projects/kept.psc") << c.command;
+    EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile) << c.command;
     EXPECT_TRUE(study().unsaved()) << c.command;
     EXPECT_EQ(summary(), before) << c.command;
     EXPECT_EQ(title(), titleBefore) << c.command;
@@ -335,7 +341,7 @@ TEST_F(FileCommandsTest, SampleFilesAndPostProcessorFilesFillTheirFields) {
   EXPECT_TRUE(configuration().hasSpop());
   EXPECT_EQ(panel->label("TSpopFile"), analysis);
   EXPECT_EQ(panel->label("TOldGeneration"), "");
-  EXPECT_EQ(panel->label("TImportFile"), "earlier.txt");
+  EXPECT_EQ(panel->label("TImportFile"), "");  // the samples are the post-processor file's
   EXPECT_TRUE(panel->isSensitive("BAnalyse"));
   EXPECT_TRUE(summary().starts_with("Saved Configuration\n"));
   EXPECT_EQ(spopDirectory(), main + "/Demo");
@@ -435,13 +441,13 @@ TEST_F(FileCommandsTest, StartUpRestoresModelsAfterTheWholeFile) {
   const std::string analysis = main + "/Demo/LevelE.dem";
   const std::string workbook = main + "/book.xls";
 
-  // An Excel workbook: read only (kind 2).
+  // An Excel workbook: read only (kind 2), by the spreadsheet program.
   restart("External model executable: Excel Application\nExternal model output file: " +
           workbook + "\n");
   ASSERT_TRUE(configuration().hasModel());
   EXPECT_EQ(configuration().getModel().getExcelMode(), 1);
   EXPECT_EQ(configuration().getModel().getKind(), ModelKind::OutputFile);
-  EXPECT_NE(modelSummary().find("External model executable:\n   No model selected"),
+  EXPECT_NE(modelSummary().find("External model executable:\n   Excel Application"),
             std::string::npos)
       << modelSummary();
   EXPECT_NE(modelSummary().find("Model output file:\n   " + workbook), std::string::npos);

@@ -70,6 +70,11 @@ TEST(Summaries, ModelSummaryByKind) {
   EXPECT_EQ(modelSummaryLines(model)[1], "   /models/run.sh");
   model.setExcelFiles("Excel Application", "/out/book.xls", 1);
   EXPECT_EQ(modelSummaryLines(model)[1], "   Excel Application");
+  // A workbook whose outputs are only read is opened by the spreadsheet program all the same.
+  model.setKind(ModelKind::OutputFile);
+  EXPECT_EQ(modelSummaryLines(model),
+            (std::vector<std::string>{"External model executable:", "   Excel Application", "",
+                                      "Model output file:", "   /out/book.xls"}));
 
   auto internal = std::make_unique<InternalModel>();
   internal->setName("Pipe");

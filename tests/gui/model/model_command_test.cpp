@@ -14,6 +14,7 @@
 #include "tests/gui/main/scripted_study.h"
 #include "tests/gui/model/model_test_support.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -233,6 +234,31 @@ TEST_F(ModelStudyTest, AProjectLoadNeverLeavesTheSummaryOfAnAbsentSection) {
     }
   }
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
+}
+
+// A workbook whose outputs are only read is still opened by the spreadsheet program: the model
+// summary names the program, not "No model selected".
+TEST_F(ModelStudyTest, AWorkbookThatIsOnlyReadIsShownWithItsProgram) {
+  const std::string workbook = main + "/book.ods";
+  testing::writeText(workbook, "a workbook\n");
+  panel->gadget<QAbstractButton>("BMonteCarlo")->click();
+  script.on("Model Selection", [&](Panel& window) {
+    window.gadget<QAbstractButton>("RExternal")->click();
+    if (window.gadget<QAbstractButton>("TModelExe")->isChecked())
+      window.gadget<QAbstractButton>("TModelExe")->click();
+    window.gadget<QAbstractButton>("TExcel")->click();
+    auto* output = window.gadget<QLineEdit>("TOutput");
+    output->clear();
+    QTest::keyClicks(output, QString::fromStdString(workbook));
+    window.gadget<QAbstractButton>("BOk")->click();
+  });
+  panel->gadget<QAbstractButton>("BSelectInput")->click();
+  EXPECT_TRUE(script.allUsed());
+  ASSERT_EQ(configuration().getModel().getKind(), ModelKind::OutputFile);
+  ASSERT_EQ(configuration().getModel().getExcelMode(), 1);
+  EXPECT_EQ(text(*panel, "TeExternalConf"),
+            "External model executable:\n   Excel Application\n\nModel output file:\n   " + workbook);
+  EXPECT_EQ(panel->label("MlKelvora"), "External model selection");
 }
 
 TEST_F(ModelStudyTest, TheRestoreFilesLastLineCountsWithoutALineBreak) {

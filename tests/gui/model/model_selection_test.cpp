@@ -12,6 +12,7 @@
 #include "study/model_link.h"
 #include "tests/gui/model/model_test_support.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -378,6 +379,58 @@ TEST_F(ModelSelectionTest, NewModelStartsFromTheSampleFactorsAndIsKeptOnlyAfterO
   }
   EXPECT_EQ(link.getInternalModel(), held);
   EXPECT_EQ(link.getInternalModel()->getName(), "sum");
+}
+
+// "Model file" names the model's file only while the file holds the model as the editor left it:
+// after an edit that was not saved it says that a model without a file is loaded, also when the
+// window is opened again on the installed model.
+TEST_F(ModelSelectionTest, ModelFileNamesTheFileOnlyWhileItHoldsTheModel) {
+  struct Case {
+    const char* name;
+    bool edit, save;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"not edited", false, false, imdFile},
+      {"edited, not saved", true, false, "Internal Model loaded"},
+      {"edited and saved", true, true, imdFile},
+  };
+  const std::string original = testing::readText(imdFile);
+  for (const Case& c : cases) {
+    testing::writeText(imdFile, original);
+    ModelLink link;
+    {
+      ModelSelectionController controller(prep, link, nullptr);
+      ExternalPanel& panel = controller.panel();
+      panel.gadget<QAbstractButton>("RInternal")->click();
+      dialogs.answerFile(imdFile);
+      panel.gadget<QAbstractButton>("BInternalModel")->click();
+      ASSERT_EQ(panel.label("TIntModelFile"), imdFile) << c.name;
+      ModalScript script;
+      script.on("Internal Model editor", [&](Panel& editor) {
+        if (c.edit) {
+          script.on("Expression Editor", [](Panel& expression) {
+            expression.gadget<QLineEdit>("TExprName")->setText("z");
+            expression.gadget<QLineEdit>("TExpr")->setText("x1*x2");
+            expression.gadget<QAbstractButton>("BAdd")->click();
+          });
+          editor.gadget<QAbstractButton>("BAddExpression")->click();
+          dialogs.answerBox(c.save);  // "Do you want to save changes?"
+        }
+        editor.gadget<QAbstractButton>("BOk")->click();
+      });
+      panel.gadget<QAbstractButton>("BModifyInternalModel")->click();
+      EXPECT_TRUE(script.allUsed()) << c.name;
+      ASSERT_NE(link.getInternalModel(), nullptr) << c.name;
+      EXPECT_EQ(link.getInternalModel()->getExpressionCount(), c.edit ? 2 : 1) << c.name;
+      EXPECT_EQ(panel.label("TIntModelFile"), c.shown) << c.name;
+      panel.gadget<QAbstractButton>("BOk")->click();
+      ASSERT_EQ(panel.result(), 1) << c.name;
+    }
+    ModelSelectionController again(prep, link, nullptr);
+    EXPECT_EQ(again.panel().label("TIntModelFile"), c.shown) << c.name;
+    EXPECT_TRUE(again.panel().isSensitive("BModifyInternalModel")) << c.name;
+  }
 }
 
 TEST_F(ModelSelectionTest, TheStudysModelChangesOnlyOnOk) {

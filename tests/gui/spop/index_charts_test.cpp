@@ -304,6 +304,32 @@ TEST(IndexGraph, PrintableLegendHoldsEveryRowWithoutOverlaps) {
   }
 }
 
+// A legend too narrow for names that differ only at their end: on screen each row still reads
+// differently (the view alone would cut all of them to the same start).
+TEST(IndexGraph, NarrowLegendRowsReadApart) {
+  testing::testApplication();
+  ChartPage p;
+  p.legend->setGeometry(450, 40, 100, 200);
+  p.page.show();
+  const std::vector<std::string> names{"release_of_Np237[2501000]", "release_of_Np237[5001000]",
+                                       "release_of_Np237[7501000]"};
+  fillSeriesLegend(*p.legend, names, false);
+  QApplication::processEvents();
+  ASSERT_LT(p.legend->columnWidth(1), p.legend->fontMetrics().horizontalAdvance(QString::fromStdString(names[0])));
+  const QImage legend = p.legend->grab().toImage();
+  std::vector<QImage> rows;
+  for (int r = 0; r < 3; ++r) {
+    const QRect cell = p.legend->visualRect(p.legend->model()->index(r, 1));
+    rows.push_back(legend.copy(cell.translated(p.legend->viewport()->pos())));
+  }
+  EXPECT_NE(rows[0], rows[1]);
+  EXPECT_NE(rows[1], rows[2]);
+  EXPECT_NE(rows[0], rows[2]);
+  // The cells keep the whole names, and show them as tooltips.
+  EXPECT_EQ(p.legend->item(1, 1)->text().toStdString(), names[1]);
+  EXPECT_EQ(p.legend->item(1, 1)->toolTip().toStdString(), names[1]);
+}
+
 // The output names under the horizontal axis at the opening size: long ones wrap or shorten
 // within the placeholder's room, and no two overlap.
 TEST(IndexGraph, OutputNamesKeepClearOfEachOther) {

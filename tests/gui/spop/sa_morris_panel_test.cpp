@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include "analysis/morris_result.h"
+#include "prep/morris_sampling.h"
 #include "gui/framework/dialogs.h"
+#include "gui/framework/eps_device.h"
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
@@ -384,6 +387,97 @@ TEST_F(SaMorrisPanelTest, PrintableCopyAndDump) {
   EXPECT_FALSE(QImage(png).isNull());
 #endif
   panel.hide();
+}
+
+// A linear study of eight factors: Y = x1 + 2 x2 + 3 x3 and Z = 1.02 x1 + x2 + 0.5 x3 leave x4 .. x8
+// at (0, 0) for both outputs, Z's x2 on Y's x1 and Z's x1 next to them.
+std::unique_ptr<Configuration> linearMorrisStudy() {
+  auto study = std::make_unique<Configuration>();
+  PrepConfiguration prep;
+  for (int k = 1; k <= 8; ++k) testing::addFixtureFactor(prep.getFactors(), "Uniform", ("x" + std::to_string(k)).c_str());
+  prep.getFactors().setCorrelationMethod(kNoCorrelation);
+  MorrisSampling morris;
+  EXPECT_EQ(morris.setLevels(4), 1);
+  EXPECT_EQ(morris.setTrajectories(4), 1);
+  EXPECT_EQ(morris.setExecutions(4 * 9), 1);
+  prep.setSamplingMethod(&morris);
+  testing::generateFixtureSample(prep);
+  study->setPrep(prep);
+  Configuration& s = *study;
+  testing::installFixtureResults(
+      s, {"Y", "Z"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [&s](int run, double) {
+        auto x = [&](const char* name) { return testing::factorValue(s, run, name); };
+        return std::vector<double>{x("x1") + 2.0 * x("x2") + 3.0 * x("x3"), 1.02 * x("x1") + x("x2") + 0.5 * x("x3")};
+      });
+  study->getSpop().addSelected("Y");
+  study->getSpop().addSelected("Z");
+  return study;
+}
+
+// The labels of the real chart, on screen at two sizes and on paper: factors at one place share
+// one label, and no label covers another label or a marker, nor leaves the axes.
+TEST(SaMorrisLabels, PointsAtOnePlaceShareALabelAndNoLabelCoversAnother) {
+  testing::testApplication();
+  installSpopWindows();
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Configuration> study = linearMorrisStudy();
+  SaController sa(*study, nullptr, 0);
+  ASSERT_EQ(sa.isComputed(), 1);
+  auto* panel = dynamic_cast<SaMorrisPanel*>(sa.panel.get());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->scatterCharts.size(), 2u);
+  for (int f = 3; f < 8; ++f) {
+    EXPECT_NEAR(sa.getMu(0)[static_cast<std::size_t>(f)], 0.0, 1e-12);
+    EXPECT_NEAR(sa.getSigma(1)[static_cast<std::size_t>(f)], 0.0, 1e-12);
+  }
+  auto check = [&](const PointLabels& labels, const QFontMetricsF& metrics, const std::string& where) {
+    SCOPED_TRACE(where);
+    const std::vector<PointLabels::Placed> placed = labels.placed(metrics);
+    const std::vector<QRectF> markers = labels.markerBoxes();
+    EXPECT_EQ(markers.size(), 16u);
+    bool shared = false;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const PointLabels::Placed& label = placed[i];
+      ASSERT_FALSE(label.text.empty()) << label.full;
+      if (label.full == "x4, x5, x6, x7, x8") {
+        shared = true;
+        EXPECT_EQ(label.text, label.full);
+      }
+      EXPECT_TRUE(labels.bounds.contains(label.box)) << label.text;
+      for (std::size_t k = i + 1; k < placed.size(); ++k)
+        EXPECT_FALSE(label.box.intersects(placed[k].box)) << label.text << " / " << placed[k].text;
+      for (const QRectF& marker : markers) EXPECT_FALSE(label.box.intersects(marker)) << label.text;
+    }
+    EXPECT_TRUE(shared);
+    // One label per place: x4 .. x8 (both outputs), then x1 .. x3 of Y and of Z, Z's x2 on Y's x1.
+    EXPECT_EQ(std::count_if(placed.begin(), placed.end(), [](const auto& l) { return l.full == "x1, x2"; }), 1);
+    EXPECT_EQ(placed.size(), 1u + 3u + 2u);
+  };
+  panel->show();
+  for (const QSize size : {QSize(550, 410), QSize(800, 600)}) {
+    panel->resize(size);
+    QApplication::processEvents();
+    ASSERT_NE(panel->pointLabels(), nullptr);
+    check(*panel->pointLabels(), QFontMetricsF(panel->pointLabels()->font),
+          "screen " + std::to_string(size.width()));
+    testing::saveGrab(*panel, "labels", QString("morris_%1").arg(size.width()));
+  }
+  GraphicSet copy;
+  panel->addPrintableCopy(copy);
+  const PointLabels* printed = nullptr;
+  for (std::size_t i = 0; i < copy.size(); ++i)
+    if (auto* labels = dynamic_cast<const PointLabels*>(copy.at(i))) printed = labels;
+  ASSERT_NE(printed, nullptr);
+  EpsDevice printer;
+  check(*printed, QFontMetricsF(printed->font, &printer), "paper");
+  // The page itself, through the window's button (kept among the pictures when they are asked for).
+  QTemporaryDir dir;
+  const QString eps = testing::picturePath("labels", dir.path(), "morris_crowded.ps");
+  dialogs.answerFile(eps.toStdString());
+  panel->runCallback("saveImg");
+  EXPECT_TRUE(QFile::exists(eps));
+  panel->hide();
 }
 
 // "sa" of the post-processor main window opens this window on a Morris study.
