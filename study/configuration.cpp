@@ -1,16 +1,20 @@
 #include "study/configuration.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
-#include "platform/text_lines.h"
 #include "platform/plain_files.h"
+#include "platform/text_lines.h"
+#include "prep/factor.h"
 
 namespace pyxtar {
 
@@ -43,6 +47,77 @@ std::string absoluteDirectory(const std::string& directory) {
   return path.lexically_normal().string();
 }
 
+// FNV-1a over everything the sample or the results depend on.
+class Fingerprint {
+ public:
+  void add(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) value_ = (value_ ^ p[i]) * 0x100000001b3ULL;
+  }
+  void add(std::string_view text) {
+    add(static_cast<std::uint64_t>(text.size()));
+    add(text.data(), text.size());
+  }
+  void add(std::uint64_t number) { add(&number, sizeof number); }
+  void add(int number) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(number))); }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+};
+
+// What the sample rows are made for: the factors with their distributions, correlations and
+// truncations, and the sampling design.
+std::uint64_t definitionPrint(const PrepConfiguration& prep) {
+  std::ostringstream text;
+  useClassicLocale(text);
+  useRoundTripPrecision(text);
+  prep.getFactors().write(text);
+  text << "\n" << prep.getSamplesFixed() << "\n";
+  if (const SamplingMethod* method = prep.getMethod()) method->write(text);
+  Fingerprint print;
+  print.add(text.str());
+  return print.value();
+}
+
+// The sample rows and what they were made for, and the model that computed the results (not its
+// results, nor its name or file).
+std::uint64_t resultsPrint(const PrepConfiguration& prep, const ModelLink& model) {
+  Fingerprint print;
+  print.add(definitionPrint(prep));
+  const SampleValues& samples = prep.getSamples();
+  const int lines = samples.getLineCount(), columns = samples.getColumnCount();
+  print.add(lines);
+  print.add(columns);
+  constexpr int kBlock = 4096;
+  std::vector<double> values;
+  for (int first = 0; first < lines && columns > 0; first += kBlock) {
+    const int count = std::min(kBlock, lines - first);
+    values.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(columns));
+    if (!samples.getLines(first, count, values.data())) {
+      print.add(std::string_view("unreadable sample"));
+      break;
+    }
+    print.add(values.data(), values.size() * sizeof(double));
+  }
+  print.add(static_cast<int>(model.getKind()));
+  print.add(model.getExcelMode());
+  print.add(model.getExecutable());
+  print.add(model.getOutputFile());
+  if (const InternalModel* internal = model.getInternalModel()) {
+    InternalModel copy(*internal);  // the getters keep an error text
+    print.add(copy.getFactorCount());
+    for (int i = 0; i < copy.getFactorCount(); ++i) print.add(copy.getFactorName(i));
+    print.add(copy.getExpressionCount());
+    for (int i = 0; i < copy.getExpressionCount(); ++i) {
+      print.add(copy.getExpressionName(i));
+      print.add(copy.getExpressionText(i));
+      print.add(copy.getExpressionKind(i));
+    }
+  }
+  return print.value();
+}
+
 }  // namespace
 
 Configuration::Configuration() : fileName_(kNoFile) {}
@@ -67,15 +142,70 @@ void Configuration::forgetFileName() {
 }
 
 void Configuration::setPrep(const PrepConfiguration& prep) {
-  if (&prep != &prep_) prep_ = prep;
+  if (&prep == &prep_) {
+    hasPrep_ = 1;
+    return;
+  }
+  keepOrigins();
+  prep_ = prep;
+  hasPrep_ = 1;
+  sampleOrigin_.reset();  // a whole section: its rows are its own
+}
+
+void Configuration::setPrepKeepingSample(const PrepConfiguration& edited) {
+  keepOrigins();
+  if (&edited != &prep_) prep_ = edited;
   hasPrep_ = 1;
 }
 
 int Configuration::setModel(const ModelLink& model) {
   int ok = 1;
-  if (&model != &model_) ok = model_.assign(model);
+  if (&model != &model_) {
+    keepOrigins();
+    ok = model_.assign(model);
+  }
   hasModel_ = 1;
   return ok;
+}
+
+void Configuration::recordSampleOrigin() { sampleOrigin_ = definitionPrint(prep_); }
+
+void Configuration::recordResultsOrigin() { resultsOrigin_ = resultsPrint(prep_, model_); }
+
+void Configuration::keepOrigins() {
+  if (!sampleOrigin_ && prep_.getSamples().getLineCount() > 0) recordSampleOrigin();
+  if (!resultsOrigin_ && model_.getRunCount() > 0) recordResultsOrigin();
+}
+
+bool Configuration::sampleFitsFactors() const {
+  const SampleValues& samples = prep_.getSamples();
+  if (samples.getLineCount() == 0) return true;
+  if (samples.getColumnCount() != prep_.getFactors().size()) return false;
+  return !sampleOrigin_ || *sampleOrigin_ == definitionPrint(prep_);
+}
+
+std::string Configuration::resultsProblem() const {
+  const int runs = hasModel_ ? model_.getRunCount() : 0;
+  const int rows = hasPrep_ ? prep_.getSamples().getLineCount() : 0;
+  if (runs == 0) return "There are no model results to analyse: run the model first";
+  if (runs != rows) return "The generated sample cardinality is different from model outputs size";
+  if (!sampleFitsFactors()) return kSampleOutdated;
+  if (resultsOutdated()) {
+    return "The model results were computed from another sample or model: run the model again";
+  }
+  return {};
+}
+
+bool Configuration::resultsOutdated() const {
+  if (model_.getRunCount() == 0) return false;
+  if (!sampleFitsFactors()) return true;
+  return resultsOrigin_ && *resultsOrigin_ != resultsPrint(prep_, model_);
+}
+
+void Configuration::dropResults() {
+  model_.clearResults();
+  resultsOrigin_.reset();
+  resetSpop();
 }
 
 void Configuration::setSpop(const SpopConfiguration& spop) {
@@ -84,13 +214,16 @@ void Configuration::setSpop(const SpopConfiguration& spop) {
 }
 
 void Configuration::resetPrep() {
+  keepOrigins();
   prep_ = PrepConfiguration();
   hasPrep_ = 0;
+  sampleOrigin_.reset();
 }
 
 void Configuration::resetModel() {
   model_.assign(ModelLink());
   hasModel_ = 0;
+  resultsOrigin_.reset();  // no results left
 }
 
 void Configuration::resetSpop() {
@@ -115,6 +248,8 @@ int Configuration::assign(const Configuration& other) {
   else resetSpop();
   fileName_ = other.fileName_;
   hasFileName_ = other.hasFileName_;
+  sampleOrigin_ = other.sampleOrigin_;
+  resultsOrigin_ = other.resultsOrigin_;
   return ok;
 }
 
@@ -155,28 +290,47 @@ int Configuration::read(std::istream& in) {
     in.setstate(std::ios::failbit);
     return 0;
   }
-  return in.fail() ? 0 : 1;
+  if (in.fail()) return 0;
+  // The file pairs its sample with its factors and its results with both.
+  sampleOrigin_.reset();
+  recordResultsOrigin();
+  return 1;
 }
 
 int Configuration::write(std::ostream& out) {
   useClassicLocale(out);
   useRoundTripPrecision(out);
+  // Only what belongs together is saved: a file read back pairs whatever it holds.
+  const bool sampleFits = sampleFitsFactors();
+  const bool staleResults = resultsOutdated();
   if (hasPrep_) {
     out << kPrepHeader << '\n';
-    prep_.write(out);
+    if (sampleFits) {
+      prep_.write(out);
+    } else {
+      PrepConfiguration withoutSample(prep_);
+      withoutSample.cancelGeneration();
+      withoutSample.write(out);
+    }
     if (!out) return 0;
   } else {
     out << kNoPrep << '\n';
   }
   if (hasModel_) {
     out << kModelHeader << '\n';
-    model_.write(out);
+    if (!staleResults) {
+      model_.write(out);
+    } else {
+      ModelLink withoutResults(model_);
+      withoutResults.clearResults();
+      withoutResults.write(out);
+    }
     out << '\n';
     if (!out) return 0;
   } else {
     out << kNoModel << '\n';
   }
-  if (hasSpop_) {
+  if (hasSpop_ && !staleResults) {
     out << kSpopHeader << '\n';
     SpopConfiguration::write(out, spop_);
   } else {

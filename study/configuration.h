@@ -12,7 +12,9 @@
 // from "config.dat" when it is made and writes them back when it is destroyed; temporary ones
 // (a project being loaded) leave config.dat and the remembered directories alone.
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "analysis/spop_configuration.h"
@@ -25,6 +27,10 @@ class Configuration {
  public:
   // The text shown for a study that has no project file yet.
   static constexpr const char* kNoFile = "NO FILE";
+  // Why sample rows that no longer belong to the factors are neither run, analysed nor shown.
+  static constexpr const char* kSampleOutdated =
+      "The sample was made for other factors or another sampling method: generate the samples "
+      "again";
 
   // A temporary configuration: no config.dat.
   Configuration();
@@ -57,6 +63,32 @@ class Configuration {
   void resetSpop();
   // All three resets; the project file stays.
   void resetAll();
+
+  // --- what the sample and the model results were made from ---
+  // The sample rows are made for the section's factors and sampling design; the model results are
+  // computed from the sample, its factors and design, and the model. Each records a fingerprint of
+  // what it was made from: recorded when it is made (a generation, a run) or read (a file pairs
+  // them), and otherwise taken from the study just before the study changes under it (every set,
+  // reset and setPrepKeepingSample does so, and the controller calls keepOrigins before it changes
+  // a section in place). When the study no longer matches the fingerprint, the sample or the
+  // results are neither run, analysed nor saved.
+  //
+  // An edited pre-processor section whose sample rows are those made for the current one.
+  void setPrepKeepingSample(const PrepConfiguration& edited);
+  // The sample rows now held were made for the section's factors and design (a generation).
+  void recordSampleOrigin();
+  // The model results now held were computed from the study as it is now (a run, a read file).
+  void recordResultsOrigin();
+  // Takes what the sample and the results were made from from the study as it is now, unless it is
+  // recorded already: the study is about to change in place.
+  void keepOrigins();
+  // The sample rows (when there are any) belong to the section's factors and design.
+  bool sampleFitsFactors() const;
+  // "" when the model results belong to the study's sample, factors and model; otherwise why not,
+  // in the words the user reads.
+  std::string resultsProblem() const;
+  // Drops the model results and the post-processor section.
+  void dropResults();
   // Takes over the sections present in `other` (copies), resets the others, and takes its
   // project file. 0 when the model's run data could not be copied.
   int assign(const Configuration& other);
@@ -78,7 +110,10 @@ class Configuration {
   int save(const std::string& path);
 
   // The project file layout on an open stream. read fails (0, stream failed) on a header line
-  // that is neither the section's header nor its "No ..." line.
+  // that is neither the section's header nor its "No ..." line; a file read pairs the sample and
+  // the results it holds. write leaves out what no longer belongs to the study: sample rows made
+  // for other factors or another design, and model results (with the post-processor section)
+  // computed from another sample or model.
   int read(std::istream& in);
   int write(std::ostream& out);
 
@@ -86,6 +121,9 @@ class Configuration {
 
  private:
   int saveTo(const std::string& path);
+  // The results were computed for sample rows that no longer belong to the factors, or from
+  // another sample or model than the study's (a count that differs is not known to be either).
+  bool resultsOutdated() const;
 
   ModelLink model_;
   int hasModel_ = 0;
@@ -95,6 +133,11 @@ class Configuration {
   bool hasFileName_ = false;
   SpopConfiguration spop_;
   int hasSpop_ = 0;
+
+  // The fingerprint of what the sample rows and the model results were made from; none: the study
+  // as it is now.
+  std::optional<std::uint64_t> sampleOrigin_;
+  std::optional<std::uint64_t> resultsOrigin_;
 
   // Set for the study's own configuration: where config.dat lives.
   std::string mainDirectory_;

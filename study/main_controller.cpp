@@ -95,11 +95,15 @@ int MainController::isReadyToRun() const {
   return monteCarloMode_ == 1 && configuration_.hasPrep() && configuration_.hasModel() ? 1 : 0;
 }
 
+int MainController::canAnalyse() const {
+  return configuration_.hasSpop() && configuration_.resultsProblem().empty() ? 1 : 0;
+}
+
 int MainController::analyse() {
   if (busy_) return 0;
-  if (configuration_.getPrep().getSamples().getLineCount() !=
-      configuration_.getModel().getRunCount()) {
-    ui_.error("The generated sample cardinality is different from model outputs size");
+  const std::string problem = configuration_.resultsProblem();
+  if (!problem.empty()) {
+    ui_.error(problem);
     return 0;
   }
   // The post-processor works on the study's own section: whatever it changed there (selection,
@@ -124,7 +128,8 @@ int MainController::configure() {
   PrepConfiguration copy(configuration_.getPrep());
   const int result = ui_.runPrepEditor(copy, demoMode_);
   if (result == 1) {
-    configuration_.setPrep(copy);
+    // The rows stay, recorded as made for the section as it was.
+    configuration_.setPrepKeepingSample(copy);
     configuration_.resetSpop();
     unsaved_ = samplesOutdated_ = 1;
   }
@@ -158,8 +163,9 @@ int MainController::generateSamples() {
   // are.
   // The section as it was, for a generation that fails: the sample it held stays the study's.
   std::optional<PrepConfiguration> previous;
+  configuration_.keepOrigins();  // the sample changes in place
   if (prep.getSamples().getLineCount() > 0 && prep.getSamplesFixed() != 1) {
-    if (!samplesOutdated_) {
+    if (!samplesOutdated_ && configuration_.sampleFitsFactors()) {
       const int answer = ui_.question(
           "One sample set already exists.\n Do you want to delete the existing one and create a "
           "new one now?");
@@ -179,7 +185,7 @@ int MainController::generateSamples() {
   auto fail = [&](const std::string& text) {
     if (!text.empty()) ui_.error(text);
     window.reset();
-    prep.cancelGeneration();
+    if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
     return 0;
   };
 
@@ -206,9 +212,11 @@ int MainController::generateSamples() {
   std::string error;
   if (!saveFileSafely(
           sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
-    return fail("Error trying to write to the Sample file.\nIs it locked by another application?");
+    return failAndRestore(
+        "Error trying to write to the Sample file.\nIs it locked by another application?");
   }
   window.reset();
+  configuration_.recordSampleOrigin();
   unsaved_ = 1;
   samplesOutdated_ = 0;
   writtenSampleFile_ = sampleFile;
@@ -271,6 +279,8 @@ int MainController::loadAnalysisFile(const std::string& path) {
   configuration_.setPrep(prep);
   if (!configuration_.setModel(model)) return 0;
   configuration_.setSpop(spop);
+  // The file pairs its sample with its results.
+  configuration_.recordResultsOrigin();
   unsaved_ = samplesOutdated_ = 0;
   return 1;
 }
@@ -309,6 +319,10 @@ int MainController::selectModel() {
 
 int MainController::showPlots() {
   if (busy_) return 1;
+  if (!configuration_.sampleFitsFactors()) {
+    ui_.error(Configuration::kSampleOutdated);
+    return 1;
+  }
   ui_.runSamplePlots(configuration_.getPrep());
   return 1;
 }

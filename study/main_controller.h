@@ -49,8 +49,12 @@ class MainController {
   int isReadyToRun() const;
 
   // --- actions (the guarded ones do nothing while busy and return the value given) ---
-  // Opens the post-processor on the study; refused with a message when the sample and the model
-  // results differ in size. 1 when the window was opened. Busy: 0.
+  // 1 while the study has a post-processor section and model results that belong to its sample,
+  // factors and model (Configuration::resultsProblem): what Analyse needs.
+  int canAnalyse() const;
+  // Opens the post-processor on the study; refused with a message when the model results do not
+  // belong to the study's sample, factors and model (the sample and the results differ in size,
+  // there are none, or the study changed under them). 1 when the window was opened. Busy: 0.
   int analyse();
   // Empties the three sections and forgets the project file. Busy: nothing.
   void resetConfiguration();
@@ -77,7 +81,8 @@ class MainController {
   int saveConfiguration(const std::string& path);
   // The model selection window on a copy of the model section; OK installs it. Busy: 1.
   int selectModel();
-  // The sample plots. Busy: 1 (always 1).
+  // The sample plots; refused with a message for sample rows made for other factors. Busy: 1
+  // (always 1).
   int showPlots();
   // The log file viewer. Busy: nothing.
   void showLogFile();
@@ -89,13 +94,18 @@ class MainController {
   // --- the Monte Carlo execution (monte_carlo.cpp) ---
   // Runs the model once over every sample row (after generating the sample unless
   // `skipGeneration` is 1) and installs a fresh post-processor section for the results. 1 when
-  // the results are installed; busy: 1 at once, nothing done.
+  // the results are installed; busy: 1 at once, nothing done. Sample rows made for other factors
+  // are never run. A run that fails or is stopped leaves the study without model results (and
+  // without a post-processor section), and its message says so.
   int runMonteCarlo(int skipGeneration);
-  // The internal model over the whole sample with the progress window. 1 / 0.
+  // The internal model over the whole sample with the progress window. 1 / 0 (as a failed run).
   int runInternalModel();
 
  private:
   int finishSave(int saved);
+  // A model run that failed (with `text`, shown with the news that the study holds no model results
+  // now) or was stopped (empty `text`: the news only when results were dropped). Returns 0.
+  int runFailed(const std::string& text);
   // Where the study's sample is written for the section's sample file `path`: the path itself
   // when it is free to take a sample (no file, an empty file, or a file in the sample file layout);
   // otherwise, for a file of the user's such as the imported external samples file, the main

@@ -116,10 +116,28 @@ std::string commandText(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+int MainController::runFailed(const std::string& text) {
+  const bool dropped = configuration_.getModel().getRunCount() > 0 || configuration_.hasSpop();
+  configuration_.dropResults();
+  constexpr const char* kNoResults = "The study now holds no model results: Analyse needs a complete run.";
+  if (!text.empty())
+    ui_.error(text + "\n" + kNoResults);
+  else if (dropped)
+    ui_.message(MessageKind::Information, "", std::string("The model run was stopped.\n") + kNoResults);
+  return 0;
+}
+
 int MainController::runMonteCarlo(int skipGeneration) {
   if (busy_) return 1;
   PrepConfiguration& prep = configuration_.getPrep();
   ModelLink& model = configuration_.getModel();
+
+  // Rows made for other factors never run: a new generation replaces them, any other source
+  // must be loaded again.
+  if (skipGeneration == 1 && !configuration_.sampleFitsFactors()) {
+    ui_.error(Configuration::kSampleOutdated);
+    return 0;
+  }
 
   // The internal model's inputs are matched with the sample's columns by the user.
   if (model.getKind() == ModelKind::Internal) {
@@ -137,6 +155,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     if (ui_.runLinkFactors(prep, copy, "Link between model and sample factors") == 1) {
       // Inputs put in another order make a model that its file no longer holds.
       copy.forgetFileUnlessItHoldsThis();
+      configuration_.keepOrigins();  // the model changes in place
       model.setInternalModel(std::make_unique<InternalModel>(copy));
     }
     if (ui_.ending()) return 0;  // the program ends: the job goes no further
@@ -166,8 +185,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     if (!model.runExcel(names, prep.getSamples(), hooks)) {
       std::string text = "Error in the Excel model execution";
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
-      ui_.error(text);
-      return 0;
+      return runFailed(text);
     }
   } else {
     FlagScope busy(busy_);
@@ -192,8 +210,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
         if (sampleFile.empty() ||
             !saveFileSafely(
                 sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
-          ui_.error("Error trying to write to the Sample file.\nIs it locked by another application?");
-          return 0;
+          return runFailed(
+              "Error trying to write to the Sample file.\nIs it locked by another application?");
         }
       }
 
@@ -201,10 +219,9 @@ int MainController::runMonteCarlo(int skipGeneration) {
                                              sampleFile};
       ChildProcess child;
       if (!child.start(argv, homeDir_)) {
-        ui_.error("The model execution process can't be loaded.\nError " +
-                  std::to_string(child.errorCode()) + " (" + child.errorText() + ")\ncmd: " +
-                  commandText(argv));
-        return 0;
+        return runFailed("The model execution process can't be loaded.\nError " +
+                         std::to_string(child.errorCode()) + " (" + child.errorText() +
+                         ")\ncmd: " + commandText(argv));
       }
       auto window = ui_.openExternalRunWindow("external model execution",
                                               "External model execution", argv[0], sampleFile);
@@ -214,30 +231,28 @@ int MainController::runMonteCarlo(int skipGeneration) {
         ui_.processEvents();
         if (!window->isRunning()) {
           child.stop(kStopGraceMilliseconds);
-          return 0;
+          window.reset();
+          return runFailed("");
         }
         const ChildProcess::State state = child.poll();
         if (state == ChildProcess::State::Lost) {
           window.reset();
-          ui_.error("Lost connection to model execution");
-          return 0;
+          return runFailed("Lost connection to model execution");
         }
         if (state != ChildProcess::State::Running) break;
       }
       window.reset();
       if (child.state() == ChildProcess::State::Signalled) {
-        ui_.error("Model execution returned with error code (" + child.describeEnd() + ")");
-        return 0;
+        return runFailed("Model execution returned with error code (" + child.describeEnd() + ")");
       }
       if (child.exitCode() != 0) {
-        ui_.error("Model execution returned with error code " + std::to_string(child.exitCode()));
-        return 0;
+        return runFailed("Model execution returned with error code " +
+                         std::to_string(child.exitCode()));
       }
       // Never take the previous run's file for this run's results.
       const FileStamp after = FileStamp::of(outputFile);
       if (!after.exists || (before.exists && after.sameAs(before))) {
-        ui_.error("Error reading model output file\nThe model did not write " + outputFile);
-        return 0;
+        return runFailed("Error reading model output file\nThe model did not write " + outputFile);
       }
     }
 
@@ -251,8 +266,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     model.setOutputFile(stored);
     if (!read) {
       // The reader's own text: the plain failure, or a file of another run count.
-      ui_.error(model.getErrorText());
-      return 0;
+      return runFailed(model.getErrorText());
     }
   }
 
@@ -267,6 +281,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     result->setOutputCount(model.getVariableCount());
   }
   configuration_.setSpop(spop);
+  configuration_.recordResultsOrigin();
   return 1;
 }
 
@@ -296,15 +311,14 @@ int MainController::runInternalModel() {
       window.reset();
       const std::string reason = percent < 0 ? model.getErrorText() : "Error evaluating model";
       model.abandonInternalRun();
-      ui_.error(reason);
-      return 0;
+      return runFailed(reason);
     }
     window->setPercentage(static_cast<float>(percent));
     ui_.processEvents();
     if (!window->isRunning()) {
       window.reset();
       model.abandonInternalRun();
-      return 0;
+      return runFailed("");
     }
     target += 1.0f;
     percent = model.runInternalUntil(samples, target);

@@ -48,7 +48,7 @@ class ControllerStudy : public MainStudy {
   std::string projectFileName() const override {
     return controller_.getConfiguration().getFileName();
   }
-  bool hasAnalysis() const override { return controller_.getConfiguration().hasSpop() != 0; }
+  bool hasAnalysis() const override { return controller_.canAnalyse() != 0; }
   int installModel(const ModelLink& model) override {
     return controller_.getConfiguration().setModel(model);
   }

@@ -159,7 +159,7 @@ void MainPanel::enterDemo(const std::string& demoName) {
   setWindowTitle(QString::fromStdString("Pyxtar (Demo mode - " + demoName + ")"));
   setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, true);
   setSensitive("SelSamplesSource", false);
-  setSensitive("BAnalyse", true);
+  showAnalysable();
   setLabel("BAbortMonteCarlo", "Exit demo mode");
   setSensitive("BStart", true);
   monteCarlo(nullptr);
@@ -200,6 +200,11 @@ void MainPanel::writeModelSummary() {
   ui.TeExternalConf->setLines(modelSummaryLines(*model));
   ui.TeExternalConf->update();
   setStatus(modelSummaryStatus(*model));
+}
+
+void MainPanel::showAnalysable() {
+  setSensitive("BAnalyse", study_->hasAnalysis());
+  ui.BAnalyse->update();
 }
 
 // ---- help, About, log ------------------------------------------------------------------------------
@@ -294,6 +299,7 @@ void MainPanel::generate(QObject*) {
     setSensitive("BVisualize", true);
     ui.BVisualize->update();
   }
+  if (!quitPending_) showAnalysable();  // a new sample leaves the results of the old one
   jobEnded();
 }
 
@@ -302,15 +308,13 @@ void MainPanel::start(QObject*) {
   ui.MlKelvora->repaint();
   int skipGeneration = ui.SelSamplesSource->whichSelected() == 2 ? 0 : 1;
   ++jobDepth_;
-  int result = study_->runMonteCarlo(skipGeneration);
+  study_->runMonteCarlo(skipGeneration);
   --jobDepth_;
   if (!quitPending_) {
     setSensitive("BSeeLog", true);
     ui.BSeeLog->update();
-    if (result == 1) {
-      setSensitive("BAnalyse", true);
-      ui.BAnalyse->update();
-    }
+    // A failed or stopped run leaves no results; a new sample or model leaves the old ones behind.
+    showAnalysable();
   }
   jobEnded();
 }
@@ -363,7 +367,7 @@ void MainPanel::loadCfg(QObject*) {
     writeModelSummary();
   else
     ui.TeExternalConf->setText("");
-  setSensitive("BAnalyse", study_->hasAnalysis());
+  showAnalysable();
   setSensitive("BStart", study_->isReadyToRun());
   update();
 }
@@ -442,7 +446,7 @@ void MainPanel::spopFile(QObject*) {
   setLabel("TOldGeneration", "");
   setLabel("TImportFile", "");
   setLabel("TSpopFile", path);
-  setSensitive("BAnalyse", true);
+  showAnalysable();
   writeModelSummary();
   update();
 }
@@ -464,6 +468,7 @@ void MainPanel::selectInput(QObject*) {
   if (study_->selectModel() != 1) return;
   writeModelSummary();
   if (study_->isReadyToRun()) setSensitive("BStart", true);
+  showAnalysable();  // results of another model are not this one's
 }
 
 void MainPanel::importGeneration(QObject*) { loadSamples(true); }
@@ -491,7 +496,7 @@ void MainPanel::loadSamples(bool import) {
   setSensitive("BVisualize", true);
   if (study_->isReadyToRun()) setSensitive("BStart", true);
   setStatus(import ? "External samples file loaded" : "Saved sample file loaded");
-  setSensitive("BAnalyse", false);
+  showAnalysable();
   setLabel("TSpopFile", "");
   setLabel(import ? "TOldGeneration" : "TImportFile", "");
   update();
@@ -517,6 +522,7 @@ void MainPanel::configure(QObject*) {
   setSensitive("BGenerate", true);
   writePrepSummary(PrepSummaryWriter::Configured);
   if (study_->isReadyToRun()) setSensitive("BStart", true);
+  showAnalysable();  // the results were computed for the factors before
   setLabel("TOldGeneration", "");
   setLabel("TImportFile", "");
   update();
@@ -584,6 +590,7 @@ void MainPanel::restoreStartup() {
     }
   }
   if (study_->model() != nullptr) writeModelSummary();
+  showAnalysable();
   restoring_ = false;
   restorePath_.clear();
 }

@@ -95,6 +95,8 @@ class MainPanel : public PMainPanel {
   void restoreStartup();
   void runRestored(void (MainPanel::*command)(QObject*), const std::string& path);
   void writeModelSummary();
+  // Analyse is on exactly while the study's model results belong to its sample, factors and model.
+  void showAnalysable();
   // Every gadget as a new window shows it before anything is loaded: the sample layout out of
   // demo mode, the first sample source, no file names, no summaries, no command of a study.
   // Loads, demo entries and the reset start from it, so that what they show is the same

@@ -50,7 +50,9 @@ class MainStudy {
   virtual int importExternalSamples(const std::string& path) = 0;
   // The project file name ("NO FILE" until the first project load or save).
   virtual std::string projectFileName() const = 0;
-  virtual bool hasAnalysis() const = 0;  // a post-processor section is installed
+  // A post-processor section is installed and the model results belong to the study's sample,
+  // factors and model: Analyse can work.
+  virtual bool hasAnalysis() const = 0;
   // Installs a copy of `model` as the study's model section (the start-up restore).
   virtual int installModel(const ModelLink& model) = 0;
   // The pre-processor dialogs on a copy of the pre-processor section; 1 when the user confirmed

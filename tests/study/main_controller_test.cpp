@@ -330,10 +330,13 @@ TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
     auto c = make();
     ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
     c->getConfiguration().getPrep().setSampleFileName(file("no/such/dir/study.sam"));
+    const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
     EXPECT_EQ(c->generateSamples(), 0);
     EXPECT_EQ(ui_.messages(), std::vector<std::string>{kSampleWriteError});
     EXPECT_EQ(ui_.openWindows, 0);
-    EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 0);
+    // The complete new sample could not be saved: the study keeps the one it had, as after every
+    // other failed generation.
+    EXPECT_EQ(testing::sampleValues(c->getConfiguration().getPrep()), old);
     EXPECT_EQ(c->isUnsaved(), 0);
     EXPECT_EQ(c->isBusy(), 0);
   }

@@ -318,9 +318,10 @@ TEST_F(MonteCarloTest, ASampleFileThatIsAFifoIsNeverWaitedOn) {
     }
     EXPECT_EQ(result, 0);
     ASSERT_EQ(ui_.messages().size(), 1u) << ::testing::PrintToString(ui_.log);
-    EXPECT_EQ(ui_.messages()[0],
-              "message error [Error] Error trying to write to the Sample file.\nIs it locked by "
-              "another application?");
+    const std::string message =
+        "message error [Error] Error trying to write to the Sample file.\nIs it locked by "
+        "another application?";
+    EXPECT_EQ(ui_.messages()[0].substr(0, message.size()), message);
     struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -421,10 +422,16 @@ TEST_F(MonteCarloTest, InternalRunCanBeStoppedAndChecksItsInputs) {
   ASSERT_EQ(controller_->runMonteCarlo(0), 1);
   const std::vector<double> before = results();
 
+  ASSERT_EQ(before.size(), 20u);
   ui_.stopAfterSteps = 3;
   EXPECT_EQ(controller_->runInternalModel(), 0);
   EXPECT_EQ(ui_.openWindows, 0);
-  EXPECT_EQ(results(), before);  // the previous results stay
+  // Results that stood beside a run that did not complete are not kept, and the user is told.
+  EXPECT_TRUE(results().empty());
+  EXPECT_EQ(study().hasSpop(), 0);
+  EXPECT_EQ(ui_.messages(), std::vector<std::string>{
+                                "message information [] The model run was stopped.\nThe study "
+                                "now holds no model results: Analyse needs a complete run."});
 
   internalModel({"x1", "x2"}, "x1 + x2");
   ui_.log.clear();

@@ -463,7 +463,8 @@ TEST_F(FileCommandsTest, StartUpRestoresModelsAfterTheWholeFile) {
           "Pyxtar configuration file: " + analysis + "\n");
   EXPECT_TRUE(configuration().hasSpop());
   EXPECT_EQ(panel->label("TSpopFile"), analysis);
-  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+  // The post-processor file's results are not those of the model that replaced its model.
+  EXPECT_FALSE(panel->isSensitive("BAnalyse"));
   ASSERT_EQ(configuration().getModel().getKind(), ModelKind::Internal);
   EXPECT_EQ(configuration().getModel().getInternalModel()->getName(), "square");
   EXPECT_EQ(panel->label("MlKelvora"), "Internal model selection");

@@ -34,14 +34,18 @@ class ScriptedStudy : public MainStudy {
   bool unsaved() const override { return hasUnsaved; }
   void setMonteCarlo(int flag) override { monteCarlo = flag; }
   bool isReadyToRun() const override { return readyToRun; }
+  // As the study: a new sample leaves the results of the old one; a run that fails or is stopped
+  // leaves none, one that completes leaves results that Analyse can work on.
   int generateSamples() override {
     calls.push_back("generateSamples");
     job();
+    if (generateResult == 1) analysis = false;
     return generateResult;
   }
   int runMonteCarlo(int skip) override {
     calls.push_back("runMonteCarlo " + std::to_string(skip));
     job();
+    analysis = runResult == 1;
     return runResult;
   }
   void analyse() override { calls.push_back("analyse"); }
@@ -54,10 +58,12 @@ class ScriptedStudy : public MainStudy {
   int loadAnalysisFile(const std::string& path) override {
     calls.push_back("loadAnalysisFile " + path);
     if (loadResult == 1) hasUnsaved = false;
+    if (loadResult == 1) analysis = true;
     return loadResult;
   }
   void resetConfiguration() override {
     calls.push_back("resetConfiguration");
+    analysis = false;
     demo = false;
     monteCarlo = 0;
     hasUnsaved = false;
@@ -82,10 +88,12 @@ class ScriptedStudy : public MainStudy {
   }
   int loadSampleFile(const std::string& path) override {
     calls.push_back("loadSampleFile " + path);
+    if (loadResult == 1) analysis = false;  // the post-processor section is dropped
     return loadResult;
   }
   int importExternalSamples(const std::string& path) override {
     calls.push_back("importExternalSamples " + path);
+    if (loadResult == 1) analysis = false;  // the post-processor section is dropped
     return loadResult;
   }
   std::string projectFileName() const override { return projectFile; }
