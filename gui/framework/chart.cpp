@@ -774,8 +774,8 @@ QRectF markerCover(const SeriesChart& chart, QPointF centre) {
 // Room kept between a label and what it must not cover.
 constexpr double kLabelClearance = 1;
 // Farthest a label moves from its point, in steps of this many pixels.
-constexpr int kLabelSearchSteps = 24;
-constexpr double kLabelSearchStep = 3;
+constexpr int kLabelSearchSteps = 16;
+constexpr double kLabelSearchStep = 4;
 
 }  // namespace
 
@@ -792,6 +792,25 @@ std::vector<QRectF> PointLabels::markerBoxes() const {
 std::vector<PointLabels::Placed> PointLabels::placed() const { return placed(QFontMetricsF(font)); }
 
 std::vector<PointLabels::Placed> PointLabels::placed(const QFontMetricsF& metrics) const {
+  // What the layout is made from; the last layout serves while that stays the same.
+  auto layout = std::make_shared<Layout>();
+  for (const SeriesChart* chart : charts) {
+    if (chart == nullptr || !chart->visible) continue;
+    const std::vector<QPointF> pixels = chart->pixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      layout->points.emplace_back(pixels[i], i < chart->pointLabels.size() ? chart->pointLabels[i] : std::string());
+  }
+  layout->markers = markerBoxes();
+  layout->bounds = bounds;
+  layout->maxWidth = maxWidth;
+  layout->font = font.toString();
+  layout->lineHeight = metrics.height();
+  layout->characterWidth = metrics.horizontalAdvance(QStringLiteral("x4, x5"));
+  if (layout_ && layout_->points == layout->points && layout_->markers == layout->markers &&
+      layout_->bounds == layout->bounds && layout_->maxWidth == layout->maxWidth && layout_->font == layout->font &&
+      layout_->lineHeight == layout->lineHeight && layout_->characterWidth == layout->characterWidth)
+    return layout_->placed;
+
   // The places: points less than a pixel apart are one place; each name once, in order.
   struct Place {
     QPointF at;
@@ -822,7 +841,7 @@ std::vector<PointLabels::Placed> PointLabels::placed(const QFontMetricsF& metric
   }
   const std::vector<std::string> texts = distinctShortNames(fulls, maxWidth, metrics);
 
-  std::vector<QRectF> taken = markerBoxes();
+  std::vector<QRectF> taken = layout->markers;
   const bool bounded = !bounds.isEmpty();
   const double h = metrics.height();
   std::vector<Placed> out;
@@ -860,9 +879,15 @@ std::vector<PointLabels::Placed> PointLabels::placed(const QFontMetricsF& metric
       }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    // Only what lies within the farthest candidate can be in the way.
+    const double far = reach + kLabelSearchSteps * kLabelSearchStep + kLabelClearance;
+    const QRectF around(x - far - w, y - far - h, 2 * (far + w), 2 * (far + h));
+    std::vector<QRectF> near;
+    for (const QRectF& box : taken)
+      if (box.intersects(around)) near.push_back(box);
     for (const Candidate& candidate : candidates) {
       const QRectF clear = candidate.box.adjusted(-kLabelClearance, -kLabelClearance, kLabelClearance, kLabelClearance);
-      if (std::none_of(taken.begin(), taken.end(), [&](const QRectF& box) { return box.intersects(clear); })) {
+      if (std::none_of(near.begin(), near.end(), [&](const QRectF& box) { return box.intersects(clear); })) {
         label.box = candidate.box;
         label.text = text;
         break;
@@ -872,6 +897,8 @@ std::vector<PointLabels::Placed> PointLabels::placed(const QFontMetricsF& metric
     if (!label.text.empty()) taken.push_back(label.box);
     out.push_back(std::move(label));
   }
+  layout->placed = out;
+  layout_ = std::move(layout);
   return out;
 }
 

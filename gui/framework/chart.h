@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -23,7 +24,6 @@
 
 class QFontMetricsF;
 class QPainter;
-class QString;
 
 namespace pyxtar {
 
@@ -308,6 +308,19 @@ class PointLabels : public Graphic {
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
   std::string toolTipAt(QPointF point) const override;
+
+ private:
+  // The last layout and what it was made from (a crowded chart takes a while to lay out).
+  struct Layout {
+    std::vector<std::pair<QPointF, std::string>> points;
+    std::vector<QRectF> markers;
+    QRectF bounds;
+    double maxWidth = 0;
+    QString font;
+    double lineHeight = 0, characterWidth = 0;
+    std::vector<Placed> placed;
+  };
+  mutable std::shared_ptr<const Layout> layout_;
 };
 
 // A pie over a box: slices in proportion to their positive values, from `startAngle` over

@@ -44,7 +44,9 @@ void expectApart(const std::vector<std::string>& names, const std::vector<std::s
   ASSERT_EQ(names.size(), shown.size()) << where;
   for (std::size_t i = 0; i < names.size(); ++i)
     for (std::size_t k = i + 1; k < names.size(); ++k)
-      if (names[i] != names[k]) EXPECT_NE(shown[i], shown[k]) << where << ": " << names[i] << " / " << names[k];
+      if (names[i] != names[k]) {
+        EXPECT_NE(shown[i], shown[k]) << where << ": " << names[i] << " / " << names[k];
+      }
 }
 
 class DistinctLabelsTest : public testing::StudyTest {
