@@ -122,7 +122,12 @@ class EpsPaintEngine : public QPaintEngine {
   }
 
  private:
-  void noteBox(const QRectF& box) { ink_ = ink_.isNull() ? box : ink_.united(box); }
+  // Only what the clip lets through is ink.
+  void noteBox(QRectF box) {
+    if (const std::optional<QPainterPath>& clip = currentClip()) box = box.intersected(clip->boundingRect());
+    if (box.isEmpty()) return;
+    ink_ = ink_.isNull() ? box : ink_.united(box);
+  }
 
   void emitPathElements(const QPainterPath& devicePath) {
     std::string& out = body();
@@ -145,14 +150,19 @@ class EpsPaintEngine : public QPaintEngine {
     }
   }
 
-  void emitClip() {
+  // The painter's clip in device points, brought up to date.
+  const std::optional<QPainterPath>& currentClip() {
     if (clipDirty_) {
       clipDirty_ = false;
       clip_.reset();
       if (painter()->hasClipping())
         clip_ = painter()->deviceTransform().map(painter()->clipPath());
     }
-    if (!clip_) return;
+    return clip_;
+  }
+
+  void emitClip() {
+    if (!currentClip()) return;
     emitPathElements(*clip_);
     body() += clip_->fillRule() == Qt::OddEvenFill ? "eoclip newpath\n" : "clip newpath\n";
   }
@@ -315,13 +325,14 @@ void setPaperSetting(std::string_view key, double value) {
 
 double landscapeScale(QSizeF view, QSizeF page) {
   if (view.width() <= 0 || view.height() <= 0) return 1;
-  return std::min((page.height() - 10) / view.width(), (page.width() - 10) / view.height());
+  const double m = 2 * kPrintableMargin;
+  return std::min((page.height() - m) / view.width(), (page.width() - m) / view.height());
 }
 
 QTransform landscapeTransform(QSizeF view, QSizeF page) {
   double s = landscapeScale(view, page);
-  // x' = s·y + 10, y' = (H − 5) − s·x
-  return QTransform(0, -s, s, 0, 10, page.height() - 5);
+  // x' = m + s·y, y' = (H − m) − s·x
+  return QTransform(0, -s, s, 0, kPrintableMargin, page.height() - kPrintableMargin);
 }
 
 }  // namespace pyxtar

@@ -53,9 +53,12 @@ QSizeF paperSize();
 // Sets "paperWidth" or "paperHeight" (other keys are ignored); 0 or less restores the default.
 void setPaperSetting(std::string_view key, double value);
 
-// The landscape placement of a view of size w x h on a page W x H: the scale
-// s = min((H − 10)/w, (W − 10)/h), and the transform taking a view point (x, y) to the page
-// point (s·y + 10, (H − 5) − s·x) measured from the page's top-left corner downwards.
+// The margin a dump leaves free on every side of its page, where printers cannot print: a quarter
+// of an inch.
+inline constexpr double kPrintableMargin = 18;
+// The landscape placement of a view of size w x h on a page W x H inside the printable margin m:
+// the scale s = min((H − 2m)/w, (W − 2m)/h), and the transform taking a view point (x, y) to the
+// page point (m + s·y, (H − m) − s·x) measured from the page's top-left corner downwards.
 double landscapeScale(QSizeF view, QSizeF page);
 QTransform landscapeTransform(QSizeF view, QSizeF page);
 

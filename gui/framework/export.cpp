@@ -88,6 +88,8 @@ int writeLandscapeEps(const std::string& path, const std::function<void(QPainter
   {
     QPainter painter(&device);
     painter.setTransform(landscapeTransform(QSizeF(scaling), page));
+    // The dump is the view: nothing drawn beyond it reaches the page's margin.
+    painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(scaling)));
     draw(painter);
   }
   return device.close() ? 1 : 0;

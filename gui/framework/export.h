@@ -42,7 +42,8 @@ void dumpPostScript(QWidget* window, const std::function<void(QPainter&)>& draw,
 void dumpPostScript(QWidget* window, QWidget* view, QSize scaling, const StageDirectory& stage,
                     std::string_view failureMessage);
 
-// Writes a drawing to an EPS file with the landscape placement on the paper size (no dialogs).
+// Writes a drawing to an EPS file with the landscape placement on the paper size (no dialogs),
+// clipped to the view of size `scaling`.
 // 1 success; 0 when the file cannot be opened (`opened` false) or written (`opened` true).
 int writeLandscapeEps(const std::string& path, const std::function<void(QPainter&)>& draw,
                       QSize scaling, bool* opened = nullptr);

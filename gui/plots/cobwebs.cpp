@@ -17,6 +17,40 @@ namespace pyxtar {
 namespace {
 
 constexpr int kLabelStrip = 24;  // room under the background for the column labels
+constexpr int kLabelGap = 6;     // how far the run lines stop short of a value label
+constexpr int kEdge = 4;         // room between the first axis's labels and the background's edge
+
+// Keeps the run lines short of the axes' value labels, so that a line ending at a label never
+// reads as its sign: a band of the background behind every drawn label, from a gap before its
+// text to its axis. It lies above the run lines and beneath the axes, and places the labels as
+// the scales draw them on the same device (the screen or a dump).
+class LabelClearance : public Graphic {
+ public:
+  std::vector<const Scale*> scales;
+  QColor fill = Qt::white;
+
+  void draw(QPainter& painter) const override {
+    if (!visible) return;
+    for (const Scale* scale : scales) {
+      const QFontMetricsF metrics(scale->font, painter.device());
+      for (const Scale::PlacedLabel& label : scale->placedLabels(metrics))
+        if (!label.text.empty()) painter.fillRect(band(*scale, label.box), fill);
+    }
+  }
+  QRectF boundingBox() const override {
+    QRectF box;
+    for (const Scale* scale : scales)
+      for (const Scale::PlacedLabel& label : scale->placedLabels())
+        if (!label.text.empty()) box |= band(*scale, label.box);
+    return box;
+  }
+
+ private:
+  // Every value label stands on the left of its axis.
+  static QRectF band(const Scale& scale, const QRectF& label) {
+    return QRectF(QPointF(label.left() - kLabelGap, label.top() - 1), QPointF(scale.origin.x() - 0.5, label.bottom() + 1));
+  }
+};
 
 }  // namespace
 
@@ -35,6 +69,9 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
   area.installEventFilter(this);
   const int n = source_.columnCount();
   background_ = addPlotBackground(area);
+  // Beneath the scales, above the run lines (drawCobwebs puts the lines under everything else).
+  LabelClearance* clearance = area.graphics().add(std::make_unique<LabelClearance>());
+  clearance->fill = background_->fill.value_or(Qt::white);
   for (int k = 0; k < n; ++k) {
     auto scale = std::make_unique<Scale>();
     scale->orientation = Scale::Orientation::Vertical;
@@ -42,8 +79,10 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
     scale->substeps = 2;
     scale->stepTick = 5;
     scale->subTick = 3;
-    scale->side = k == 0 ? Scale::LabelSide::RightOrAbove : Scale::LabelSide::LeftOrBelow;
-    // A tick beside a label would read as a minus sign; run lines pass under the labels.
+    // Every axis has its labels on its left: the first axis's stand outside the area the run lines
+    // cross, the others' keep the lines at a distance (LabelClearance).
+    scale->side = Scale::LabelSide::LeftOrBelow;
+    // A tick beside a label would read as a minus sign.
     scale->ticksAwayFromLabels = true;
     scale->labelBackground = background_->fill;
     AxisRange axis = source_.axis(k);
@@ -53,6 +92,7 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
     scales_.push_back(scale.get());
     area.graphics().add(std::move(scale));
   }
+  clearance->scales.assign(scales_.begin(), scales_.end());
   for (int k = 0; k < n; ++k) {
     auto band = std::make_unique<LineGraphic>();
     band->colour = x11Colour("Indian Red");
@@ -115,18 +155,28 @@ void CobwebsPanel::layout(bool replaceBands) {
   const QRect b = backgroundBox();
   background_->rect = QRectF(b).adjusted(0.5, 0.5, -0.5, -0.5);
   const int n = source_.columnCount();
-  const int spacing = n > 1 ? (b.width() - 20) / (n - 1) : 0;
   bottom_ = b.y() + b.height() - 10;
   length_ = std::max(1, b.height() - 20);
   top_ = bottom_ - length_;
+  // The first axis stands far enough from the left edge for its labels.
+  int first = b.x() + 10;
+  if (n > 0) {
+    scales_[0]->origin = QPoint(first, bottom_);
+    scales_[0]->length = length_;
+    double reach = first;
+    for (const Scale::PlacedLabel& label : scales_[0]->placedLabels())
+      if (!label.text.empty()) reach = std::min(reach, label.box.left());
+    first += std::max(0, static_cast<int>(std::ceil(b.x() + kEdge - reach)));
+  }
+  const int spacing = n > 1 ? (b.x() + b.width() - 10 - first) / (n - 1) : 0;
   axisX_.assign(static_cast<size_t>(n), 0);
   for (int k = 0; k < n; ++k) {
-    axisX_[k] = b.x() + 10 + k * spacing;
+    axisX_[k] = first + k * spacing;
     scales_[k]->origin = QPoint(axisX_[k], bottom_);
     scales_[k]->length = length_;
   }
-  labels_->origin = QPoint(b.x() + 10, b.y() + b.height());
-  labels_->length = n > 1 ? axisX_[n - 1] - axisX_[0] : b.width() - 20;
+  labels_->origin = QPoint(first, b.y() + b.height());
+  labels_->length = n > 1 ? axisX_[n - 1] - axisX_[0] : b.x() + b.width() - 10 - first;
   // Every run line, shown or hidden, follows the axes.
   for (std::size_t j = 0; j < lines_.size(); ++j)
     for (int k = 0; k < n; ++k)
@@ -150,7 +200,8 @@ void CobwebsPanel::drawCobwebs() {
   const int n = source_.columnCount();
   lineRuns_ = thinnedRuns(source_.runCount(), 100);
   ChartArea& area = chartArea();
-  // Run lines go beneath the axes and the bands: the set is rebuilt in drawing order.
+  // Run lines go beneath the label clearance, the axes and the bands: the set is rebuilt in
+  // drawing order.
   std::vector<std::unique_ptr<Graphic>> rest;
   while (area.graphics().size() > 1) rest.push_back(area.graphics().take(area.graphics().at(1)));
   lines_.clear();

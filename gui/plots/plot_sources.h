@@ -14,6 +14,19 @@
 
 namespace pyxtar {
 
+// A column of the output plots: picked from the output plots window's factor list (the factor's
+// column of the sample) or from its output list (the selected output's column of the output
+// matrix), or named alone, where the window's own outputs come first. A factor and an output of
+// the same name are two columns.
+struct PlotPick {
+  enum class From { Name, Factors, Outputs };
+  PlotPick(std::string pickedName, From pickedFrom = From::Name)
+      : name(std::move(pickedName)), from(pickedFrom) {}
+  PlotPick(const char* pickedName, From pickedFrom = From::Name) : PlotPick(std::string(pickedName), pickedFrom) {}
+  std::string name;
+  From from;
+};
+
 // The columns of a cobweb plot: n >= 2 named axes with their (widened) ranges, and the values of
 // N runs.
 class CobwebSource {

@@ -23,6 +23,11 @@ const std::vector<std::string>& outputNames(const Configuration& study) {
 
 std::string withoutPrefix(const std::string& label) { return label.size() >= 4 ? label.substr(4) : label; }
 
+// A chosen item as the list it came from offered it: "F - " a factor, "V - " an output.
+PlotPick pickOf(const std::string& label) {
+  return {withoutPrefix(label), label.starts_with("F") ? PlotPick::From::Factors : PlotPick::From::Outputs};
+}
+
 }  // namespace
 
 // ---- VisualSAPanel -----------------------------------------------------------------------------
@@ -118,18 +123,18 @@ void VisualSAPanel::deSelect(QObject* gadget) {
 }
 
 void VisualSAPanel::cobwebs(QObject*) {
-  std::vector<std::string> names;
-  for (const std::string& label : entries(*ui.SlSelected)) names.push_back(withoutPrefix(label));
-  if (names.size() < 2) return;
+  std::vector<PlotPick> columns;
+  for (const std::string& label : entries(*ui.SlSelected)) columns.push_back(pickOf(label));
+  if (columns.size() < 2) return;
   busy_ = true;
-  host_.showCobwebs(names);
+  host_.showCobwebs(columns);
   busy_ = false;
 }
 
 void VisualSAPanel::scatter(QObject*) {
   std::vector<std::string> labels = entries(*ui.SlSelected);
   if (labels.size() < 2) return;
-  host_.showScatter(withoutPrefix(labels[0]), withoutPrefix(labels[1]));
+  host_.showScatter(pickOf(labels[0]), pickOf(labels[1]));
 }
 
 void VisualSAPanel::saveTable(QObject*) { exportTable(this, *ui.MaSamples, plotsSpopStage()); }

@@ -24,9 +24,10 @@ class OutputPlotsHost {
   virtual const Configuration& configuration() const = 0;
   // One row per model run, one column per selected output name.
   virtual const SampleValues& outputs() const = 0;
-  // Open the plots; they return when the plot window is closed.
-  virtual void showCobwebs(const std::vector<std::string>& names) = 0;
-  virtual void showScatter(const std::string& x, const std::string& y) = 0;
+  // Open the plots of the chosen items (each a factor or an output, as the lists offered it); they
+  // return when the plot window is closed.
+  virtual void showCobwebs(const std::vector<PlotPick>& columns) = 0;
+  virtual void showScatter(const PlotPick& x, const PlotPick& y) = 0;
 };
 
 class PVisualSA : public Panel {

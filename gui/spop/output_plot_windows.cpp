@@ -17,12 +17,8 @@ class ControllerHost : public OutputPlotsHost {
   void setWindow(QWidget* window) { window_ = window; }
   const Configuration& configuration() const override { return controller_.study(); }
   const SampleValues& outputs() const override { return controller_.outputs(); }
-  void showCobwebs(const std::vector<std::string>& names) override {
-    controller_.showCobwebs(names, window_);
-  }
-  void showScatter(const std::string& x, const std::string& y) override {
-    controller_.showScatter(x, y, window_);
-  }
+  void showCobwebs(const std::vector<PlotPick>& columns) override { controller_.showCobwebs(columns, window_); }
+  void showScatter(const PlotPick& x, const PlotPick& y) override { controller_.showScatter(x, y, window_); }
 
  private:
   OutputPlotsController& controller_;

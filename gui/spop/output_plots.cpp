@@ -23,27 +23,51 @@ double valueOf(const Configuration& study, const SampleValues& outputs, const Pl
   return value;
 }
 
-std::vector<PlotColumn> resolveAll(const Configuration& study, const std::vector<std::string>& names) {
+std::vector<PlotColumn> resolveAll(const Configuration& study, const std::vector<PlotPick>& picks) {
   std::vector<PlotColumn> columns;
-  columns.reserve(names.size());
+  columns.reserve(picks.size());
   // The windows only offer factors and selected outputs; an unknown name reads column 0 of the
   // outputs rather than failing.
-  for (const std::string& name : names) columns.push_back(resolvePlotColumn(study, name).value_or(PlotColumn{}));
+  for (const PlotPick& pick : picks) columns.push_back(resolvePlotColumn(study, pick).value_or(PlotColumn{}));
   return columns;
 }
 
-}  // namespace
+std::vector<std::string> namesOf(const std::vector<PlotPick>& picks) {
+  std::vector<std::string> names;
+  for (const PlotPick& pick : picks) names.push_back(pick.name);
+  return names;
+}
 
-std::optional<PlotColumn> resolvePlotColumn(const Configuration& study, const std::string& name) {
+std::optional<PlotColumn> factorColumn(const Configuration& study, const std::string& name) {
   const FactorList& factors = study.getPrep().getFactors();
   for (int i = 0; i < factors.size(); ++i) {
     const Factor* factor = factors.getFactor(i);
     if (factor && factor->getName() == name) return PlotColumn{true, i};
   }
+  return std::nullopt;
+}
+
+std::optional<PlotColumn> outputColumn(const Configuration& study, const std::string& name) {
   const std::vector<std::string>& selection = study.getSpop().getSelection();
   for (std::size_t i = 0; i < selection.size(); ++i)
     if (selection[i] == name) return PlotColumn{false, static_cast<int>(i)};
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PlotColumn> resolvePlotColumn(const Configuration& study, const PlotPick& pick) {
+  switch (pick.from) {
+    case PlotPick::From::Factors:
+      return factorColumn(study, pick.name);
+    case PlotPick::From::Outputs:
+      return outputColumn(study, pick.name);
+    case PlotPick::From::Name:
+      break;
+  }
+  // The output plots belong to the selected outputs: an output named like a factor is the output.
+  if (std::optional<PlotColumn> output = outputColumn(study, pick.name)) return output;
+  return factorColumn(study, pick.name);
 }
 
 // ---- OutputPlotsController ------------------------------------------------------------------
@@ -53,13 +77,12 @@ OutputPlotsController::OutputPlotsController(Configuration& study, const SampleV
 
 void OutputPlotsController::run(QWidget* owner) { openOutputPlotsWindow(*this, owner); }
 
-void OutputPlotsController::showCobwebs(const std::vector<std::string>& names, QWidget* owner) {
-  OutputCobwebsController cobwebs(*study_, *outputs_, names);
+void OutputPlotsController::showCobwebs(const std::vector<PlotPick>& columns, QWidget* owner) {
+  OutputCobwebsController cobwebs(*study_, *outputs_, columns);
   cobwebs.run(owner);
 }
 
-void OutputPlotsController::showScatter(const std::string& first, const std::string& second,
-                                        QWidget* owner) {
+void OutputPlotsController::showScatter(const PlotPick& first, const PlotPick& second, QWidget* owner) {
   OutputScatterController scatter(*study_, {first, second}, *outputs_);
   scatter.run(owner);
 }
@@ -73,9 +96,9 @@ int OutputPlotsController::runCount() const { return outputs_->getLineCount(); }
 // ---- OutputCobwebsController ----------------------------------------------------------------
 
 OutputCobwebsController::OutputCobwebsController(Configuration& study, const SampleValues& outputs,
-                                                 std::vector<std::string> names)
-    : study_(&study), outputs_(&outputs), names_(std::move(names)) {
-  columns_ = resolveAll(study, names_);
+                                                 const std::vector<PlotPick>& columns)
+    : study_(&study), outputs_(&outputs), names_(namesOf(columns)) {
+  columns_ = resolveAll(study, columns);
   const int count = columnCount();
   std::vector<RangeTracker> ranges(static_cast<std::size_t>(count));
   for (int i = 0; i < runCount(); ++i)
@@ -98,11 +121,13 @@ double OutputCobwebsController::getValue(int run, int column) const {
 // ---- OutputScatterController ----------------------------------------------------------------
 
 OutputScatterController::OutputScatterController(Configuration& study,
-                                                 const std::vector<std::string>& names,
+                                                 const std::vector<PlotPick>& columns,
                                                  const SampleValues& outputs)
-    : study_(&study), outputs_(&outputs), names_(names) {
-  names_.resize(2);
-  columns_ = resolveAll(study, names_);
+    : study_(&study), outputs_(&outputs) {
+  std::vector<PlotPick> picks = columns;
+  picks.resize(2, PlotPick(""));
+  names_ = namesOf(picks);
+  columns_ = resolveAll(study, picks);
   runs_ = thinnedRuns(runCount(), kMaxScatterPoints);
   points_.reserve(runs_.size());
   RangeTracker xs, ys;

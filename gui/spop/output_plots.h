@@ -3,9 +3,12 @@
 // window: the output plots window lists the study's factors and the selected outputs, and from it
 // the user opens a cobweb plot of any mix of them or a scattergram of one against another.
 //
-// A column name is resolved among the factors of the factor list first (the factor's column of
-// the sample matrix), then among the selected outputs (the column of the analysis' output
-// matrix). The controllers compute; the windows (supplied through spopWindows()) only read.
+// A column picked from the window's factor list is the factor's column of the sample matrix, one
+// picked from its output list the selected output's column of the analysis' output matrix; a name
+// given alone is looked for among the selected outputs first, then among the factors. The
+// controllers compute; the windows (supplied through spopWindows()) only read.
+
+#include "gui/plots/plot_sources.h"
 
 #include <optional>
 #include <string>
@@ -24,8 +27,9 @@ struct PlotColumn {
   int column = 0;         // factor index, or output column (selection position)
 };
 
-// The factor of that name first, then the selected output; none when neither has it.
-std::optional<PlotColumn> resolvePlotColumn(const Configuration& study, const std::string& name);
+// The column of a pick: the factor or the selected output of its name, as it was picked; a name
+// alone is the selected output of that name, else the factor. None when there is no such column.
+std::optional<PlotColumn> resolvePlotColumn(const Configuration& study, const PlotPick& pick);
 
 // The output plots window's controller, run by the sensitivity result window's "visualize".
 class OutputPlotsController {
@@ -35,10 +39,10 @@ class OutputPlotsController {
 
   // Opens the window through spopWindows().outputPlots, owned by `owner`.
   void run(QWidget* owner);
-  // A cobweb plot of the named columns, in plot order, owned by `owner` (the plots window).
-  void showCobwebs(const std::vector<std::string>& names, QWidget* owner);
+  // A cobweb plot of the picked columns, in plot order, owned by `owner` (the plots window).
+  void showCobwebs(const std::vector<PlotPick>& columns, QWidget* owner);
   // A scattergram of `first` (x) against `second` (y).
-  void showScatter(const std::string& first, const std::string& second, QWidget* owner);
+  void showScatter(const PlotPick& first, const PlotPick& second, QWidget* owner);
 
   Configuration& study() const { return *study_; }
   const SampleValues& outputs() const { return *outputs_; }
@@ -51,11 +55,11 @@ class OutputPlotsController {
   const SampleValues* outputs_;
 };
 
-// The cobweb plot of named columns: one axis per column, one line per run.
+// The cobweb plot of picked columns: one axis per column, one line per run.
 class OutputCobwebsController {
  public:
   OutputCobwebsController(Configuration& study, const SampleValues& outputs,
-                          std::vector<std::string> names);
+                          const std::vector<PlotPick>& columns);
 
   // Opens the window through spopWindows().outputCobwebs.
   void run(QWidget* owner);
@@ -86,13 +90,13 @@ struct ScatterPoint {
   float y = 0.0f;
 };
 
-// The scattergram of two named columns: at most 1000 runs (one drawn at random from each block
+// The scattergram of two picked columns: at most 1000 runs (one drawn at random from each block
 // when there are more), axis ranges with margins and six labels per axis, by the plot rules of
 // the sample scattergram.
 class OutputScatterController {
  public:
-  // `names`: x first, then y.
-  OutputScatterController(Configuration& study, const std::vector<std::string>& names,
+  // `columns`: x first, then y.
+  OutputScatterController(Configuration& study, const std::vector<PlotPick>& columns,
                           const SampleValues& outputs);
 
   // Opens the window through spopWindows().outputScatter.

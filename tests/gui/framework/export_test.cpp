@@ -115,16 +115,27 @@ TEST_F(ExportTest, ComposedTextIsWrittenAsGivenAndRemembersTheDirectory) {
 TEST_F(ExportTest, LandscapePlacement) {
   QSizeF page(595, 842);
   double s = landscapeScale(QSizeF(600, 367), page);
-  EXPECT_NEAR(s, 1.38667, 1e-5);
-  EXPECT_DOUBLE_EQ(s, 832.0 / 600.0);
+  EXPECT_NEAR(s, 1.34333, 1e-5);
+  EXPECT_DOUBLE_EQ(s, 806.0 / 600.0);
   QTransform t = landscapeTransform(QSizeF(600, 367), page);
-  EXPECT_EQ(t.map(QPointF(0, 0)), QPointF(10, 837));
+  EXPECT_EQ(t.map(QPointF(0, 0)), QPointF(18, 824));
   QPointF corner = t.map(QPointF(600, 367));
-  EXPECT_NEAR(corner.x(), 10 + s * 367, 1e-9);
-  EXPECT_NEAR(corner.y(), 5, 1e-9);
+  EXPECT_NEAR(corner.x(), 18 + s * 367, 1e-9);
+  EXPECT_NEAR(corner.y(), 18, 1e-9);
   EXPECT_GT(t.determinant(), 0);  // a turn, not a mirror image
   // A tall view is limited by the page width.
-  EXPECT_DOUBLE_EQ(landscapeScale(QSizeF(100, 1000), page), 585.0 / 1000.0);
+  EXPECT_DOUBLE_EQ(landscapeScale(QSizeF(100, 1000), page), 559.0 / 1000.0);
+  // Wide or tall, on either paper, a view keeps a quarter inch free on every side of the page.
+  for (const QSizeF paper : {QSizeF(595, 842), QSizeF(612, 792)})
+    for (const QSizeF view : {QSizeF(600, 367), QSizeF(100, 1000), QSizeF(473, 600), QSizeF(1000, 10)}) {
+      const QRectF placed = landscapeTransform(view, paper).mapRect(QRectF(QPointF(0, 0), view));
+      EXPECT_GE(placed.left(), 18 - 1e-9) << view.width() << "x" << view.height();
+      EXPECT_GE(placed.top(), 18 - 1e-9);
+      EXPECT_LE(placed.right(), paper.width() - 18 + 1e-9);
+      EXPECT_LE(placed.bottom(), paper.height() - 18 + 1e-9);
+      // and uses the page: one side of the view reaches the margin.
+      EXPECT_TRUE(std::abs(placed.right() - (paper.width() - 18)) < 1e-6 || std::abs(placed.top() - 18) < 1e-6);
+    }
 
   EXPECT_EQ(paperSize(), QSizeF(595, 842));
   setPaperSetting("paperWidth", 612);
@@ -188,19 +199,19 @@ TEST_F(ExportTest, DumpRendersWithGhostscriptWhereTheTransformSays) {
   auto box = text.find("%%BoundingBox: ");
   ASSERT_NE(box, std::string::npos);
   ASSERT_EQ(std::sscanf(text.c_str() + box, "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury), 4);
-  // The ink of the view (600 x 367 at s = 1.3867) in PostScript's upward coordinates.
-  EXPECT_NEAR(llx, 10, 2);
-  EXPECT_NEAR(lly, 5, 4);
-  EXPECT_NEAR(urx, 10 + 300 * 832.0 / 600.0, 4);  // the dashed line at y = 300 is the lowest ink
-  EXPECT_NEAR(ury, 837, 4);
+  // The ink of the view (600 x 367 at s = 1.3433) in PostScript's upward coordinates.
+  EXPECT_NEAR(llx, 18, 2);
+  EXPECT_NEAR(lly, 18, 4);
+  EXPECT_NEAR(urx, 18 + 300 * 806.0 / 600.0, 4);  // the dashed line at y = 300 is the lowest ink
+  EXPECT_NEAR(ury, 824, 4);
   EXPECT_NE(text.find("setdash"), std::string::npos);
 
   QImage page = renderWithGhostscript(eps, dir.filePath("plot.png"));
   ASSERT_FALSE(page.isNull());
   ASSERT_EQ(page.size(), QSize(595, 842));
-  const double s = 832.0 / 600.0;
-  // View (x, y) lands at (s·y + 10, 837 − s·x).
-  auto at = [&](double x, double y) { return QPoint(int(s * y + 10), int(837 - s * x)); };
+  const double s = 806.0 / 600.0;
+  // View (x, y) lands at (s·y + 18, 824 − s·x).
+  auto at = [&](double x, double y) { return QPoint(int(s * y + 18), int(824 - s * x)); };
   EXPECT_TRUE(dark(page, at(50, 25).x(), at(50, 25).y()));
   EXPECT_TRUE(dark(page, at(550, 15).x(), at(550, 15).y()));
   // Outside the rectangles: blank, and blank where a mirror image would have put them.
@@ -209,15 +220,15 @@ TEST_F(ExportTest, DumpRendersWithGhostscriptWhereTheTransformSays) {
   EXPECT_FALSE(dark(page, at(300, 25).x(), at(300, 25).y()));
   EXPECT_FALSE(dark(page, 595 - at(50, 25).x(), at(50, 25).y()));
   EXPECT_FALSE(dark(page, 595 - at(550, 15).x(), at(550, 15).y()));
-  // The dashed line across the view at y = 300 runs along the page at x = 10 + 300 s.
+  // The dashed line across the view at y = 300 runs along the page at x = 18 + 300 s.
   int inkOnLine = 0;
-  for (int y = 10; y < 830; ++y) inkOnLine += dark(page, int(10 + 300 * s), y) ? 1 : 0;
+  for (int y = 10; y < 830; ++y) inkOnLine += dark(page, int(18 + 300 * s), y) ? 1 : 0;
   EXPECT_GT(inkOnLine, 200);
   EXPECT_LT(inkOnLine, 650);  // dashed, not solid
   // The text drew some ink near its place.
   int textInk = 0;
-  for (int y = int(837 - 300 * s); y < int(837 - 200 * s); ++y)
-    for (int x = int(10 + 170 * s); x < int(10 + 205 * s); ++x) textInk += dark(page, x, y) ? 1 : 0;
+  for (int y = int(824 - 300 * s); y < int(824 - 200 * s); ++y)
+    for (int x = int(18 + 170 * s); x < int(18 + 205 * s); ++x) textInk += dark(page, x, y) ? 1 : 0;
   EXPECT_GT(textInk, 50);
 }
 
@@ -238,8 +249,8 @@ TEST_F(ExportTest, DumpClipsAndDrawsImages) {
             1);
   QImage page = renderWithGhostscript(eps, dir.filePath("clip.png"));
   ASSERT_FALSE(page.isNull());
-  const double s = 832.0 / 600.0;
-  auto ink = [&](double x, double y) { return dark(page, int(s * y + 10), int(837 - s * x)); };
+  const double s = 806.0 / 600.0;
+  auto ink = [&](double x, double y) { return dark(page, int(s * y + 18), int(824 - s * x)); };
   EXPECT_TRUE(ink(25, 25));
   EXPECT_FALSE(ink(75, 75));   // clipped away
   EXPECT_FALSE(ink(25, 75));
@@ -273,9 +284,9 @@ TEST_F(ExportTest, WidgetAndChartRenderIntoTheDump) {
   ASSERT_FALSE(page.isNull());
   const double s = landscapeScale(QSizeF(300, 200), QSizeF(595, 842));
   // Inside the filled polygon near x = 1 value (pixel 150, 100 in the view).
-  EXPECT_TRUE(dark(page, int(s * 100 + 10), int(837 - s * 150)));
+  EXPECT_TRUE(dark(page, int(s * 100 + 18), int(824 - s * 150)));
   // Above the polygon's edge: blank.
-  EXPECT_FALSE(dark(page, int(s * 40 + 10), int(837 - s * 250)));
+  EXPECT_FALSE(dark(page, int(s * 40 + 18), int(824 - s * 250)));
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pyxtar {
@@ -51,12 +52,18 @@ class CobwebsTest : public ::testing::Test {
 TEST_F(CobwebsTest, AxesStandEvenlyAndRunsCrossThemAtTheirValues) {
   runPlot([](SampleCobwebsController& plot, CobwebsPanel& panel) {
     const QRect b = panel.backgroundBox();
-    const int spacing = (b.width() - 20) / 2;
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(panel.axisX(k), b.x() + 10 + k * spacing);
+    // The first axis leaves room on its left for its labels; the last stands 10 pixels from the
+    // right edge.
+    double reach = panel.axisX(0);
+    for (const Scale::PlacedLabel& label : panel.axisScale(0).placedLabels()) reach = std::min(reach, label.box.left());
+    EXPECT_GE(reach, b.x() + 4);
+    EXPECT_LE(reach, b.x() + 5);
+    const int spacing = (b.x() + b.width() - 10 - panel.axisX(0)) / 2;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(panel.axisX(k), panel.axisX(0) + k * spacing);
+    EXPECT_GE(panel.axisX(2), b.x() + b.width() - 12);
     EXPECT_EQ(panel.axisBottom(), b.y() + b.height() - 10);
     EXPECT_EQ(panel.axisBottom() - panel.axisTop(), b.height() - 20);
-    EXPECT_EQ(panel.axisScale(0).side, Scale::LabelSide::RightOrAbove);
-    EXPECT_EQ(panel.axisScale(1).side, Scale::LabelSide::LeftOrBelow);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(panel.axisScale(k).side, Scale::LabelSide::LeftOrBelow);
     EXPECT_EQ(panel.axisScale(2).format, "%.2f");
     EXPECT_EQ(panel.labelScale().labels, (std::vector<std::string>{"alp", "b", "c"}));
     // Axis a runs from -3.19 to 31.9: the values 0, 15 and 29 of runs 0, 15 and 29.
@@ -94,15 +101,57 @@ TEST_F(CobwebsTest, NoTickStandsBetweenAnAxisAndItsLabels) {
         if (labels[i].text.empty()) continue;
         const QRectF box = labels[i].box;
         const int y = static_cast<int>(std::lround(scale.stepPoint(i).y()));
-        // From beside the band marker on the axis to the label's edge.
-        const int from = k == 0 ? panel.axisX(k) + 3 : static_cast<int>(box.right()) + 1;
-        const int to = k == 0 ? static_cast<int>(box.left()) - 1 : panel.axisX(k) - 3;
+        // From the label's edge to beside the band marker on the axis.
+        const int from = static_cast<int>(box.right()) + 1;
+        const int to = panel.axisX(k) - 3;
         for (int row = y - 1; row <= y + 1; ++row)
           for (int x = from; x <= to; ++x)
             EXPECT_NE(image.pixelColor(x, row), black) << "axis " << k << " label " << i << " at " << x << "," << row;
       }
     }
   });
+}
+
+// Where a run line meets a value label of an axis it stops short of it, so that "1.21" never reads
+// as "-1.21": no run line between a label and its axis, nor in a gap before the label's text. The
+// first axis's labels stand on its left, where no run line goes, and inside the plot.
+void expectRunLinesShortOfTheLabels(CobwebsPanel& panel, int axes) {
+  const QImage image = panel.chartArea().grab().toImage();
+  // Run lines are coloured; the labels are black on white, so every mixture of them is grey.
+  auto runLineAt = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 24;
+  };
+  int labelsSeen = 0;
+  for (int k = 0; k < axes; ++k) {
+    const int axis = panel.axisX(k);
+    for (const Scale::PlacedLabel& label : panel.axisScale(k).placedLabels()) {
+      if (label.text.empty()) continue;
+      ++labelsSeen;
+      const QRectF box = label.box;
+      EXPECT_GE(box.left(), 0) << "axis " << k << " " << label.text;
+      // Between the label and its axis (the band marker left out), and 5 pixels beyond the text.
+      const int from = box.left() > axis ? axis + 3 : static_cast<int>(std::floor(box.left())) - 5;
+      const int to = box.left() > axis ? static_cast<int>(std::ceil(box.right())) + 5 : axis - 3;
+      int crossed = 0;
+      for (int y = static_cast<int>(box.top()); y <= static_cast<int>(box.bottom()); ++y)
+        for (int x = from; x <= to; ++x) crossed += runLineAt(x, y) ? 1 : 0;
+      EXPECT_EQ(crossed, 0) << "axis " << k << " label " << label.text;
+    }
+  }
+  EXPECT_GE(labelsSeen, 2 * axes);
+  // Left of the first axis nothing but its labels.
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < panel.axisX(0) - 2; ++x) ASSERT_FALSE(runLineAt(x, y)) << x << "," << y;
+  // The column labels stand whole inside the plot.
+  for (const Scale::PlacedLabel& label : panel.labelScale().placedLabels()) {
+    EXPECT_GE(label.box.left(), 0) << label.text;
+    EXPECT_FALSE(label.shortened) << label.text;
+  }
+}
+
+TEST_F(CobwebsTest, RunLinesStopShortOfTheValueLabels) {
+  runPlot([](SampleCobwebsController&, CobwebsPanel& panel) { expectRunLinesShortOfTheLabels(panel, 3); });
 }
 
 TEST_F(CobwebsTest, APressFourPixelsBesideAnAxisTakesItFiveDoNot) {
@@ -298,6 +347,7 @@ TEST_F(CobwebsTest, TheOutputPlotIsAPlainPicture) {
   EXPECT_TRUE(panel.gadget<QPushButton>("BSave")->isHidden());
   EXPECT_EQ(panel.lineCount(), 100);
   EXPECT_EQ(panel.axisScale(2).format, "%.2f");
+  expectRunLinesShortOfTheLabels(panel, 3);
   const QPointF before = panel.band(0).from;
   testing::leftDrag(&panel.chartArea(), QPoint(panel.axisX(0), 60), {}, QPoint(panel.axisX(0), 80));
   EXPECT_EQ(panel.band(0).from, before);
@@ -324,14 +374,18 @@ TEST_F(CobwebsTest, GrabAndDumpOfACobwebPlotWithABand) {
     panel.runCallback("saveImg");
   });
   ASSERT_TRUE(QFile::exists(eps));
+  EXPECT_EQ(testing::outsidePrintableMargin(eps), "");
 #ifdef PYXTAR_GHOSTSCRIPT
   QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "cobwebs_eps.png"));
   ASSERT_FALSE(page.isNull());
-  const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());
-  EXPECT_TRUE(testing::inkNear(page, static_cast<int>(s * axisInWindow.y() + 10),
-                               static_cast<int>(842 - 5 - s * axisInWindow.x())));
+  const QTransform onPage = landscapeTransform(QSizeF(window), paperSize());
+  const QPointF axis = onPage.map(QPointF(axisInWindow));
+  EXPECT_TRUE(testing::inkNear(page, static_cast<int>(axis.x()), static_cast<int>(axis.y())));
   // Where nothing is drawn there is no ink: beyond the window's height on the page.
-  EXPECT_FALSE(testing::inkNear(page, static_cast<int>(s * window.height() + 30), 400));
+  const double beyond = onPage.map(QPointF(0, window.height())).x() + 30;
+  if (beyond < 595) {
+    EXPECT_FALSE(testing::inkNear(page, static_cast<int>(beyond), 400));
+  }
 #endif
 }
 

@@ -171,21 +171,29 @@ TEST_F(HistogramTest, GrabAndDumpOfAHistogramInAreaStyle) {
   plot.run();
   ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
   EXPECT_EQ(dialogs.fileBrowsers[0].title, "Postscript dump");
+  EXPECT_EQ(testing::outsidePrintableMargin(eps), "");
 #ifdef PYXTAR_GHOSTSCRIPT
   QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "histogram_eps.png"));
   ASSERT_FALSE(page.isNull());
   const QSize window = panel.size();
-  const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());
+  const QTransform onPage = landscapeTransform(QSizeF(window), paperSize());
   // The chart view is drawn from the page's corner; the whole window sets the scale.
-  const QPointF corner = panel.chartView().dataArea().bottomLeft();
-  EXPECT_TRUE(testing::inkNear(page, static_cast<int>(s * corner.y() + 10),
-                               static_cast<int>(842 - 5 - s * (corner.x() + 40))));
+  const QPointF corner = onPage.map(panel.chartView().dataArea().bottomLeft() + QPointF(40, 0));
+  EXPECT_TRUE(testing::inkNear(page, static_cast<int>(corner.x()), static_cast<int>(corner.y())));
 #endif
 
   SingleFactorController single(0, plot.moments(0), "a", plot.curves(0), nullptr);
   single.panel().show();
   QApplication::processEvents();
   testing::saveGrab(single.panel(), "single_factor");
+  // The single factor's dump, inside the margin as well.
+  const QString singleEps = dir.filePath("single_factor.ps");
+  dialogs.answerFile(singleEps.toStdString());
+  single.panel().runCallback("saveImg");
+  EXPECT_EQ(testing::outsidePrintableMargin(singleEps), "");
+#ifdef PYXTAR_GHOSTSCRIPT
+  EXPECT_FALSE(testing::renderEps(singleEps, testing::picturePath("plots", dir.path(), "single_factor_eps.png")).isNull());
+#endif
 }
 
 }  // namespace

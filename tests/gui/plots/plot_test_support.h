@@ -4,6 +4,7 @@
 // (gui_test_support.h: only when PYXTAR_GRAB_DIR names a folder).
 
 #include "gui/framework/chart.h"
+#include "gui/framework/eps_device.h"
 #include "numerics/random.h"
 #include "platform/remembered_dirs.h"
 #include "prep/factor.h"
@@ -11,11 +12,13 @@
 #include "tests/gui/framework/gui_test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +68,25 @@ inline void leftDrag(QWidget* widget, QPoint from, const std::vector<QPoint>& th
   QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(widget, &move);
   QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
+// "" when every mark of the dump in `eps` lies inside the printable margin of the page (its
+// %%BoundingBox within a quarter inch of every edge; half a point more for a line on the view's
+// edge); otherwise what the file says.
+inline std::string outsidePrintableMargin(const QString& eps) {
+  QFile file(eps);
+  if (!file.open(QIODevice::ReadOnly)) return "no file";
+  const QByteArray text = file.readAll();
+  const int at = text.indexOf("%%BoundingBox: ");
+  if (at < 0) return "no bounding box";
+  int llx = 0, lly = 0, urx = 0, ury = 0;
+  if (std::sscanf(text.constData() + at, "%%%%BoundingBox: %d %d %d %d", &llx, &lly, &urx, &ury) != 4)
+    return "a bounding box without four numbers";
+  const QSizeF page = paperSize();
+  const double m = kPrintableMargin - 1;
+  if (llx >= m && lly >= m && urx <= page.width() - m && ury <= page.height() - m && llx < urx && lly < ury) return "";
+  return "%%BoundingBox: " + std::to_string(llx) + " " + std::to_string(lly) + " " + std::to_string(urx) + " " +
+         std::to_string(ury);
 }
 
 #ifdef PYXTAR_GHOSTSCRIPT

@@ -180,13 +180,13 @@ TEST_F(ScatterTest, GrabAndDumpOfAScattergramWithARectangle) {
     window = panel.size();
     panel.runCallback("saveImg");
   });
+  EXPECT_EQ(testing::outsidePrintableMargin(eps), "");
 #ifdef PYXTAR_GHOSTSCRIPT
   QImage page = testing::renderEps(eps, testing::picturePath("plots", dir.path(), "scatter_eps.png"));
   ASSERT_FALSE(page.isNull());
-  const double s = std::min((842.0 - 10) / window.width(), (595.0 - 10) / window.height());
   // The horizontal axis line.
-  EXPECT_TRUE(testing::inkNear(page, static_cast<int>(s * originInWindow.y() + 10),
-                               static_cast<int>(842 - 5 - s * originInWindow.x())));
+  const QPointF origin = landscapeTransform(QSizeF(window), paperSize()).map(QPointF(originInWindow));
+  EXPECT_TRUE(testing::inkNear(page, static_cast<int>(origin.x()), static_cast<int>(origin.y())));
 #endif
 }
 

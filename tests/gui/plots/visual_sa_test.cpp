@@ -41,13 +41,20 @@ class TestHost : public OutputPlotsHost {
   }
   const Configuration& configuration() const override { return study; }
   const SampleValues& outputs() const override { return outputMatrix; }
-  void showCobwebs(const std::vector<std::string>& names) override {
-    cobwebCalls.push_back(names);
-    OutputCobwebsController(study, outputMatrix, names).run(nullptr);
+  void showCobwebs(const std::vector<PlotPick>& columns) override {
+    cobwebCalls.push_back(labelsOf(columns));
+    OutputCobwebsController(study, outputMatrix, columns).run(nullptr);
   }
-  void showScatter(const std::string& x, const std::string& y) override {
-    scatterCalls.push_back({x, y});
+  void showScatter(const PlotPick& x, const PlotPick& y) override {
+    scatterCalls.push_back(labelsOf({x, y}));
     OutputScatterController(study, {x, y}, outputMatrix).run(nullptr);
+  }
+  // "F x" for a factor picked, "V x" for an output.
+  static std::vector<std::string> labelsOf(const std::vector<PlotPick>& columns) {
+    std::vector<std::string> labels;
+    for (const PlotPick& c : columns)
+      labels.push_back((c.from == PlotPick::From::Factors ? "F " : c.from == PlotPick::From::Outputs ? "V " : "? ") + c.name);
+    return labels;
   }
 
   Configuration study;
@@ -211,19 +218,24 @@ TEST_F(VisualSATest, CobwebsKeepTheWindowOpenAndBothPlotsShowTheirItems) {
   EXPECT_FALSE(panel.busy());
   panel.gadget<QPushButton>("BScatter")->click();
   EXPECT_EQ(titles, (std::vector<std::string>{"Cobwebs plot", "Scattergram"}));
-  EXPECT_EQ(host.cobwebCalls, (std::vector<std::vector<std::string>>{{"x", "out"}}));
+  EXPECT_EQ(host.cobwebCalls, (std::vector<std::vector<std::string>>{{"F x", "V out"}}));
+  EXPECT_EQ(host.scatterCalls, (std::vector<std::vector<std::string>>{{"F x", "V out"}}));
   EXPECT_TRUE(dialogs.helpCalls.empty());
   QApplication::processEvents();
   testing::saveGrab(panel, "output_plots");
 }
 
-TEST_F(VisualSATest, ANameOfBothAFactorAndAnOutputPlotsTheFactor) {
+TEST_F(VisualSATest, ANameOfBothAFactorAndAnOutputPlotsWhatWasPicked) {
   TestHost host(10);
-  OutputCobwebsController items(host.study, host.outputMatrix, {"x", "out", "nothing"});
+  using From = PlotPick::From;
+  OutputCobwebsController items(host.study, host.outputMatrix,
+                                {PlotPick("x", From::Factors), "out", "nothing", PlotPick("x", From::Outputs), "x"});
   EXPECT_EQ(items.runCount(), 10);
   EXPECT_EQ(items.getValue(4, 0), 8.0);  // factor x: r * 2
   EXPECT_NEAR(items.getValue(4, 1), 1.0004, 1e-12);
   EXPECT_EQ(items.getValue(4, 2), items.getValue(4, 1));  // unknown: the first output column
+  EXPECT_EQ(items.getValue(4, 3), -4.0);  // output x: -r
+  EXPECT_EQ(items.getValue(4, 4), -4.0);  // a name alone: the output first
   OutputScatterController scatter(host.study, {"k", "x"}, host.outputMatrix);
   EXPECT_NEAR(scatter.xMin(), 2.7, 1e-12);  // a constant 3 widened by 0.1 |3|
   EXPECT_EQ(scatter.xLabels().front(), "2.700");

@@ -3,6 +3,7 @@
 
 #include "gui/framework/dialogs.h"
 #include "gui/plots/cobwebs.h"
+#include "gui/plots/run_tables.h"
 #include "gui/plots/scatter.h"
 #include "gui/plots/visual_sa.h"
 #include "gui/spop/output_plot_windows.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +63,81 @@ TEST(OutputPlotWindows, ThePlotsWindowOpensBothPlotsOverTheControllers) {
   OutputPlotsController plots(*study, outputs);
   plots.run(nullptr);
   EXPECT_EQ(titles, (std::vector<std::string>{"Plots", "Cobwebs plot", "Scattergram"}));
+  spopWindows() = saved;
+}
+
+// An output named like a factor ("x2", which an external model may give): picked from the output
+// list it plots its own values, picked from the factor list the factor's; both on one plot.
+TEST(OutputPlotWindows, AnOutputNamedLikeAFactorPlotsItsOwnValues) {
+  testing::testApplication();
+  ScriptedDialogs dialogs;
+  auto study = testing::scalarStudy();
+  study->getSpop().addSelected("Y1");
+  study->getSpop().addSelected("x2");
+  SampleValues outputs(2);
+  for (int run = 0; run < testing::kFixtureRuns; ++run)
+    outputs.appendLine(std::vector<double>{1.0 + run, -100.0 - run});
+  SpopWindows saved = spopWindows();
+  installOutputPlotWindows();
+
+  // The item of that text in a list, selected as a click selects it.
+  auto pick = [](QListWidget* list, const char* text) {
+    const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text;
+    list->setCurrentItem(items[0]);
+  };
+  // Per axis (cobwebs: axis 0 and 1; scattergram: x and y) the smallest and largest plotted value.
+  std::vector<std::pair<double, double>> cobwebAxes, scatterAxes;
+  std::vector<std::string> cobwebLabels;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* plots = dynamic_cast<VisualSAPanel*>(window)) {
+      pick(plots->gadget<QListWidget>("SlAvailVar"), "x2");
+      plots->gadget<QPushButton>("BRight")->click();
+      pick(plots->gadget<QListWidget>("SlAvailFac"), "x2");
+      plots->gadget<QPushButton>("BRight")->click();
+      EXPECT_EQ(entries(*plots->gadget<QListWidget>("SlSelected")), (std::vector<std::string>{"V - x2", "F - x2"}));
+      plots->gadget<QPushButton>("BCobwebs")->click();
+      plots->gadget<QPushButton>("BScatter")->click();
+      plots->runCallback("dismiss");
+    } else if (auto* cobwebs = dynamic_cast<VisualSACobwebsPanel*>(window)) {
+      cobwebLabels = cobwebs->labelScale().labels;
+      for (int k = 0; k < 2; ++k) {
+        double low = 1e300, high = -1e300;
+        for (int j = 0; j < cobwebs->lineCount(); ++j) {
+          const double v = cobwebs->valueOf(k, static_cast<int>(cobwebs->line(j).points[k].y()));
+          low = std::min(low, v);
+          high = std::max(high, v);
+        }
+        cobwebAxes.emplace_back(low, high);
+      }
+      cobwebs->runCallback("close");
+    } else if (auto* scatter = dynamic_cast<VisualSAScatterPanel*>(window)) {
+      double xLow = 1e300, xHigh = -1e300, yLow = 1e300, yHigh = -1e300;
+      for (const QPointF& p : scatter->points().data) {
+        xLow = std::min(xLow, p.x());
+        xHigh = std::max(xHigh, p.x());
+        yLow = std::min(yLow, p.y());
+        yHigh = std::max(yHigh, p.y());
+      }
+      scatterAxes = {{xLow, xHigh}, {yLow, yHigh}};
+      scatter->runCallback("close");
+    }
+  });
+  OutputPlotsController plots(*study, outputs);
+  plots.run(nullptr);
+  EXPECT_EQ(cobwebLabels, (std::vector<std::string>{"x2", "x2"}));
+  // The output runs from -100 to -149, the factor lies in [0, 1] (a pixel is about 0.6 of the
+  // output's axis and 0.01 of the factor's).
+  ASSERT_EQ(cobwebAxes.size(), 2u);
+  EXPECT_NEAR(cobwebAxes[0].first, -149.0, 1.0);
+  EXPECT_NEAR(cobwebAxes[0].second, -100.0, 1.0);
+  EXPECT_GT(cobwebAxes[1].first, -0.05);
+  EXPECT_LT(cobwebAxes[1].second, 1.05);
+  ASSERT_EQ(scatterAxes.size(), 2u);
+  EXPECT_EQ(scatterAxes[0], (std::pair<double, double>{-149.0, -100.0}));
+  EXPECT_GE(scatterAxes[1].first, 0.0);
+  EXPECT_LE(scatterAxes[1].second, 1.0);
+  EXPECT_TRUE(dialogs.boxes.empty());
   spopWindows() = saved;
 }
 

@@ -36,8 +36,9 @@ std::unique_ptr<Configuration> studySelecting(const std::vector<std::string>& na
   return study;
 }
 
-TEST(OutputPlotData, NamesResolveToTheFactorBeforeTheOutput) {
-  // An output selected under a factor's name ("x2"): the name shows the factor.
+TEST(OutputPlotData, PicksResolveToWhereTheyWerePickedAndNamesToTheOutputFirst) {
+  // An output selected under a factor's name ("x2"): picked from the outputs, or named alone, it is
+  // the output; picked from the factors, the factor.
   auto study = studySelecting({"Y1", "Y2"});
   SampleValues computed = outputsOf(*study);
   std::vector<double> y1, same, y2;
@@ -52,31 +53,40 @@ TEST(OutputPlotData, NamesResolveToTheFactorBeforeTheOutput) {
   study->getSpop().clearSelected();
   for (const char* n : {"Y1", "x2", "Y2"}) study->getSpop().addSelected(n);
   SampleValues outputs = columns({y1, same, y2});
+  using From = PlotPick::From;
   const struct {
     const char* name;
+    From from;
     bool isFactor;
     int column;
-  } cases[] = {{"x1", true, 0}, {"k", true, 1}, {"r", true, 3}, {"x2", true, 2},
-               {"Y1", false, 0}, {"Y2", false, 2}};
+  } cases[] = {{"x1", From::Name, true, 0},    {"k", From::Name, true, 1},      {"r", From::Name, true, 3},
+               {"x2", From::Name, false, 1},   {"x2", From::Outputs, false, 1}, {"x2", From::Factors, true, 2},
+               {"Y1", From::Name, false, 0},   {"Y2", From::Outputs, false, 2}, {"x1", From::Factors, true, 0}};
   for (const auto& c : cases) {
-    auto column = resolvePlotColumn(*study, c.name);
+    auto column = resolvePlotColumn(*study, PlotPick(c.name, c.from));
     ASSERT_TRUE(column) << c.name;
     EXPECT_EQ(column->isFactor, c.isFactor) << c.name;
     EXPECT_EQ(column->column, c.column) << c.name;
   }
   EXPECT_FALSE(resolvePlotColumn(*study, "nothing"));
+  EXPECT_FALSE(resolvePlotColumn(*study, PlotPick("Y1", From::Factors)));
+  EXPECT_FALSE(resolvePlotColumn(*study, PlotPick("x1", From::Outputs)));
 
-  OutputCobwebsController cobwebs(*study, outputs, {"x2", "Y2", "k"});
+  OutputCobwebsController cobwebs(*study, outputs,
+                                  {PlotPick("x2", From::Factors), PlotPick("x2", From::Outputs), "Y2", "k"});
   ASSERT_EQ(cobwebs.runCount(), testing::kFixtureRuns);
+  EXPECT_EQ(cobwebs.columnNames(), (std::vector<std::string>{"x2", "x2", "Y2", "k"}));
   for (int run : {0, 17, testing::kFixtureRuns - 1}) {
     EXPECT_EQ(cobwebs.getValue(run, 0), testing::factorValue(*study, run, "x2"));
+    EXPECT_EQ(cobwebs.getValue(run, 1), -1.0);
     double y2 = 0;
     outputs.getElement(run, 2, y2);
-    EXPECT_EQ(cobwebs.getValue(run, 1), y2);
-    EXPECT_EQ(cobwebs.getValue(run, 2), 2.0);
+    EXPECT_EQ(cobwebs.getValue(run, 2), y2);
+    EXPECT_EQ(cobwebs.getValue(run, 3), 2.0);
   }
   EXPECT_TRUE(cobwebs.isFactor(0));
   EXPECT_FALSE(cobwebs.isFactor(1));
+  EXPECT_FALSE(cobwebs.isFactor(2));
 }
 
 TEST(OutputPlotData, CobwebRangesCarryMargins) {

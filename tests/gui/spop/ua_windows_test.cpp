@@ -8,6 +8,7 @@
 #include "gui/spop/ua_single_panel.h"
 #include "platform/remembered_dirs.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/plots/plot_test_support.h"
 #include "tests/gui/spop/generated_panels.h"
 #include "tests/gui/spop/spop_fixture.h"
 #include "tests/gui/spop/ua_fixture.h"
@@ -635,6 +636,10 @@ TEST_F(UaWindowsTest, SingleWindowSavesTheTableAndTheChart) {
   panel.runCallback("saveImg");
   EXPECT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(readFile(eps).rfind("%!PS-Adobe", 0), 0u);
+  EXPECT_EQ(testing::outsidePrintableMargin(eps), "");
+#ifdef PYXTAR_GHOSTSCRIPT
+  EXPECT_FALSE(testing::renderEps(eps, testing::picturePath("spop", dir.path(), "ua_single_eps.png")).isNull());
+#endif
 }
 
 TEST_F(UaWindowsTest, SingleWindowResizedOnTheTablePageStaysThere) {
