@@ -58,9 +58,9 @@ void InternalModel::assign(const InternalModel& other) {
   fileName_ = other.fileName_;
   factors_ = other.factors_;
   expressions_ = other.expressions_;
-  reads_ = other.reads_;
-  compiledValid_ = false;
   for (ModelExpressionEntry& e : expressions_) e.value = 0.0;
+  // What each text reads is derived again from the names, never taken over.
+  rebuildUses();
 }
 
 void InternalModel::clear() {
@@ -179,6 +179,8 @@ void InternalModel::moveFactor(int from, int to) {
   ModelFactorEntry moved = std::move(factors_[from]);
   factors_.erase(factors_.begin() + from);
   factors_.insert(factors_.begin() + to, std::move(moved));
+  // The texts read the factors by name: the positions they read from follow the move.
+  rebuildUses();
 }
 
 int InternalModel::deleteFactor(const char* name) {

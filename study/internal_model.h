@@ -70,7 +70,8 @@ class InternalModel {
   int addFactor(std::string_view name);
   int renameFactor(int position, std::string_view newName);
   // Takes the factor out of `from` and inserts it at `to` of the shortened list; nothing happens
-  // unless both lie in 0 .. count - 1.
+  // unless both lie in 0 .. count - 1. Every text goes on reading the factors it names, now at
+  // their new positions.
   void moveFactor(int from, int to);
   // nullptr: "No Factor to delete".
   int deleteFactor(const char* name);
@@ -129,6 +130,9 @@ class InternalModel {
   int checkText(int position, std::string_view text, bool reading);
   int insertExpression(int position, std::string_view name, std::string_view text, int kind,
                        bool reading);
+  // Derives the uses, what each text reads and (at the next evaluation) the compiled programs
+  // from the names again; every edit of the factors or the expressions ends with it, and a copy
+  // derives them for itself.
   void rebuildUses();
   bool isKnownBefore(std::string_view name, int position) const;
   int findFactor(std::string_view name) const;

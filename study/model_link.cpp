@@ -139,6 +139,15 @@ std::string parseTimeReferences(const std::string& expression,
   return {};
 }
 
+// A value of a run that is not a finite number; the expression is named when it is more than the
+// variable's bare name.
+std::string notFinite(const std::string& name, int run, const std::string& expression) {
+  std::string text =
+      "The value of " + name + " in run " + std::to_string(run + 1) + " is not a finite number";
+  if (trim(expression) != name) text += " in the expression: " + expression;
+  return text;
+}
+
 // The value of a variable at time `time` of a run, interpolated linearly between time points.
 bool valueAtTime(const std::vector<double>& times, const std::vector<double>& values,
                  std::size_t width, int variable, double time, double& result) {
@@ -321,6 +330,13 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
       abandonInternalRun();
       return -1;
     }
+    // An output that is not a finite number fails the run as a division by zero does.
+    if (!pending_->problem().empty()) {
+      fail("Error evaluating model (sample row " + std::to_string(nextRow_ + 1) + ")\n" +
+           pending_->problem());
+      abandonInternalRun();
+      return -1;
+    }
     ++nextRow_;
     runProgress_ = static_cast<float>(static_cast<double>(nextRow_) / pendingRunCount_ * 100.0);
   }
@@ -337,16 +353,25 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
   return static_cast<int>(runProgress_);
 }
 
+std::string ModelLink::runCountProblem(int runs, int expectedRuns) {
+  if (expectedRuns < 0 || runs == expectedRuns) return {};
+  return "The model output file holds " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+         " for a sample of " + std::to_string(expectedRuns) + (expectedRuns == 1 ? " row" : " rows");
+}
+
 int ModelLink::readModelOutputFile(const ModelMessageFn& message, int expectedRuns) {
   RunResults fresh;
   if (!fresh.isUsable()) return fail(fresh.errorText());
   if (!pyxtar::readModelOutputFile(outputFile_, fresh, message)) {
+    // A value that is not a finite number, or times that do not increase, are named.
+    if (!fresh.problem().empty()) {
+      return fail("Error reading model output file\n" + fresh.problem());
+    }
     return fail("Error reading model output file");
   }
-  if (expectedRuns >= 0 && fresh.runCount() != expectedRuns) {
-    return fail("Error reading model output file\nThe model output file holds " +
-                std::to_string(fresh.runCount()) + " runs for a sample of " +
-                std::to_string(expectedRuns) + " rows");
+  if (const std::string problem = runCountProblem(fresh.runCount(), expectedRuns);
+      !problem.empty()) {
+    return fail("Error reading model output file\n" + problem);
   }
   clearAll();
   installResults(std::move(fresh));
@@ -429,18 +454,14 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
                           " in the expression: " + expression);
           }
           if (!isFiniteNumber(value)) {
-            return failed("The value of " + names[ref.variable] + " in run " +
-                          std::to_string(r + 1) + " is not a number: " + expression);
+            return failed(notFinite(names[ref.variable], r, expression));
           }
           given.push_back(value);
         }
       } else {
         for (int v : out.variables) {
           const double value = values[static_cast<std::size_t>(v)];
-          if (!isFiniteNumber(value)) {
-            return failed("The value of " + names[v] + " in run " + std::to_string(r + 1) +
-                          " is not a number: " + expression);
-          }
+          if (!isFiniteNumber(value)) return failed(notFinite(names[v], r, expression));
           given.push_back(value);
         }
       }

@@ -101,6 +101,9 @@ class ModelLink {
   // a file holding another number of runs is refused too (the error text then says how many it
   // holds): results are only ever paired with the sample they were computed from.
   int readModelOutputFile(const ModelMessageFn& message = {}, int expectedRuns = -1);
+  // "" when `runs` results fit a sample of `expectedRuns` rows (or `expectedRuns` is below 0), else
+  // "The model output file holds 1 run for a sample of 20 rows".
+  static std::string runCountProblem(int runs, int expectedRuns);
 
   // --- workbook model ---
   // Runs the workbook named by the output file path through LibreOffice Calc
@@ -108,7 +111,9 @@ class ModelLink {
   // `samples` each) goes into its "Inputs" sheet and the user computes and saves it in Calc;
   // with every kind the results are then read from its "Outputs" sheet. On success the results
   // (and the internal model) are replaced; on failure nothing changes and the error text holds
-  // the reason, which the caller shows with "Error in the Excel model execution".
+  // the reason, which the caller shows with "Error in the Excel model execution". With a sample
+  // of rows, an "Outputs" sheet of another number of runs fails with the message of the model
+  // output file (runCountProblem); a value that is not a finite number fails naming it.
   int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
                const SpreadsheetModelHooks& hooks = {});
   // The same with the factor names of the study's factor list (all factors, in list order) and

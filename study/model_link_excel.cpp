@@ -32,6 +32,14 @@ int ModelLink::runExcel(const std::vector<std::string>& factorNames, const Sampl
   std::string error;
   if (!runSpreadsheetModel(run, sink, error)) return fail(error);
   if (!fresh.finish()) return fail(fresh.errorText());
+  if (!fresh.problem().empty()) return fail(fresh.problem());
+  // The results are paired with the sample: a workbook of another number of runs is refused, as a
+  // model output file is (a workbook read without a sample is taken as it is).
+  const int rows = samples.getLineCount();
+  if (const std::string problem = runCountProblem(fresh.runCount(), rows > 0 ? rows : -1);
+      !problem.empty()) {
+    return fail(problem);
+  }
   clearAll();
   installResults(std::move(fresh));
   return 1;

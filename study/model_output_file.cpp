@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -49,6 +52,41 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void tell(const ModelMessageFn& message, std::string_view title, const std::string& text) {
   if (message) message(title, text);
+}
+
+// A number of the file. Model programs write a value that is not a finite number as "inf",
+// "-Infinity", "nan", "NaN(...)" and the like, or as a number beyond the range of doubles: such a
+// value is read as what it stands for, so that the run is refused naming it.
+bool readValue(std::istream& in, double& value) {
+  value = 0.0;
+  if (extractNumber(in, value)) return true;
+  if (in.bad()) return false;
+  if (std::fabs(value) == std::numeric_limits<double>::max()) {
+    in.clear(in.rdstate() & std::ios::eofbit);
+    value = std::copysign(std::numeric_limits<double>::infinity(), value);
+    return true;
+  }
+  if (in.eof()) return false;
+  // A sign before the word has been taken already.
+  in.clear();
+  std::string word;
+  for (int c = in.peek(); c != std::char_traits<char>::eof() && std::isalpha(c); c = in.peek()) {
+    word += static_cast<char>(std::tolower(in.get()));
+  }
+  if (word == "inf" || word == "infinity") {
+    value = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (word == "nan") {
+    if (in.peek() == '(') {
+      std::string payload;
+      std::getline(in, payload, ')');
+    }
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  in.setstate(std::ios::failbit);
+  return false;
 }
 
 }  // namespace
@@ -134,11 +172,11 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
   if (!timeData) {
     for (long long r = 0; r < runCount; ++r) {
       for (double& value : values) {
-        if (!extractNumber(in, value)) return 0;
+        if (!readValue(in, value)) return 0;
       }
       skipLine(in);
       results.beginRun();
-      if (!results.addTimePoint(0.0, values)) return 0;
+      if (!results.addTimePoint(0.0, values) || !results.problem().empty()) return 0;
     }
     return results.finish();
   }
@@ -157,12 +195,13 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
     results.beginRun();
     for (long long t = 0; t < timeCount; ++t) {
       double time = 0.0;
-      if (!extractNumber(in, time)) return 0;
+      if (!readValue(in, time)) return 0;
       for (double& value : values) {
-        if (!extractNumber(in, value)) return 0;
+        if (!readValue(in, value)) return 0;
       }
       skipLine(in);
-      if (!results.addTimePoint(time, values)) return 0;
+      // Times that do not increase within a run are refused (see RunResults::problem).
+      if (!results.addTimePoint(time, values) || !results.problem().empty()) return 0;
     }
     const std::vector<double>& times = results.runs().back().times;
     if (r > 0 && times != previousTimes) shared = false;

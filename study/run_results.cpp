@@ -1,6 +1,9 @@
 #include "study/run_results.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/number_format.h"
 
 namespace pyxtar {
 
@@ -25,6 +28,7 @@ int RunResults::clear() {
   storedValues_ = 0;
   pending_.clear();
   totalPoints_ = 0;
+  problem_.clear();
   if (!data_.isOpen()) return fail(errorText_.empty() ? "No run data file" : errorText_);
   if (!data_.truncate()) return fail(data_.errorText());
   return 1;
@@ -38,7 +42,24 @@ void RunResults::beginRun() {
 
 int RunResults::addTimePoint(double time, std::span<const double> values) {
   if (runs_.empty() || values.size() < names_.size()) return fail("Wrong number of run values");
-  runs_.back().times.push_back(time);
+  std::vector<double>& times = runs_.back().times;
+  if (problem_.empty()) {
+    const std::string run = std::to_string(runs_.size());
+    if (!std::isfinite(time)) {
+      problem_ = "The time " + formatGeneral(time) + " of run " + run + " is not a finite number";
+    } else if (!times.empty() && time < times.back()) {
+      problem_ = "The times of run " + run + " do not increase: " + formatGeneral(time) +
+                 " follows " + formatGeneral(times.back());
+    } else {
+      for (std::size_t v = 0; v < names_.size(); ++v) {
+        if (!std::isfinite(values[v])) {
+          problem_ = "The value of " + names_[v] + " in run " + run + " is not a finite number";
+          break;
+        }
+      }
+    }
+  }
+  times.push_back(time);
   ++totalPoints_;
   pending_.insert(pending_.end(), values.begin(), values.begin() + names_.size());
   if (pending_.size() >= kBufferValues) return flush();
@@ -111,6 +132,7 @@ int RunResults::copyFrom(const RunResults& other) {
   storedValues_ = total;
   pending_ = other.pending_;
   totalPoints_ = other.totalPoints_;
+  problem_ = other.problem_;
   return 1;
 }
 

@@ -56,7 +56,13 @@ class RunResults {
   // Starts the next run (its time points follow with addTimePoint).
   void beginRun();
   // Adds a time point to the current run with the values of all variables (variableCount()).
+  // A value that is not a finite number, or a time that is not one or does not follow the run's
+  // previous time (equal neighbouring times are allowed), is stored all the same, and the first
+  // such point is described by problem(): a model run whose results have a problem fails with it.
   int addTimePoint(double time, std::span<const double> values);
+  // "" while every point added since the last clear is sound; else, naming the run (from 1) and
+  // the variable, e.g. "The value of y in run 3 is not a finite number".
+  const std::string& problem() const { return problem_; }
   // Writes what is still buffered; the results are complete when this returns 1.
   int finish();
 
@@ -84,6 +90,7 @@ class RunResults {
   std::int64_t storedValues_ = 0;   // values already in the file
   std::vector<double> pending_;     // values appended but not yet written
   std::int64_t totalPoints_ = 0;    // time points of all runs so far
+  std::string problem_;
 };
 
 }  // namespace pyxtar

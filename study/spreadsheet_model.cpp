@@ -101,7 +101,9 @@ class Run {
     return 1;
   }
 
-  // Whether the saved workbook holds the sample that was written.
+  // Whether the saved workbook holds the sample that was written, and nothing else in its
+  // "Inputs" sheet: the outputs of a workbook saved with other inputs (an earlier run's, when
+  // Calc was closed or ended without saving) are never taken.
   int checkInputs(SpreadsheetOffice& office, int book) {
     const std::string notSaved =
         "The workbook was closed without saving the sample in its \"Inputs\" sheet";
@@ -109,6 +111,9 @@ class Run {
     if (!office.findSheet(book, kInputsSheet, sheet)) return officeFail(office, "Workbook error");
     if (sheet == 0) return fail(notSaved);
     const int factors = static_cast<int>(run_.factorNames.size());
+    int usedRows = 0, usedColumns = 0;
+    if (!office.usedSize(book, sheet, usedRows, usedColumns)) return officeFail(office, "Workbook error");
+    if (usedRows != run_.samples->getLineCount() + 1 || usedColumns != factors) return fail(notSaved);
     std::vector<SpreadsheetCell> cells;
     if (!office.getBlock(book, sheet, 1, 1, 1, factors, cells)) return officeFail(office, "Workbook error");
     for (int j = 0; j < factors; ++j) {
@@ -185,12 +190,19 @@ class Run {
       for (int r = 0; r < rows; ++r) {
         const int row = first + r;
         const int k = row - 1;
-        if (!cells[static_cast<std::size_t>(r * n + (k - 1) % n)].isNumber()) {
+        const SpreadsheetCell& probe = cells[static_cast<std::size_t>(r * n + (k - 1) % n)];
+        // An error value (#DIV/0!, #NUM!, ...) is what the workbook gives for a result that is
+        // not a finite number: a run that holds one fails, naming it.
+        if (!probe.isNumber() && probe.kind != SpreadsheetCell::Error) {
           more = false;
           break;
         }
         for (int j = 0; j < n; ++j) {
           const SpreadsheetCell& cell = cells[static_cast<std::size_t>(r * n + j)];
+          if (cell.kind == SpreadsheetCell::Error) {
+            return fail("The value of " + names[static_cast<std::size_t>(j)] + " in run " +
+                        std::to_string(runs + 1) + " is not a finite number (" + cell.text + ")");
+          }
           if (!cell.isNumber()) {
             return fail("Not a number in the \"Outputs\" sheet at row " + std::to_string(row) +
                         ", column " + std::to_string(j + 1));

@@ -6,9 +6,11 @@
 // first, a missing one is added), the workbook is shown in Calc so that the user lets it compute,
 // saves and closes it; the program waits for that Calc, our own child process, with events
 // pumped. Then, and for model kind 2 (read only) at once, a hidden Calc reads the saved workbook:
-// for kind 1 "Inputs" must hold the sample that was written (else the workbook was closed
-// without saving), and "Outputs" gives the results: the variable names are the texts in row 1
-// from A1 on, and each following row with numbers is one run (no time data).
+// for kind 1 "Inputs" must hold the sample that was written and nothing else (else the workbook
+// was closed, or Calc ended, without saving), and "Outputs" gives the results: the variable names
+// are the texts in row 1 from A1 on, and each following row with numbers is one run (no time
+// data); an error value in a run (#DIV/0!, #NUM!) fails the run as a value that is not a finite
+// number.
 
 #include <functional>
 #include <string>

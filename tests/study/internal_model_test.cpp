@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -304,6 +305,64 @@ TEST(InternalModel, MoveFactorReordersInputs) {
   m.moveFactor(0, 3);  // out of range: nothing happens
   m.moveFactor(-1, 0);
   EXPECT_STREQ(m.getFactorName(0), "b");
+}
+
+// Every edit of the inputs: the model computes with the values of the inputs each text names,
+// on the same object (evaluated before the edit), through a copy and after a write and a read.
+TEST(InternalModel, EditsOfTheInputsKeepEachTextOnItsOwnInputs) {
+  struct Case {
+    const char* what;
+    std::function<void(InternalModel&)> edit;
+    std::vector<double> inputs;  // in the order of the edited model's inputs
+    double expected;             // y = x1 * 10 (after a rename: of the renamed input)
+  };
+  const std::vector<Case> cases = {
+      {"x1 moved to the top", [](InternalModel& m) { m.moveFactor(1, 0); }, {1, 2, 3}, 10},
+      {"x1 moved to the end", [](InternalModel& m) { m.moveFactor(1, 2); }, {1, 3, 2}, 20},
+      {"x2 moved behind x3", [](InternalModel& m) { m.moveFactor(0, 2); }, {2, 3, 1}, 20},
+      {"x1 renamed, then moved",
+       [](InternalModel& m) {
+         EXPECT_EQ(m.renameFactor(1, "z"), 1);
+         m.moveFactor(1, 0);
+       },
+       {5, 1, 2}, 50},
+      {"x2 deleted", [](InternalModel& m) { EXPECT_EQ(m.deleteFactor("x2"), 1); }, {4, 7}, 40},
+      {"an input added and moved to the top",
+       [](InternalModel& m) {
+         EXPECT_EQ(m.addFactor("x0"), 1);
+         m.moveFactor(3, 0);
+       },
+       {9, 8, 6, 7}, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InternalModel m = makeModel({"x2", "x1", "x3"}, {{"y", "x1 * 10", 1}});
+    std::vector<double> out(1);
+    ASSERT_EQ(m.evaluate(std::vector<double>{2, 1, 3}, out), 1);  // compiled before the edit
+    ASSERT_EQ(out[0], 10.0);
+    c.edit(m);
+    ASSERT_EQ(m.getFactorCount(), static_cast<int>(c.inputs.size()));
+    ASSERT_EQ(m.evaluate(c.inputs, out), 1) << m.getErrorText();
+    EXPECT_EQ(out[0], c.expected) << "the same model";
+    InternalModel copy(m);
+    ASSERT_EQ(copy.evaluate(c.inputs, out), 1);
+    EXPECT_EQ(out[0], c.expected) << "a copy";
+    InternalModel assigned;
+    assigned.assign(m);
+    ASSERT_EQ(assigned.evaluate(c.inputs, out), 1);
+    EXPECT_EQ(out[0], c.expected) << "an assigned model";
+    std::stringstream file;
+    InternalModel::write(file, m);
+    InternalModel back;
+    ASSERT_EQ(InternalModel::read(file, back), 1) << back.getErrorText();
+    ASSERT_EQ(back.evaluate(c.inputs, out), 1);
+    EXPECT_EQ(out[0], c.expected) << "written and read";
+    // The uses follow the names too: the input the text reads cannot be deleted.
+    for (int f = 0; f < m.getFactorCount(); ++f) {
+      const bool read = std::string(m.getFactorName(f)) == "x1" || std::string(m.getFactorName(f)) == "z";
+      EXPECT_EQ(m.getFactorUses(f), read ? std::vector<int>{0} : std::vector<int>{}) << f;
+    }
+  }
 }
 
 TEST(InternalModel, AtMostFiveHundredExpressions) {

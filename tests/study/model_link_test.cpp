@@ -288,6 +288,101 @@ TEST(ModelLink, StoppedOrFailedInternalRunKeepsThePreviousResults) {
   EXPECT_EQ(noModel.prepareInternalRun(3), 0);
 }
 
+// A run is refused when a value is not a finite number (whatever the model writes for it) or its
+// times do not increase, naming the run and the output; equal neighbouring times are allowed.
+// The results held before stay.
+TEST(ModelLink, OutputFileRunsThatCannotBeAnalysedAreRefusedNamingTheRun) {
+  ScratchDir dir;
+  ModelLink link;
+  loadOutputFile(link, dir, "1\nold\ntime = no\n1\n42\n");
+  const std::string series = "1\ny\ntime = yes\n2\nRUN 0\n3\n0 0\n1 1\n2 4\nRUN 1\n4\n";
+  const std::string scalar = "2\nout1\nout2\ntime = no\n3\n1 2\n3 ";
+  struct Case {
+    std::string text;
+    std::string error;  // "" the file is read
+  };
+  const std::string notFinite = "Error reading model output file\nThe value of out2 in run 2 is not a finite number";
+  const std::vector<Case> cases = {
+      {series + "0 0\n2 4\n1 1\n3 9\n",
+       "Error reading model output file\nThe times of run 2 do not increase: 1 follows 2"},
+      {series + "3 9\n2 4\n1 1\n0 0\n",
+       "Error reading model output file\nThe times of run 2 do not increase: 2 follows 3"},
+      {series + "0 0\n1 1\n1 1\n3 9\n", ""},
+      {series + "0 0\n1 1\nnan 1\n3 9\n",
+       "Error reading model output file\nThe time nan of run 2 is not a finite number"},
+      {scalar + "inf\n5 6\n", notFinite},
+      {scalar + "-inf\n5 6\n", notFinite},
+      {scalar + "Infinity\n5 6\n", notFinite},
+      {scalar + "nan\n5 6\n", notFinite},
+      {scalar + "-nan(0x8000)\n5 6\n", notFinite},
+      {scalar + "NaN\n5 6\n", notFinite},
+      {scalar + "1e999\n5 6\n", notFinite},
+      {scalar + "-1e400\n5 6\n", notFinite},
+      {scalar + "4\n5 6\n", ""},
+      {scalar + "banana\n5 6\n", "Error reading model output file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(dir.file("bad.dat"), std::ios::binary) << c.text;
+    ModelLink attempt;
+    ASSERT_EQ(attempt.setOutputFile(dir.file("bad.dat")), 1);
+    EXPECT_EQ(attempt.readModelOutputFile(), c.error.empty() ? 1 : 0);
+    EXPECT_EQ(attempt.getErrorText(), c.error.empty() ? "No errors" : c.error);
+    ASSERT_EQ(link.setOutputFile(dir.file("bad.dat")), 1);
+    EXPECT_EQ(link.readModelOutputFile(), c.error.empty() ? 1 : 0);
+    if (!c.error.empty()) {
+      EXPECT_EQ(runValues(link, 0), std::vector<double>{42});
+    }
+    loadOutputFile(link, dir, "1\nold\ntime = no\n1\n42\n");
+  }
+}
+
+// The run count of the file against the sample, in words that fit the numbers.
+TEST(ModelLink, TheRunCountMessageCountsInWords) {
+  ScratchDir dir;
+  const std::string path = dir.file("count.dat");
+  struct Case {
+    int runs, rows;
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, 20, "Error reading model output file\nThe model output file holds 1 run for a sample of 20 rows"},
+           {2, 1, "Error reading model output file\nThe model output file holds 2 runs for a sample of 1 row"},
+           {3, 2, "Error reading model output file\nThe model output file holds 3 runs for a sample of 2 rows"},
+           {2, 2, ""}}) {
+    std::string text = "1\ny\ntime = no\n" + std::to_string(c.runs) + "\n";
+    for (int r = 0; r < c.runs; ++r) text += std::to_string(r) + "\n";
+    std::ofstream(path, std::ios::binary) << text;
+    ModelLink link;
+    ASSERT_EQ(link.setOutputFile(path), 1);
+    EXPECT_EQ(link.readModelOutputFile({}, c.rows), *c.error ? 0 : 1);
+    if (*c.error) {
+      EXPECT_EQ(link.getErrorText(), c.error);
+    }
+  }
+}
+
+// An internal model output that is not a finite number fails the run at its row, naming the
+// output and the run, as a division by zero fails it; nothing is installed.
+TEST(ModelLink, AnInternalOutputThatIsNotFiniteFailsTheRun) {
+  ModelLink link;
+  SampleValues sample{1};
+  for (double x : {0.5, 0.75, 1.5, 2.0}) {
+    const double row[1] = {x};
+    ASSERT_EQ(sample.appendLine(row), 1);
+  }
+  auto model = std::make_unique<InternalModel>();
+  ASSERT_EQ(model->addFactor("x"), 1);
+  ASSERT_EQ(model->addExpression(0, "out1", "x", 1), 1);
+  ASSERT_EQ(model->addExpression(1, "out2", "exp(x*700)", 1), 1);
+  link.setInternalModel(std::move(model));
+  ASSERT_EQ(link.prepareInternalRun(4), 1);
+  EXPECT_EQ(link.runInternalUntil(sample, 100.0f), -1);
+  EXPECT_EQ(link.getErrorText(),
+            "Error evaluating model (sample row 3)\nThe value of out2 in run 3 is not a finite number");
+  EXPECT_EQ(link.getRunCount(), 0);
+}
+
 TEST(ModelLink, SectionRoundTripWithInternalModelAndTimeSeries) {
   resetRememberedDirectories();
   ScratchDir dir;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,12 @@ int readOnly(const std::string& path, Collected& out, std::string& error,
   return runSpreadsheetModel(run, out.sink(), error);
 }
 
+SampleValues makeSample(const std::vector<std::vector<double>>& rows) {
+  SampleValues samples(static_cast<int>(rows[0].size()));
+  for (const auto& row : rows) samples.appendLine(row);
+  return samples;
+}
+
 void hideDisplay() {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
@@ -148,6 +156,20 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
   ASSERT_EQ(link.getResults().readTimePoint(9, 0, values), 1);
   EXPECT_NEAR(values[0], 1.1, 1e-14);
   EXPECT_NEAR(values[2], 1100 - 1.0 / 11, 1e-10);
+  // With a sample, the runs must be as many as its rows, as for a model output file.
+  {
+    SampleValues three = makeSample({{1.0}, {2.0}, {3.0}});
+    ModelLink paired;
+    ASSERT_EQ(paired.setExcelFiles("Excel Application", paths[1], 1), 1);
+    EXPECT_EQ(paired.runExcel({"x"}, three, {.pump = {}, .shown = {}, .reader = &office}), 0);
+    EXPECT_EQ(paired.getErrorText(), "The model output file holds 10 runs for a sample of 3 rows");
+    EXPECT_EQ(paired.getRunCount(), 0);
+    SampleValues ten(1);
+    for (int r = 0; r < 10; ++r) ASSERT_EQ(ten.appendLine(std::vector<double>{double(r)}), 1);
+    EXPECT_EQ(paired.runExcel({"x"}, ten, {.pump = {}, .shown = {}, .reader = &office}), 1)
+        << paired.getErrorText();
+    EXPECT_EQ(paired.getRunCount(), 10);
+  }
   // A failed run leaves the results as they were.
   ASSERT_EQ(link.setOutputFile(dir.file("missing.ods")), 1);
   EXPECT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 0);
@@ -185,11 +207,16 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
        {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), text(3, 1, "t"),
                      num(3, 2, 4)}}},
        0, 2, 1, "Not a number in the \"Outputs\" sheet at row 3, column 1"},
-      // An error value is not a number; the names end at the first non-text cell of row 1.
-      {"names end at the first non-text cell; an error ends the runs",
+      // The names end at the first non-text cell of row 1; an error value is the workbook's
+      // result that is not a finite number: its run fails, naming it.
+      {"names end at the first non-text cell; an error value fails its run",
        {{"Outputs", {text(1, 1, "a"), num(1, 2, 7), text(1, 3, "c"), num(2, 1, 1), num(3, 1, 2),
                      formula(4, 1, "=1/0"), num(5, 1, 3)}}},
-       1, 1, 2, ""},
+       0, 1, 2, "The value of a in run 3 is not a finite number (#DIV/0!)"},
+      {"an error value beside the probe fails its run",
+       {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), num(3, 1, 3),
+                     formula(3, 2, "=EXP(1000)")}}},
+       0, 2, 1, "The value of b in run 2 is not a finite number (#NUM!)"},
   };
   std::vector<std::string> paths;
   SpreadsheetOffice office;
@@ -244,12 +271,6 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
 }
 
 // --- the visible step, with a scripted user ---
-
-SampleValues makeSample(const std::vector<std::vector<double>>& rows) {
-  SampleValues samples(static_cast<int>(rows[0].size()));
-  for (const auto& row : rows) samples.appendLine(row);
-  return samples;
-}
 
 // The user: attaches to the Calc that shows the workbook, checks what the program wrote there,
 // lets `act` do the user's part (compute, save, close) and goes away. However long Calc takes to
@@ -389,6 +410,20 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
     ASSERT_EQ(calc.setCell(book, outputs, 1, 1, SpreadsheetCell::ofText("total")), 1);
     ASSERT_EQ(calc.setFormula(book, outputs, 2, 1, "=SUM(Inputs.A2:C2)"), 1);
     ASSERT_EQ(calc.setFormula(book, outputs, 3, 1, "=SUM(Inputs.A3:C3)"), 1);
+    // One run per sample row: the other rows' totals as numbers the user worked out from what
+    // "Inputs" shows.
+    for (int first = 4; first <= 4501; first += 2249) {
+      const int rows = std::min(2249, 4501 - first + 1);
+      std::vector<SpreadsheetCell> cells;
+      ASSERT_EQ(calc.getBlock(book, inputs, first, 1, rows, 3, cells), 1) << calc.errorText();
+      std::vector<SpreadsheetCell> totals;
+      for (int r = 0; r < rows; ++r) {
+        double total = 0.0;
+        for (int j = 0; j < 3; ++j) total += cells[static_cast<std::size_t>(3 * r + j)].number;
+        totals.push_back(SpreadsheetCell::ofNumber(total));
+      }
+      ASSERT_EQ(calc.setBlock(book, outputs, first, 1, rows, 1, totals), 1) << calc.errorText();
+    }
     EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
     EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
   };
@@ -400,12 +435,14 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
   hooks.pump = [&] { return user.pump(); };
   ASSERT_EQ(link.runExcel(prep, hooks), 1) << link.getErrorText();
   EXPECT_EQ(link.getVariableNames(), std::vector<std::string>{"total"});
-  ASSERT_EQ(link.getRunCount(), 2);
+  ASSERT_EQ(link.getRunCount(), 4500);
   std::vector<double> value(1);
   ASSERT_EQ(link.getResults().readTimePoint(0, 0, value), 1);
   EXPECT_EQ(value[0], 6.0);
   ASSERT_EQ(link.getResults().readTimePoint(1, 0, value), 1);
   EXPECT_EQ(value[0], 15.0);
+  ASSERT_EQ(link.getResults().readTimePoint(4499, 0, value), 1);
+  EXPECT_NEAR(value[0], 4499 / 7.0 - 4499 * 1e-5 + 1e10 + 4499, 1e-3);
 }
 
 TEST(SpreadsheetModel, VisibleStepFailures) {
@@ -436,6 +473,36 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
     EXPECT_EQ(error, "The workbook was closed without saving the sample in its \"Inputs\" sheet");
     EXPECT_TRUE(out.runs.empty());
+  }
+  // Saved with formulas left from an earlier, larger sample: more runs than sample rows.
+  {
+    const std::string larger = dir.file("larger.xlsx");
+    {
+      SpreadsheetOffice office;
+      ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+      Sheet inputs{"Inputs", {text(1, 1, "x")}};
+      Sheet outputs{"Outputs", {text(1, 1, "y")}};
+      for (int r = 2; r <= 5; ++r) {
+        inputs.cells.push_back(num(r, 1, r));
+        outputs.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*2"));
+      }
+      makeWorkbook(office, larger, {inputs, outputs});
+    }
+    ScriptedUser user;
+    user.path = larger;
+    user.act = [](SpreadsheetOffice& calc, int book) {
+      EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+      EXPECT_EQ(calc.closeWorkbook(book), 1);
+    };
+    ModelLink link;
+    ASSERT_EQ(link.setExcelFiles("Excel Application", larger, 1), 1);
+    link.setKind(ModelKind::External);
+    SpreadsheetModelHooks hooks;
+    hooks.shown = [&](const std::string& name) { user.connectName = name; };
+    hooks.pump = [&] { return user.pump(); };
+    EXPECT_EQ(link.runExcel({"x"}, samples, hooks), 0);
+    EXPECT_EQ(link.getErrorText(), "The model output file holds 4 runs for a sample of 2 rows");
+    EXPECT_EQ(link.getRunCount(), 0);
   }
   // The program stops waiting (its stop button): nothing is read and Calc is ended.
   {
@@ -476,6 +543,61 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     EXPECT_EQ(error, "Excel not registered properly (LibreOffice Calc: There is no display to show "
                      "LibreOffice Calc on)");
   }
+}
+
+// The pids of the processes with `needle` in their command line.
+std::vector<pid_t> processesWith(const std::string& needle) {
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "cmdline", std::ios::binary);
+    const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmd.find(needle) != std::string::npos) pids.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return pids;
+}
+
+// Calc killed while the user has the workbook: the saved workbook is one of an earlier run, whose
+// "Inputs" hold this sample's values beside a column of a factor the study no longer has. Its
+// outputs belong to other inputs: the run fails and takes nothing.
+TEST(SpreadsheetModel, VisibleStepEndedByKillingCalc) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("earlier.ods");
+  {
+    SpreadsheetOffice office;
+    ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+    makeWorkbook(office, path,
+                 {{"Inputs", {text(1, 1, "x"), text(1, 2, "w"), num(2, 1, 1.0), num(2, 2, 7.0),
+                              num(3, 1, 2.0), num(3, 2, 8.0)}},
+                  {"Outputs", {text(1, 1, "y"), formula(2, 1, "=Inputs.A2*Inputs.B2"),
+                               formula(3, 1, "=Inputs.A3*Inputs.B3")}}});
+  }
+  SampleValues samples = makeSample({{1.0}, {2.0}});
+  std::string connectName;
+  int killed = 0;
+  SpreadsheetModelHooks hooks;
+  hooks.shown = [&](const std::string& name) { connectName = name; };
+  hooks.pump = [&] {
+    if (!connectName.empty() && killed == 0) {
+      for (pid_t pid : processesWith("--accept=pipe,name=" + connectName + ";")) {
+        if (::kill(pid, SIGKILL) == 0) ++killed;
+      }
+    }
+    return true;
+  };
+  ModelLink link;
+  ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+  link.setKind(ModelKind::External);
+  EXPECT_EQ(link.runExcel({"x"}, samples, hooks), 0);
+  EXPECT_GT(killed, 0);
+  EXPECT_EQ(link.getErrorText(),
+            "The workbook was closed without saving the sample in its \"Inputs\" sheet");
+  EXPECT_EQ(link.getRunCount(), 0);
 }
 
 }  // namespace

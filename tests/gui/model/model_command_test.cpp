@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +186,127 @@ TEST_F(ModelStudyTest, FromTheModelCommandToResultsAndBackFromTheProject) {
   startWithTheLinkWindow(false);
   EXPECT_TRUE(script.allUsed());
   expectResultsOfTheSample();
+}
+
+// The inputs reordered in the link window with its own list and buttons: every run computes
+// with the values of the inputs its texts name, also after the project is saved and loaded, and
+// so does a copy of the study's model.
+TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowComputeWithTheirOwnValues) {
+  panel->runCallback("monteCarlo");
+  PrepConfiguration prep = testing::sampleFactors({"x1", "x2", "x3"});
+  RandomSampling random;
+  ASSERT_EQ(random.setExecutions(20), 1);
+  prep.setSamplingMethod(&random);
+  prep.setSampleFileName(main + "/run.sam");
+  configuration().setPrep(prep);
+  {
+    auto model = std::make_unique<InternalModel>();
+    for (const char* name : {"x2", "x1", "x3"}) ASSERT_EQ(model->addFactor(name), 1);
+    ASSERT_EQ(model->addExpression(0, "y", "x1*10", 1), 1);
+    ModelLink link;
+    link.setInternalModel(std::move(model));
+    ASSERT_EQ(configuration().setModel(link), 1);
+  }
+  auto expectTenTimesX1 = [this](ModelLink& model) {
+    SampleValues& samples = configuration().getPrep().getSamples();
+    ASSERT_EQ(samples.getLineCount(), 20);
+    ASSERT_EQ(model.getRunCount(), 20);
+    for (int run = 0; run < 20; ++run) {
+      std::vector<double> values;
+      ASSERT_EQ(model.getResults().readRun(run, values), 1);
+      double x1 = 0;
+      ASSERT_EQ(samples.getElement(run, 0, x1), 1);
+      EXPECT_NEAR(values.at(0), 10 * x1, 1e-9) << run;
+    }
+  };
+
+  // x1 clicked in the inputs column and moved to the top with the Up button, then OK.
+  script.on("Link between model and sample factors", [](Panel& window) {
+    auto* table = window.gadget<Matrix>("MaLinks");
+    ASSERT_EQ(table->cellText(1, 1), "x1");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(1, 1)).center());
+    QTest::mouseClick(window.gadget<QPushButton>("BUp"), Qt::LeftButton);
+    EXPECT_EQ(table->cellText(1, 0), "x1");
+    QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  panel->runCallback("start");
+  ASSERT_TRUE(script.allUsed());
+  for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
+  ModelLink& model = configuration().getModel();
+  EXPECT_EQ(model.getInternalModel()->getFactorName(0), std::string("x1"));
+  expectTenTimesX1(model);
+
+  // A copy of the study's model computes the same.
+  {
+    ModelLink copy(model);
+    std::vector<double> out(1);
+    ASSERT_EQ(copy.getInternalModel()->evaluate(std::vector<double>{1, 2, 3}, out), 1);
+    EXPECT_EQ(out[0], 10.0);
+  }
+
+  // Saved, reset, loaded and run again (the link window confirmed as it stands).
+  const std::string project = main + "/moved.psc";
+  dialogs.answerFile(project);
+  panel->runCallback("saveCfg");
+  panel->runCallback("resetConfiguration");
+  panel->runCallback("monteCarlo");
+  dialogs.answerFile(project);
+  panel->runCallback("loadCfg");
+  ASSERT_TRUE(configuration().hasModel());
+  expectTenTimesX1(configuration().getModel());
+  script.on("Link between model and sample factors", [](Panel& window) {
+    QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  panel->runCallback("start");
+  ASSERT_TRUE(script.allUsed());
+  expectTenTimesX1(configuration().getModel());
+  for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
+}
+
+// An output that overflows in some rows: Start fails at the first such row with a message that
+// names the output and the run, and no results are there to analyse.
+TEST_F(ModelStudyTest, AnOutputThatIsNotFiniteFailsTheRun) {
+  panel->runCallback("monteCarlo");
+  PrepConfiguration prep = testing::sampleFactors({"x"});
+  RandomSampling random;
+  ASSERT_EQ(random.setExecutions(20), 1);
+  prep.setSamplingMethod(&random);
+  prep.setSampleFileName(main + "/run.sam");
+  configuration().setPrep(prep);
+  {
+    auto model = std::make_unique<InternalModel>();
+    ASSERT_EQ(model->addFactor("x"), 1);
+    ASSERT_EQ(model->addExpression(0, "out1", "x", 1), 1);
+    ASSERT_EQ(model->addExpression(1, "out2", "exp(x*1400)", 1), 1);
+    ModelLink link;
+    link.setInternalModel(std::move(model));
+    ASSERT_EQ(configuration().setModel(link), 1);
+  }
+  script.on("Link between model and sample factors", [](Panel& window) {
+    QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  panel->runCallback("start");
+  ASSERT_TRUE(script.allUsed());
+  // The first row whose x * 1400 lies beyond the range of doubles' exponential.
+  SampleValues& samples = configuration().getPrep().getSamples();
+  ASSERT_EQ(samples.getLineCount(), 20);
+  int first = 0;
+  for (double x = 0; first < 20; ++first) {
+    ASSERT_EQ(samples.getElement(first, 0, x), 1);
+    if (!std::isfinite(std::exp(x * 1400))) break;
+  }
+  ASSERT_LT(first, 20) << "no row overflows";
+  const std::string row = std::to_string(first + 1);
+  std::vector<std::string> errors;
+  for (const BoxRequest& box : dialogs.boxes) {
+    if (box.kind == BoxKind::Error) errors.push_back(box.message);
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{"Error evaluating model (sample row " + row +
+                                             ")\nThe value of out2 in run " + row +
+                                             " is not a finite number"});
+  EXPECT_EQ(configuration().getModel().getRunCount(), 0);
+  EXPECT_FALSE(panel->isSensitive("BAnalyse"));
 }
 
 TEST_F(ModelStudyTest, AProjectLoadNeverLeavesTheSummaryOfAnAbsentSection) {
