@@ -9,6 +9,7 @@
 
 #include "platform/number_format.h"
 #include "platform/safe_save.h"
+#include "platform/temp_files.h"
 #include "prep/fast_sampling.h"
 #include "platform/plain_files.h"
 
@@ -76,7 +77,21 @@ SampleFileUse sampleFileUse(const std::string& path) {
 
 std::string MainController::sampleFileTarget(const std::string& path) const {
   if (path.empty() || sampleFileUse(path) != SampleFileUse::Foreign) return path;
-  return (std::filesystem::path(homeDir_) / kImportedSampleFile).string();
+  const std::string directory = temporaryDirectory();
+  if (directory.empty()) return {};
+  return (std::filesystem::path(directory) / kImportedSampleFile).string();
+}
+
+std::string MainController::sampleFileForModel() const {
+  return sampleFileTarget(configuration_.getPrep().getSampleFileName());
+}
+
+void MainController::reportStandIn(const std::string& chosen, const std::string& written) {
+  if (written == chosen || configuration_.getPrep().getSamplesFixed() == 1) return;
+  ui_.message(MessageKind::Warning, "Warning",
+              "The file " + chosen +
+                  " is not a sample file and is left as it is.\nThe sample is written to " +
+                  written);
 }
 
 MainController::MainController(StudyUi& ui, const std::string& mainDirectory)
@@ -216,6 +231,7 @@ int MainController::generateSamples() {
         "Error trying to write to the Sample file.\nIs it locked by another application?");
   }
   window.reset();
+  reportStandIn(prep.getSampleFileName(), sampleFile);
   configuration_.recordSampleOrigin();
   unsaved_ = 1;
   samplesOutdated_ = 0;

@@ -19,7 +19,9 @@ namespace pyxtar {
 class MainController {
  public:
   static constexpr const char* kVersion = "2.2.1";
-  // The sample file, in the main directory, that stands for a file the program must not write.
+  // The name of the sample file that stands for a file the program must not write (the imported
+  // external samples file, or a chosen file that is no sample file). It lies in this program's own
+  // temporary directory, which no other program writes.
   static constexpr const char* kImportedSampleFile = "ImportedSamples.sam";
 
   // Builds the study's configuration, which reads config.dat in `mainDirectory`.
@@ -47,6 +49,9 @@ class MainController {
 
   // 1 when the Monte Carlo mode is on and the study holds a pre-processor and a model section.
   int isReadyToRun() const;
+  // The file the study's sample is written to and the model gets: the section's sample file, or
+  // the file that stands for it (see kImportedSampleFile). "" without a sample file name.
+  std::string sampleFileForModel() const;
 
   // --- actions (the guarded ones do nothing while busy and return the value given) ---
   // 1 while the study has a post-processor section and model results that belong to its sample,
@@ -107,10 +112,14 @@ class MainController {
   // now) or was stopped (empty `text`: the news only when results were dropped). Returns 0.
   int runFailed(const std::string& text);
   // Where the study's sample is written for the section's sample file `path`: the path itself
-  // when it is free to take a sample (no file, an empty file, or a file in the sample file layout);
-  // otherwise, for a file of the user's such as the imported external samples file, the main
-  // directory's kImportedSampleFile, which the program owns. "" stays "".
+  // when it is free to take a sample (no file, an empty file, or a file in the sample file layout)
+  // or cannot take one at all (a FIFO, a device: the write then fails with its own message);
+  // otherwise, for a file of the user's such as the imported external samples file,
+  // kImportedSampleFile in the program's temporary directory ("" when there is none). "" stays "".
   std::string sampleFileTarget(const std::string& path) const;
+  // Tells the user that the chosen sample file `chosen` is left as it is and where the sample went
+  // instead (nothing for an imported sample: its file is the user's source).
+  void reportStandIn(const std::string& chosen, const std::string& written);
 
   StudyUi& ui_;
   std::string homeDir_;

@@ -205,14 +205,17 @@ int MainController::runMonteCarlo(int skipGeneration) {
         sampleFile = resolvedPath(writtenSampleFile_, here);
       } else {
         std::string error;
-        if (!prep.getSampleFileName().empty())
-          sampleFile = sampleFileTarget(resolvedPath(prep.getSampleFileName(), here));
+        const std::string chosen = prep.getSampleFileName().empty()
+                                       ? std::string()
+                                       : resolvedPath(prep.getSampleFileName(), here);
+        if (!chosen.empty()) sampleFile = sampleFileTarget(chosen);
         if (sampleFile.empty() ||
             !saveFileSafely(
                 sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
           return runFailed(
               "Error trying to write to the Sample file.\nIs it locked by another application?");
         }
+        reportStandIn(chosen, sampleFile);
       }
 
       const std::vector<std::string> argv = {resolvedPath(model.getExecutable(), here),

@@ -10,13 +10,17 @@ ControllerStudy::ControllerStudy(QWidget* window, const std::string& mainDirecto
 std::optional<PrepSummary> ControllerStudy::prepSummary() const {
   const Configuration& study = controller_.getConfiguration();
   if (!study.hasPrep()) return std::nullopt;
-  return prepSummaryOf(study.getPrep(), false);
+  PrepSummary summary = prepSummaryOf(study.getPrep(), false);
+  summary.sampleFileName = controller_.sampleFileForModel();  // the file the model gets
+  return summary;
 }
 
 std::optional<PrepSummary> ControllerStudy::loadedSampleSummary() const {
   const Configuration& study = controller_.getConfiguration();
   if (!study.hasPrep()) return std::nullopt;
-  return prepSummaryOf(study.getPrep(), true);
+  PrepSummary summary = prepSummaryOf(study.getPrep(), true);
+  summary.sampleFileName = controller_.sampleFileForModel();  // the file the model gets
+  return summary;
 }
 
 bool ControllerStudy::hasImportedSamples() const {

@@ -16,7 +16,7 @@ struct PrepSummary {
   std::string samplingMethodName;
   int correlationMethod = 2;  // 0 dependence tree, 1 Iman-Conover, 2 none, 3 Stein reference sample
   unsigned long sampleCount = 0;
-  std::string sampleFileName;
+  std::string sampleFileName;  // the file the model gets
   bool storedByFactor = false;  // the sample matrix is stored factor by factor
 };
 

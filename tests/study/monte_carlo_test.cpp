@@ -18,6 +18,7 @@
 
 #include "analysis/sa_result.h"
 #include "prep/factor_uniform.h"
+#include "platform/temp_files.h"
 #include "platform/text_lines.h"
 #include "study/main_controller.h"
 #include "scripted_study_ui.h"
@@ -218,12 +219,16 @@ TEST_F(MonteCarloTest, TheImportedSamplesFileIsNeverWritten) {
   for (const int skipGeneration : {0, 1}) {
     SCOPED_TRACE(skipGeneration);
     ui_ = ScriptedStudyUi();
-    std::filesystem::remove(main_ + "/" + MainController::kImportedSampleFile);
     ASSERT_EQ(controller_->importExternalSamples(imported), 1);
+    // The program's own file, where no other program writes: not in the shared main directory.
+    const std::string own = controller_->sampleFileForModel();
+    EXPECT_EQ(own, temporaryDirectory() + "/" + MainController::kImportedSampleFile);
+    std::filesystem::remove(own);
     externalModel(kPrograms + "/Linear", "Demo/Linear.dat");
     ASSERT_EQ(controller_->runMonteCarlo(skipGeneration), 1) << ::testing::PrintToString(ui_.log);
     EXPECT_EQ(readFile(imported), text);
-    const std::string own = main_ + "/" + MainController::kImportedSampleFile;
+    EXPECT_TRUE(ui_.messages().empty());  // the import's stand-in is no news
+    EXPECT_FALSE(std::filesystem::exists(main_ + "/" + MainController::kImportedSampleFile));
     EXPECT_TRUE(ui_.logged("external open external model execution / External model execution / " +
                            kPrograms + "/Linear / " + own));
     PrepConfiguration written;

@@ -4,8 +4,11 @@
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/main/controller_study.h"
+#include "gui/main/gui_study_ui.h"
 #include "gui/main/main_panel.h"
 #include "prep/factor_uniform.h"
+#include "platform/remembered_dirs.h"
+#include "platform/temp_files.h"
 #include "prep/random_sampling.h"
 #include "tests/gui/framework/gui_test_support.h"
 
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace pyxtar {
@@ -38,18 +42,19 @@ class ControllerStudyTest : public ::testing::Test {
   std::string sampleFile() const { return home.path().toStdString() + "/run.sam"; }
 
   // A study with two uniform factors and a random design of `count` samples.
-  void installPrep(int count) {
+  void installPrep(int count) { study().controller().getConfiguration().setPrep(makePrep(count)); }
+  PrepConfiguration makePrep(int count, const std::string& file = "") {
     PrepConfiguration prep;
     for (const char* name : {"x1", "x2"}) {
       auto factor = std::make_unique<UniformFactor>();
       factor->setName(name);
-      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
+      EXPECT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
     }
     RandomSampling random;
-    ASSERT_EQ(random.setExecutions(count), 1);
+    EXPECT_EQ(random.setExecutions(count), 1);
     prep.setSamplingMethod(&random);
-    prep.setSampleFileName(sampleFile());
-    study().controller().getConfiguration().setPrep(prep);
+    prep.setSampleFileName(file.empty() ? sampleFile() : file);
+    return prep;
   }
 
   // Runs `action` on the generation window once it is shown (from the study's event pump).
@@ -111,6 +116,50 @@ TEST_F(ControllerStudyTest, ClosingTheMainWindowDuringAGenerationEndsTheProgramA
   panel->runCallback("generate");
   EXPECT_EQ(shutDowns, 1);
   EXPECT_FALSE(std::filesystem::exists(sampleFile()));
+}
+
+// A chosen sample file that exists and is no sample file (notes of the user's, an imported
+// external samples file) is never overwritten: the summary names the file the sample goes to and
+// the model gets instead, and a generation tells the user where it went.
+TEST_F(ControllerStudyTest, TheSummaryNamesTheFileTheModelGets) {
+  // The browser and the sample files move the working directory: it is put back.
+  const std::filesystem::path working = std::filesystem::current_path();
+  const std::string notes = home.path().toStdString() + "/notes.txt";
+  std::ofstream(notes) << "my notes\n";
+  const std::string standIn = temporaryDirectory() + "/" + MainController::kImportedSampleFile;
+  const StudyWindows windows = studyWindows();
+  studyWindows().prepEditor = [&](QWidget*, PrepConfiguration& copy, int) {
+    copy = makePrep(50, notes);
+    return 1;
+  };
+  panel->runCallback("configure");
+  studyWindows() = windows;
+  auto* summary = panel->gadget<MultiLineText>("TeConfiguration");
+  EXPECT_EQ(summary->line(6), "   " + standIn);
+  panel->runCallback("generate");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message, "The file " + notes +
+                                          " is not a sample file and is left as it is.\nThe "
+                                          "sample is written to " +
+                                          standIn);
+  std::ifstream in(notes);
+  std::string line;
+  EXPECT_TRUE(std::getline(in, line) && line == "my notes");
+  PrepConfiguration written;
+  ASSERT_EQ(written.loadSampleFile(standIn), 1);
+  EXPECT_EQ(written.getSamples().getLineCount(), 50);
+
+  // An imported file is the user's source: the summary names the stand-in at once.
+  const std::string external = home.path().toStdString() + "/external.txt";
+  std::ofstream(external) << "2\n1\nz\n0.5\n0.25\n";
+  dialogs.answerFile(external);
+  panel->runCallback("importGeneration");
+  EXPECT_EQ(summary->line(0), "External Configuration");
+  EXPECT_EQ(summary->line(6), "   " + standIn);
+  EXPECT_EQ(panel->label("TImportFile"), external);
+  std::filesystem::current_path(working);
+  resetRememberedDirectories();
 }
 
 TEST_F(ControllerStudyTest, NothingToGenerateIsReported) {

@@ -304,7 +304,8 @@ TEST_F(ModelStudyTest, AnOutputThatIsNotFiniteFailsTheRun) {
   }
   EXPECT_EQ(errors, std::vector<std::string>{"Error evaluating model (sample row " + row +
                                              ")\nThe value of out2 in run " + row +
-                                             " is not a finite number"});
+                                             " is not a finite number\nThe study now holds no "
+                                             "model results: Analyse needs a complete run."});
   EXPECT_EQ(configuration().getModel().getRunCount(), 0);
   EXPECT_FALSE(panel->isSensitive("BAnalyse"));
 }
@@ -326,9 +327,10 @@ TEST_F(ModelStudyTest, AProjectLoadNeverLeavesTheSummaryOfAnAbsentSection) {
     bool prepSummary, modelSummary;
   };
   const std::vector<Case> cases = {
-      {"no pre-processor section", &Configuration::resetPrep, "BVisualize=i BStart=i BAnalyse=s",
+      // Results without their sample or without their model are nothing Analyse can work on.
+      {"no pre-processor section", &Configuration::resetPrep, "BVisualize=i BStart=i BAnalyse=i",
        false, true},
-      {"no model section", &Configuration::resetModel, "BVisualize=s BStart=i BAnalyse=s", true,
+      {"no model section", &Configuration::resetModel, "BVisualize=s BStart=i BAnalyse=i", true,
        false},
       {"no post-processor section", &Configuration::resetSpop, "BVisualize=s BStart=s BAnalyse=i",
        true, true},
