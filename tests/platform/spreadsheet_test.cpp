@@ -21,19 +21,28 @@ namespace {
 using testing::ScratchDir;
 
 // True while some process runs with `needle` in its command line.
-bool processWith(const std::string& needle) {
+std::string readProcFile(const std::filesystem::path& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof(chunk))) > 0) text.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// A running process whose command line holds `needle` and, when `inEnvironment` is given, whose
+// environment holds that text too (so that processes of tests running beside this one do not count).
+bool processWith(const std::string& needle, const std::string& inEnvironment = "") {
   // Processes come and go while we look: no step may throw.
   std::error_code ec;
   std::filesystem::directory_iterator it("/proc", ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    int fd = ::open((it->path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    std::string cmd;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof(chunk))) > 0) cmd.append(chunk, static_cast<std::size_t>(n));
-    ::close(fd);
-    if (cmd.find(needle) != std::string::npos) return true;
+    if (readProcFile(it->path() / "cmdline").find(needle) == std::string::npos) continue;
+    if (inEnvironment.empty() ||
+        readProcFile(it->path() / "environ").find(inEnvironment) != std::string::npos)
+      return true;
   }
   return false;
 }
@@ -303,7 +312,7 @@ TEST(Spreadsheet, TheInterpreterProbeKeepsEventsComingAndStopsWhenTheUserStops) 
   EXPECT_EQ(started, 0);
   EXPECT_EQ(pumped, 1) << "the stop was taken at the first event";
   EXPECT_EQ(text, "Stopped while looking for a Python with the LibreOffice UNO module");
-  EXPECT_FALSE(processWith("import uno")) << "the stopped interpreter is gone";
+  EXPECT_FALSE(processWith("import uno", report)) << "the stopped interpreter is gone";
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST_F(MainControllerTest, OnlyTheStudyOfTheProjectFileKeepsIt) {
               cc.kept ? file("study.psc") : Configuration::kNoFile)
         << cc.name;
     EXPECT_EQ(c->saveConfiguration(), cc.kept ? 1 : 0) << cc.name;
-    if (!cc.kept) EXPECT_EQ(readFile(file("study.psc")), saved) << cc.name;
+    if (!cc.kept) {
+      EXPECT_EQ(readFile(file("study.psc")), saved) << cc.name;
+    }
   }
 }
 

@@ -314,7 +314,9 @@ TEST_F(MonteCarloTest, ASampleFileThatIsAFifoIsNeverWaitedOn) {
     SCOPED_TRACE(skipGeneration);
     ui_ = ScriptedStudyUi();
     ASSERT_EQ(study().getPrep().setSampleFileName(fifo), 1);
-    if (skipGeneration == 1) ASSERT_EQ(testing::generate(study().getPrep()), 1);
+    if (skipGeneration == 1) {
+      ASSERT_EQ(testing::generate(study().getPrep()), 1);
+    }
     int result = -1;
     {
       FifoWatch watch(fifo);
