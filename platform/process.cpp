@@ -110,6 +110,17 @@ ChildProcess::State ChildProcess::wait(int timeoutMs) {
   return state_;
 }
 
+ChildProcess::State ChildProcess::waitPumping(const std::function<bool()>& pump, int pumpMs) {
+  while (poll() == State::Running) {
+    if (pump && !pump()) {
+      stop();
+      break;
+    }
+    wait(pumpMs);
+  }
+  return state_;
+}
+
 void ChildProcess::stop(int graceMs) {
   if (pid_ <= 0) return;  // never started
   // The group outlives its leader when the program left children behind: they are stopped too.

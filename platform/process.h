@@ -3,6 +3,7 @@
 // is (no quoting, no word splitting), the child gets its own process group so that stopping it also
 // stops whatever it started, and it inherits none of our descriptors beyond 0, 1 and 2.
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -29,6 +30,12 @@ class ChildProcess {
 
   // Waits until the child has ended (or at most `timeoutMs` milliseconds; negative waits forever).
   State wait(int timeoutMs = -1);
+
+  // Waits until the child has ended, calling `pump` about every `pumpMs` milliseconds meanwhile (a
+  // window's events). When `pump` answers false the child is stopped (see stop) and the wait ends.
+  // The waits of a window on an outside program go this way: they end when the program ends or
+  // the user stops, never by a guess of how long the program needs.
+  State waitPumping(const std::function<bool()>& pump, int pumpMs = 50);
 
   // Asks the child's process group to end (SIGTERM), and kills what is left of the group (SIGKILL)
   // after `graceMs` milliseconds, also when the child itself has already ended. The child is always

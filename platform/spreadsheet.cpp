@@ -171,6 +171,11 @@ struct SpreadsheetOffice::Impl {
 };
 
 int SpreadsheetOffice::locate(std::string& office, std::string& python, std::string& reason) {
+  return locate(office, python, reason, nullptr);
+}
+
+int SpreadsheetOffice::locate(std::string& office, std::string& python, std::string& reason,
+                              const std::function<bool()>& pump) {
   // The answer does not change while we run; look once.
   static int found = -1;
   static std::string foundOffice, foundPython, foundReason;
@@ -198,9 +203,20 @@ int SpreadsheetOffice::locate(std::string& office, std::string& python, std::str
     if (std::string p = searchPath("python3"); !p.empty()) pythons.push_back(p);
     for (const auto& p : pythons) {
       if (!isExecutable(p)) continue;
+      // An interpreter may take its time, or hang: the wait pumps events and can be stopped.
       ChildProcess probe;
       if (!probe.start({p, "-c", "import uno"}, "")) continue;
-      if (probe.wait() == ChildProcess::State::Exited && probe.exitCode() == 0) {
+      bool stopped = false;
+      const ChildProcess::State state = probe.waitPumping([&pump, &stopped] {
+        stopped = pump && !pump();
+        return !stopped;
+      }, kPumpMs);
+      if (stopped) {
+        foundOffice.clear();
+        reason = "Stopped while looking for a Python with the LibreOffice UNO module";
+        return 0;
+      }
+      if (state == ChildProcess::State::Exited && probe.exitCode() == 0) {
         foundPython = p;
         break;
       }
@@ -243,7 +259,7 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
     return fail("LibreOffice is already running for this object");
   }
   std::string officePath, python, reason;
-  if (!locate(officePath, python, reason)) return fail(reason);
+  if (!locate(officePath, python, reason, pump_)) return fail(reason);
   if (ownOffice && mode == Mode::Visible && !std::getenv("DISPLAY") &&
       !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SAL_USE_VCLPLUGIN")) {
     return fail("There is no display to show LibreOffice Calc on");

@@ -45,6 +45,10 @@ class SpreadsheetOffice {
   // Where LibreOffice and a Python with the UNO module are. 1 when both are there, else 0 with
   // the reason (to show the user, or to skip tests on machines without LibreOffice).
   static int locate(std::string& office, std::string& python, std::string& reason);
+  // The same, with `pump` called while the Python found is tried (it is run once): when it answers
+  // false the try is stopped and nothing is decided (the next call looks again).
+  static int locate(std::string& office, std::string& python, std::string& reason,
+                    const std::function<bool()>& pump);
 
   SpreadsheetOffice();
   ~SpreadsheetOffice();  // shuts the instance down (see shutdown)

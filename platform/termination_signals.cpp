@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
-#include <fcntl.h>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
-#include <thread>
 #include <unistd.h>
 
 namespace pyxtar {
@@ -18,19 +18,22 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// What the signal handler touches: lock-free atomics and file descriptors only.
-std::atomic<int> notifyEnd{-1};
-std::atomic<int> wakeEnd{-1};
+// What the signal handler touches: lock-free atomics and the semaphore (sem_post may be called
+// from a handler).
 std::atomic<int> lastSignal{SIGTERM};
 std::atomic<long long> received{0};
+std::atomic<bool> wakeReady{false};
+sem_t wake;
 
 struct Watchdog {
   std::mutex mutex;
-  std::condition_variable answeredChanged;
-  long long answered = 0;  // signals taken up by the event loop
+  std::condition_variable changed;  // an answer came, or the watchdog is to stop
+  long long answered = 0;           // signals taken up by the event loop
+  bool stopping = false;
   std::chrono::milliseconds grace{5000};
-  int wakePipe[2] = {-1, -1};
-  std::thread thread;
+  std::function<void()> notify;
+  bool running = false;
+  pthread_t thread{};
 };
 
 Watchdog& watchdog() {
@@ -42,13 +45,7 @@ extern "C" void onTerminationSignal(int signal) {
   const int savedErrno = errno;
   lastSignal.store(signal);
   received.fetch_add(1);
-  const char byte = 1;
-  for (int fd : {notifyEnd.load(), wakeEnd.load()}) {
-    if (fd >= 0) {
-      ssize_t written = ::write(fd, &byte, 1);
-      (void)written;
-    }
-  }
+  if (wakeReady.load()) sem_post(&wake);
   errno = savedErrno;
 }
 
@@ -68,44 +65,100 @@ extern "C" void onTerminationSignal(int signal) {
 
 void watch(Watchdog& w) {
   while (true) {
-    char byte = 0;
-    const ssize_t n = ::read(w.wakePipe[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || byte == 0) return;  // closed, or told to stop
-    const long long upTo = received.load();
+    while (sem_wait(&wake) != 0 && errno == EINTR) {
+    }
+    while (sem_trywait(&wake) == 0) {  // one look takes up every signal so far
+    }
+    long long upTo = 0;
+    std::function<void()> notify;
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      if (w.stopping) return;
+      upTo = received.load();
+      if (w.answered >= upTo) continue;
+      notify = w.notify;
+    }
+    if (notify) notify();
     std::unique_lock<std::mutex> lock(w.mutex);
-    if (!w.answeredChanged.wait_for(lock, w.grace, [&] { return w.answered >= upTo; }))
+    if (!w.changed.wait_for(lock, w.grace, [&] { return w.stopping || w.answered >= upTo; }))
       endNow(lastSignal.load());
+    if (w.stopping) return;
   }
+}
+
+void* watchdogMain(void*) {
+  watch(watchdog());
+  return nullptr;
+}
+
+void setActions(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = handler == onTerminationSignal ? SA_RESTART : 0;
+  for (int signal : kSignals) sigaction(signal, &action, nullptr);
+}
+
+// The watchdog learns at once that it is to stop (also while it waits for an answer), then ends.
+void stopWatchdog() {
+  Watchdog& w = watchdog();
+  bool running = false;
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.answered = received.load();
+    w.stopping = true;
+    running = w.running;
+  }
+  w.changed.notify_all();
+  if (running) {
+    sem_post(&wake);
+    pthread_join(w.thread, nullptr);
+  }
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.running = false;
+  w.stopping = false;
+  w.answered = received.load();
 }
 
 }  // namespace
 
-int installTerminationSignals(int notifyFd, std::chrono::milliseconds grace) {
+int installTerminationSignals(std::function<void()> notify, std::chrono::milliseconds grace,
+                              std::string* error) {
   Watchdog& w = watchdog();
+  int started = 1;
   {
     std::lock_guard<std::mutex> lock(w.mutex);
     w.grace = grace;
+    w.notify = std::move(notify);
+    if (!wakeReady.load()) {
+      if (sem_init(&wake, 0, 0) != 0) {
+        started = 0;
+        if (error != nullptr) *error = std::string("no semaphore: ") + std::strerror(errno);
+      } else {
+        wakeReady.store(true);
+      }
+    }
+    if (started && !w.running) {
+      // The watchdog runs with the signals blocked, so that they reach the other threads.
+      sigset_t blocked, previous;
+      sigemptyset(&blocked);
+      for (int signal : kSignals) sigaddset(&blocked, signal);
+      pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+      const int failed = pthread_create(&w.thread, nullptr, &watchdogMain, nullptr);
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      if (failed != 0) {
+        started = 0;
+        if (error != nullptr) *error = std::string("no watchdog thread: ") + std::strerror(failed);
+      } else {
+        w.running = true;
+      }
+    }
   }
-  notifyEnd.store(notifyFd);
-  if (!w.thread.joinable()) {
-    if (::pipe2(w.wakePipe, O_CLOEXEC) != 0) return 0;
-    // The watchdog runs with the signals blocked, so that they reach the other threads.
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (int signal : kSignals) sigaddset(&blocked, signal);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    w.thread = std::thread(watch, std::ref(w));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    wakeEnd.store(w.wakePipe[1]);
-  }
-  struct sigaction action {};
-  action.sa_handler = onTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : kSignals) sigaction(signal, &action, nullptr);
-  return 1;
+  setActions(onTerminationSignal);
+  return started;
 }
+
+long long terminationSignalsReceived() { return received.load(); }
 
 void terminationAnswered() {
   Watchdog& w = watchdog();
@@ -113,28 +166,17 @@ void terminationAnswered() {
     std::lock_guard<std::mutex> lock(w.mutex);
     w.answered = received.load();
   }
-  w.answeredChanged.notify_all();
+  w.changed.notify_all();
+}
+
+void ignoreTerminationSignals() {
+  setActions(SIG_IGN);
+  stopWatchdog();
 }
 
 void uninstallTerminationSignals() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kSignals) sigaction(signal, &action, nullptr);
-  notifyEnd.store(-1);
-  Watchdog& w = watchdog();
-  if (w.thread.joinable()) {
-    wakeEnd.store(-1);
-    const char stop = 0;
-    ssize_t written = ::write(w.wakePipe[1], &stop, 1);
-    (void)written;
-    w.thread.join();
-    ::close(w.wakePipe[0]);
-    ::close(w.wakePipe[1]);
-    w.wakePipe[0] = w.wakePipe[1] = -1;
-  }
-  std::lock_guard<std::mutex> lock(w.mutex);
-  w.answered = received.load();
+  setActions(SIG_DFL);
+  stopWatchdog();
 }
 
 }  // namespace pyxtar

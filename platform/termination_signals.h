@@ -1,23 +1,39 @@
 #pragma once
-// Ending the program on SIGTERM, SIGINT and SIGHUP. The handler does nothing but wake the program:
-// one byte goes to `notifyFd`, a socket the event loop watches, and the event loop ends the program
-// its own way (a running job stopped, the study written), first calling terminationAnswered().
-// A main thread that is blocked (a read that never returns) never answers; a watchdog thread then
+// Ending the program on SIGTERM, SIGINT and SIGHUP. The handler does nothing but count the signal
+// and wake the watchdog thread (a semaphore: no descriptor is needed); the watchdog hands the
+// signals to the event loop through `notify`, and the event loop ends the program its own way (a
+// running job stopped, the study written), first calling terminationAnswered().
+// A main thread that is blocked (a read that never returns) never answers; the watchdog then
 // ends the program once `grace` has passed without an answer: it removes the temporary
 // directories and lets the signal's default action end the process.
 //
 // Process-wide; uninstallTerminationSignals() puts the default actions back (for tests).
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 namespace pyxtar {
 
-// Installs the handlers and starts the watchdog. Returns 0 (with nothing installed) when the
-// watchdog cannot be started, 1 otherwise. Installing again only changes `notifyFd` and `grace`.
-int installTerminationSignals(int notifyFd, std::chrono::milliseconds grace);
+// Installs the handlers and starts the watchdog. `notify` runs on the watchdog's thread (never
+// inside a signal handler) whenever signals came that the event loop has not answered yet; it
+// hands them to the event loop (a queued call, for example). Returns 1; 0 when the watchdog cannot
+// be started, with the reason in `error`: the handlers are then installed all the same and only
+// count the signals, which the event loop has to look for itself (terminationSignalsReceived).
+// Installing again only changes `notify` and `grace`.
+int installTerminationSignals(std::function<void()> notify, std::chrono::milliseconds grace,
+                              std::string* error = nullptr);
+
+// The termination signals received since the process started.
+long long terminationSignalsReceived();
 
 // Called by the event loop when it takes up the signals received so far.
 void terminationAnswered();
+
+// The program is ending by itself: the watchdog ends at once, whatever it was waiting for, and a
+// termination signal that comes from now on is ignored, so that the ending goes on and ends
+// normally.
+void ignoreTerminationSignals();
 
 // The default actions come back and the watchdog ends.
 void uninstallTerminationSignals();

@@ -47,9 +47,10 @@ class Pool {
     if (helpers > 0) {
       job_.store(&job);
       seats_.store(helpers);
+      // As many sleepers wake as there are seats: one more would find none and only spin.
       if (sleepers_.load() > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        wake_.notify_all();
+        for (int wakes = std::min(helpers, sleepers_.load()); wakes > 0; --wakes) wake_.notify_one();
       }
     }
     job.runTasks();
@@ -113,7 +114,7 @@ class Pool {
     }
   }
 
-  // 1 when this worker now has a seat in the current job.
+  // True when this worker now has a seat in the current job.
   bool takeSeat() {
     if (seats_.load() == 0) return false;
     inJob_.fetch_add(1);

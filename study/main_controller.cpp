@@ -163,6 +163,7 @@ int MainController::generateSamples() {
       const int answer = ui_.question(
           "One sample set already exists.\n Do you want to delete the existing one and create a "
           "new one now?");
+      if (ui_.ending()) return 0;  // the program ends: the job goes no further
       if (answer != 1) return 1;  // the existing sample is kept
     }
     previous.emplace();

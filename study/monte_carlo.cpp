@@ -137,6 +137,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
     if (ui_.runLinkFactors(prep, copy, "Link between model and sample factors") == 1) {
       model.setInternalModel(std::make_unique<InternalModel>(copy));
     }
+    if (ui_.ending()) return 0;  // the program ends: the job goes no further
   }
 
   writtenSampleFile_.clear();

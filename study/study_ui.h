@@ -63,6 +63,9 @@ class StudyUi {
 
   // Lets the GUI handle every pending event (repaints, the stop buttons, main window actions).
   virtual void processEvents() = 0;
+  // 1 once the program has been asked to end: boxes and windows then answer as cancelled, and a
+  // job that asked for one goes no further.
+  virtual int ending() const { return 0; }
 
   // --- long operations ---
   // A progress window, centred and shown, gauge at 0, its running flag 1.

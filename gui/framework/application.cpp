@@ -6,11 +6,24 @@
 
 namespace pyxtar {
 
+namespace {
+bool ending = false;
+}  // namespace
+
 void useCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
 void drainEvents() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void requestEnding() {
+  ending = true;
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
+}
+
+bool endingRequested() { return ending; }
+
+void resetEnding() { ending = false; }
 
 GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {
   useCNumericLocale();

@@ -14,6 +14,14 @@ void useCNumericLocale();
 // the GUI thread).
 void drainEvents();
 
+// The program's end, once asked for (a termination signal): every event loop is told to end, so
+// that the boxes and modal windows open now return as cancelled, and the boxes and file browsers
+// asked for from then on answer as cancelled without showing. A running job stops at its next
+// step. Process-wide; resetEnding() forgets it (for tests).
+void requestEnding();
+bool endingRequested();
+void resetEnding();
+
 class GuiApplication : public QApplication {
   Q_OBJECT
  public:

@@ -1,5 +1,6 @@
 #include "gui/framework/dialogs.h"
 
+#include "gui/framework/application.h"
 #include "gui/framework/help_window.h"
 #include "gui/framework/qt_text.h"
 
@@ -201,9 +202,12 @@ class FileBrowser : public QFileDialog {
   }
 };
 
+// Once the program is ending, no box or browser opens any more (each answers as cancelled), and
+// the one open then returns as cancelled, its event loop ended (see requestEnding).
 class QtDialogs : public DialogServices {
  public:
   bool showBox(const BoxRequest& request) override {
+    if (endingRequested()) return false;
     QMessageBox box(iconOf(request.kind),
                     toQString(request.title.empty() ? defaultBoxTitle(request.kind) : request.title),
                     toQString(request.message), QMessageBox::NoButton, request.owner);
@@ -230,10 +234,11 @@ class QtDialogs : public DialogServices {
     if (showWholeText(box)) place(&box, request.placement, request.owner);
     runModalHook(&box);
     if (box.isVisible()) box.exec();
-    return box.clickedButton() == apply;
+    return box.clickedButton() == apply && !endingRequested();
   }
 
   std::optional<std::string> browseFile(const FileBrowserRequest& request) override {
+    if (endingRequested()) return std::nullopt;
     // The listing starts at the root, where no file is read, until the provider that reads none
     // is in place; then the browser moves to its start directory.
     FileBrowser dialog(request.owner, toQString(request.title), QDir::rootPath());
@@ -257,6 +262,7 @@ class QtDialogs : public DialogServices {
   }
 
   std::optional<std::string> promptText(const TextPromptRequest& request) override {
+    if (endingRequested()) return std::nullopt;
     QInputDialog dialog(request.owner);
     dialog.setWindowTitle(toQString(request.title));
     // The prompt is a kit text like a button label: a caret marks the letter that moves the

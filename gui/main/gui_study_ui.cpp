@@ -31,7 +31,8 @@ class GuiProgressWindow : public ProgressWindow {
     panel_.setLabel("TeTitle", text);
     if (QWidget* label = panel_.gadget<QWidget>("TeTitle")) label->repaint();
   }
-  int isRunning() const override { return panel_.running; }
+  // A window of a program that is ending counts as stopped.
+  int isRunning() const override { return panel_.running && !endingRequested() ? 1 : 0; }
 
  private:
   GeneratePanel panel_;
@@ -50,7 +51,7 @@ class GuiExternalRunWindow : public ExternalRunWindow {
   }
   ~GuiExternalRunWindow() override { panel_.hide(); }
   void animateTask() override { panel_.animateTask(); }
-  int isRunning() const override { return panel_.running; }
+  int isRunning() const override { return panel_.running && !endingRequested() ? 1 : 0; }
 
  private:
   ExternalModelPanel panel_;
@@ -74,6 +75,8 @@ void GuiStudyUi::message(MessageKind kind, std::string_view title, std::string_v
 int GuiStudyUi::question(std::string_view text) { return questionBox(mainWindow_, text) ? 1 : 0; }
 
 void GuiStudyUi::processEvents() { drainEvents(); }
+
+int GuiStudyUi::ending() const { return endingRequested() ? 1 : 0; }
 
 std::unique_ptr<ProgressWindow> GuiStudyUi::openProgressWindow(std::string_view name,
                                                                std::string_view title) {

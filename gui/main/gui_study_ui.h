@@ -33,6 +33,7 @@ class GuiStudyUi : public StudyUi {
   void message(MessageKind kind, std::string_view title, std::string_view text) override;
   int question(std::string_view text) override;
   void processEvents() override;
+  int ending() const override;
   std::unique_ptr<ProgressWindow> openProgressWindow(std::string_view name,
                                                      std::string_view title) override;
   std::unique_ptr<ExternalRunWindow> openExternalRunWindow(std::string_view name,

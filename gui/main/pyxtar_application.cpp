@@ -8,11 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
+#include <QTimer>
 
 #include <chrono>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #ifndef PYXTAR_SOURCE_RESOURCES
 #define PYXTAR_SOURCE_RESOURCES ""
@@ -25,6 +23,8 @@ namespace {
 // How long the event loop has to take up a termination signal before the program is ended
 // without it (its main thread is then blocked).
 constexpr std::chrono::seconds kTerminationAnswerTime{5};
+// How often the event loop looks for termination signals when the watchdog could not be started.
+constexpr std::chrono::milliseconds kSignalPollTime{200};
 
 }  // namespace
 
@@ -52,31 +52,40 @@ PyxtarApplication::PyxtarApplication(int& argc, char** argv) : GuiApplication(ar
 }
 
 PyxtarApplication::~PyxtarApplication() {
+  // The program is ending by itself: a termination signal from now on changes nothing.
+  if (signalsCaught_) ignoreTerminationSignals();
   mainPanel_.reset();
-  if (signalPipe_[0] >= 0) {
-    uninstallTerminationSignals();
-    ::close(signalPipe_[0]);
-    ::close(signalPipe_[1]);
-  }
 }
 
 void PyxtarApplication::endOnTerminationSignals() {
-  if (signalPipe_[0] >= 0) return;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe_) != 0) {
-    signalPipe_[0] = signalPipe_[1] = -1;
-    return;
-  }
-  auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
-  connect(notifier, &QSocketNotifier::activated, this, [this] { terminationSignalled(); });
-  installTerminationSignals(signalPipe_[1], kTerminationAnswerTime);
+  if (signalsCaught_) return;
+  signalsCaught_ = true;
+  // The watchdog's thread hands the signals over as a queued call, taken up by whichever event
+  // loop runs (a box's too).
+  auto notify = [this] {
+    QMetaObject::invokeMethod(this, [this] { terminationSignalled(); }, Qt::QueuedConnection);
+  };
+  std::string error;
+  if (installTerminationSignals(notify, kTerminationAnswerTime, &error) == 1) return;
+  // Without the watchdog the event loop looks for the signals itself; a blocked main thread then
+  // cannot be ended by them.
+  writeMessage("Pyxtar: " + error +
+               ": a termination signal ends the program only while its windows answer.");
+  auto* poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, [this] {
+    if (terminationSignalsReceived() > signalsTakenUp_) terminationSignalled();
+  });
+  poll->start(kSignalPollTime);
 }
 
 void PyxtarApplication::terminationSignalled() {
-  char bytes[16];
-  while (::read(signalPipe_[0], bytes, sizeof bytes) > 0) {
-  }
+  signalsTakenUp_ = terminationSignalsReceived();
   terminationAnswered();
+  if (terminationRequested_) return;
   terminationRequested_ = true;
+  // Every box and modal window closes as cancelled and none opens any more; a job that waited
+  // for one stops there.
+  requestEnding();
   if (mainPanel_) {
     mainPanel_->runCallback("terminate");
   } else {
@@ -133,6 +142,8 @@ int PyxtarApplication::run(const std::string& configPath) {
   // ends the program at once.
   if (terminationRequested_) mainPanel_->runCallback("terminate");
   int status = terminationRequested_ ? 0 : exec();
+  // The ending goes on whatever signal comes now.
+  ignoreTerminationSignals();
   mainPanel_.reset();
   return status;
 }

@@ -41,9 +41,11 @@ class PyxtarApplication : public GuiApplication {
   int run(const std::string& configPath);
 
   // SIGTERM, SIGINT and SIGHUP end the program as the terminate command does (a running job is
-  // stopped first, the study writes what it keeps), instead of killing it on the spot. When the
-  // event loop does not take the signal up within a few seconds (its thread is blocked), the
-  // program ends without it, its temporary directory removed.
+  // stopped first, the study writes what it keeps), instead of killing it on the spot; a box or
+  // modal window that is open closes as cancelled, and the job that asked for it goes no further.
+  // When the event loop does not take the signal up within a few seconds (its thread is blocked),
+  // the program ends without it, its temporary directory removed. A signal that comes while the
+  // program is already ending changes nothing.
   void endOnTerminationSignals();
 
  private:
@@ -51,7 +53,8 @@ class PyxtarApplication : public GuiApplication {
 
   std::string mainDir_;
   std::unique_ptr<MainPanel> mainPanel_;
-  int signalPipe_[2] = {-1, -1};
+  bool signalsCaught_ = false;
+  long long signalsTakenUp_ = 0;
   bool terminationRequested_ = false;
 };
 

@@ -173,5 +173,23 @@ TEST(ChildProcess, DestructorStopsARunningChild) {
   EXPECT_NE(::kill(pid, 0), 0) << "the child must have been stopped and reaped";
 }
 
+// A window waiting on an outside program keeps its events coming: the wait ends when the program
+// ends, or when the user stops (the pump answers false), also for a program that never answers.
+TEST(ChildProcess, APumpedWaitEndsWhenTheProgramEndsOrWhenTheUserStops) {
+  ChildProcess quick;
+  ASSERT_TRUE(quick.start(script("sleep 0.2; exit 4"), ""));
+  int pumped = 0;
+  EXPECT_EQ(quick.waitPumping([&] { return ++pumped > 0; }, 10), ChildProcess::State::Exited);
+  EXPECT_EQ(quick.exitCode(), 4);
+  EXPECT_GT(pumped, 0) << "no events while the program ran";
+
+  ChildProcess hung;
+  ASSERT_TRUE(hung.start(script("trap '' TERM; while :; do sleep 1; done"), ""));
+  pumped = 0;
+  EXPECT_EQ(hung.waitPumping([&] { return ++pumped < 5; }, 10), ChildProcess::State::Signalled);
+  EXPECT_EQ(pumped, 5);
+  EXPECT_EQ(hung.signal(), SIGKILL) << "stopped as stop() does: it ignored SIGTERM";
+}
+
 }  // namespace
 }  // namespace pyxtar

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -264,6 +265,45 @@ TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {
   while (processWith(bridge)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(processWith(name)) << "LibreOffice outlived the program";
   EXPECT_FALSE(leftovers()) << "the private directory outlived the program";
+}
+
+constexpr const char* kProbeReport = "PYXTAR_TEST_PROBE_REPORT";
+
+// In a program of its own (the interpreter is tried once a process): a start whose user stops at
+// the first event. The events it saw and its error text go to the report file.
+TEST(SpreadsheetProbe, DISABLED_StartStoppedAtOnce) {
+  const char* report = std::getenv(kProbeReport);
+  if (report == nullptr) GTEST_SKIP() << "run by InterpreterProbeKeepsEventsComingAndStops";
+  int pumped = 0;
+  SpreadsheetOffice office;
+  office.setEventPump([&pumped] {
+    ++pumped;
+    return false;
+  });
+  const int started = office.start(SpreadsheetOffice::Mode::Hidden);
+  std::ofstream(report) << started << "\n" << pumped << "\n" << office.errorText() << "\n";
+  std::exit(0);
+}
+
+TEST(Spreadsheet, TheInterpreterProbeKeepsEventsComingAndStopsWhenTheUserStops) {
+  ScratchDir dir;
+  const std::string report = dir.file("report");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "env " + std::string(kProbeReport) + "='" + report + "' '" + self +
+                              "' --gtest_also_run_disabled_tests "
+                              "--gtest_filter=SpreadsheetProbe.DISABLED_StartStoppedAtOnce >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(report);
+  int started = -1, pumped = -1;
+  std::string text;
+  in >> started >> pumped;
+  in.ignore();
+  std::getline(in, text);
+  if (text.find("not installed") != std::string::npos) GTEST_SKIP() << text;
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(pumped, 1) << "the stop was taken at the first event";
+  EXPECT_EQ(text, "Stopped while looking for a Python with the LibreOffice UNO module");
+  EXPECT_FALSE(processWith("import uno")) << "the stopped interpreter is gone";
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <atomic>
 #include <chrono>
@@ -90,6 +95,56 @@ TEST(WorkerPool, CallsFromTasksAndFromOtherThreadsComplete) {
   }
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// What the process's other threads (the workers: this test program starts no other threads that
+// outlive a test) have done so far: the times they went to sleep (voluntary context switches) and
+// the processor time they used, from the kernel's accounts of each thread.
+struct WorkerActivity {
+  long long sleeps = 0;
+  long long cpuNanoseconds = 0;
+};
+
+WorkerActivity workerActivity() {
+  WorkerActivity activity;
+  const std::string self = std::to_string(::syscall(SYS_gettid));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) activity.sleeps += std::stoll(line.substr(24));
+    std::ifstream schedstat(task.path() / "schedstat");
+    long long onProcessor = 0;
+    if (schedstat >> onProcessor) activity.cpuNanoseconds += onProcessor;
+  }
+  return activity;
+}
+
+TEST(WorkerPool, AtRestTheWorkersSleepAndACallWakesOnlyTheWorkersItSeats) {
+  // Every worker started and gone to sleep.
+  runOnWorkers(1000, 8, [](int) {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  // At rest: no worker wakes, none uses the processor.
+  const WorkerActivity before = workerActivity();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const WorkerActivity rested = workerActivity();
+  EXPECT_EQ(rested.sleeps - before.sleeps, 0);
+  EXPECT_EQ(rested.cpuNanoseconds - before.cpuNanoseconds, 0);
+
+  // Calls of two tasks on up to 8 threads seat one worker each: one worker wakes (and goes to
+  // sleep again), not all of them. The workers get the time to fall asleep between the calls.
+  constexpr int kCalls = 100;
+  std::atomic<int> runs{0};
+  const WorkerActivity start = workerActivity();
+  for (int call = 0; call < kCalls; ++call) {
+    runOnWorkers(2, 8, [&](int) { runs.fetch_add(1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const WorkerActivity end = workerActivity();
+  EXPECT_EQ(runs.load(), 2 * kCalls);
+  // One sleep per call, with room for a worker that met a lock held by another thread.
+  EXPECT_LE(end.sleeps - start.sleeps, 2 * kCalls);
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// Termination signals sent to the running program: the program runs in a child process (this test
+// program started again in the program's role: the application object, the event loop and the
+// windows of main.cpp), the user's steps are played there, and the test sends the real signal.
+
+#include "gui/framework/dialogs.h"
+#include "gui/main/main_panel.h"
+#include "gui/main/pyxtar_application.h"
+#include "prep/sample_values.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kScenario = "PYXTAR_TEST_SCENARIO";
+constexpr const char* kNoPipes = "PYXTAR_TEST_NO_PIPES";
+
+bool pipesRefused() { return std::getenv(kNoPipes) != nullptr; }
+
+template <typename Function>
+Function realFunction(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// A system out of descriptors for pipes (in the child program of a scenario that asks for it).
+extern "C" int pipe(int fds[2]) {
+  if (pipesRefused()) return errno = EMFILE, -1;
+  static auto real = realFunction<int (*)(int*)>("pipe");
+  return real(fds);
+}
+extern "C" int pipe2(int fds[2], int flags) {
+  if (pipesRefused()) return errno = EMFILE, -1;
+  static auto real = realFunction<int (*)(int*, int)>("pipe2");
+  return real(fds, flags);
+}
+extern "C" int socketpair(int domain, int type, int protocol, int fds[2]) {
+  if (pipesRefused()) return errno = EMFILE, -1;
+  static auto real = realFunction<int (*)(int, int, int, int*)>("socketpair");
+  return real(domain, type, protocol, fds);
+}
+
+namespace pyxtar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the user does in the child program before the signal comes; "ready" in the main
+// directory tells the test that the program waits there (a box's text, if a box is up).
+enum class Step {
+  Idle,         // the Tremont demo entered, nothing running
+  Question,     // Start: "One sample set already exists..." is up
+  ModelError,   // Start, Yes: the model fails and its error box is up
+};
+
+Step stepOf(const std::string& name) {
+  if (name == "question") return Step::Question;
+  if (name == "model error") return Step::ModelError;
+  return Step::Idle;
+}
+
+void tellReady(const std::string& what) {
+  std::ofstream("ready.part") << what;
+  fs::rename("ready.part", "ready");
+}
+
+// The program's part: run only in the child started by the tests below.
+TEST(TerminationChildProgram, DISABLED_Run) {
+  const char* scenario = std::getenv(kScenario);
+  if (scenario == nullptr) GTEST_SKIP() << "the program's part of the termination tests";
+  const Step step = stepOf(scenario);
+  static int argc = 1;
+  static char name[] = "pyxtar";
+  static char* argv[] = {name, nullptr};
+  auto application = std::make_unique<PyxtarApplication>(argc, argv);
+  SampleValues::setMemoryBudget(0);  // the sample lives in the temporary directory
+
+  setModalHook([step](QWidget* window) {
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+      const std::string text = box->text().toStdString();
+      if (step == Step::ModelError && text.rfind("One sample set already exists", 0) == 0) {
+        box->findChild<QPushButton*>("apply")->click();  // Yes: a new sample, then the run
+        return;
+      }
+      tellReady(text);
+      return;
+    }
+    window->hide();  // the demo's model help
+  });
+  QTimer::singleShot(0, application.get(), [&application, step] {
+    MainPanel* panel = application->mainPanel();
+    panel->menuEntry("MnMenu", 1, 0)->trigger();  // Demo > Tremont
+    if (step == Step::Idle) {
+      tellReady("idle");
+      return;
+    }
+    panel->gadget<QAbstractButton>("BStart")->click();
+  });
+  const int status = application->run("Pyxtar.cfg");
+  application.reset();
+  std::exit(status);
+}
+
+// The program's temporary directories in `dir` ("pyxtar-<pid>-...").
+std::size_t programDirectoriesIn(const std::string& dir) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("pyxtar-", 0) == 0) ++n;
+  return n;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ChildEnd {
+  bool ended = false;
+  int status = 0;
+};
+
+// The child's end, waited for at most `limit`; one still running then is killed.
+ChildEnd endOf(pid_t child, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  ChildEnd end;
+  while (std::chrono::steady_clock::now() < until) {
+    const pid_t done = ::waitpid(child, &end.status, WNOHANG);
+    if (done == child) {
+      end.ended = true;
+      return end;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return end;
+}
+
+// A main directory with the Tremont demo whose model program writes "model ran" and fails.
+class TerminationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main = scratch.path().string() + "/main";
+    temporary = scratch.path().string() + "/tmp";
+    fs::create_directories(main + "/Demo");
+    fs::create_directories(main + "/bin");
+    fs::create_directories(temporary);
+    fs::copy_file(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo/Tremont.dem",
+                  main + "/Demo/Tremont.dem");
+    std::ofstream(main + "/bin/Tremont") << "#!/bin/sh\necho ran > model-ran\nexit 3\n";
+    fs::permissions(main + "/bin/Tremont", fs::perms::owner_all);
+    std::ofstream(main + "/Pyxtar.cfg") << main << "\n0\n";
+  }
+
+  // Starts the program in the scenario `scenario` and waits until it is ready; its text.
+  std::string start(const std::string& scenario, bool noPipes = false) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    environment.push_back(std::string(kScenario) + "=" + scenario);
+    environment.push_back("TMPDIR=" + temporary);
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    if (noPipes) environment.push_back(std::string(kNoPipes) + "=1");
+    std::vector<std::string> arguments = {"/proc/self/exe",
+                                          "--gtest_filter=TerminationChildProgram.DISABLED_Run",
+                                          "--gtest_also_run_disabled_tests"};
+    auto pointers = [](std::vector<std::string>& texts) {
+      std::vector<char*> out;
+      for (std::string& t : texts) out.push_back(t.data());
+      out.push_back(nullptr);
+      return out;
+    };
+    std::vector<char*> envp = pointers(environment), argv = pointers(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, main.c_str());
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+      ADD_FAILURE() << "the program cannot be started";
+      child = -1;
+      return "";
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!fs::exists(main + "/ready") && std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        ADD_FAILURE() << "the program ended before it was ready, status " << status;
+        child = -1;
+        return "";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return readText(main + "/ready");
+  }
+
+  // SIGTERM to the program: it ends within a few seconds, as a normal ending does, and leaves no
+  // temporary directory behind.
+  void expectNormalEndOnSigterm() {
+    ASSERT_GT(child, 0);
+    ASSERT_GT(programDirectoriesIn(temporary), 0u) << "the program's temporary directory holds the sample";
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    const ChildEnd end = endOf(child, std::chrono::seconds(30));
+    child = -1;
+    ASSERT_TRUE(end.ended) << "the program goes on after the signal";
+    ASSERT_TRUE(WIFEXITED(end.status)) << "killed by signal " << WTERMSIG(end.status);
+    EXPECT_EQ(WEXITSTATUS(end.status), 0);
+    EXPECT_EQ(programDirectoriesIn(temporary), 0u) << "the temporary directory is removed";
+  }
+
+  void TearDown() override {
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  }
+
+  struct Scratch {
+    Scratch() {
+      std::string pattern = (fs::temp_directory_path() / "pyxtar-signal-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    }
+    ~Scratch() {
+      std::error_code error;
+      fs::remove_all(dir, error);
+    }
+    fs::path path() const { return dir; }
+    fs::path dir;
+  } scratch;
+  std::string main, temporary;
+  pid_t child = -1;
+};
+
+TEST_F(TerminationTest, ASignalWhileAJobAsksItsQuestionEndsTheProgramAndTheJobGoesNoFurther) {
+  const std::string box = start("question");
+  ASSERT_EQ(box.rfind("One sample set already exists", 0), 0u) << box;
+  expectNormalEndOnSigterm();
+  EXPECT_FALSE(fs::exists(main + "/Demo/Tremont.sam")) << "no sample was written";
+  EXPECT_FALSE(fs::exists(main + "/model-ran")) << "the model did not run";
+}
+
+TEST_F(TerminationTest, ASignalWhileTheModelErrorBoxIsUpEndsTheProgram) {
+  const std::string box = start("model error");
+  ASSERT_EQ(box.rfind("Model execution returned with error code 3", 0), 0u) << box;
+  ASSERT_TRUE(fs::exists(main + "/model-ran"));
+  expectNormalEndOnSigterm();
+}
+
+TEST_F(TerminationTest, WithoutDescriptorsForPipesASignalStillEndsTheProgramNormally) {
+  ASSERT_EQ(start("idle", true), "idle");
+  expectNormalEndOnSigterm();
+}
+
+}  // namespace
+}  // namespace pyxtar
