@@ -37,7 +37,19 @@ namespace {
 constexpr const char* kScenario = "PYXTAR_TEST_SCENARIO";
 constexpr const char* kNoPipes = "PYXTAR_TEST_NO_PIPES";
 
-bool pipesRefused() { return std::getenv(kNoPipes) != nullptr; }
+// The sanitizers' runtime probes memory through pipes of its own: those are not the program's and
+// stay usable, or its checks would take readable memory for unreadable.
+bool fromSanitizerRuntime(void* caller) {
+  Dl_info info{};
+  if (::dladdr(caller, &info) == 0 || info.dli_fname == nullptr) return false;
+  const std::string file = std::filesystem::path(info.dli_fname).filename().string();
+  return file.rfind("libasan", 0) == 0 || file.rfind("libubsan", 0) == 0 ||
+         file.rfind("liblsan", 0) == 0;
+}
+
+bool pipesRefused(void* caller) {
+  return std::getenv(kNoPipes) != nullptr && !fromSanitizerRuntime(caller);
+}
 
 template <typename Function>
 Function realFunction(const char* name) {
@@ -48,17 +60,17 @@ Function realFunction(const char* name) {
 
 // A system out of descriptors for pipes (in the child program of a scenario that asks for it).
 extern "C" int pipe(int fds[2]) {
-  if (pipesRefused()) return errno = EMFILE, -1;
+  if (pipesRefused(__builtin_return_address(0))) return errno = EMFILE, -1;
   static auto real = realFunction<int (*)(int*)>("pipe");
   return real(fds);
 }
 extern "C" int pipe2(int fds[2], int flags) {
-  if (pipesRefused()) return errno = EMFILE, -1;
+  if (pipesRefused(__builtin_return_address(0))) return errno = EMFILE, -1;
   static auto real = realFunction<int (*)(int*, int)>("pipe2");
   return real(fds, flags);
 }
 extern "C" int socketpair(int domain, int type, int protocol, int fds[2]) {
-  if (pipesRefused()) return errno = EMFILE, -1;
+  if (pipesRefused(__builtin_return_address(0))) return errno = EMFILE, -1;
   static auto real = realFunction<int (*)(int, int, int, int*)>("socketpair");
   return real(domain, type, protocol, fds);
 }
