@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glob.h>
+#include <iterator>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/number_format.h"
+#include "platform/plain_files.h"
 #include "platform/process.h"
 
 namespace pyxtar {
@@ -31,8 +33,8 @@ using Clock = std::chrono::steady_clock;
 // else's, which we cannot watch, is given a bounded time to answer.
 constexpr int kPumpMs = 50;
 constexpr int kAttachSeconds = 90;
-// Ending is the one wait nobody can cancel (it runs from destructors, with no events): an instance
-// that stops answering, or agrees to end and never does, is stopped after this long.
+// Ending has a limit of its own (it runs from destructors, also without a pump): an instance that
+// stops answering, or agrees to end and never does, is stopped after this long.
 constexpr int kShutdownSeconds = 120;
 
 std::string escapeField(const std::string& text) {
@@ -161,6 +163,7 @@ struct SpreadsheetOffice::Impl {
   int fd = -1;
   std::string buffer;  // bytes read beyond the last reply line
   bool busy = false;
+  std::vector<std::string> edited;  // workbooks our instance opened for editing (absolute paths)
 
   ~Impl() { closeFds(); }
   void closeFds() {
@@ -434,35 +437,58 @@ int SpreadsheetOffice::shutdown() {
   Impl& im = *impl_;
   int clean = 1;
   // Without a connection nobody can ask the instance to end: it is stopped at once. Asked, it
-  // says whether it agreed to end; it is then left to end by itself, else it is stopped.
+  // says whether it agreed to end; it is then left to end by itself, else it is stopped. The
+  // waits keep the events coming through the pump; a stop answer, or the time limit, stops the
+  // instance at once.
   const auto giveUp = Clock::now() + std::chrono::seconds(kShutdownSeconds);
+  const std::function<bool()> pump = pump_;
+  bool stopped = false;
+  const auto keepWaiting = [&pump, &stopped, giveUp] {
+    stopped = stopped || (pump && !pump()) || Clock::now() >= giveUp;
+    return !stopped;
+  };
   bool agreed = false;
   if (im.fd >= 0 && !im.busy) {
-    auto pump = std::move(pump_);  // no events while shutting down, only the time limit
-    pump_ = [giveUp] { return Clock::now() < giveUp; };
+    auto own = std::move(pump_);
+    pump_ = keepWaiting;
     std::vector<std::string> reply;
     agreed = request({"quit"}, reply) && !reply.empty() && reply[0] == "1";
-    pump_ = std::move(pump);
+    pump_ = std::move(own);
   }
   im.closeFds();
   im.buffer.clear();
   if (im.ownOffice && im.office.state() == ChildProcess::State::Running) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-    const int waitMs = agreed ? static_cast<int>(std::max<long long>(0, left)) : 0;
-    if (im.office.wait(waitMs) == ChildProcess::State::Running) {
+    if (agreed && !stopped) im.office.waitPumping(keepWaiting, kPumpMs);  // stops it on a stop answer
+    if (stopped || im.office.state() == ChildProcess::State::Running) {
       im.office.stop(2000);
       clean = 0;
     }
   }
-  if (im.bridge.state() == ChildProcess::State::Running &&
-      im.bridge.wait(3000) == ChildProcess::State::Running) {
-    im.bridge.stop(1000);
+  // The bridge ends once the instance is gone.
+  if (im.bridge.state() == ChildProcess::State::Running) {
+    const auto bridgeLimit = Clock::now() + std::chrono::seconds(3);
+    im.bridge.waitPumping([&] { return keepWaiting() && Clock::now() < bridgeLimit; }, kPumpMs);
   }
   if (!im.dir.empty()) {
     std::error_code ec;
+    // An instance that was killed leaves its lock files beside the workbooks it had open, and the
+    // next instance would take them as another's edit: those that name our profile go.
+    if (im.ownOffice) {
+      const std::string profile = std::filesystem::path(im.dir).filename().string() + "/profile;";
+      for (const auto& workbook : im.edited) {
+        const std::filesystem::path path(workbook);
+        const std::filesystem::path lock =
+            path.parent_path() / (".~lock." + path.filename().string() + "#");
+        PlainFileStream in(lock.string());
+        const std::string holder((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        if (holder.find(profile) != std::string::npos) std::filesystem::remove(lock, ec);
+      }
+    }
     std::filesystem::remove_all(im.dir, ec);
     im.dir.clear();
   }
+  im.edited.clear();
   connectName_.clear();
   return clean;
 }
@@ -487,7 +513,10 @@ std::string absolutePath(const std::string& path) {
 int SpreadsheetOffice::openWorkbook(const std::string& path, bool readOnly, int& book) {
   std::vector<std::string> reply;
   const std::string hidden = impl_->mode == Mode::Visible ? "0" : "1";
-  if (!request({"open", absolutePath(path), hidden, readOnly ? "1" : "0"}, reply)) return 0;
+  const std::string absolute = absolutePath(path);
+  // Its lock file comes while it opens (also when the wait for the answer is stopped).
+  if (!readOnly) impl_->edited.push_back(absolute);
+  if (!request({"open", absolute, hidden, readOnly ? "1" : "0"}, reply)) return 0;
   return toHandle(reply, book) ? 1 : fail("Bad answer from LibreOffice");
 }
 

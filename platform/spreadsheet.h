@@ -61,8 +61,9 @@ class SpreadsheetOffice {
   // owning it; shutdown only disconnects.
   int attach(const std::string& connectName);
   // Ends the instance we own (it is asked to terminate and then ends by itself; it is killed when
-  // it cannot be asked or does not agree, or when it has not answered and ended within two
-  // minutes), stops the bridge and removes the private directory.
+  // it cannot be asked or does not agree, when it has not answered and ended within two minutes,
+  // or at once when the event pump, which these waits call too, answers false), stops the bridge
+  // and removes the private directory.
   // Always leaves the object stopped; 0 when the instance had to be killed.
   int shutdown();
   bool isRunning() const;

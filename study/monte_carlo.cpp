@@ -177,12 +177,17 @@ int MainController::runMonteCarlo(int skipGeneration) {
     std::vector<std::string> names;
     const FactorList& factors = prep.getFactors();
     for (int i = 0; i < factors.size(); ++i) names.push_back(factors.getFactor(i)->getName());
+    // Calc, its start and its reading wait with the window live; the program's end (a signal,
+    // the main window closed) stops the run there, Calc is ended and the run counts as stopped.
+    bool stopped = false;
     SpreadsheetModelHooks hooks;
-    hooks.pump = [this] {
-      ui_.processEvents();
-      return true;
+    hooks.pump = [this, &stopped] {
+      if (!stopped) ui_.processEvents();
+      stopped = stopped || ui_.ending() != 0;
+      return !stopped;
     };
     if (!model.runExcel(names, prep.getSamples(), hooks)) {
+      if (stopped) return runFailed("");
       std::string text = "Error in the Excel model execution";
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
       return runFailed(text);

@@ -21,6 +21,8 @@ void requestEnding() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
 }
 
+void requestEndingAfterJob() { ending = true; }
+
 bool endingRequested() { return ending; }
 
 void resetEnding() { ending = false; }

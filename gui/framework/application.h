@@ -14,11 +14,15 @@ void useCNumericLocale();
 // the GUI thread).
 void drainEvents();
 
-// The program's end, once asked for (a termination signal): every event loop is told to end, so
-// that the boxes and modal windows open now return as cancelled, and the boxes and file browsers
-// asked for from then on answer as cancelled without showing. A running job stops at its next
-// step. Process-wide; resetEnding() forgets it (for tests).
+// The program's end, once asked for (a termination signal, or the main window closed while a job
+// runs): every event loop is told to end, so that the boxes and modal windows open now return as
+// cancelled, and the boxes and file browsers asked for from then on answer as cancelled without
+// showing. A running job stops at its next step. Process-wide; resetEnding() forgets it (for
+// tests).
 void requestEnding();
+// The same asked for from the main window during a job (its close box, where no modal window can
+// be open): the job and the boxes answer as above, the event loops run on until the job returned.
+void requestEndingAfterJob();
 bool endingRequested();
 void resetEnding();
 

@@ -1,5 +1,6 @@
 #include "gui/main/main_panel.h"
 
+#include "gui/framework/application.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
@@ -601,8 +602,10 @@ void MainPanel::terminate(QObject*) {
   if (shutDownDone_) return;
   if (study_->busy() || jobDepth_ > 0) {
     // The running job is stopped as its stop button would; the program ends once it has returned
-    // (an external model is then stopped and reaped).
+    // (an external model is then stopped and reaped). A job without a stop button of its own (a
+    // workbook shown in Calc) learns it as the program's end, as boxes do.
     quitPending_ = true;
+    requestEndingAfterJob();
     stopProgressWindows();
     return;
   }

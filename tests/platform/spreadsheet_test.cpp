@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <csignal>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -20,7 +21,6 @@ namespace {
 
 using testing::ScratchDir;
 
-// True while some process runs with `needle` in its command line.
 std::string readProcFile(const std::filesystem::path& path) {
   std::string text;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -32,6 +32,7 @@ std::string readProcFile(const std::filesystem::path& path) {
   return text;
 }
 
+// True while some process runs with `needle` in its command line.
 // A running process whose command line holds `needle` and, when `inEnvironment` is given, whose
 // environment holds that text too (so that processes of tests running beside this one do not count).
 bool processWith(const std::string& needle, const std::string& inEnvironment = "") {
@@ -237,6 +238,53 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   ASSERT_EQ(reader.getBlock(book, 1, 1, 1, 2, 1, cells), 1);
   EXPECT_EQ(cells[0].number, 7.0);
   EXPECT_EQ(cells[1].text, "seen");
+}
+
+// Sends `signal` to every process with `needle` in its command line; how many there were.
+int signalProcessesWith(const std::string& needle, int signal) {
+  int sent = 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (readProcFile(it->path() / "cmdline").find(needle) == std::string::npos) continue;
+    if (::kill(static_cast<pid_t>(std::stol(name)), signal) == 0) ++sent;
+  }
+  return sent;
+}
+
+// Ending an instance that no longer answers (frozen) with a workbook open for editing: the wait
+// for its answer keeps the events coming, and when the user stops it the instance is killed at
+// once, not after the time limit. Its lock file does not outlive it (the next instance would take
+// the workbook for one in use elsewhere).
+TEST(Spreadsheet, EndingAFrozenInstanceKeepsEventsComingAndStopsWhenTheUserStops) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  ScratchDir dir;
+  const std::string path = dir.file("edited.ods");
+  const std::string lock = dir.file(".~lock.edited.ods#");
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  int book = 0;
+  ASSERT_EQ(office.createWorkbook(book), 1) << office.errorText();
+  ASSERT_EQ(office.saveWorkbookAs(book, path), 1) << office.errorText();
+  ASSERT_EQ(office.closeWorkbook(book), 1) << office.errorText();
+  ASSERT_EQ(office.openWorkbook(path, false, book), 1) << office.errorText();
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  const std::string name = office.connectName();
+  const std::string marker = "--accept=pipe,name=" + name + ";";
+  ASSERT_GT(signalProcessesWith(marker, SIGSTOP), 0);
+  int pumped = 0;
+  office.setEventPump([&pumped] { return ++pumped < 20; });
+  EXPECT_EQ(office.shutdown(), 0) << "the instance had to be killed";
+  EXPECT_EQ(pumped, 20) << "events came while the instance was asked to end, until the stop";
+  EXPECT_FALSE(office.isRunning());
+  // A killed process may take a moment to go.
+  for (int look = 0; look < 200 && processWith(marker); ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(processWith(marker)) << "LibreOffice outlived its end";
+  if (processWith(marker)) signalProcessesWith(marker, SIGKILL);
+  EXPECT_FALSE(std::filesystem::exists(lock)) << "the killed instance's lock file is left";
 }
 
 TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {

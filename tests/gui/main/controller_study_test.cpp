@@ -1,6 +1,7 @@
 // The main window over the study controller: the windows the study opens, sample generation with
 // its progress window, stopping it, and ending the program during it.
 
+#include "gui/framework/application.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/main/controller_study.h"
@@ -36,7 +37,10 @@ class ControllerStudyTest : public ::testing::Test {
         PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
     panel->setShutDown([this] { ++shutDowns; });
   }
-  void TearDown() override { panel.reset(); }
+  void TearDown() override {
+    panel.reset();
+    resetEnding();  // a main window closed during a job ends the program: the next test starts anew
+  }
 
   ControllerStudy& study() { return dynamic_cast<ControllerStudy&>(panel->study()); }
   std::string sampleFile() const { return home.path().toStdString() + "/run.sam"; }

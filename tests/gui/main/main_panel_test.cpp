@@ -1,6 +1,7 @@
 // The main window driven through its callbacks: enabling rules, layouts, status texts, titles,
 // demo mode and shut-down, over a scripted study.
 
+#include "gui/framework/application.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
@@ -82,6 +83,8 @@ void demoStudy(ScriptedStudy& study) {
 class MainPanelTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::testApplication(); }
+  // A window closed during a job ends the program: the next test starts anew.
+  void TearDown() override { resetEnding(); }
   ScriptedDialogs dialogs;
 };
 

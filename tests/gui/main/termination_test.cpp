@@ -3,9 +3,12 @@
 // windows of main.cpp), the user's steps are played there, and the test sends the real signal.
 
 #include "gui/framework/dialogs.h"
+#include "gui/main/controller_study.h"
 #include "gui/main/main_panel.h"
 #include "gui/main/pyxtar_application.h"
+#include "platform/spreadsheet.h"
 #include "prep/sample_values.h"
+#include "study/model_link.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,7 +17,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +43,8 @@ namespace {
 
 constexpr const char* kScenario = "PYXTAR_TEST_SCENARIO";
 constexpr const char* kNoPipes = "PYXTAR_TEST_NO_PIPES";
+constexpr const char* kNoThreads = "PYXTAR_TEST_NO_THREADS";
+constexpr const char* kWorkbook = "PYXTAR_TEST_WORKBOOK";
 
 // The sanitizers' runtime probes memory through pipes of its own: those are not the program's and
 // stay usable, or its checks would take readable memory for unreadable.
@@ -49,6 +58,14 @@ bool fromSanitizerRuntime(void* caller) {
 
 bool pipesRefused(void* caller) {
   return std::getenv(kNoPipes) != nullptr && !fromSanitizerRuntime(caller);
+}
+
+// A thread of the program's own: its start routine lies in this executable (not in Qt's, the C++
+// library's or the sanitizers' runtime).
+bool ownThread(void* start) {
+  Dl_info routine{}, self{};
+  return ::dladdr(start, &routine) != 0 && ::dladdr(reinterpret_cast<void*>(&ownThread), &self) != 0 &&
+         routine.dli_fbase == self.dli_fbase;
 }
 
 template <typename Function>
@@ -75,6 +92,16 @@ extern "C" int socketpair(int domain, int type, int protocol, int fds[2]) {
   return real(domain, type, protocol, fds);
 }
 
+// A system that refuses the program threads of its own (in the child program of a scenario that
+// asks for it): the termination watchdog cannot start, nor can the workers.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) {
+  if (std::getenv(kNoThreads) != nullptr && ownThread(reinterpret_cast<void*>(start))) return EAGAIN;
+  static auto real =
+      realFunction<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  return real(thread, attributes, start, argument);
+}
+
 namespace pyxtar {
 namespace {
 
@@ -86,12 +113,22 @@ enum class Step {
   Idle,         // the Tremont demo entered, nothing running
   Question,     // Start: "One sample set already exists..." is up
   ModelError,   // Start, Yes: the model fails and its error box is up
+  Workbook,     // the model is a workbook (PYXTAR_TEST_WORKBOOK); Start, No: Calc shows it
+  WorkbookClosed,  // the same, and the user closes the main window while Calc shows it
 };
 
 Step stepOf(const std::string& name) {
   if (name == "question") return Step::Question;
   if (name == "model error") return Step::ModelError;
+  if (name == "workbook") return Step::Workbook;
+  if (name == "workbook closed") return Step::WorkbookClosed;
   return Step::Idle;
+}
+
+// Calc's lock file beside a workbook it has open for editing.
+std::string lockFileOf(const std::string& workbook) {
+  const fs::path path(workbook);
+  return (path.parent_path() / (".~lock." + path.filename().string() + "#")).string();
 }
 
 void tellReady(const std::string& what) {
@@ -117,6 +154,12 @@ TEST(TerminationChildProgram, DISABLED_Run) {
         box->findChild<QPushButton*>("apply")->click();  // Yes: a new sample, then the run
         return;
       }
+      if ((step == Step::Workbook || step == Step::WorkbookClosed) &&
+          text.rfind("One sample set already exists", 0) == 0) {
+        box->findChild<QPushButton*>("cancel")->click();  // No: the demo's sample runs
+        tellReady("running");
+        return;
+      }
       tellReady(text);
       return;
     }
@@ -128,6 +171,24 @@ TEST(TerminationChildProgram, DISABLED_Run) {
     if (step == Step::Idle) {
       tellReady("idle");
       return;
+    }
+    if (step == Step::Workbook || step == Step::WorkbookClosed) {
+      // The model: a workbook the user lets Calc compute.
+      ModelLink& model =
+          dynamic_cast<ControllerStudy&>(panel->study()).controller().getConfiguration().getModel();
+      const std::string workbook = std::getenv(kWorkbook);
+      model.setExcelFiles("Excel Application", workbook, 1);
+      model.setKind(ModelKind::External);
+      if (step == Step::WorkbookClosed) {
+        // Once Calc shows the workbook, the user closes the main window.
+        auto* look = new QTimer(panel);
+        QObject::connect(look, &QTimer::timeout, panel, [panel, look, workbook] {
+          if (!fs::exists(lockFileOf(workbook))) return;
+          look->stop();
+          panel->close();
+        });
+        look->start(50);
+      }
     }
     panel->gadget<QAbstractButton>("BStart")->click();
   });
@@ -147,6 +208,30 @@ std::size_t programDirectoriesIn(const std::string& dir) {
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The processes whose environment holds `entry` (those the program started inherit it).
+std::vector<pid_t> processesWith(const std::string& entry) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+    const std::string environment = readText("/proc/" + std::string(e->d_name) + "/environ");
+    for (std::size_t at = 0; at < environment.size();) {
+      std::size_t next = environment.find('\0', at);
+      if (next == std::string::npos) next = environment.size();
+      if (environment.compare(at, next - at, entry) == 0) {
+        found.push_back(static_cast<pid_t>(pid));
+        break;
+      }
+      at = next + 1;
+    }
+  }
+  ::closedir(proc);
+  return found;
 }
 
 struct ChildEnd {
@@ -187,15 +272,17 @@ class TerminationTest : public ::testing::Test {
     std::ofstream(main + "/Pyxtar.cfg") << main << "\n0\n";
   }
 
-  // Starts the program in the scenario `scenario` and waits until it is ready; its text.
-  std::string start(const std::string& scenario, bool noPipes = false) {
+  // Starts the program in the scenario `scenario` (with `extra` in its environment) and waits
+  // until it is ready; its text. What it writes on its message output goes to `messages`.
+  std::string start(const std::string& scenario, const std::vector<std::string>& extra = {}) {
+    fs::remove(main + "/ready");
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
     environment.push_back(std::string(kScenario) + "=" + scenario);
-    environment.push_back("TMPDIR=" + temporary);
+    environment.push_back(ownTemporary());
     environment.push_back("QT_QPA_PLATFORM=offscreen");
     environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    if (noPipes) environment.push_back(std::string(kNoPipes) + "=1");
+    environment.insert(environment.end(), extra.begin(), extra.end());
     std::vector<std::string> arguments = {"/proc/self/exe",
                                           "--gtest_filter=TerminationChildProgram.DISABLED_Run",
                                           "--gtest_also_run_disabled_tests"};
@@ -209,6 +296,7 @@ class TerminationTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, main.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -230,12 +318,21 @@ class TerminationTest : public ::testing::Test {
     return readText(main + "/ready");
   }
 
+  // The TMPDIR entry of the program's environment, which whatever it starts inherits.
+  std::string ownTemporary() const { return "TMPDIR=" + temporary; }
+
   // SIGTERM to the program: it ends within a few seconds, as a normal ending does, and leaves no
   // temporary directory behind.
   void expectNormalEndOnSigterm() {
     ASSERT_GT(child, 0);
     ASSERT_GT(programDirectoriesIn(temporary), 0u) << "the program's temporary directory holds the sample";
     ASSERT_EQ(::kill(child, SIGTERM), 0);
+    expectNormalEnd();
+  }
+
+  // The program ends within a few seconds with status 0 and leaves no temporary directory behind.
+  void expectNormalEnd() {
+    ASSERT_GT(child, 0);
     const ChildEnd end = endOf(child, std::chrono::seconds(30));
     child = -1;
     ASSERT_TRUE(end.ended) << "the program goes on after the signal";
@@ -244,11 +341,25 @@ class TerminationTest : public ::testing::Test {
     EXPECT_EQ(programDirectoriesIn(temporary), 0u) << "the temporary directory is removed";
   }
 
+  // Nothing the program started is left: every process that inherited its environment has ended
+  // (a killed one may take a moment to go).
+  void expectNothingLeftRunning() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<pid_t> left = processesWith(ownTemporary());
+    while (!left.empty() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      left = processesWith(ownTemporary());
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " processes of the program are still running, the first "
+                              << (left.empty() ? 0 : left[0]);
+  }
+
   void TearDown() override {
     if (child > 0) {
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
     }
+    for (pid_t left : processesWith(ownTemporary())) ::kill(left, SIGKILL);
   }
 
   struct Scratch {
@@ -263,7 +374,7 @@ class TerminationTest : public ::testing::Test {
     fs::path path() const { return dir; }
     fs::path dir;
   } scratch;
-  std::string main, temporary;
+  std::string main, temporary, messages = scratch.path().string() + "/messages";
   pid_t child = -1;
 };
 
@@ -283,8 +394,60 @@ TEST_F(TerminationTest, ASignalWhileTheModelErrorBoxIsUpEndsTheProgram) {
 }
 
 TEST_F(TerminationTest, WithoutDescriptorsForPipesASignalStillEndsTheProgramNormally) {
-  ASSERT_EQ(start("idle", true), "idle");
+  ASSERT_EQ(start("idle", {std::string(kNoPipes) + "=1"}), "idle");
   expectNormalEndOnSigterm();
+}
+
+TEST_F(TerminationTest, WithoutAWatchdogThreadASignalStillEndsTheProgramNormally) {
+  ASSERT_EQ(start("idle", {std::string(kNoThreads) + "=1"}), "idle");
+  expectNormalEndOnSigterm();
+  const std::string written = readText(messages);
+  EXPECT_NE(written.find("Pyxtar: no watchdog thread: " + std::string(std::strerror(EAGAIN)) +
+                         ": a termination signal ends the program only while its windows answer.\n"),
+            std::string::npos)
+      << written;
+}
+
+// A workbook model shown in our own Calc: the program's end, by a signal or by the user closing
+// the main window, stops the run at once; Calc and its bridge end with it and their private
+// directory goes.
+TEST_F(TerminationTest, AWorkbookRunShownInCalcEndsWithTheProgram) {
+  std::string office, python, reason;
+  if (!SpreadsheetOffice::locate(office, python, reason)) GTEST_SKIP() << "LibreOffice is needed: " << reason;
+  const std::string workbook = main + "/model.ods";
+  {
+    SpreadsheetOffice calc;
+    ASSERT_EQ(calc.start(SpreadsheetOffice::Mode::Hidden), 1) << calc.errorText();
+    int book = 0, sheet = 0;
+    ASSERT_EQ(calc.createWorkbook(book), 1) << calc.errorText();
+    ASSERT_EQ(calc.setSheetName(book, 1, "Outputs"), 1) << calc.errorText();
+    ASSERT_EQ(calc.setCell(book, 1, 1, 1, SpreadsheetCell::ofText("y")), 1) << calc.errorText();
+    ASSERT_EQ(calc.addSheet(book, "Inputs", sheet), 1) << calc.errorText();
+    ASSERT_EQ(calc.saveWorkbookAs(book, workbook), 1) << calc.errorText();
+    ASSERT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
+  }
+  std::vector<std::string> environment = {std::string(kWorkbook) + "=" + workbook};
+  // Calc's windows need a display; unattended, its headless backend stands in for one.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    environment.push_back("SAL_USE_VCLPLUGIN=svp");
+  for (const bool bySignal : {true, false}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "main window closed");
+    fs::remove(lockFileOf(workbook));  // none is left (below); one would hold up the next Calc
+    ASSERT_EQ(start(bySignal ? "workbook" : "workbook closed", environment), "running");
+    // Calc shows the workbook.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!fs::exists(lockFileOf(workbook)) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(lockFileOf(workbook))) << "Calc never showed the workbook";
+    if (bySignal) {
+      expectNormalEndOnSigterm();
+    } else {
+      expectNormalEnd();
+    }
+    expectNothingLeftRunning();
+    EXPECT_FALSE(fs::exists(lockFileOf(workbook))) << "Calc's lock file is left beside the workbook";
+    EXPECT_FALSE(fs::exists(main + "/model-ran"));
+  }
 }
 
 }  // namespace
