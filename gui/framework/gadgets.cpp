@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolTip>
@@ -379,6 +380,22 @@ bool Matrix::viewportEvent(QEvent* event) {
   // The room to share changes with the table's size and with a scroll bar coming or going.
   if (event->type() == QEvent::Resize) shareColumnWidths();
   return QTableWidget::viewportEvent(event);
+}
+
+void Matrix::keyPressEvent(QKeyEvent* event) {
+  // A user who clicks a number and presses Ctrl+A means the number, as in every text box; taken as
+  // "select all", it left every row selected behind the one value typed, and the row commands then
+  // worked on the first row instead of the clicked one. The cell opens with its text selected, so
+  // that what is typed replaces it, and the selection stays what the click made it.
+  if (event->matches(QKeySequence::SelectAll) && state() != EditingState) {
+    const QTableWidgetItem* item = currentItem();
+    if (item != nullptr && item->data(kindRole).toString() == "number" &&
+        edit(currentIndex(), EditKeyPressed, event)) {
+      event->accept();
+      return;
+    }
+  }
+  QTableWidget::keyPressEvent(event);
 }
 
 void Matrix::takeTypedNumber(QTableWidgetItem* item) {

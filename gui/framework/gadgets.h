@@ -140,6 +140,9 @@ class Matrix : public QTableWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  // Ctrl+A in a number cell that keys can edit selects the cell's text, as in a text box, instead
+  // of every cell of the table.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QTableWidgetItem* cell(int column, int row);

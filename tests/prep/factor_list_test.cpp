@@ -414,8 +414,12 @@ TEST_F(FactorListTest, SteinImportBuildsEmpiricalDistributions) {
 // removing factors (the output ordering window, deletion) keep each factor on its own column, and
 // the Stein reordering reads each stochastic factor's own column.
 TEST_F(FactorListTest, SteinColumnsFollowMovedAndRemovedFactors) {
-  // Column c of line r holds 10 * (c + 1) + r: the column's owner can be read off its values.
-  auto giveStein = [](FactorList& list, int columns) {
+  // Factors of these (kind, name) and a reference sample of `columns` columns, whose column c of
+  // line r holds 10 * (c + 1) + r: the column's owner can be read off its values.
+  auto listWithStein = [](FactorList& list,
+                           const std::vector<std::pair<const char*, const char*>>& factors,
+                           int columns) {
+    for (const auto& [kind, name] : factors) add(list, kind, name);
     SampleValues& stein = list.getSteinSample();
     stein.allocate(columns);
     for (int r = 0; r < 3; ++r) {
@@ -438,11 +442,7 @@ TEST_F(FactorListTest, SteinColumnsFollowMovedAndRemovedFactors) {
   };
   {  // a column per factor: a, K (Constant), b, c
     FactorList list;
-    add(list, "Uniform", "a");
-    add(list, "Constant", "K");
-    add(list, "Uniform", "b");
-    add(list, "Uniform", "c");
-    giveStein(list, 4);
+    listWithStein(list, {{"Uniform", "a"}, {"Constant", "K"}, {"Uniform", "b"}, {"Uniform", "c"}}, 4);
     EXPECT_EQ(owners(list), std::vector<double>({10, 20, 30, 40}));
     ASSERT_EQ(list.moveFactor(3, 0), 1);  // c, a, K, b
     EXPECT_EQ(owners(list), std::vector<double>({40, 10, 20, 30}));
@@ -462,11 +462,7 @@ TEST_F(FactorListTest, SteinColumnsFollowMovedAndRemovedFactors) {
   }
   {  // the stochastic factors' columns only: K (Constant), a, b, c
     FactorList list;
-    add(list, "Constant", "K");
-    add(list, "Uniform", "a");
-    add(list, "Uniform", "b");
-    add(list, "Uniform", "c");
-    giveStein(list, 3);
+    listWithStein(list, {{"Constant", "K"}, {"Uniform", "a"}, {"Uniform", "b"}, {"Uniform", "c"}}, 3);
     EXPECT_EQ(owners(list), std::vector<double>({0, 10, 20, 30}));
     ASSERT_EQ(list.moveFactor(3, 0), 1);  // c, K, a, b
     EXPECT_EQ(owners(list), std::vector<double>({30, 0, 10, 20}));

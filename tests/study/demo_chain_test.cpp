@@ -24,6 +24,7 @@
 #include "study/demo_install.h"
 #include "study/main_controller.h"
 #include "tests/analysis/design_models.h"
+#include "demo_copy.h"
 #include "scripted_study_ui.h"
 #include "study_fixture.h"
 
@@ -48,13 +49,7 @@ class DemoChainTest : public StudyTest {
   void SetUp() override {
     StudyTest::SetUp();
     main_ = file("installation");
-    namespace fs = std::filesystem;
-    fs::create_directories(main_ + "/Demo");
-    for (const auto& entry : fs::directory_iterator(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo"))
-      fs::copy_file(entry.path(), main_ + "/Demo/" + entry.path().filename().string());
-    fs::create_directory_symlink(std::string(PYXTAR_BINARY_DIR) + "/bin", main_ + "/bin");
-    std::string error;
-    ASSERT_EQ(installDemos(main_, 0, &error), 1) << error;
+    ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main_, {}, true));
     controller_ = std::make_unique<MainController>(ui_, main_);
   }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The one QApplication of a GUI test program (offscreen platform), made on first use, the
-// pictures of windows that tests keep for a person to look at, and a guard against steps that
-// never return.
+// pictures of windows that tests keep for a person to look at, a guard against steps that never
+// return, and what the user sees of a tooltip.
 
 #include "gui/framework/application.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QString>
+#include <QToolTip>
 #include <QWidget>
 
 #include <chrono>
@@ -78,6 +80,15 @@ inline bool saveGrab(QWidget& window, const QString& group, const QString& name)
 inline QString picturePath(const QString& group, const QString& scratch, const QString& file) {
   const QString folder = grabFolder(group);
   return (folder.isEmpty() ? scratch : folder) + "/" + file;
+}
+
+// The tooltip the user sees when the pointer rests on `widget`; "" when none.
+inline QString restingTooltip(QWidget* widget) {
+  QToolTip::hideText();
+  const QPoint inside = widget->rect().center();
+  QHelpEvent help(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+  QApplication::sendEvent(widget, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 }  // namespace pyxtar::testing

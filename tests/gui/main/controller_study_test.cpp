@@ -7,11 +7,10 @@
 #include "gui/main/controller_study.h"
 #include "gui/main/gui_study_ui.h"
 #include "gui/main/main_panel.h"
-#include "prep/factor_uniform.h"
 #include "platform/remembered_dirs.h"
 #include "platform/temp_files.h"
-#include "prep/random_sampling.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/study/study_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,17 +47,7 @@ class ControllerStudyTest : public ::testing::Test {
   // A study with two uniform factors and a random design of `count` samples.
   void installPrep(int count) { study().controller().getConfiguration().setPrep(makePrep(count)); }
   PrepConfiguration makePrep(int count, const std::string& file = "") {
-    PrepConfiguration prep;
-    for (const char* name : {"x1", "x2"}) {
-      auto factor = std::make_unique<UniformFactor>();
-      factor->setName(name);
-      EXPECT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-    }
-    RandomSampling random;
-    EXPECT_EQ(random.setExecutions(count), 1);
-    prep.setSamplingMethod(&random);
-    prep.setSampleFileName(file.empty() ? sampleFile() : file);
-    return prep;
+    return testing::makePrep(count, file.empty() ? sampleFile() : file);
   }
 
   // Runs `action` on the generation window once it is shown (from the study's event pump).

@@ -8,12 +8,12 @@
 #include "gui/main/controller_study.h"
 #include "gui/main/main_panel.h"
 #include "platform/remembered_dirs.h"
-#include "prep/factor_uniform.h"
-#include "prep/random_sampling.h"
 #include "study/demo_install.h"
 #include "study/internal_model.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/main/scripted_study.h"
+#include "tests/study/demo_copy.h"
+#include "tests/study/study_fixture.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -36,13 +36,8 @@ class FileCommandsTest : public ::testing::Test {
     workingDirectory = fs::current_path();
     resetRememberedDirectories();
     main = home.path().toStdString();
-    fs::create_directories(main + "/Demo");
     fs::create_directories(main + "/projects");
-    for (const char* file : {"LevelE.dem", "LevelE.dat"})
-      fs::copy_file(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo/" + file,
-                    main + "/Demo/" + file);
-    std::string error;
-    ASSERT_EQ(installDemos(main, 0, &error), 1) << error;
+    ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main, {"LevelE.dem", "LevelE.dat"}));
     writeFile(main + "/garbage.txt", "this is no study file\n1 2 3\n");
     panel = std::make_unique<MainPanel>(
         main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
@@ -74,17 +69,7 @@ class FileCommandsTest : public ::testing::Test {
 
   // Two uniform factors and a random design of 20 samples, generated into run.sam.
   void generatedStudy() {
-    PrepConfiguration prep;
-    for (const char* name : {"x1", "x2"}) {
-      auto factor = std::make_unique<UniformFactor>();
-      factor->setName(name);
-      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-    }
-    RandomSampling random;
-    ASSERT_EQ(random.setExecutions(20), 1);
-    prep.setSamplingMethod(&random);
-    prep.setSampleFileName(main + "/run.sam");
-    configuration().setPrep(prep);
+    configuration().setPrep(testing::makePrep(20, main + "/run.sam"));
     panel->runCallback("generate");
     ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
     ASSERT_TRUE(study().unsaved());

@@ -7,10 +7,8 @@
 #include "gui/main/gui_study_ui.h"
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,15 +59,6 @@ TEST_F(ProgressWindowsTest, GenerateWindowStartsRunningAtZeroWithItsDesignSize) 
   EXPECT_TRUE(progressWindowActive());
 }
 
-// The tooltip the user sees when the pointer rests on `widget`; "" when none.
-QString restingTooltip(QWidget* widget) {
-  QToolTip::hideText();
-  const QPoint inside = widget->rect().center();
-  QHelpEvent help(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
-  QApplication::sendEvent(widget, &help);
-  return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
 Panel* shownWindow(const char* name) {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible() && window->objectName() == name) return dynamic_cast<Panel*>(window);
@@ -115,7 +104,7 @@ TEST_F(ProgressWindowsTest, LongPathsKeepTheWindowOnTheScreenAndTheirFileNamesIn
     EXPECT_TRUE(shown.endsWith(l.end)) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
-    EXPECT_EQ(restingTooltip(label).toStdString(), l.text);
+    EXPECT_EQ(testing::restingTooltip(label).toStdString(), l.text);
   }
 }
 

@@ -8,10 +8,10 @@
 #include "gui/main/controller_study.h"
 #include "gui/main/main_panel.h"
 #include "platform/remembered_dirs.h"
-#include "prep/factor_uniform.h"
-#include "prep/random_sampling.h"
 #include "study/demo_install.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/study/demo_copy.h"
+#include "tests/study/study_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -77,12 +77,7 @@ class StudyWindowTest : public ::testing::Test {
     workingDirectory = fs::current_path();
     resetRememberedDirectories();
     main = home.path().toStdString();
-    fs::create_directories(main + "/Demo");
-    for (const char* file : {"LevelE.dem", "LevelE.dat"})
-      fs::copy_file(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo/" + file,
-                    main + "/Demo/" + file);
-    std::string error;
-    ASSERT_EQ(installDemos(main, 0, &error), 1) << error;
+    ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main, {"LevelE.dem", "LevelE.dat"}));
     demoFile = main + "/Demo/LevelE.dem";
     external = main + "/external.txt";
     std::ofstream(external, std::ios::binary) << "3\n2\na\nb\n1 2\n3 4\n5 6\n";
@@ -90,18 +85,8 @@ class StudyWindowTest : public ::testing::Test {
     // Two projects: generated samples without a model, and the LevelE study with its model and
     // its post-processor section.
     newWindow();
-    PrepConfiguration prep;
-    for (const char* name : {"x1", "x2"}) {
-      auto factor = std::make_unique<UniformFactor>();
-      factor->setName(name);
-      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-    }
-    RandomSampling random;
-    ASSERT_EQ(random.setExecutions(20), 1);
-    prep.setSamplingMethod(&random);
     sampleFile = main + "/run.sam";
-    prep.setSampleFileName(sampleFile);
-    controller().getConfiguration().setPrep(prep);
+    controller().getConfiguration().setPrep(testing::makePrep(20, sampleFile));
     ASSERT_EQ(controller().generateSamples(), 1);
     samplesProject = main + "/samples.psc";
     ASSERT_EQ(controller().saveConfiguration(samplesProject), 1);

@@ -8,13 +8,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -145,15 +143,6 @@ TEST_F(ViewersTest, AboutAndModelHelpShowTheirTexts) {
   }
 }
 
-// The tooltip the user sees when the pointer rests on `widget`; "" when none.
-QString restingTooltip(QWidget* widget) {
-  QToolTip::hideText();
-  const QPoint inside = widget->rect().center();
-  QHelpEvent help(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
-  QApplication::sendEvent(widget, &help);
-  return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
 TEST_F(ViewersTest, LogViewerOfAFileWithALongPathStaysOnTheScreenAndShowsItsName) {
   // A log file about 400 characters deep, opened with Open...; then Escape closes the viewer.
   QString folder = dir.path();
@@ -179,7 +168,7 @@ TEST_F(ViewersTest, LogViewerOfAFileWithALongPathStaysOnTheScreenAndShowsItsName
       auto* name = viewer->gadget<QLabel>("MFileName");
       label = name->text();
       if (auto* path = qobject_cast<PathLabel*>(name)) shown = path->shownText();
-      tooltip = restingTooltip(name);
+      tooltip = testing::restingTooltip(name);
       QApplication::setActiveWindow(viewer);
       viewer->gadget<MultiLineText>("TeText")->setFocus();
       QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);

@@ -637,6 +637,95 @@ TEST_F(FactorEditorsTest, TableAddDeleteAndRowSelection) {
   });
 }
 
+// Keys go where the keyboard goes: each one to the widget that has the focus when it is typed.
+void typeAtFocus(const QString& text) {
+  for (const QChar ch : text) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+}
+
+TEST_F(FactorEditorsTest, AfterApplyOnlyTheCellTheUserClickedShowsSelected) {
+  // A click in a cell, Ctrl+A and a number typed, as in any text box: the number replaces the
+  // cell's value, Apply takes the table, and then only the clicked cell shows selected (never every
+  // row), so that "Delete row" removes the clicked row.
+  using Rows = std::vector<std::vector<double>>;
+  struct Case {
+    int typeId;
+    Rows factor;  // the factor edited (Modify); empty: a new factor with the kind's default rows
+    int column, row;  // the cell clicked
+    const char* typed;
+    Rows applied;  // the table after Apply, and the factor's rows
+  };
+  const Case cases[] = {
+      {kDiscreteFactor, {}, 0, 1, "4", {{0, 0.5}, {4, 0.5}}},
+      {kDiscreteFactor, {{2, 0.25}, {3, 0.25}, {5, 0.5}}, 0, 1, "4", {{2, 0.25}, {4, 0.25}, {5, 0.5}}},
+      {kUniformFactor, {}, 1, 0, "2", {{0, 2, 1}}},
+      {kUniformFactor, {{0, 1, 0.5}, {1, 3, 0.5}}, 1, 1, "4", {{0, 1, 0.5}, {1, 4, 0.5}}},
+      {kLogUniformFactor, {{1, 2, 0.5}, {2, 3, 0.5}}, 1, 1, "5", {{1, 2, 0.5}, {2, 5, 0.5}}},
+  };
+  for (const Case& k : cases) {
+    ScriptedDialogs dialogs;
+    auto c = make(k.typeId);
+    SCOPED_TRACE(::testing::Message() << c->getFactor()->getTypeName() << " with " << k.factor.size() << " rows");
+    auto* table = dynamic_cast<TableController*>(c.get());
+    ASSERT_NE(table, nullptr);
+    if (!k.factor.empty()) {
+      Factor* edited = c->getFactor();
+      if (auto* d = dynamic_cast<DiscreteFactor*>(edited)) {
+        d->clearPoints();
+        for (const auto& row : k.factor) d->addPoint(Interval(row[0], row[0] + 1, row[1]));
+      } else if (auto* l = dynamic_cast<LogUniformFactor*>(edited)) {
+        l->clearIntervals();
+        for (const auto& row : k.factor) {
+          LogInterval record;
+          record.setWeight(row[2]);
+          record.setBounds(row[0], row[1]);
+          l->addInterval(record);
+        }
+      } else {
+        auto* u = static_cast<UniformFactor*>(edited);
+        u->clearIntervals();
+        for (const auto& row : k.factor) u->addInterval(Interval(row[0], row[1], row[2]));
+      }
+      // As the factor list's Modify does: the controller edits a copy of the factor.
+      std::unique_ptr<Factor> copy = c->cloneFactor();
+      c->replaceFactor(copy.get(), 1);
+    }
+    runPanel(*c, [&](Panel& p) {
+      QApplication::setActiveWindow(&p);
+      Matrix* m = p.gadget<Matrix>("MaValues");
+      const QModelIndex clicked = m->model()->index(k.row, k.column);
+      QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, m->visualRect(clicked).center());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      typeAtFocus(k.typed);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QApplication::processEvents();  // the cell takes the typed text once its editor closes
+      QTest::mouseClick(p.gadget<QPushButton>("BApply"), Qt::LeftButton);
+      EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().message;
+      EXPECT_EQ(table->rows(), k.applied);
+      EXPECT_EQ(table->factorRows(), k.applied);
+      // What shows selected is the clicked cell, in the selection and in the picture.
+      const QModelIndexList selected = m->selectionModel()->selectedIndexes();
+      EXPECT_EQ(selected.size(), 1);
+      EXPECT_TRUE(m->selectionModel()->isSelected(clicked));
+      testing::saveGrab(p, "table_editors", QString("applied_%1_%2").arg(p.panelClass().c_str()).arg(k.factor.size()));
+      const QImage picture = m->viewport()->grab().toImage();
+      const QColor highlight = m->palette().color(QPalette::Active, QPalette::Highlight);
+      for (int row = 0; row < m->rows(); ++row)
+        for (int column = 0; column < m->columns(); ++column) {
+          const QRect cell = m->visualRect(m->model()->index(row, column));
+          const QColor shown = picture.pixelColor(cell.right() - 3, cell.center().y());
+          EXPECT_EQ(shown == highlight, row == k.row && column == k.column) << "cell " << column << "," << row;
+        }
+      // "Delete row" works on what the user selected.
+      if (m->rows() > table->minimumRows()) {
+        QTest::mouseClick(p.gadget<QPushButton>("BDel"), Qt::LeftButton);
+        Rows left = k.applied;
+        left.erase(left.begin() + k.row);
+        EXPECT_EQ(table->rows(), left);
+      }
+    });
+  }
+}
+
 TEST_F(FactorEditorsTest, TabulatedValuesFileRoundTripAndDamagedFiles) {
   const std::vector<std::vector<double>> rows = {{0, std::exp(1.0), 1.0 / 3}, {0.1 + 0.2, 4, 2.0 / 3}};
   std::ostringstream out;

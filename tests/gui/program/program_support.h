@@ -17,6 +17,7 @@
 #include "platform/remembered_dirs.h"
 #include "study/demo_install.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/study/demo_copy.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -128,12 +129,7 @@ class ProgramTest : public ::testing::Test {
     working = fs::current_path();
     resetRememberedDirectories();
     main = home.path().toStdString();
-    fs::create_directories(main + "/Demo");
-    for (const auto& entry : fs::directory_iterator(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo"))
-      fs::copy_file(entry.path(), main + "/Demo/" + entry.path().filename().string());
-    fs::create_directory_symlink(std::string(PYXTAR_BINARY_DIR) + "/bin", main + "/bin");
-    std::string error;
-    ASSERT_EQ(installDemos(main, 0, &error), 1) << error;
+    ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main, {}, true));
     installPrepWindows();
     installModelWindows();
     installSamplePlots();

@@ -31,6 +31,7 @@
 #include "study/main_controller.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/ua_fixture.h"
+#include "tests/gui/spop/demo_study_fixture.h"
 #include "tests/study/scripted_study_ui.h"
 #include "tests/study/study_fixture.h"
 
@@ -49,26 +50,7 @@ void expectApart(const std::vector<std::string>& names, const std::vector<std::s
       }
 }
 
-class DistinctLabelsTest : public testing::StudyTest {
- protected:
-  void SetUp() override {
-    pyxtar::testing::testApplication();
-    StudyTest::SetUp();
-    main_ = file("installation");
-    namespace fs = std::filesystem;
-    fs::create_directories(main_ + "/Demo");
-    for (const auto& entry : fs::directory_iterator(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo"))
-      fs::copy_file(entry.path(), main_ + "/Demo/" + entry.path().filename().string());
-    std::string error;
-    ASSERT_EQ(installDemos(main_, 0, &error), 1) << error;
-    controller_ = std::make_unique<MainController>(ui_, main_);
-  }
-
-  ScriptedDialogs dialogs_;
-  std::string main_;
-  testing::ScriptedStudyUi ui_;
-  std::unique_ptr<MainController> controller_;
-};
+class DistinctLabelsTest : public testing::DemoStudyTest {};
 
 // LevelE with Np237 at four times: the standard window's axis and printed legend tell them apart
 // on screen and in the printer's metrics; the dump from the Sheet tab is the Graph tab's.

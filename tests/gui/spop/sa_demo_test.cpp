@@ -17,27 +17,15 @@
 #include "study/demo_install.h"
 #include "study/main_controller.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/spop/demo_study_fixture.h"
 #include "tests/study/scripted_study_ui.h"
 #include "tests/study/study_fixture.h"
 
 namespace pyxtar {
 namespace {
 
-class SaDemoTest : public testing::StudyTest {
+class SaDemoTest : public testing::DemoStudyTest {
  protected:
-  void SetUp() override {
-    pyxtar::testing::testApplication();
-    StudyTest::SetUp();
-    main_ = file("installation");
-    namespace fs = std::filesystem;
-    fs::create_directories(main_ + "/Demo");
-    for (const auto& entry : fs::directory_iterator(std::string(PYXTAR_SOURCE_DIR) + "/resources/Demo"))
-      fs::copy_file(entry.path(), main_ + "/Demo/" + entry.path().filename().string());
-    std::string error;
-    ASSERT_EQ(installDemos(main_, 0, &error), 1) << error;
-    controller_ = std::make_unique<MainController>(ui_, main_);
-  }
-
   // Loads the demo, selects `names` and runs "sa"; the class and title of the window it opens.
   std::string analyse(const std::string& demo, const std::vector<std::string>& names) {
     EXPECT_EQ(controller_->loadAnalysisFile(demoFilePath(main_, demo)), 1) << demo;
@@ -60,11 +48,6 @@ class SaDemoTest : public testing::StudyTest {
     const auto& names = controller_->getConfiguration().getModel().getResults().variableNames();
     return names.empty() ? std::string() : names.front();
   }
-
-  ScriptedDialogs dialogs_;
-  std::string main_;
-  testing::ScriptedStudyUi ui_;
-  std::unique_ptr<MainController> controller_;
 };
 
 TEST_F(SaDemoTest, LinearOpensTheStandardWindow) {

@@ -392,17 +392,7 @@ TEST_F(SaMorrisPanelTest, PrintableCopyAndDump) {
 // A linear study of eight factors: Y = x1 + 2 x2 + 3 x3 and Z = 1.02 x1 + x2 + 0.5 x3 leave x4 .. x8
 // at (0, 0) for both outputs, Z's x2 on Y's x1 and Z's x1 next to them.
 std::unique_ptr<Configuration> linearMorrisStudy() {
-  auto study = std::make_unique<Configuration>();
-  PrepConfiguration prep;
-  for (int k = 1; k <= 8; ++k) testing::addFixtureFactor(prep.getFactors(), "Uniform", ("x" + std::to_string(k)).c_str());
-  prep.getFactors().setCorrelationMethod(kNoCorrelation);
-  MorrisSampling morris;
-  EXPECT_EQ(morris.setLevels(4), 1);
-  EXPECT_EQ(morris.setTrajectories(4), 1);
-  EXPECT_EQ(morris.setExecutions(4 * 9), 1);
-  prep.setSamplingMethod(&morris);
-  testing::generateFixtureSample(prep);
-  study->setPrep(prep);
+  auto study = testing::morrisSampleStudy(8, 4);
   Configuration& s = *study;
   testing::installFixtureResults(
       s, {"Y", "Z"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },

@@ -24,6 +24,7 @@
 #include "study/main_controller.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/spop_fixture.h"
+#include "tests/study/scripted_study_ui.h"
 
 namespace pyxtar {
 namespace {
@@ -103,26 +104,6 @@ TEST(SaPersistence, SensitivitySlotOpensTheMethodsWindowAndKeepsTheResult) {
 }
 
 // ---- a result and the selection it was computed for ----------------------------------------
-
-// A study interface that answers nothing (the loader of post-processor files needs one).
-struct SilentUi : StudyUi {
-  void message(MessageKind, std::string_view, std::string_view) override {}
-  int question(std::string_view) override { return 1; }
-  void processEvents() override {}
-  std::unique_ptr<ProgressWindow> openProgressWindow(std::string_view, std::string_view) override { return nullptr; }
-  std::unique_ptr<ExternalRunWindow> openExternalRunWindow(std::string_view, std::string_view, std::string_view,
-                                                           std::string_view) override {
-    return nullptr;
-  }
-  int runPrepEditor(PrepConfiguration&, int) override { return 0; }
-  int runModelSelection(const PrepConfiguration&, ModelLink&) override { return 0; }
-  int runLinkFactors(const PrepConfiguration&, InternalModel&, std::string_view) override { return 0; }
-  void runPostProcessor(Configuration&, int) override {}
-  void runSamplePlots(PrepConfiguration&) override {}
-  void showLogFile(std::string_view, std::string_view) override {}
-  void showAbout(std::string_view, std::string_view, std::string_view) override {}
-  void showHelp(std::string_view, std::string_view, const std::string&) override {}
-};
 
 using Sheet = std::vector<std::vector<std::string>>;
 
@@ -218,7 +199,7 @@ TEST(SaPersistence, AStoredResultTravelsOnlyWithTheOutputsItWasComputedFor) {
       ASSERT_EQ(study->save(path), 1) << study->getErrorText();
     }
 
-    SilentUi ui;
+    testing::ScriptedStudyUi ui;
     MainController main(ui, dir.path().toStdString());
     ASSERT_EQ(project ? main.getConfiguration().load(path) : main.loadAnalysisFile(path), 1);
     Configuration& loaded = main.getConfiguration();

@@ -165,18 +165,26 @@ inline std::unique_ptr<Configuration> timeSeriesStudy(bool varying = false) {
   return study;
 }
 
-inline std::unique_ptr<Configuration> morrisStudy() {
+// A study of `factors` uniform factors x1, x2, ... with a generated Morris sample of 4 levels and
+// `trajectories` trajectories, and no results yet.
+inline std::unique_ptr<Configuration> morrisSampleStudy(int factors, int trajectories) {
   auto study = std::make_unique<Configuration>();
   PrepConfiguration prep;
-  for (const char* name : {"x1", "x2", "x3"}) addFixtureFactor(prep.getFactors(), "Uniform", name);
+  for (int k = 1; k <= factors; ++k)
+    addFixtureFactor(prep.getFactors(), "Uniform", ("x" + std::to_string(k)).c_str());
   prep.getFactors().setCorrelationMethod(kNoCorrelation);
   MorrisSampling morris;
   EXPECT_EQ(morris.setLevels(4), 1);
-  EXPECT_EQ(morris.setTrajectories(5), 1);
-  EXPECT_EQ(morris.setExecutions(5 * 4), 1);
+  EXPECT_EQ(morris.setTrajectories(trajectories), 1);
+  EXPECT_EQ(morris.setExecutions(trajectories * (factors + 1)), 1);
   prep.setSamplingMethod(&morris);
   generateFixtureSample(prep);
   study->setPrep(prep);
+  return study;
+}
+
+inline std::unique_ptr<Configuration> morrisStudy() {
+  auto study = morrisSampleStudy(3, 5);
   Configuration& s = *study;
   installFixtureResults(
       s, {"Y"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },

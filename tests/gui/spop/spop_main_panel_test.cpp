@@ -17,6 +17,7 @@
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/generated_panels.h"
 #include "tests/gui/spop/spop_fixture.h"
+#include "tests/study/scripted_study_ui.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -597,22 +598,7 @@ TEST_F(SpopSaveTest, WritesOverAnExistingFileAndReadsBack) {
   EXPECT_NE(text, "old");
   EXPECT_TRUE(leftovers().empty());
   // The three sections, read back by the main controller's loader.
-  struct NoUi : StudyUi {
-    void message(MessageKind, std::string_view, std::string_view) override {}
-    int question(std::string_view) override { return 1; }
-    void processEvents() override {}
-    std::unique_ptr<ProgressWindow> openProgressWindow(std::string_view, std::string_view) override { return nullptr; }
-    std::unique_ptr<ExternalRunWindow> openExternalRunWindow(std::string_view, std::string_view, std::string_view,
-                                                             std::string_view) override { return nullptr; }
-    int runPrepEditor(PrepConfiguration&, int) override { return 0; }
-    int runModelSelection(const PrepConfiguration&, ModelLink&) override { return 0; }
-    int runLinkFactors(const PrepConfiguration&, InternalModel&, std::string_view) override { return 0; }
-    void runPostProcessor(Configuration&, int) override {}
-    void runSamplePlots(PrepConfiguration&) override {}
-    void showLogFile(std::string_view, std::string_view) override {}
-    void showAbout(std::string_view, std::string_view, std::string_view) override {}
-    void showHelp(std::string_view, std::string_view, const std::string&) override {}
-  } ui;
+  testing::ScriptedStudyUi ui;
   MainController main(ui, dir.path().toStdString());
   ASSERT_EQ(main.loadAnalysisFile(path("study.spc")), 1);
   const SpopConfiguration& spop = main.getConfiguration().getSpop();
