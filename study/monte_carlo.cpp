@@ -120,6 +120,7 @@ int MainController::runFailed(const std::string& text) {
   const bool dropped = configuration_.getModel().getRunCount() > 0 || configuration_.hasSpop();
   configuration_.dropResults();
   constexpr const char* kNoResults = "The study now holds no model results: Analyse needs a complete run.";
+  if (ui_.ending()) return 0;  // the program ends: no box
   if (!text.empty())
     ui_.error(text + "\n" + kNoResults);
   else if (dropped)
@@ -272,6 +273,9 @@ int MainController::runMonteCarlo(int skipGeneration) {
         },
         prep.getSamples().getLineCount());
     model.setOutputFile(stored);
+    // The program was asked to end while one of the reader's boxes was up: nothing of the run is
+    // kept.
+    if (ui_.ending()) return runFailed("");
     if (!read) {
       // The reader's own text: the plain failure, or a file of another run count.
       return runFailed(model.getErrorText());

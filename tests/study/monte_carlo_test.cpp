@@ -303,6 +303,24 @@ TEST_F(MonteCarloTest, FailedRunsInstallNothing) {
   }
 }
 
+// The program asked to end (a termination signal) while the reader's warning box is up: the run
+// goes no further, nothing of it is installed, and no other box follows.
+TEST_F(MonteCarloTest, AnEndWhileTheReadersWarningIsUpInstallsNothing) {
+  ASSERT_EQ(testing::generate(study().getPrep()), 1);
+  // "y-1" is read as "y_1" with a warning.
+  externalModel(script("renamed.sh",
+                       "printf '1\\ny-1\\ntime = no\\n20\\n' > out.dat\n"
+                       "i=0; while [ $i -lt 20 ]; do echo $i >> out.dat; i=$((i+1)); done\n"),
+                "out.dat");
+  ui_.endAtFirstMessage = true;
+  EXPECT_EQ(controller_->runMonteCarlo(1), 0);
+  ASSERT_EQ(ui_.messages().size(), 1u) << ::testing::PrintToString(ui_.log);
+  EXPECT_EQ(ui_.messages()[0], "message warning [Warning] The model variable y-1 will be modified in y_1");
+  EXPECT_EQ(study().getModel().getRunCount(), 0);
+  EXPECT_EQ(study().hasSpop(), 0);
+  EXPECT_EQ(controller_->isBusy(), 0);
+}
+
 // A sample file that is a FIFO (a loaded project can name one, or the file can be replaced after it
 // was chosen) is never waited on: the run says that it cannot write the sample, whether the sample
 // is generated first or written for the program.

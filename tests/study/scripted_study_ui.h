@@ -34,6 +34,9 @@ class ScriptedStudyUi : public StudyUi {
   int stopAfterSteps = -1;
   // Runs inside every event pump (main window actions while a long operation is going on).
   std::function<void()> onEvents;
+  // The program is asked to end while the first message box is up (a termination signal): from
+  // then on ending() answers 1.
+  bool endAtFirstMessage = false;
 
   // --- record ---
   std::vector<std::string> log;
@@ -61,7 +64,10 @@ class ScriptedStudyUi : public StudyUi {
                                                           : "information";
     log.push_back("message " + std::string(kindName) + " [" + std::string(title) + "] " +
                   std::string(text));
+    if (endAtFirstMessage) ending_ = 1;
   }
+
+  int ending() const override { return ending_; }
 
   int question(std::string_view text) override {
     int answer = defaultAnswer;
@@ -192,6 +198,7 @@ class ScriptedStudyUi : public StudyUi {
 
   int* running_ = nullptr;
   int stepsSinceOpen_ = 0;
+  int ending_ = 0;
 };
 
 }  // namespace pyxtar::testing
