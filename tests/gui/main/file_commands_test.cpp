@@ -11,6 +11,7 @@
 #include "study/demo_install.h"
 #include "study/internal_model.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/framework/main_directory_fixture.h"
 #include "tests/gui/main/scripted_study.h"
 #include "tests/study/demo_copy.h"
 #include "tests/study/study_fixture.h"
@@ -28,14 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public testing::MainDirectoryTest {
  protected:
   void SetUp() override {
-    testing::testApplication();
-    ASSERT_TRUE(home.isValid());
-    workingDirectory = fs::current_path();
-    resetRememberedDirectories();
-    main = home.path().toStdString();
+    MainDirectoryTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(main + "/projects");
     ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main, {"LevelE.dem", "LevelE.dat"}));
     writeFile(main + "/garbage.txt", "this is no study file\n1 2 3\n");
@@ -44,8 +42,7 @@ class FileCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     panel.reset();
-    resetRememberedDirectories();
-    fs::current_path(workingDirectory);
+    MainDirectoryTest::TearDown();
   }
 
   static void writeFile(const std::string& path, const std::string& text) {
@@ -75,9 +72,6 @@ class FileCommandsTest : public ::testing::Test {
     ASSERT_TRUE(study().unsaved());
   }
 
-  QTemporaryDir home;
-  std::string main;
-  fs::path workingDirectory;
   ScriptedDialogs dialogs;
   std::unique_ptr<MainPanel> panel;
 };

@@ -10,6 +10,7 @@
 #include "platform/remembered_dirs.h"
 #include "study/demo_install.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/framework/main_directory_fixture.h"
 #include "tests/study/demo_copy.h"
 #include "tests/study/study_fixture.h"
 
@@ -69,14 +70,11 @@ void expectSameWindow(const WindowState& shown, const WindowState& fresh,
   }
 }
 
-class StudyWindowTest : public ::testing::Test {
+class StudyWindowTest : public testing::MainDirectoryTest {
  protected:
   void SetUp() override {
-    testing::testApplication();
-    ASSERT_TRUE(home.isValid());
-    workingDirectory = fs::current_path();
-    resetRememberedDirectories();
-    main = home.path().toStdString();
+    MainDirectoryTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main, {"LevelE.dem", "LevelE.dat"}));
     demoFile = main + "/Demo/LevelE.dem";
     external = main + "/external.txt";
@@ -97,8 +95,7 @@ class StudyWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     panel.reset();
-    resetRememberedDirectories();
-    fs::current_path(workingDirectory);
+    MainDirectoryTest::TearDown();
   }
 
   // A new start of the program (no restore file).
@@ -126,9 +123,7 @@ class StudyWindowTest : public ::testing::Test {
     gadget->click();
   }
 
-  QTemporaryDir home;
-  fs::path workingDirectory;
-  std::string main, demoFile, external, sampleFile, samplesProject, modelProject;
+  std::string demoFile, external, sampleFile, samplesProject, modelProject;
   ScriptedDialogs dialogs;
   std::unique_ptr<MainPanel> panel;
 };

@@ -17,6 +17,7 @@
 #include "platform/remembered_dirs.h"
 #include "study/demo_install.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/framework/main_directory_fixture.h"
 #include "tests/study/demo_copy.h"
 
 #include <QAbstractButton>
@@ -120,15 +121,11 @@ inline std::string readText(const std::string& path) {
 
 // A program over a scratch main directory: the demo configurations and the demo programs of this
 // build installed there, every window installed as main.cpp installs them, and the main window.
-// The file browsers change the working directory and remember directories: both are put back.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public testing::MainDirectoryTest {
  protected:
   void SetUp() override {
-    testing::testApplication();
-    ASSERT_TRUE(home.isValid());
-    working = fs::current_path();
-    resetRememberedDirectories();
-    main = home.path().toStdString();
+    MainDirectoryTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(testing::installDemoCopy(main, {}, true));
     installPrepWindows();
     installModelWindows();
@@ -139,8 +136,7 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     panel.reset();
-    resetRememberedDirectories();
-    fs::current_path(working);
+    MainDirectoryTest::TearDown();
   }
 
   ControllerStudy& study() { return dynamic_cast<ControllerStudy&>(panel->study()); }
@@ -193,9 +189,6 @@ class ProgramTest : public ::testing::Test {
 
   WindowScript script;
 
-  QTemporaryDir home;
-  std::string main;
-  fs::path working;
   ScriptedDialogs dialogs;
   std::unique_ptr<MainPanel> panel;
 };
