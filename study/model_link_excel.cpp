@@ -40,7 +40,7 @@ int ModelLink::runExcel(const std::vector<std::string>& factorNames, const Sampl
       !problem.empty()) {
     return fail(problem);
   }
-  clearAll();
+  clearResults();  // the model stays: only the results are this run's
   installResults(std::move(fresh));
   return 1;
 }
