@@ -252,7 +252,7 @@ int MainController::importExternalSamples(const std::string& path) {
   if (busy_) return 0;
   PrepConfiguration imported;
   if (!imported.readExternalSamples(path)) {
-    ui_.error("Error reading external samples file");
+    ui_.error("Error reading external samples file\n" + imported.getErrorText());
     return 0;
   }
   configuration_.setPrep(imported);
