@@ -272,6 +272,9 @@ int MainController::loadSampleFile(const std::string& path) {
               (reason == std::string::npos ? std::string() : text.substr(reason)));
     return 0;
   }
+  // The file loaded is the study's sample file: a run or a generation writes there, never to the
+  // file named inside it (the file it was made as, or copied from).
+  loaded.setSampleFileName(path);
   configuration_.setPrep(loaded);
   configuration_.resetSpop();
   unsaved_ = samplesOutdated_ = 0;
