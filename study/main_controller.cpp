@@ -256,7 +256,7 @@ int MainController::importExternalSamples(const std::string& path) {
   if (busy_) return 0;
   PrepConfiguration imported;
   if (!imported.readExternalSamples(path)) {
-    ui_.error("Error reading external samples file");
+    ui_.error("Error reading external samples file\n" + imported.getErrorText());
     return 0;
   }
   configuration_.setPrep(imported);
@@ -276,6 +276,9 @@ int MainController::loadSampleFile(const std::string& path) {
               (reason == std::string::npos ? std::string() : text.substr(reason)));
     return 0;
   }
+  // The file loaded is the study's sample file: a run or a generation writes there, never to the
+  // file named inside it (the file it was made as, or copied from).
+  loaded.setSampleFileName(path);
   configuration_.setPrep(loaded);
   configuration_.resetSpop();
   unsaved_ = samplesOutdated_ = 0;
