@@ -119,12 +119,12 @@ void UaSinglePanel::fillStatistics() {
   const int i = controller_.outputIndex();
   const double deviation = results.getStd(i);
   // Without a counted value every statistic is not a finite number, and shows so.
-  const bool shape = results.hasShapeStatistics(i) != 0 || !std::isfinite(results.getSkewness(i));
+  const bool shapeShown = results.hasShapeStatistics(i) != 0 || !std::isfinite(results.getSkewness(i));
   const std::optional<double> values[] = {results.getMean(i),
                                           deviation * deviation,
                                           deviation,
-                                          shape ? std::optional(results.getSkewness(i)) : std::nullopt,
-                                          shape ? std::optional(results.getKurtosis(i)) : std::nullopt,
+                                          shapeShown ? std::optional(results.getSkewness(i)) : std::nullopt,
+                                          shapeShown ? std::optional(results.getKurtosis(i)) : std::nullopt,
                                           halfWidth(results.getTchebychevHalfWidth(i)),
                                           halfWidth(results.getTHalfWidth(i))};
   sheet->reinitialize(2, 7);
