@@ -370,6 +370,11 @@ int TruncatedFactor::setDefaultTruncations(double left, double right) {
 double TruncatedFactor::getDefaultLeftTruncation() { return defaultLeft; }
 double TruncatedFactor::getDefaultRightTruncation() { return defaultRight; }
 
+void TruncatedFactor::restoreDefaultTruncations(double left, double right) {
+  defaultLeft = left;
+  defaultRight = right;
+}
+
 void TruncatedFactor::resetDefaultTruncations() {
   defaultLeft = 0.001;
   defaultRight = 0.999;
