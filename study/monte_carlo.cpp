@@ -187,12 +187,17 @@ int MainController::runMonteCarlo(int skipGeneration) {
       stopped = stopped || ui_.ending() != 0;
       return !stopped;
     };
+    hooks.message = [this](std::string_view title, std::string_view text) {
+      ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
+    };
     if (!model.runExcel(names, prep.getSamples(), hooks)) {
       if (stopped) return runFailed("");
       std::string text = "Error in the Excel model execution";
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
       return runFailed(text);
     }
+    // Asked to end while a warning of the reader was up: nothing of the run is kept.
+    if (ui_.ending()) return runFailed("");
   } else {
     FlagScope busy(busy_);
     // A relative output file is where the program wrote it: below the main directory.
