@@ -215,7 +215,9 @@ int PrepConfiguration::generateStep(int target) {
           s, rows, progress, static_cast<double>(target),
           [&](int count) { return ((done + count) / total + 1.0) * 50.0; }, reached);
       if (discrete) {
-        for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
+        // The points are put in increasing order once for the lines of this step.
+        if (stop > s) discrete->inverseCumulatives(column + s, stop - s);
+        s = std::max(s, stop);
       } else {
         // Values the design copied from an earlier row take that row's mapped value; the
         // rest are mapped in runs.
