@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/number_format.h"
+#include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
 #include "platform/temp_files.h"
 #include "prep/fast_sampling.h"
@@ -95,7 +96,10 @@ void MainController::reportStandIn(const std::string& chosen, const std::string&
 }
 
 MainController::MainController(StudyUi& ui, const std::string& mainDirectory)
-    : ui_(ui), homeDir_(absoluteDirectory(mainDirectory)), configuration_(homeDir_) {}
+    : ui_(ui), homeDir_(absoluteDirectory(mainDirectory)), configuration_(homeDir_) {
+  // The base of relative model paths, for the model selection window as for the run.
+  setMainDirectory(homeDir_);
+}
 
 MainController::~MainController() = default;
 

@@ -112,8 +112,8 @@ class ModelLink {
   // with every kind the results are then read from its "Outputs" sheet. On success the results
   // (and the internal model) are replaced; on failure nothing changes and the error text holds
   // the reason, which the caller shows with "Error in the Excel model execution". With a sample
-  // of rows, an "Outputs" sheet of another number of runs fails with the message of the model
-  // output file (runCountProblem); a value that is not a finite number fails naming it.
+  // of rows, an "Outputs" sheet of another number of runs fails, saying how many runs the sheet
+  // holds; a value that is not a finite number fails naming it.
   int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
                const SpreadsheetModelHooks& hooks = {});
   // The same with the factor names of the study's factor list (all factors, in list order) and
@@ -137,7 +137,7 @@ class ModelLink {
   // read back exactly. The last two lines are the remembered model and model output directories.
   void write(std::ostream& out);
   // Reads a section (starting after the rest of the current line); its two directory lines go to
-  // setModelDirectory and setModelOutputDirectory (which change the current directory). Failure
+  // setModelDirectory and setModelOutputDirectory (remembered when they exist). Failure
   // leaves the stream's fail state; 1 / 0.
   int read(std::istream& in);
 

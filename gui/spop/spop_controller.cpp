@@ -83,6 +83,7 @@ int SpopController::addVariable(int i) {
 }
 
 int SpopController::addExpression(const std::string& text) {
+  expressionError_.clear();
   if (isBlank(text)) return 0;
   // A program that gives every model output a value and then evaluates the expression: it parses
   // only when the expression is well formed, and afterwards the symbol table must hold nothing but
@@ -100,6 +101,16 @@ int SpopController::addExpression(const std::string& text) {
     for (int r = 0; r < spop.getRecordCount() && !isRecord; ++r)
       isRecord = spop.getRecord(r)->name == symbol;
     if (!isRecord) return 0;
+  }
+  // Over outputs that carry time, every output needs a time reference the runs can give: the
+  // expression is evaluated as the analyses will evaluate it, and refused with their message.
+  ModelLink& model = study_->getModel();
+  if (model.getTimeMode() != TimeMode::None) {
+    SampleValues values;
+    if (!model.computeSelectedOutputs(1, {text}, values)) {
+      expressionError_ = model.getErrorText();
+      return 0;
+    }
   }
   spop.addSelected(text);
   expressionMode_ = 0;
