@@ -58,6 +58,26 @@ void clickListEntry(Panel& panel, const char* list, const char* entry) {
 
 const std::string kLeftOut = "Save the project without them?";
 
+// Presses Stop in the progress window `window` as soon as it shows, while it lives.
+class StopPresser {
+ public:
+  explicit StopPresser(const char* window) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, window] {
+      for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown->objectName() == window && shown->isVisible())
+          if (auto* stop = shown->findChild<QPushButton*>("BStop")) {
+            stop->click();
+            pressed = true;
+          }
+    });
+    timer_.start(0);
+  }
+  bool pressed = false;
+
+ private:
+  QTimer timer_;
+};
+
 class KeptWorkTest : public ProgramTest {
  protected:
   // Demo > Linear (its sample and results), saved as linear.psc with the model program a copy of
@@ -390,15 +410,10 @@ TEST_F(KeptWorkTest, ARunThatChangedNothingKeepsTheResults) {
     ASSERT_TRUE(panel->isSensitive("BAnalyse"));
     dialogs.boxes.clear();
     dialogs.answerBox(false);  // "One sample set already exists...": No, the sample is kept
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, [] {
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == "external model execution" && window->isVisible())
-          if (auto* stop = window->findChild<QPushButton*>("BStop")) stop->click();
-    });
-    stopper.start(50);
-    press(*panel, "BStart");
-    stopper.stop();
+    {
+      StopPresser stopper("external model execution");
+      press(*panel, "BStart");
+    }
     ASSERT_EQ(dialogs.boxes.size(), c.message.empty() ? 1u : 2u);
     EXPECT_NE(dialogs.boxes[0].message.find("One sample set already exists"), std::string::npos);
     if (!c.message.empty()) {
@@ -433,20 +448,11 @@ TEST_F(KeptWorkTest, AStoppedGenerationGivesTheSampleBack) {
   const std::string sampleFile = readText(path("Demo/Linear.sam"));
   dialogs.boxes.clear();
   dialogs.answerBox(true);  // "One sample set already exists...": Yes
-  bool stopped = false;
-  QTimer stopper;
-  QObject::connect(&stopper, &QTimer::timeout, [&] {
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->objectName() == "generation" && window->isVisible())
-        if (auto* stop = window->findChild<QPushButton*>("BStop")) {
-          stop->click();
-          stopped = true;
-        }
-  });
-  stopper.start(0);
-  press(*panel, "BStart");
-  stopper.stop();
-  ASSERT_TRUE(stopped);
+  {
+    StopPresser stopper("generation");
+    press(*panel, "BStart");
+    ASSERT_TRUE(stopper.pressed);
+  }
   ASSERT_EQ(dialogs.boxes.size(), 1u);  // the question only
   std::vector<double> row(3);
   ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), kRows);
