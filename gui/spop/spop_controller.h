@@ -32,6 +32,9 @@ class SpopController {
   // Adds the expression (time selectors kept) to the selection when it parses with the model's
   // outputs and uses no other name; 1 accepted, 0 refused (nothing changes).
   int addExpression(const std::string& text);
+  // Why the last addExpression refused its text, when more can be said than that it cannot be
+  // evaluated (a second statement: "Y2 * 1,5"); "" otherwise.
+  const std::string& expressionProblem() const { return expressionProblem_; }
   // Stores a non-negative value in record i; 0 when refused.
   int setVariableValue(int i, float value);
   // "sa": the sensitivity windows registered for the study's method.
@@ -50,6 +53,7 @@ class SpopController {
 
  private:
   int expressionMode_ = 0;
+  std::string expressionProblem_;
   Configuration* study_;
   int demoMode_;
   std::unique_ptr<SpopMainPanel> panel_;

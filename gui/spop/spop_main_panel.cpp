@@ -30,6 +30,11 @@ constexpr int kMorrisCode = 4;
 constexpr const char* kValueFormat = "%.1f";
 constexpr int kValueColumnWidth = 56;
 
+// What the refusal of an expression adds to the message, when the check could say more.
+std::string expressionReason(const SpopController& controller) {
+  return controller.expressionProblem().empty() ? std::string() : "\n   " + controller.expressionProblem();
+}
+
 const char* const kExpressionGadgets[] = {"BAbortExpr", "BAddExpr", "TExpression", "OFunctions",
                                           "BPower",     "BOpenPar", "BClosedPar",  "BPlus",
                                           "BMinus",     "BMultiply", "BDivided"};
@@ -195,7 +200,8 @@ void SpopMainPanel::closePar(QObject*) { insertExpressionText(")", 1); }
 void SpopMainPanel::addExpr(QObject*) {
   const std::string text = ui.TExpression->line(0);
   if (!controller_.addExpression(text)) {
-    errorBox(this, "   Expression can't be evaluated.", "Error", Placement::Mouse);
+    errorBox(this, "   Expression can't be evaluated." + expressionReason(controller_), "Error",
+             Placement::Mouse);
     return;
   }
   ui.TExpression->clear();
