@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -121,20 +124,69 @@ ChildProcess::State ChildProcess::waitPumping(const std::function<bool()>& pump,
   return state_;
 }
 
-void ChildProcess::stop(int graceMs) {
+namespace {
+
+// Whether a process of group `group` is still running. A member that has ended but is not yet
+// reaped (a zombie: its parent, or the init process that took it over, has not collected it) is
+// gone: it holds nothing and takes no signal. Without /proc, any member counts.
+bool groupRunning(pid_t group) {
+  if (::kill(-group, 0) != 0) return false;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return true;
+  bool running = false;
+  bool sawAny = false;
+  while (dirent* entry = ::readdir(proc)) {
+    const char* name = entry->d_name;
+    if (*name < '0' || *name > '9') continue;
+    sawAny = true;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", name);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0) continue;
+    buffer[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const char* close = std::strrchr(buffer, ')');
+    if (close == nullptr) continue;
+    char state = 0;
+    long parent = 0, processGroup = 0;
+    if (std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &processGroup) != 3) continue;
+    if (processGroup == group && state != 'Z' && state != 'X' && state != 'x') {
+      running = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return running || !sawAny;
+}
+
+}  // namespace
+
+void ChildProcess::stop(int graceMs, const std::function<void()>& pump) {
   if (pid_ <= 0) return;  // never started
   // The group outlives its leader when the program left children behind: they are stopped too.
-  const bool groupAlive = ::kill(-pid_, 0) == 0;
-  if (poll() != State::Running && !groupAlive) return;
+  if (poll() != State::Running && !groupRunning(pid_)) return;
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(graceMs < 0 ? 0 : graceMs);
   ::kill(-pid_, SIGTERM);
   if (state_ == State::Running) ::kill(pid_, SIGTERM);
-  wait(graceMs);
-  // What is left of the group gets the rest of the grace period, then SIGKILL, whatever became of
-  // the leader (a process group id is not reused while the group has members).
-  while (::kill(-pid_, 0) == 0 && clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The leader is reaped as soon as it ends; what is left of the group gets the rest of the grace
+  // period, then SIGKILL (a process group id is not reused while the group has members). The
+  // caller's events keep coming meanwhile.
+  auto pause = std::chrono::microseconds(200);
+  auto lastPump = clock::now();
+  while (clock::now() < deadline) {
+    const bool leaderRunning = poll() == State::Running;
+    if (!leaderRunning && !groupRunning(pid_)) break;
+    if (pump && clock::now() - lastPump >= std::chrono::milliseconds(20)) {
+      pump();
+      lastPump = clock::now();
+    }
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(10)) pause *= 2;
   }
   ::kill(-pid_, SIGKILL);
   if (state_ == State::Running) {

@@ -38,9 +38,11 @@ class ChildProcess {
   State waitPumping(const std::function<bool()>& pump, int pumpMs = 50);
 
   // Asks the child's process group to end (SIGTERM), and kills what is left of the group (SIGKILL)
-  // after `graceMs` milliseconds, also when the child itself has already ended. The child is always
-  // reaped.
-  void stop(int graceMs = 2000);
+  // after `graceMs` milliseconds, also when the child itself has already ended. The wait ends as
+  // soon as no member of the group runs any more: a member that has ended but is not reaped yet
+  // (by its parent or the init process) counts as gone. The child is always reaped. `pump` (may
+  // be empty) is called about every 20 ms while waiting (a window's events).
+  void stop(int graceMs = 2000, const std::function<void()>& pump = {});
 
   State state() const { return state_; }
   int exitCode() const { return exitCode_; }   // valid when Exited

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/plain_files.h"
@@ -19,10 +20,21 @@ std::array<std::string, SlotCount>& slots() {
   return dirs;
 }
 
+std::string& mainSlot() {
+  static std::string dir;
+  return dir;
+}
+
+bool enterable(const std::string& dir) {
+  struct stat status {};
+  return ::stat(dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         ::access(dir.c_str(), X_OK) == 0;
+}
+
 bool setSlot(Slot slot, const std::string& dir) {
   // A directory whose name holds a line break could not be one line of config.dat: it is not kept
   // (it would shift every later directory of the file).
-  if (dir.empty() || hasLineBreak(dir) || ::chdir(dir.c_str()) != 0) return false;
+  if (dir.empty() || hasLineBreak(dir) || !enterable(dir)) return false;
   slots()[slot] = dir;
   return true;
 }
@@ -67,8 +79,12 @@ bool writeRememberedDirectories(const std::string& mainDirectory) {
       error);
 }
 
+void setMainDirectory(const std::string& dir) { mainSlot() = dir; }
+const std::string& mainDirectory() { return mainSlot(); }
+
 void resetRememberedDirectories() {
   for (auto& dir : slots()) dir.clear();
+  mainSlot().clear();
 }
 
 }  // namespace pyxtar

@@ -1,14 +1,16 @@
 #pragma once
-// The four working directories the program remembers across runs (where the user last took
+// The four directories the program remembers across runs (where the user last took
 // pre-processor, post-processor, model and model output files from), kept in "config.dat" in the
-// main directory. Process-wide: every setter also changes the current directory.
+// main directory, and the main directory itself. Process-wide. The file browsers start in the
+// remembered directories; the current directory of the process is never changed, so that a
+// relative path means the same whatever folder a browser visited last.
 
 #include <string>
 
 namespace pyxtar {
 
-// Each setter changes the current directory to `dir` and, when that worked, remembers `dir`.
-// An empty `dir`, or one that cannot be entered, changes nothing. Returns whether it was taken.
+// Each setter remembers `dir` when it names a directory that can be entered. An empty `dir`, or
+// one that cannot be entered, changes nothing. Returns whether it was taken.
 bool setPrepDirectory(const std::string& dir);
 bool setSpopDirectory(const std::string& dir);
 bool setModelDirectory(const std::string& dir);
@@ -27,7 +29,14 @@ std::string rememberedDirectoriesFile(const std::string& mainDirectory);
 void readRememberedDirectories(const std::string& mainDirectory);
 bool writeRememberedDirectories(const std::string& mainDirectory);
 
-// Forgets all four (for tests; the current directory is not changed).
+// The main directory: the working directory of the model programs and the one base against
+// which relative model paths (the program, the model output file) are read, at selection and at
+// Start alike. The study's controller sets it; "" until then (relative paths then stay relative
+// to the current directory).
+void setMainDirectory(const std::string& dir);
+const std::string& mainDirectory();
+
+// Forgets all four and the main directory (for tests).
 void resetRememberedDirectories();
 
 }  // namespace pyxtar

@@ -252,6 +252,10 @@ int ContinuousFactor::buildCumulativeTable() {
     for (int it = 0; std::fabs(fx - fprev) > kTiny; ++it) {
       if (it >= kMaxSteps) return 0;
       const double xm = (xprev + x) / 2;
+      // Where the cumulative moves by more than the tolerance between two neighbouring doubles
+      // (a narrow distribution far from 0, a steep end) the bracket ends as two neighbours: x is
+      // the first double at or above the target.
+      if (xm == xprev || xm == x) break;
       const double fm = F(xm);
       if (t <= fm) {
         x = xm;

@@ -1,5 +1,6 @@
 #include "prep/factor_uniform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <numbers>
@@ -341,11 +342,12 @@ double DiscreteFactor::getStandardDeviation() const {
   return std::sqrt(e2 - mean * mean);
 }
 
+// The rows stay as the user typed them; the distribution function and its inversion take the
+// values in increasing order.
 double DiscreteFactor::cumulative(double x) const {
   double sum = 0;
   for (const auto& p : points_) {
-    if (p->getLeft() > x) break;
-    sum += p->getWeight();
+    if (p->getLeft() <= x) sum += p->getWeight();
   }
   return sum;
 }
@@ -357,15 +359,53 @@ double DiscreteFactor::density(double x) const {
   return 0;
 }
 
+std::vector<DiscreteFactor::Step> DiscreteFactor::ascendingSteps() const {
+  std::vector<Step> steps;
+  steps.reserve(points_.size());
+  for (const auto& p : points_) steps.push_back({p->getLeft(), p->getWeight()});
+  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.value < b.value; });
+  double acc = 0;
+  for (Step& step : steps) step.sum = acc += step.sum;
+  return steps;
+}
+
+namespace {
+
+// The value of the first step whose running weight sum exceeds p; the last value when none does.
+double inverseOfSteps(const std::vector<DiscreteFactor::Step>& steps, bool increasing, double p) {
+  std::size_t i = 0;
+  if (increasing) {
+    const auto found = std::upper_bound(steps.begin(), steps.end(), p,
+                                        [](double q, const DiscreteFactor::Step& s) { return q < s.sum; });
+    i = found == steps.end() ? steps.size() - 1 : static_cast<std::size_t>(found - steps.begin());
+  } else {
+    while (p >= steps[i].sum && i + 1 < steps.size()) ++i;
+  }
+  return steps[i].value;
+}
+
+bool sumsIncrease(const std::vector<DiscreteFactor::Step>& steps) {
+  for (std::size_t i = 1; i < steps.size(); ++i)
+    if (steps[i].sum < steps[i - 1].sum) return false;  // a negative weight
+  return true;
+}
+
+}  // namespace
+
 double DiscreteFactor::discreteInverseCumulative(double p) const {
   if (points_.empty()) return 0;
-  std::size_t i = 0;
-  double acc = points_[0]->getWeight();
-  while (p >= acc && i + 1 < points_.size()) {
-    ++i;
-    acc += points_[i]->getWeight();
+  const std::vector<Step> steps = ascendingSteps();
+  return inverseOfSteps(steps, false, p);
+}
+
+void DiscreteFactor::inverseCumulatives(double* values, int count) const {
+  if (points_.empty()) {
+    std::fill(values, values + std::max(count, 0), 0.0);
+    return;
   }
-  return points_[i]->getLeft();
+  const std::vector<Step> steps = ascendingSteps();
+  const bool increasing = sumsIncrease(steps);
+  for (int i = 0; i < count; ++i) values[i] = inverseOfSteps(steps, increasing, values[i]);
 }
 
 int DiscreteFactor::addPoint(const Interval& record) {

@@ -127,11 +127,20 @@ class DiscreteFactor : public ContinuousFactor {
 
   double getMean() const override;
   double getStandardDeviation() const override;
-  // A step function (the distribution function when the points are in ascending order).
+  // The distribution function: the weight of the points at or below x, whatever their order.
   double cumulative(double x) const override;
   double density(double x) const override;
-  // The value of the first point whose running weight sum exceeds p; the last value when none.
+  // The points taken in increasing order of value: the value of the first point whose running
+  // weight sum exceeds p; the last value when none does.
   virtual double discreteInverseCumulative(double p) const;
+  // discreteInverseCumulative of every value, the points ordered once.
+  void inverseCumulatives(double* values, int count) const override;
+
+  // One point in increasing order of value, with the weight of the points up to it.
+  struct Step {
+    double value;
+    double sum;
+  };
 
   // Refused with "Too much intervals stored" or "The new point already exists".
   int addPoint(const Interval& record);
@@ -143,6 +152,9 @@ class DiscreteFactor : public ContinuousFactor {
   void removePoint(int i);
 
  private:
+  // The points sorted by value (equal values in stored order), with their running weight sums.
+  std::vector<Step> ascendingSteps() const;
+
   std::vector<std::unique_ptr<Interval>> points_;
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -215,7 +216,9 @@ int PrepConfiguration::generateStep(int target) {
           s, rows, progress, static_cast<double>(target),
           [&](int count) { return ((done + count) / total + 1.0) * 50.0; }, reached);
       if (discrete) {
-        for (; s < stop; ++s) column[s] = discrete->discreteInverseCumulative(column[s]);
+        // The points are put in increasing order once for the lines of this step.
+        if (stop > s) discrete->inverseCumulatives(column + s, stop - s);
+        s = std::max(s, stop);
       } else {
         // Values the design copied from an earlier row take that row's mapped value; the
         // rest are mapped in runs.
@@ -347,6 +350,65 @@ int PrepConfiguration::read(std::istream& in) {
   return in.fail() ? 0 : 1;
 }
 
+namespace {
+
+// Why the head of a sample file does not fit the rest of it (its counts changed by hand), or ""
+// when the counts fit or the file is damaged otherwise. The file holds: the fixed flag, the line
+// count (line 2), the column count (line 3), the ordering, the values, the statistics flag with
+// the statistics (their column count, a square of correlations, four moments per column), then
+// the factor list, whose head line "<n> Distributions:" gives the factor count.
+std::string sampleShapeProblem(const std::string& path) {
+  int factors = -1;
+  {
+    PlainFileStream in = openPlainFile(path);
+    std::string line;
+    while (factors < 0 && readLine(in, line)) {
+      const std::string_view text = trim(line);
+      constexpr std::string_view kHead = " Distributions:";
+      if (text.size() > kHead.size() && text.ends_with(kHead)) {
+        const auto count = parseInteger(text.substr(0, text.size() - kHead.size()));
+        if (count && *count >= 1 && *count <= SampleValues::kMaxColumns) factors = static_cast<int>(*count);
+      }
+    }
+  }
+  if (factors < 1) return {};
+  PlainFileStream in = openPlainFile(path);
+  useClassicLocale(in);
+  long long fixed = 0, lines = 0, columns = 0, ordering = 0;
+  if (!(in >> fixed >> lines >> columns >> ordering)) return {};
+  // The numbers up to the factor list; the last ones are kept: the statistics flag and the
+  // statistics follow the values.
+  const long long n = factors;
+  const std::size_t tail = static_cast<std::size_t>(2 + n * n + 4 * n);
+  if (tail > (1u << 24)) return {};
+  std::vector<double> last(tail, 0.0);
+  long long count = 0;
+  double value = 0;
+  while (extractNumber(in, value)) last[static_cast<std::size_t>(count++ % static_cast<long long>(tail))] = value;
+  const auto at = [&](long long k) { return last[static_cast<std::size_t>(k % static_cast<long long>(tail))]; };
+  long long values = -1;
+  const long long withStatistics = count - static_cast<long long>(tail);
+  if (withStatistics >= 0 && at(withStatistics) == 1 && at(withStatistics + 1) == n)
+    values = withStatistics;
+  else if (count >= 1 && at(count - 1) == 0)
+    values = count - 1;
+  if (values < 0) return {};
+  const std::string factorText = std::to_string(n) + (n == 1 ? " factor" : " factors");
+  if (values % n != 0)
+    return "The file holds " + std::to_string(values) + " sample values, which are no whole samples of " +
+           factorText;
+  const long long samples = values / n;
+  if (columns != n && samples > 0)
+    return "Line 3 gives " + std::to_string(columns) + " values per sample, but the file describes " +
+           factorText;
+  if (lines != samples)
+    return "Line 2 gives " + std::to_string(lines) + " samples, but the file holds " + std::to_string(samples) +
+           " samples of " + factorText;
+  return {};
+}
+
+}  // namespace
+
 int PrepConfiguration::loadSampleFile(const std::string& path) {
   PlainFileStream in = openPlainFile(path);
   if (!in) {
@@ -355,8 +417,16 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
   }
   useClassicLocale(in);
   read(in);
-  if (in.fail()) {
-    errorText_ = "Error reading sample file" + storageReason();
+  const std::string storage = storageReason();
+  // A sample must hold one column per factor: rows read with other counts than they were written
+  // with pair values with the wrong factors (or make a study without factors).
+  const bool fits = samples_->getLineCount() == 0 || samples_->getColumnCount() == factors_->size();
+  if (in.fail() || !fits) {
+    std::string reason = storage.empty() ? sampleShapeProblem(path) : std::string();
+    if (reason.empty() && !fits && storage.empty())
+      reason = "The sample has " + std::to_string(samples_->getColumnCount()) +
+               " values per run, but the file describes " + std::to_string(factors_->size()) + " factors";
+    errorText_ = "Error reading sample file" + (reason.empty() ? storage : "\n" + reason);
     return 0;
   }
   return 1;

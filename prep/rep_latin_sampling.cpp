@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "numerics/sorting.h"
 #include "platform/text_lines.h"
@@ -11,6 +12,59 @@
 #include "prep/sample_values.h"
 
 namespace pyxtar {
+
+namespace {
+
+// The rank correlation a dependence forest asks between the stochastic factors (row order, by
+// stochastic index): a child with its parent at the node's value, factors further apart in one
+// tree at the product of the values along the path between them, factors of different trees 0.
+// This is the correlation of a chain of normal scores each drawn from its parent's, so the matrix
+// is always a valid target. A value outside [-1, 1] makes the child independent, as in the Latin
+// and Random designs.
+std::vector<double> treeTarget(const FactorList& factors) {
+  const int m = factors.getFactorCount();
+  const int n = factors.size();
+  std::vector<double> target(static_cast<size_t>(m) * m, 0.0);
+  // For every stochastic factor: its stochastic ancestors, with the product of the values on the
+  // way up to each (itself first, at 1).
+  std::vector<std::vector<std::pair<int, double>>> ancestors(static_cast<size_t>(m));
+  for (int f = 0; f < n; ++f) {
+    const int i = factors.getStochasticIndex(f);
+    if (i < 0) continue;
+    auto& path = ancestors[static_cast<size_t>(i)];
+    path.emplace_back(i, 1.0);
+    double product = 1.0;
+    int child = f;
+    for (int depth = 0; depth < n; ++depth) {
+      const int parent = factors.getParentIndex(child);
+      const int p = factors.getStochasticIndex(parent);
+      if (parent < 0 || p < 0) break;
+      const double value = factors.getNode(child)->value;
+      product *= (value >= -1.0 && value <= 1.0) ? value : 0.0;
+      path.emplace_back(p, product);
+      child = parent;
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < m; ++j) {
+      double value = 0.0;
+      // The nearest common ancestor joins the two paths.
+      for (const auto& [a, fromI] : ancestors[static_cast<size_t>(i)]) {
+        const auto& other = ancestors[static_cast<size_t>(j)];
+        const auto common = std::find_if(other.begin(), other.end(),
+                                         [a](const std::pair<int, double>& e) { return e.first == a; });
+        if (common != other.end()) {
+          value = fromI * common->second;
+          break;
+        }
+      }
+      target[static_cast<size_t>(i) * m + j] = i == j ? 1.0 : value;
+    }
+  }
+  return target;
+}
+
+}  // namespace
 
 ReplicateIndex::ReplicateIndex(int factors, int values, int replicates)
     : factors_(std::max(factors, 0)), values_(std::max(values, 0)), replicates_(std::max(replicates, 0)) {
@@ -211,16 +265,23 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
     if (i == 0 && j == 0) {
       if (method != kSteinSample) {
         const int seed = static_cast<int>(nextUniform() * 30000.0);
-        if (method == kNoCorrelation) {
-          // No correlation: identity target, only the random pairing remains.
-          const int size = factors.getFactorCount();
-          std::vector<double> identity(static_cast<size_t>(size) * size, 0.0);
-          for (int s = 0; s < size; ++s) identity[static_cast<size_t>(s) * size + s] = 1.0;
-          rankCorrelation_ = std::make_unique<RankCorrelation>(
-              identity, size, m, seed, TruncatedFactor::getDefaultLeftTruncation(),
-              TruncatedFactor::getDefaultRightTruncation());
-        } else {
+        if (method == kImanConover) {
           rankCorrelation_ = std::make_unique<RankCorrelation>(factors, m, seed);
+        } else {
+          // A dependence tree pairs each replicate by the correlations the tree asks; without
+          // correlation the target is the identity and only the random pairing remains. The
+          // matrix is the Iman-Conover method's own: under another method it is not induced.
+          std::vector<double> target;
+          const int size = factors.getFactorCount();
+          if (method == kDependenceTree) {
+            target = treeTarget(factors);
+          } else {
+            target.assign(static_cast<size_t>(size) * size, 0.0);
+            for (int s = 0; s < size; ++s) target[static_cast<size_t>(s) * size + s] = 1.0;
+          }
+          rankCorrelation_ = std::make_unique<RankCorrelation>(
+              target, size, m, seed, TruncatedFactor::getDefaultLeftTruncation(),
+              TruncatedFactor::getDefaultRightTruncation());
         }
         if (!rankCorrelation_->isValid()) {
           errorText_ = rankCorrelation_->getErrorText() + ": generation aborted";

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/number_format.h"
+#include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
 #include "platform/temp_files.h"
 #include "prep/fast_sampling.h"
@@ -95,7 +96,10 @@ void MainController::reportStandIn(const std::string& chosen, const std::string&
 }
 
 MainController::MainController(StudyUi& ui, const std::string& mainDirectory)
-    : ui_(ui), homeDir_(absoluteDirectory(mainDirectory)), configuration_(homeDir_) {}
+    : ui_(ui), homeDir_(absoluteDirectory(mainDirectory)), configuration_(homeDir_) {
+  // The base of relative model paths, for the model selection window as for the run.
+  setMainDirectory(homeDir_);
+}
 
 MainController::~MainController() = default;
 
@@ -252,7 +256,7 @@ int MainController::importExternalSamples(const std::string& path) {
   if (busy_) return 0;
   PrepConfiguration imported;
   if (!imported.readExternalSamples(path)) {
-    ui_.error("Error reading external samples file");
+    ui_.error("Error reading external samples file\n" + imported.getErrorText());
     return 0;
   }
   configuration_.setPrep(imported);
@@ -272,6 +276,9 @@ int MainController::loadSampleFile(const std::string& path) {
               (reason == std::string::npos ? std::string() : text.substr(reason)));
     return 0;
   }
+  // The file loaded is the study's sample file: a run or a generation writes there, never to the
+  // file named inside it (the file it was made as, or copied from).
+  loaded.setSampleFileName(path);
   configuration_.setPrep(loaded);
   configuration_.resetSpop();
   unsaved_ = samplesOutdated_ = 0;

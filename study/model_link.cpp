@@ -17,6 +17,13 @@ namespace pyxtar {
 
 namespace {
 
+// The internal model failed on sample row `row` (counted from 0): the run as the saved results
+// label it, the row as the sample's tables count it (from 1).
+std::string evaluationFailure(int row) {
+  return "Error evaluating model in " + runName(row) + " (sample row " + std::to_string(row + 1) +
+         ")";
+}
+
 bool isNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -320,7 +327,7 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
     }
     std::copy(row.begin(), row.begin() + factors, inputs.begin());
     if (!internalModel_->evaluate(inputs, outputs)) {
-      fail("Error evaluating model (sample row " + std::to_string(nextRow_ + 1) + ")");
+      fail(evaluationFailure(nextRow_));
       abandonInternalRun();
       return -1;
     }
@@ -332,8 +339,7 @@ int ModelLink::runInternalUntil(SampleValues& samples, float target) {
     }
     // An output that is not a finite number fails the run as a division by zero does.
     if (!pending_->problem().empty()) {
-      fail("Error evaluating model (sample row " + std::to_string(nextRow_ + 1) + ")\n" +
-           pending_->problem());
+      fail(evaluationFailure(nextRow_) + "\n" + pending_->problem());
       abandonInternalRun();
       return -1;
     }

@@ -139,7 +139,7 @@ class ModelLink {
   // read back exactly. The last two lines are the remembered model and model output directories.
   void write(std::ostream& out);
   // Reads a section (starting after the rest of the current line); its two directory lines go to
-  // setModelDirectory and setModelOutputDirectory (which change the current directory). Failure
+  // setModelDirectory and setModelOutputDirectory (remembered when they exist). Failure
   // leaves the stream's fail state; 1 / 0.
   int read(std::istream& in);
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -55,39 +57,45 @@ void tell(const ModelMessageFn& message, std::string_view title, const std::stri
   if (message) message(title, text);
 }
 
-// A number of the file. Model programs write a value that is not a finite number as "inf",
-// "-Infinity", "nan", "NaN(...)" and the like, or as a number beyond the range of doubles: such a
-// value is read as what it stands for, so that the run is refused naming it.
-bool readValue(std::istream& in, double& value) {
+// What reading one value found.
+enum class ValueRead { Number, NotANumber, Glued };
+
+// The next value of the file: a white-space separated word that is a number as a whole. Model
+// programs write a value that is not a finite number as "inf", "-Infinity", "nan", "NaN(...)" and
+// the like, or as a number beyond the range of doubles: such a value is read as what it stands
+// for, so that the run is refused naming it. A word that begins with a number and goes on without
+// a blank ("1,5", "1.5D+03", "15%", "0x10", "1.#INF") is Glued: it is refused, never cut to the
+// number it begins with. `word` receives the word.
+ValueRead readValue(std::istream& in, double& value, std::string& word) {
   value = 0.0;
-  if (extractNumber(in, value)) return true;
-  if (in.bad()) return false;
-  if (std::fabs(value) == std::numeric_limits<double>::max()) {
-    in.clear(in.rdstate() & std::ios::eofbit);
-    value = std::copysign(std::numeric_limits<double>::infinity(), value);
-    return true;
+  word.clear();
+  const std::istream::sentry sentry(in);  // skips white space; fails at the end of the file
+  if (!sentry) return ValueRead::NotANumber;
+  std::streambuf* buffer = in.rdbuf();
+  constexpr int kEnd = std::char_traits<char>::eof();
+  int c = buffer->sgetc();
+  for (; c != kEnd && !std::isspace(c); c = buffer->snextc()) word += static_cast<char>(c);
+  if (c == kEnd) in.setstate(std::ios::eofbit);
+  if (const std::optional<double> number = parseNumber(word)) {
+    value = *number;
+    return ValueRead::Number;
   }
-  if (in.eof()) return false;
-  // A sign before the word has been taken already.
-  in.clear();
-  std::string word;
-  for (int c = in.peek(); c != std::char_traits<char>::eof() && std::isalpha(c); c = in.peek()) {
-    word += static_cast<char>(std::tolower(in.get()));
-  }
-  if (word == "inf" || word == "infinity") {
-    value = std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (word == "nan") {
-    if (in.peek() == '(') {
-      std::string payload;
-      std::getline(in, payload, ')');
-    }
-    value = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
+  // A number at the start of the word, and something glued to it?
+  std::string_view text(word);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double prefix = 0.0;
+  const std::from_chars_result start = std::from_chars(text.data(), text.data() + text.size(), prefix);
+  const bool numberFirst = start.ptr != text.data() &&
+                           (start.ec == std::errc() || start.ec == std::errc::result_out_of_range);
   in.setstate(std::ios::failbit);
-  return false;
+  return numberFirst ? ValueRead::Glued : ValueRead::NotANumber;
+}
+
+// The reason a glued word refuses the file.
+std::string gluedValue(const std::string& what, long long run, const std::string& word) {
+  return "The " + what + " in " + runName(run) + " is not a number: \"" + word +
+         "\" (a number is written with a decimal point, and a blank separates it from what "
+         "follows)";
 }
 
 }  // namespace
@@ -177,11 +185,23 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
   results.setVariableNames(std::move(names));
   results.setTimeMode(timeData ? TimeMode::Reading : TimeMode::None);
   std::vector<double> values(width);
+  const std::vector<std::string>& variables = results.variableNames();
+  std::string word;
+  // Reads the value of variable `v` (-1: the time) of run `r`; a glued word is named.
+  const auto read = [&](long long r, int v, double& value) {
+    const ValueRead got = readValue(in, value, word);
+    if (got == ValueRead::Glued) {
+      results.reportProblem(gluedValue(
+          v < 0 ? std::string("time") : "value of " + variables[static_cast<std::size_t>(v)], r,
+          word));
+    }
+    return got == ValueRead::Number;
+  };
 
   if (!timeData) {
     for (long long r = 0; r < runCount; ++r) {
-      for (double& value : values) {
-        if (!readValue(in, value)) return 0;
+      for (std::size_t v = 0; v < width; ++v) {
+        if (!read(r, static_cast<int>(v), values[v])) return 0;
       }
       skipLine(in);
       results.beginRun();
@@ -204,9 +224,9 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
     results.beginRun();
     for (long long t = 0; t < timeCount; ++t) {
       double time = 0.0;
-      if (!readValue(in, time)) return 0;
-      for (double& value : values) {
-        if (!readValue(in, value)) return 0;
+      if (!read(r, -1, time)) return 0;
+      for (std::size_t v = 0; v < width; ++v) {
+        if (!read(r, static_cast<int>(v), values[v])) return 0;
       }
       skipLine(in);
       // Times that do not increase within a run are refused (see RunResults::problem).

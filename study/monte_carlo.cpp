@@ -24,6 +24,7 @@
 #include "prep/factor.h"
 #include "study/main_controller.h"
 #include "study/model_output_file.h"
+#include "study/model_paths.h"
 
 namespace pyxtar {
 
@@ -72,31 +73,6 @@ struct FileStamp {
            device == other.device && size == other.size;
   }
 };
-
-// `path` made absolute against `base` when it is relative. "\" is an ordinary character of a
-// name here, but paths of older studies use it as the separator. The path is taken as written when
-// that file exists, or when its directory exists and the directory of the path read with "/" for
-// "\" does not (an output file a first run has still to write); else it is read with "/" for "\".
-std::string resolvedPath(const std::string& path, const std::string& base) {
-  const auto absolute = [&base](const std::string& text) {
-    std::filesystem::path p(text);
-    if (p.is_relative()) p = std::filesystem::path(base) / p;
-    return p.lexically_normal();
-  };
-  const std::filesystem::path written = absolute(path);
-  if (path.find('\\') == std::string::npos) return written.string();
-  std::error_code error;
-  if (std::filesystem::exists(written, error)) return written.string();
-  std::string legacyText = path;
-  std::replace(legacyText.begin(), legacyText.end(), '\\', '/');
-  const std::filesystem::path legacy = absolute(legacyText);
-  if (std::filesystem::exists(legacy, error)) return legacy.string();
-  if (std::filesystem::is_directory(written.parent_path(), error) &&
-      !std::filesystem::is_directory(legacy.parent_path(), error)) {
-    return written.string();
-  }
-  return legacy.string();
-}
 
 std::string currentDirectory() {
   std::error_code error;
@@ -166,10 +142,18 @@ int MainController::runMonteCarlo(int skipGeneration) {
   if (skipGeneration != 1 && !generateSamples()) return 0;
 
   const bool readOnly = model.getKind() == ModelKind::OutputFile && model.getExcelMode() == 0;
-  if (!readOnly && prep.getSamples().getLineCount() <= 0) {
-    ui_.error("  No samples to run the model on: generate the samples first");
+  const bool readOnlyWorkbook = model.getKind() == ModelKind::OutputFile && !readOnly;
+  if (!readOnlyWorkbook && prep.getSamples().getLineCount() <= 0) {
+    // Results are only ever paired with the sample they were computed from.
+    ui_.error(readOnly ? "  No samples to pair the model output file with: generate or load the "
+                         "samples first"
+                       : "  No samples to run the model on: generate the samples first");
     return 0;
   }
+
+  // Relative model paths are read against the main directory, as at selection.
+  const std::string storedOutputFile = model.getOutputFile();
+  const std::string outputFile = modelPath(storedOutputFile, homeDir_);
 
   if (model.getKind() == ModelKind::Internal) {
     if (!runInternalModel()) return 0;
@@ -187,7 +171,10 @@ int MainController::runMonteCarlo(int skipGeneration) {
       stopped = stopped || ui_.ending() != 0;
       return !stopped;
     };
-    if (!model.runExcel(names, prep.getSamples(), hooks)) {
+    model.setOutputFile(outputFile);
+    const int ran = model.runExcel(names, prep.getSamples(), hooks);
+    model.setOutputFile(storedOutputFile);
+    if (!ran) {
       if (stopped) return runFailed("");
       std::string text = "Error in the Excel model execution";
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
@@ -195,12 +182,9 @@ int MainController::runMonteCarlo(int skipGeneration) {
     }
   } else {
     FlagScope busy(busy_);
-    // A relative output file is where the program wrote it: below the main directory.
-    std::string outputFile = model.getOutputFile();
     FileStamp before;
     if (model.getKind() == ModelKind::External) {
       const std::string here = currentDirectory();
-      outputFile = resolvedPath(outputFile, homeDir_);
       before = FileStamp::of(outputFile);
 
       // The program reads the sample file: it must hold the very sample the results will be
@@ -208,12 +192,12 @@ int MainController::runMonteCarlo(int skipGeneration) {
       // new one. A file of the user's (the imported one) is never written: see sampleFileTarget.
       std::string sampleFile;
       if (!writtenSampleFile_.empty()) {
-        sampleFile = resolvedPath(writtenSampleFile_, here);
+        sampleFile = modelPath(writtenSampleFile_, here);
       } else {
         std::string error;
         const std::string chosen = prep.getSampleFileName().empty()
                                        ? std::string()
-                                       : resolvedPath(prep.getSampleFileName(), here);
+                                       : modelPath(prep.getSampleFileName(), here);
         if (!chosen.empty()) sampleFile = sampleFileTarget(chosen);
         if (sampleFile.empty() ||
             !saveFileSafely(
@@ -224,13 +208,15 @@ int MainController::runMonteCarlo(int skipGeneration) {
         reportStandIn(chosen, sampleFile);
       }
 
-      const std::vector<std::string> argv = {resolvedPath(model.getExecutable(), here),
+      const std::vector<std::string> argv = {modelPath(model.getExecutable(), homeDir_),
                                              sampleFile};
       ChildProcess child;
       if (!child.start(argv, homeDir_)) {
+        // Say what is wrong with the program when it can be told (a script without its "#!" line).
+        const std::string problem = programStartProblem(argv[0]);
         return runFailed("The model execution process can't be loaded.\nError " +
                          std::to_string(child.errorCode()) + " (" + child.errorText() +
-                         ")\ncmd: " + commandText(argv));
+                         ")\ncmd: " + commandText(argv) + (problem.empty() ? "" : "\n" + problem));
       }
       auto window = ui_.openExternalRunWindow("external model execution",
                                               "External model execution", argv[0], sampleFile);
@@ -239,7 +225,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
         window->animateTask();
         ui_.processEvents();
         if (!window->isRunning()) {
-          child.stop(kStopGraceMilliseconds);
+          // The window stays live while the program and what it started end.
+          child.stop(kStopGraceMilliseconds, [this] { ui_.processEvents(); });
           window.reset();
           return runFailed("");
         }
@@ -265,14 +252,13 @@ int MainController::runMonteCarlo(int skipGeneration) {
       }
     }
 
-    const std::string stored = model.getOutputFile();
     model.setOutputFile(outputFile);
     const int read = model.readModelOutputFile(
         [this](std::string_view title, std::string_view text) {
           ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
         },
         prep.getSamples().getLineCount());
-    model.setOutputFile(stored);
+    model.setOutputFile(storedOutputFile);
     // The program was asked to end while one of the reader's boxes was up: nothing of the run is
     // kept.
     if (ui_.ending()) return runFailed("");

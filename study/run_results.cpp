@@ -12,6 +12,10 @@ constexpr std::size_t kBufferValues = 1 << 16;
 constexpr std::int64_t kValueBytes = static_cast<std::int64_t>(sizeof(double));
 }  // namespace
 
+std::string runName(std::int64_t index, bool capital) {
+  return (capital ? "Run " : "run ") + std::to_string(index);
+}
+
 RunResults::RunResults() {
   if (!data_.create("run")) errorText_ = data_.errorText();
 }
@@ -44,16 +48,16 @@ int RunResults::addTimePoint(double time, std::span<const double> values) {
   if (runs_.empty() || values.size() < names_.size()) return fail("Wrong number of run values");
   std::vector<double>& times = runs_.back().times;
   if (problem_.empty()) {
-    const std::string run = std::to_string(runs_.size());
+    const std::string run = runName(static_cast<std::int64_t>(runs_.size()) - 1);
     if (!std::isfinite(time)) {
-      problem_ = "The time " + formatGeneral(time) + " of run " + run + " is not a finite number";
+      problem_ = "The time " + formatGeneral(time) + " of " + run + " is not a finite number";
     } else if (!times.empty() && time < times.back()) {
-      problem_ = "The times of run " + run + " do not increase: " + formatGeneral(time) +
+      problem_ = "The times of " + run + " do not increase: " + formatGeneral(time) +
                  " follows " + formatGeneral(times.back());
     } else {
       for (std::size_t v = 0; v < names_.size(); ++v) {
         if (!std::isfinite(values[v])) {
-          problem_ = "The value of " + names_[v] + " in run " + run + " is not a finite number";
+          problem_ = "The value of " + names_[v] + " in " + run + " is not a finite number";
           break;
         }
       }

@@ -24,6 +24,11 @@ enum class ModelKind : int { Internal = 0, External = 1, OutputFile = 2 };
 // points differ between runs; 3 the same time points in every run.
 enum class TimeMode : int { None = 0, Reading = 1, Varying = 2, Shared = 3 };
 
+// How every message names a run: as the model output file ("RUN 2") and the saved project
+// ("Run 2") label it, counting from 0. runName(2) is "run 2"; with `capital` "Run 2" (a message
+// that starts with it).
+std::string runName(std::int64_t index, bool capital = false);
+
 struct ModelRun {
   std::vector<double> times;  // one time point 0.0 for runs without time data
   std::int64_t firstPoint = 0;  // number of time points of all runs before this one
@@ -60,9 +65,13 @@ class RunResults {
   // previous time (equal neighbouring times are allowed), is stored all the same, and the first
   // such point is described by problem(): a model run whose results have a problem fails with it.
   int addTimePoint(double time, std::span<const double> values);
-  // "" while every point added since the last clear is sound; else, naming the run (from 1) and
-  // the variable, e.g. "The value of y in run 3 is not a finite number".
+  // "" while every point added since the last clear is sound; else, naming the run (runName) and
+  // the variable, e.g. "The value of y in run 2 is not a finite number" for the third run.
   const std::string& problem() const { return problem_; }
+  // Records a problem a reader found in the values it was given (the first one stays).
+  void reportProblem(const std::string& text) {
+    if (problem_.empty()) problem_ = text;
+  }
   // Writes what is still buffered; the results are complete when this returns 1.
   int finish();
 

@@ -262,6 +262,8 @@ void MainPanel::monteCarlo(QObject* gadget) {
   if (gadget != nullptr) update();
   monteCarloLayout_ = true;
   study_->setMonteCarlo(1);
+  // A study that holds a sample configuration and a model (a project just opened) can start.
+  if (study_->isReadyToRun()) setSensitive("BStart", true);
 }
 
 void MainPanel::abortMonteCarlo(QObject*) {

@@ -8,6 +8,7 @@
 #include "prep/prep_configuration.h"
 #include "study/internal_model.h"
 #include "study/model_link.h"
+#include "study/model_paths.h"
 #include "platform/plain_files.h"
 
 #include <QCheckBox>
@@ -63,6 +64,10 @@ ExternalPanel::ExternalPanel(ModelSelectionController& controller, const PanelAr
 
   if (link.getKind() == ModelKind::Internal) {
     ui.SeSwitchModel->setSelected(1);
+    // The section keeps no run choice beside the internal model: an external program named in it
+    // is the one the user ran, else the output file was only read. The window looks the same
+    // before a save and after the project is opened again.
+    ui.TModelExe->setChecked(!link.getExecutable().empty());
   } else {
     ui.SeSwitchModel->setSelected(0);
     ui.TModelExe->setChecked(link.getKind() == ModelKind::External);
@@ -215,10 +220,14 @@ void ExternalPanel::ok(QObject*) {
       return;
     }
     if (controller_.checkFiles(executable, output, run ? 1 : 2) == 0) {
+      // The box says what is wrong when it can be told.
+      const std::string& why = controller_.checkProblem();
+      const std::string detail = why.empty() ? "" : "\n" + why;
       if (run)
-        errorAtScreen("   Error checking model executable", "Error: No executable file");
+        errorAtScreen(("   Error checking model executable" + detail).c_str(),
+                      "Error: No executable file");
       else
-        errorAtScreen("   No output model file", "Error: Wrong output file");
+        errorAtScreen(("   No output model file" + detail).c_str(), "Error: Wrong output file");
       return;
     }
     link.setKind(run ? ModelKind::External : ModelKind::OutputFile);
@@ -297,11 +306,19 @@ std::optional<std::string> ModelSelectionController::internalModelFileName() con
 int ModelSelectionController::checkFiles(const std::string& executable,
                                          const std::string& outputFile, int mode) {
   const bool excel = panel_->excelChosen();
+  checkProblem_.clear();
+  // Relative paths are the main directory's, as at Start; the link keeps them as typed.
   if (mode == 1 && !excel) {
-    // The program that will be run: a regular file we may read and execute.
-    if (!regularFile(executable) || ::access(executable.c_str(), R_OK | X_OK) != 0) return 0;
+    // The program that will be run: a regular file we may read and execute, which the system
+    // can start.
+    checkProblem_ = programStartProblem(modelPath(executable, mainDirectory()));
+    if (!checkProblem_.empty()) return 0;
   } else if (mode == 2) {
-    if (!regularFile(outputFile) || ::access(outputFile.c_str(), R_OK) != 0) return 0;
+    const std::string path = modelPath(outputFile, mainDirectory());
+    if (!regularFile(path) || ::access(path.c_str(), R_OK) != 0) {
+      checkProblem_ = "There is no readable file " + path;
+      return 0;
+    }
   }
   // A path that cannot stand on one line of the project file is refused.
   return link_.setExcelFiles(executable, outputFile, excel ? 1 : 0) == 1 ? 1 : 0;

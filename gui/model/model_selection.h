@@ -86,7 +86,11 @@ class ModelSelectionController {
   // Mode 1 (run): the executable must be a program we may run, unless it is a workbook; mode 2
   // (read): the output file must be a readable file. Then the paths and the workbook flag go into
   // the link. 1 / 0.
+  // Relative paths are checked in the main directory (mainDirectory(), platform/remembered_dirs.h),
+  // where the run looks for them.
   int checkFiles(const std::string& executable, const std::string& outputFile, int mode);
+  // Why the last checkFiles refused a path ("" when it said nothing).
+  const std::string& checkProblem() const { return checkProblem_; }
 
   ModelLink& modelLink() { return link_; }
   ExternalPanel& panel() { return *panel_; }
@@ -95,6 +99,7 @@ class ModelSelectionController {
   const PrepConfiguration& prep_;
   ModelLink& link_;
   std::unique_ptr<ExternalPanel> panel_;
+  std::string checkProblem_;
 };
 
 // What the study opens: the window on `link`, owned by `owner`.

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -189,6 +192,57 @@ TEST(ChildProcess, APumpedWaitEndsWhenTheProgramEndsOrWhenTheUserStops) {
   EXPECT_EQ(hung.waitPumping([&] { return ++pumped < 5; }, 10), ChildProcess::State::Signalled);
   EXPECT_EQ(pumped, 5);
   EXPECT_EQ(hung.signal(), SIGKILL) << "stopped as stop() does: it ignored SIGTERM";
+}
+
+// While alive, the processes orphaned below us are handed to this process instead of the system's
+// init, and nobody reaps them unless the test does: an ended member of a stopped program's group
+// stays a zombie, as under an init process that never reaps.
+class OrphansStayUnreaped {
+ public:
+  OrphansStayUnreaped() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~OrphansStayUnreaped() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  OrphansStayUnreaped(const OrphansStayUnreaped&) = delete;
+  OrphansStayUnreaped& operator=(const OrphansStayUnreaped&) = delete;
+};
+
+// A program that left a child behind is stopped: once the group holds nothing but ended, not yet
+// reaped processes the stop is over (it does not sit out its grace period), and while a member
+// still runs the caller's events keep coming.
+TEST(ChildProcess, StopCountsEndedUnreapedMembersAsGoneAndKeepsEventsComing) {
+  using clock = std::chrono::steady_clock;
+  testing::ScratchDir dir;
+  OrphansStayUnreaped orphans;
+  ChildProcess child;
+  ASSERT_TRUE(child.start(script("sleep 600 & echo $! > grandchild; exec sleep 600"), dir.path()));
+  for (int i = 0; i < 500 && slurp(dir.file("grandchild")).empty(); ++i) usleep(10000);
+  const std::string text = slurp(dir.file("grandchild"));
+  ASSERT_FALSE(text.empty());
+  const pid_t grandchild = std::stoi(text);
+  int pumped = 0;
+  const auto before = clock::now();
+  child.stop(20000, [&] { ++pumped; });
+  const auto waited = clock::now() - before;
+  EXPECT_EQ(child.state(), ChildProcess::State::Signalled);
+  EXPECT_LT(waited, std::chrono::seconds(10)) << "the stop waited for ended, unreaped processes";
+  // The grandchild ended (a zombie of ours now): reap it.
+  int status = 0;
+  pid_t reaped = -1;
+  do {
+    reaped = ::waitpid(grandchild, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  EXPECT_EQ(reaped, grandchild);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+
+  // A program that ignores SIGTERM: the grace period runs with the events coming.
+  ChildProcess stubborn;
+  ASSERT_TRUE(stubborn.start(script("trap '' TERM; while :; do sleep 0.05; done"), ""));
+  usleep(100000);
+  pumped = 0;
+  stubborn.stop(400, [&] { ++pumped; });
+  EXPECT_EQ(stubborn.signal(), SIGKILL);
+  EXPECT_GE(pumped, 5) << "no events while the program was given time to end";
+  while (::waitpid(-1, &status, WNOHANG) > 0) {
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The setters move the current directory; every test puts it back.
+// The setters never move the current directory (a relative path must not depend on the folder a
+// browser visited last); every test checks that and puts it back all the same.
 class RememberedDirs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,17 +33,29 @@ class RememberedDirs : public ::testing::Test {
   testing::ScratchDir main_;
 };
 
-TEST_F(RememberedDirs, SetterEntersAndRemembersOnlyExistingDirectories) {
+TEST_F(RememberedDirs, SetterRemembersOnlyExistingDirectoriesAndLeavesTheCurrentOne) {
   const auto a = mkdir("a");
   EXPECT_TRUE(setPrepDirectory(a));
   EXPECT_EQ(prepDirectory(), a);
-  EXPECT_EQ(fs::current_path(), fs::path(a));
+  EXPECT_EQ(fs::current_path(), start_);
 
   EXPECT_FALSE(setPrepDirectory(main_.file("missing")));
   EXPECT_FALSE(setPrepDirectory(""));
   EXPECT_FALSE(setPrepDirectory("C:\\Users\\old\\Pyxtar"));  // a path from a Windows study
+  { std::ofstream(main_.file("plain")) << "x"; }
+  EXPECT_FALSE(setModelDirectory(main_.file("plain")));  // a file is no directory
   EXPECT_EQ(prepDirectory(), a);
-  EXPECT_EQ(fs::current_path(), fs::path(a));
+  EXPECT_EQ(modelDirectory(), "");
+  EXPECT_TRUE(setModelDirectory(a));
+  EXPECT_TRUE(setSpopDirectory(a));
+  EXPECT_TRUE(setModelOutputDirectory(a));
+  EXPECT_EQ(fs::current_path(), start_);
+
+  // The main directory is remembered beside them, and forgotten with them.
+  setMainDirectory(a);
+  EXPECT_EQ(mainDirectory(), a);
+  resetRememberedDirectories();
+  EXPECT_EQ(mainDirectory(), "");
 }
 
 // A directory whose name holds a line break exists but is never remembered: config.dat keeps one
@@ -74,7 +87,7 @@ TEST_F(RememberedDirs, ConfigFileRoundTripWithMissingEntries) {
   EXPECT_EQ(spopDirectory(), "");
   EXPECT_EQ(modelDirectory(), c);
   EXPECT_EQ(modelOutputDirectory(), "");
-  EXPECT_EQ(fs::current_path(), fs::path(c)) << "the last remembered directory is entered last";
+  EXPECT_EQ(fs::current_path(), start_) << "reading config.dat enters no directory";
 }
 
 TEST_F(RememberedDirs, NothingRememberedWritesFiveEmptyLines) {

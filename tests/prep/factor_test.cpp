@@ -546,12 +546,16 @@ TEST_F(FactorTest, DiscreteInverseCumulative) {
   for (const Case& c : {Case{0, 0}, Case{0.49, 0}, Case{0.5, 1}, Case{0.99, 1}, Case{1, 1}}) {
     EXPECT_EQ(d.discreteInverseCumulative(c.p), c.value) << c.p;
   }
-  DiscreteFactor shy;  // weights slightly below 1 in total: p = 1 gives the last value
+  // Weights slightly below 1 in total: p = 1 gives the largest value. The points are taken in
+  // increasing order whatever the order they were typed in.
+  DiscreteFactor shy;
   shy.clearPoints();
   shy.addPoint(Interval(3, 4, 0.3));
   shy.addPoint(Interval(1, 2, 0.6999999));
-  EXPECT_EQ(shy.discreteInverseCumulative(1.0), 1);
-  EXPECT_EQ(shy.discreteInverseCumulative(0.1), 3);
+  EXPECT_EQ(shy.discreteInverseCumulative(1.0), 3);
+  EXPECT_EQ(shy.discreteInverseCumulative(0.1), 1);
+  EXPECT_EQ(shy.discreteInverseCumulative(0.69), 1);
+  EXPECT_EQ(shy.discreteInverseCumulative(0.7), 3);
   EXPECT_EQ(shy.buildCumulativeTable(), 0);  // a step function has no table
 }
 

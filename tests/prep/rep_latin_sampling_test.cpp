@@ -145,6 +145,82 @@ TEST_F(RepLatinTest, SteinBlocksPairTheReplicates) {
   EXPECT_NE(longer.getErrorText(), "No errors");
 }
 
+// Rank correlation of two columns (no ties: the design's values are distinct).
+double spearman(const std::vector<double>& x, const std::vector<double>& y) {
+  const auto ranks = [](const std::vector<double>& v) {
+    std::vector<int> index(v.size());
+    for (size_t i = 0; i < v.size(); ++i) index[i] = static_cast<int>(i);
+    std::sort(index.begin(), index.end(), [&](int a, int b) { return v[a] < v[b]; });
+    std::vector<double> r(v.size());
+    for (size_t k = 0; k < index.size(); ++k) r[index[k]] = static_cast<double>(k);
+    return r;
+  };
+  const std::vector<double> a = ranks(x), b = ranks(y);
+  const double n = static_cast<double>(a.size()), mean = (n - 1) / 2;
+  double sab = 0, saa = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    sab += (a[i] - mean) * (b[i] - mean);
+    saa += (a[i] - mean) * (a[i] - mean);
+  }
+  return sab / saa;
+}
+
+// Under a dependence tree every replicate follows the tree: a child is paired with its parent at
+// the node's correlation, a grandchild at the product along the path, factors of different trees
+// independently; a matrix entered for another method is not induced.
+TEST_F(RepLatinTest, ADependenceTreePairsEachReplicate) {
+  // u, a, k (Constant), t, w, r (Relation); trees u -> t (0.6) -> w (-0.5) and a alone; the matrix
+  // still holds u-a 0.66 from an earlier Iman-Conover choice.
+  FactorList list;
+  addFactor(list, "Uniform", "u");
+  addFactor(list, "Normal", "a");
+  addFactor(list, "Constant", "k", 2.0);
+  addFactor(list, "Uniform", "t");
+  addFactor(list, "Uniform", "w");
+  addFactor(list, "Relation", "r");
+  list.setCorrelation(0, 1, 0.66);
+  list.setCorrelation(1, 0, 0.66);
+  const auto link = [&](int parent, int child, double value) {
+    CorrelationNode* p = list.getNode(parent);
+    CorrelationNode* c = list.getNode(child);
+    c->parent = p;
+    c->value = value;
+    p->children.push_back(c);
+  };
+  link(0, 3, 0.6);
+  link(3, 4, -0.5);
+  list.setCorrelationMethod(kDependenceTree);
+  const int m = 400, r = 3;
+  RepLatinSampling design;
+  design.setBaseDesignSize(m);
+  design.setReplications(r);
+  design.setExecutions(m * r);
+  SampleValues samples;
+  ASSERT_EQ(drive(design, list, samples), 50.0f) << design.getErrorText();
+  ASSERT_EQ(samples.getLineCount(), m * r);
+  for (int c : {0, 1, 3, 4}) checkReplicates(design, samples, c, m, r);
+  const std::vector<double> u = column(samples, 0), a = column(samples, 1), t = column(samples, 3),
+                            w = column(samples, 4);
+  const auto part = [&](const std::vector<double>& x, int rep) {
+    return std::vector<double>(x.begin() + rep * m, x.begin() + (rep + 1) * m);
+  };
+  struct Pair {
+    const char* name;
+    const std::vector<double>& x;
+    const std::vector<double>& y;
+    double expected;
+  };
+  // Normal scores at 0.6 give a rank correlation of (6 / pi) asin(0.3) = 0.58.
+  const Pair pairs[] = {{"u-t", u, t, 0.58}, {"t-w", t, w, -0.48}, {"u-w", u, w, -0.29},
+                        {"u-a", u, a, 0.0}, {"a-t", a, t, 0.0}};
+  for (const Pair& pair : pairs) {
+    EXPECT_NEAR(spearman(pair.x, pair.y), pair.expected, 0.06) << pair.name;
+    for (int rep = 0; rep < r; ++rep)
+      EXPECT_NEAR(spearman(part(pair.x, rep), part(pair.y, rep)), pair.expected, 0.12)
+          << pair.name << " replicate " << rep;
+  }
+}
+
 TEST_F(RepLatinTest, ChoiceAndLayoutChecks) {
   FactorList list;
   addUniforms(list, 2);

@@ -233,8 +233,7 @@ TEST_F(ConfigurationTest, OnlyTheStudysConfigurationKeepsConfigDat) {
     }
     // A temporary configuration leaves config.dat alone.
     EXPECT_EQ(readFile(main + "/config.dat"), "/no/such/directory\n" + prepDir + "\n\n\n\n");
-    // The current directory moved; config.dat is still written into the main directory.
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(prepDir));
+    // config.dat goes into the main directory, wherever the browsers went.
   }
   EXPECT_EQ(readFile(main + "/config.dat"), "\n" + prepDir + "\n" + prepDir + "\n\n\n");
 }

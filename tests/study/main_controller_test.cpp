@@ -216,7 +216,8 @@ TEST_F(MainControllerTest, FailedLoadsLeaveTheStudyUnchanged) {
   EXPECT_EQ(c->importExternalSamples(file("bad.txt")), 0);
   EXPECT_EQ(ui_.messages(), (std::vector<std::string>{
                                 "message error [Error] Error reading samples file",
-                                "message error [Error] Error reading external samples file"}));
+                                "message error [Error] Error reading external samples file\nThe file "
+                                "ends after 5 numbers, where 3 samples of 2 factors need 6"}));
 
   const Configuration& study = c->getConfiguration();
   EXPECT_EQ(flags(*c), before);

@@ -271,7 +271,7 @@ TEST(ModelLink, StoppedOrFailedInternalRunKeepsThePreviousResults) {
   }
   ASSERT_EQ(run.link.prepareInternalRun(4), 1);
   EXPECT_EQ(run.link.runInternalUntil(run.sample, 100.0f), -1);
-  EXPECT_EQ(run.link.getErrorText(), "Error evaluating model (sample row 3)");
+  EXPECT_EQ(run.link.getErrorText(), "Error evaluating model in run 2 (sample row 3)");
   EXPECT_EQ(run.link.getVariableNames(), std::vector<std::string>{"old"});
   EXPECT_EQ(runValues(run.link, 0), std::vector<double>{42});
   EXPECT_EQ(run.link.runInternalUntil(run.sample, 100.0f), -1);  // nothing prepared any more
@@ -305,15 +305,16 @@ TEST(ModelLink, OutputFileRunsThatCannotBeAnalysedAreRefusedNamingTheRun) {
     std::string text;
     std::string error;  // "" the file is read
   };
-  const std::string notFinite = "Error reading model output file\nThe value of out2 in run 2 is not a finite number";
+  // Runs are named as the file and the saved project label them, from 0: the second is run 1.
+  const std::string notFinite = "Error reading model output file\nThe value of out2 in run 1 is not a finite number";
   const std::vector<Case> cases = {
       {series + "0 0\n2 4\n1 1\n3 9\n",
-       "Error reading model output file\nThe times of run 2 do not increase: 1 follows 2"},
+       "Error reading model output file\nThe times of run 1 do not increase: 1 follows 2"},
       {series + "3 9\n2 4\n1 1\n0 0\n",
-       "Error reading model output file\nThe times of run 2 do not increase: 2 follows 3"},
+       "Error reading model output file\nThe times of run 1 do not increase: 2 follows 3"},
       {series + "0 0\n1 1\n1 1\n3 9\n", ""},
       {series + "0 0\n1 1\nnan 1\n3 9\n",
-       "Error reading model output file\nThe time nan of run 2 is not a finite number"},
+       "Error reading model output file\nThe time nan of run 1 is not a finite number"},
       {scalar + "inf\n5 6\n", notFinite},
       {scalar + "-inf\n5 6\n", notFinite},
       {scalar + "Infinity\n5 6\n", notFinite},
@@ -383,7 +384,7 @@ TEST(ModelLink, AnInternalOutputThatIsNotFiniteFailsTheRun) {
   ASSERT_EQ(link.prepareInternalRun(4), 1);
   EXPECT_EQ(link.runInternalUntil(sample, 100.0f), -1);
   EXPECT_EQ(link.getErrorText(),
-            "Error evaluating model (sample row 3)\nThe value of out2 in run 3 is not a finite number");
+            "Error evaluating model in run 2 (sample row 3)\nThe value of out2 in run 2 is not a finite number");
   EXPECT_EQ(link.getRunCount(), 0);
 }
 
@@ -446,8 +447,8 @@ TEST(ModelLink, SectionCarriesTheRememberedModelDirectories) {
   ASSERT_EQ(back.read(section), 1);
   EXPECT_EQ(modelDirectory(), models);
   EXPECT_EQ(modelOutputDirectory(), outputs);
-  // The setters move the current directory; the last one taken is the model output directory.
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(outputs));
+  // Remembered only: the current directory stays where it was.
+  EXPECT_EQ(std::filesystem::current_path(), start);
   std::filesystem::current_path(start);
   resetRememberedDirectories();
 }

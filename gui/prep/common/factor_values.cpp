@@ -6,10 +6,10 @@
 namespace pyxtar {
 
 int factorValuesAt(Factor& factor, double* values, int count) {
-  // A step function needs no table: it is read point by point.
+  // A step function needs no table: its points are read in increasing order.
   if (factor.getTypeId() == kDiscreteFactor) {
     auto& discrete = static_cast<DiscreteFactor&>(factor);
-    for (int i = 0; i < count; ++i) values[i] = discrete.discreteInverseCumulative(values[i]);
+    discrete.inverseCumulatives(values, count);
     return 1;
   }
   auto* continuous = dynamic_cast<ContinuousFactor*>(&factor);

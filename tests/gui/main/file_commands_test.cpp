@@ -236,7 +236,10 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
       {"loadCfg", garbage, "Error reading configuration file.", "Error opening file"},
       {"spopFile", garbage, "  Error reading UA/SA file", "Error"},
       {"oldGeneration", garbage, "Error reading samples file", "Error"},
-      {"importGeneration", garbage, "Error reading external samples file", "Error"},
+      {"importGeneration", garbage,
+       "Error reading external samples file\nLine 1 holds \"this is no study file\" where the number "
+       "of samples (a whole number of at least 1, digits only) was expected",
+       "Error"},
       {"saveCfg", unwritable, "  Error writing output file\n " + unwritable, "Write error"},
       {"loadCfg", fifo, "  Error opening input file\n " + fifo + "\n Loading Aborted.",
        "Error opening file"},
@@ -244,7 +247,8 @@ TEST_F(FileCommandsTest, FilesThatCannotBeReadOrWrittenLeaveTheStudyAsItWas) {
        "Error opening file"},
       {"spopFile", fifo, "  Error reading UA/SA file", "Error"},
       {"oldGeneration", kernel, "Error reading samples file", "Error"},
-      {"importGeneration", fifo, "Error reading external samples file", "Error"},
+      {"importGeneration", fifo,
+       "Error reading external samples file\nThe file cannot be opened for reading: " + fifo, "Error"},
       {"saveCfg", fifo, "  Error writing output file\n " + fifo, "Write error"},
       {"saveCfg", "/proc/x.psc", "  Error writing output file\n /proc/x.psc", "Write error"},
   };

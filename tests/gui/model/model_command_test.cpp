@@ -40,7 +40,7 @@ TEST(ModelCommandTest, SelectInputWritesTheModelSummaryAfterOkOnly) {
   for (int result : {0, 1}) {
     auto study = std::make_unique<testing::ScriptedStudy>();
     testing::ScriptedStudy& scripted = *study;
-    scripted.readyToRun = true;
+    scripted.readyToRun = false;  // no model section yet
     scripted.selectModelResult = result;
     scripted.selectedModel = std::make_unique<ModelLink>();
     scripted.selectedModel->setExcelFiles("/opt/model", "out.dat", 0);
@@ -48,6 +48,7 @@ TEST(ModelCommandTest, SelectInputWritesTheModelSummaryAfterOkOnly) {
     MainPanel panel("/opt/pyxtar", PanelArgs{"PMainPanel", MainPanel::kTitle, std::nullopt, nullptr},
                     std::move(study));
     panel.runCallback("monteCarlo");
+    scripted.readyToRun = result == 1;  // the model the window installs
     panel.runCallback("selectInput");
     EXPECT_EQ(scripted.calls, std::vector<std::string>{"selectModel"});
     if (result == 0) {
@@ -284,13 +285,14 @@ TEST_F(ModelStudyTest, AnOutputThatIsNotFiniteFailsTheRun) {
     if (!std::isfinite(std::exp(x * 1400))) break;
   }
   ASSERT_LT(first, 20) << "no row overflows";
-  const std::string row = std::to_string(first + 1);
+  const std::string row = std::to_string(first + 1), run = std::to_string(first);
   std::vector<std::string> errors;
   for (const BoxRequest& box : dialogs.boxes) {
     if (box.kind == BoxKind::Error) errors.push_back(box.message);
   }
-  EXPECT_EQ(errors, std::vector<std::string>{"Error evaluating model (sample row " + row +
-                                             ")\nThe value of out2 in run " + row +
+  EXPECT_EQ(errors, std::vector<std::string>{"Error evaluating model in run " + run +
+                                             " (sample row " + row +
+                                             ")\nThe value of out2 in run " + run +
                                              " is not a finite number\nThe study now holds no "
                                              "model results: Analyse needs a complete run."});
   EXPECT_EQ(configuration().getModel().getRunCount(), 0);
