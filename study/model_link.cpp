@@ -150,7 +150,7 @@ std::string parseTimeReferences(const std::string& expression,
 // variable's bare name.
 std::string notFinite(const std::string& name, int run, const std::string& expression) {
   std::string text =
-      "The value of " + name + " in run " + std::to_string(run + 1) + " is not a finite number";
+      "The value of " + name + " in " + runName(run) + " is not a finite number";
   if (trim(expression) != name) text += " in the expression: " + expression;
   return text;
 }
@@ -456,7 +456,7 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
             }
           } else if (!valueAtTime(times, values, width, ref.variable, ref.time, value)) {
             return failed("The time " + formatGeneral(ref.time) + " of " + names[ref.variable] +
-                          " lies outside the times of run " + std::to_string(r + 1) +
+                          " lies outside the times of " + runName(r) +
                           " in the expression: " + expression);
           }
           if (!isFiniteNumber(value)) {
@@ -509,8 +509,8 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
           checkProgram(resultProgram(program, out.text));
         } else {
           // The position is that of the program text built here, not of what the user wrote.
-          return failed("The expression " + expression + " cannot be evaluated in run " +
-                        std::to_string(r) + ": " + expressionError().message);
+          return failed("The expression " + expression + " cannot be evaluated in " + runName(r) + ": " +
+                        expressionError().message);
         }
       }
       for (const std::string& symbol : programSymbolNames()) {

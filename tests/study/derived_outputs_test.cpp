@@ -273,14 +273,14 @@ TEST(DerivedOutputsBareNames, CopyTheRunValueToTheBit) {
   EXPECT_TRUE(std::signbit(t.values[2]));
   install(twice, {"a", "b", "a"}, {{1, 2, 3}, {kNaN, 5, 6}});
   EXPECT_EQ(expectSameOutcome(twice, {"a"}).error,
-            "The value of a in run 2 is not a finite number");
+            "The value of a in run 1 is not a finite number");
   // An infinite value is not a finite number either; the expression is named when it is more
   // than the bare name.
   install(twice, {"a", "b", "a"}, {{1, 2, 3}, {4, 5, kInf}});
   EXPECT_EQ(expectSameOutcome(twice, {" a "}).error,
-            "The value of a in run 2 is not a finite number");
+            "The value of a in run 1 is not a finite number");
   EXPECT_EQ(expectSameOutcome(twice, {"a + b"}).error,
-            "The value of a in run 2 is not a finite number in the expression: a + b");
+            "The value of a in run 1 is not a finite number in the expression: a + b");
 }
 
 TEST(DerivedOutputs, CompiledAgreesWithTheInterpreterWithTimeData) {
