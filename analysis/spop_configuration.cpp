@@ -1,8 +1,10 @@
 #include "analysis/spop_configuration.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -100,7 +102,7 @@ int SpopConfiguration::createResult(int samplingMethodCode) {
 }
 
 int SpopConfiguration::setValue(int i, float v) {
-  if (!(v >= 0.0f) || i < 0 || i >= getRecordCount()) return 0;
+  if (!(v >= 0.0f) || !std::isfinite(v) || i < 0 || i >= getRecordCount()) return 0;
   records_[static_cast<std::size_t>(i)].value = v;
   return 1;
 }
@@ -115,9 +117,15 @@ void SpopConfiguration::selectionChanged() {
   if (result_ && result_->isComputed()) result_->clear();
 }
 
-void SpopConfiguration::addSelected(const std::string& name) {
+int SpopConfiguration::isSelected(const std::string& name) const {
+  return std::find(selection_.begin(), selection_.end(), name) != selection_.end() ? 1 : 0;
+}
+
+int SpopConfiguration::addSelected(const std::string& name) {
+  if (isSelected(name)) return 0;
   selection_.push_back(name);
   selectionChanged();
+  return 1;
 }
 
 int SpopConfiguration::removeSelected(int i) {
@@ -134,7 +142,8 @@ void SpopConfiguration::clearSelected() {
 
 void SpopConfiguration::appendSelection(const std::vector<std::string>& names) {
   result_.reset();
-  selection_.insert(selection_.end(), names.begin(), names.end());
+  for (const std::string& name : names)
+    if (!isSelected(name)) selection_.push_back(name);
   modified_ = 1;
 }
 
@@ -198,7 +207,8 @@ void SpopConfiguration::read(std::istream& in, SpopConfiguration& c) {
       in.setstate(std::ios::failbit);
       return;
     }
-    if (!(value >= 0.0) || !std::isfinite(value)) {
+    // A record holds a single-precision value: one beyond that range is damage, not a value.
+    if (!(value >= 0.0 && value <= static_cast<double>(std::numeric_limits<float>::max()))) {
       in.setstate(std::ios::failbit);
       return;
     }

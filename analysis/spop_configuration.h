@@ -28,7 +28,7 @@ namespace pyxtar {
 
 struct SpopRecord {
   std::string name;
-  float value = 1.0f;  // never negative
+  float value = 1.0f;  // never negative, always finite
 };
 
 class SpopConfiguration {
@@ -50,15 +50,18 @@ class SpopConfiguration {
   // Replaces the result by an empty one for the study's sampling method code. 0 when the class of
   // that method is not available (the configuration then holds no result).
   int createResult(int samplingMethodCode);
-  // Stores v in record i when v >= 0 and i is a record; 0 otherwise (nothing changes).
+  // Stores v in record i when v is a finite number >= 0 and i is a record; 0 otherwise (nothing
+  // changes).
   int setValue(int i, float v);
 
-  // Each change of the selection sets the modified flag and drops the result's values.
-  void addSelected(const std::string& name);
+  // Each change of the selection sets the modified flag and drops the result's values. A name is
+  // in the selection once: adding one that is there already changes nothing (0).
+  int addSelected(const std::string& name);
+  int isSelected(const std::string& name) const;
   // 0 when i is no position of the selection (nothing changes).
   int removeSelected(int i);
   void clearSelected();
-  // Discards the result, appends the names and sets the modified flag.
+  // Discards the result, appends the names not selected yet and sets the modified flag.
   void appendSelection(const std::vector<std::string>& names);
   // Replaces the result by a copy of r, a result of the present selection; nothing when r is null.
   void setResult(const SaResult* r);

@@ -44,9 +44,9 @@ std::string runList(const std::vector<int>& named, int total) {
 // Point j of a curve from `lower` to `upper`: lower + (upper - lower) j / 100, also where a term
 // of it passes the largest double.
 double pointAbscissa(double lower, double upper, int j) {
+  if (j == kPoints - 1) return upper;  // the last point is the largest value itself
   const double x = lower + (upper - lower) * j * 0.01;
   if (std::isfinite(x)) return x;
-  if (j == kPoints - 1) return upper;
   const double half = (upper * 0.5 - lower * 0.5) * (j * 0.01);
   return lower + half + half;
 }
@@ -247,7 +247,7 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
       if (min_[i] > 0.0) {
         const double lo = std::log(min_[i]), hi = std::log(max_[i]);
         CurvePoint* lg = &logarithmic_[i * kPoints];
-        for (int j = 0; j < kPoints; ++j) lg[j].x = lo + (hi - lo) * j * 0.01;
+        for (int j = 0; j < kPoints; ++j) lg[j].x = j == kPoints - 1 ? hi : lo + (hi - lo) * j * 0.01;
       }
     } else {
       // Not one value was counted: the variable has no statistics (its curves count nothing).
@@ -324,10 +324,16 @@ int UaResults::countedValues(int i) const {
   return static_cast<int>(total);
 }
 
+int UaResults::hasShapeStatistics(int i) const {
+  const double s = getStd(i);
+  return countedValues(i) >= 2 && std::isfinite(s) && s > 0.0 && s != kNoValue ? 1 : 0;
+}
+
 double UaResults::getTchebychevHalfWidth(int i) const {
   const int n = countedValues(i);
   const double s = getStd(i);
-  if (n < 1 || s == kNoValue || !(tchebychevLevel_ > 0.0 && tchebychevLevel_ < 1.0)) return -1.0;
+  // One value gives no estimate of the spread: its deviation of 0 bounds nothing.
+  if (n < 2 || s == kNoValue || !(tchebychevLevel_ > 0.0 && tchebychevLevel_ < 1.0)) return -1.0;
   return std::sqrt(1.0 / (1.0 - tchebychevLevel_)) * s / std::sqrt(static_cast<double>(n));
 }
 
@@ -371,7 +377,8 @@ double UaResults::probabilityBetween(double a, double b, int i, int scale) const
     const double overlap = std::min(b, x1) - std::max(a, x0);
     if (overlap > 0.0) p += curve[j].count * overlap / w;
   }
-  if (b > curve[100].x) p += curve[100].count;
+  // The values at the largest value stand in the last class: a range up to that value holds them.
+  if (b >= std::min(curve[100].x, upper)) p += curve[100].count;
   return std::min(1.0, p / total);  // rounding of the bin fractions must not pass 1
 }
 

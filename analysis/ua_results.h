@@ -71,12 +71,18 @@ class UaResults {
   // Half-widths of the confidence interval of the mean of variable i at the Tchebychev level:
   // Tchebychev sqrt(1 / (1 - level)) s / sqrt(n); Student t: the two-sided interval
   // t(n - 1, (1 + level) / 2) s' / sqrt(n), s' the standard deviation with divisor n - 1.
-  // n is the number of counted values. -1.0 when there is no value.
+  // n is the number of counted values. -1.0 when there is no value: fewer than two values, whose
+  // spread tells nothing.
   double getTchebychevHalfWidth(int i) const;
   double getTHalfWidth(int i) const;
+  // 1 when the skewness and the kurtosis of variable i are values: at least two counted values
+  // with a spread. Otherwise they are stored as 0 and stand for nothing.
+  int hasShapeStatistics(int i) const;
 
   // Probability of [a, b) for variable i from its linear curve (scale 0, a and b in the variable's
-  // units) or its logarithmic curve (scale 1, a and b natural logarithms); 0 for other scales.
+  // units) or its logarithmic curve (scale 1, a and b natural logarithms); 0 for other scales. A
+  // b at or above the last class point holds the values there: from the smallest to the largest
+  // value the probability is 1.
   double probabilityBetween(double a, double b, int i, int scale) const;
 
   // The uncertainty block. write never fails by itself; read leaves the stream failed on a

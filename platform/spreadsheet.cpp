@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,12 @@ const char* kProfileSettings =
     "oor:op=\"fuse\"><value>false</value></prop></item>\n"
     "</oor:items>\n";
 
+// The program started in place of the located LibreOffice (tests).
+std::string& officeProgramOverride() {
+  static std::string path;
+  return path;
+}
+
 std::string cellKind(SpreadsheetCell::Kind kind) {
   switch (kind) {
     case SpreadsheetCell::Number: return "N";
@@ -163,6 +170,7 @@ struct SpreadsheetOffice::Impl {
   int fd = -1;
   std::string buffer;  // bytes read beyond the last reply line
   bool busy = false;
+  std::string officeEnd;  // how our own instance ended, when a request found it gone
   std::vector<std::string> edited;  // workbooks our instance opened for editing (absolute paths)
 
   ~Impl() { closeFds(); }
@@ -248,21 +256,59 @@ int SpreadsheetOffice::fail(std::string text) {
 
 bool SpreadsheetOffice::isRunning() const { return impl_->fd >= 0; }
 
-int SpreadsheetOffice::start(Mode mode) { return launch(mode, true, {}); }
+std::string spreadsheetColumnName(int column) {
+  std::string name;
+  for (int c = column; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return name;
+}
+
+std::string spreadsheetCellName(int row, int column) {
+  return spreadsheetColumnName(column) + std::to_string(row);
+}
+
+void SpreadsheetOffice::setOfficeProgram(const std::string& path) { officeProgramOverride() = path; }
+
+void SpreadsheetOffice::notice(const std::string& text) {
+  if (notice_) {
+    notice_(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+int SpreadsheetOffice::start(Mode mode) {
+  std::string endedAtStart;
+  if (launch(mode, true, {}, &endedAtStart)) return 1;
+  if (endedAtStart.empty()) return 0;
+  // Under load LibreOffice sometimes aborts while it starts; a second start in a new profile (the
+  // first one may be half made) usually goes through.
+  notice("LibreOffice Calc ended at its start before it answered (" + endedAtStart +
+         "): it is started once more with a fresh profile");
+  if (launch(mode, true, {}, &endedAtStart)) return 1;
+  if (!endedAtStart.empty()) {
+    return fail("LibreOffice Calc ended at its start before it answered (" + endedAtStart +
+                "), also when started a second time with a fresh profile");
+  }
+  return 0;
+}
 
 int SpreadsheetOffice::attach(const std::string& connectName) {
   if (connectName.empty() || connectName.find_first_of(",;\t\n\r ") != std::string::npos) {
     return fail("Not a LibreOffice connection name: " + connectName);
   }
-  return launch(Mode::Hidden, false, connectName);
+  return launch(Mode::Hidden, false, connectName, nullptr);
 }
 
-int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& connectName) {
+int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& connectName,
+                              std::string* endedAtStart) {
+  if (endedAtStart) endedAtStart->clear();
   if (impl_->fd >= 0 || impl_->bridge.state() == ChildProcess::State::Running) {
     return fail("LibreOffice is already running for this object");
   }
   std::string officePath, python, reason;
   if (!locate(officePath, python, reason, pump_)) return fail(reason);
+  if (!officeProgramOverride().empty()) officePath = officeProgramOverride();
   if (ownOffice && mode == Mode::Visible && !std::getenv("DISPLAY") &&
       !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SAL_USE_VCLPLUGIN")) {
     return fail("There is no display to show LibreOffice Calc on");
@@ -283,6 +329,7 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
   im.ownOffice = ownOffice;
   im.mode = mode;
   im.buffer.clear();
+  im.officeEnd.clear();
   auto abandon = [this](std::string text) {
     shutdown();
     return fail(std::move(text));
@@ -349,10 +396,12 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
   ::unlink(socketPath.c_str());
 
   std::vector<std::string> reply;
-  if (!request({"hello"}, reply)) return abandon(errorText_);
   // Our own instance is watched while it starts (its end fails the request); 0: no time limit.
   const int connectSeconds = ownOffice ? 0 : kAttachSeconds;
-  if (!request({"connect", std::to_string(connectSeconds)}, reply)) return abandon(errorText_);
+  if (!request({"hello"}, reply) || !request({"connect", std::to_string(connectSeconds)}, reply)) {
+    if (endedAtStart && ownOffice) *endedAtStart = im.officeEnd;
+    return abandon(errorText_);
+  }
   return 1;
 }
 
@@ -424,6 +473,7 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
       return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
     }
     if (im.ownOffice && im.office.poll() != ChildProcess::State::Running) {
+      im.officeEnd = im.office.describeEnd();
       return drop("LibreOffice ended unexpectedly (" + im.office.describeEnd() + ")");
     }
     if (im.bridge.poll() != ChildProcess::State::Running) {
@@ -614,6 +664,54 @@ int SpreadsheetOffice::usedSize(int book, int sheet, int& rows, int& columns) {
   if (!c) return fail("Bad answer from LibreOffice");
   columns = static_cast<int>(*c);
   return 1;
+}
+
+namespace {
+std::vector<std::string> blockFields(const char* command, int book, int sheet,
+                                     const SpreadsheetRange& block) {
+  return {command, std::to_string(book), std::to_string(sheet), std::to_string(block.row),
+          std::to_string(block.column), std::to_string(block.rows), std::to_string(block.columns)};
+}
+}  // namespace
+
+int SpreadsheetOffice::contentRanges(int book, int sheet, const SpreadsheetRange& block,
+                                     std::vector<SpreadsheetRange>& ranges) {
+  ranges.clear();
+  if (block.rows < 1 || block.columns < 1) return 1;
+  std::vector<std::string> reply;
+  if (!request(blockFields("contentranges", book, sheet, block), reply)) return 0;
+  if (reply.size() % 4 != 0) return fail("Bad answer from LibreOffice");
+  for (std::size_t i = 0; i < reply.size(); i += 4) {
+    int v[4];
+    for (int k = 0; k < 4; ++k) {
+      auto n = parseInteger(reply[i + static_cast<std::size_t>(k)]);
+      if (!n) return fail("Bad answer from LibreOffice");
+      v[k] = static_cast<int>(*n);
+    }
+    ranges.push_back({v[0], v[1], v[2], v[3]});
+  }
+  return 1;
+}
+
+int SpreadsheetOffice::clearContents(int book, int sheet, const SpreadsheetRange& block) {
+  if (block.rows < 1 || block.columns < 1) return 1;
+  return request(blockFields("clearcontents", book, sheet, block));
+}
+
+int SpreadsheetOffice::documentProperty(int book, const std::string& name, std::string& value,
+                                        int& present) {
+  value.clear();
+  present = 0;
+  std::vector<std::string> reply;
+  if (!request({"getproperty", std::to_string(book), name}, reply)) return 0;
+  if (reply.size() != 2) return fail("Bad answer from LibreOffice");
+  present = reply[0] == "1" ? 1 : 0;
+  value = reply[1];
+  return 1;
+}
+
+int SpreadsheetOffice::setDocumentProperty(int book, const std::string& name, const std::string& value) {
+  return request({"setproperty", std::to_string(book), name, value});
 }
 
 // --- cells ---

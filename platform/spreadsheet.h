@@ -35,6 +35,18 @@ struct SpreadsheetCell {
   bool isText() const { return kind == Text; }
 };
 
+// A rectangle of cells: its top left cell and its size.
+struct SpreadsheetRange {
+  int row = 1, column = 1, rows = 0, columns = 0;
+  bool contains(int r, int c) const {
+    return r >= row && r < row + rows && c >= column && c < column + columns;
+  }
+};
+
+// The A1-style name of a cell ("B7") and of a column ("AB").
+std::string spreadsheetColumnName(int column);
+std::string spreadsheetCellName(int row, int column);
+
 class SpreadsheetOffice {
  public:
   // Hidden: a headless instance, nothing is shown. Visible: Calc's windows are shown to the user
@@ -55,7 +67,9 @@ class SpreadsheetOffice {
   SpreadsheetOffice(const SpreadsheetOffice&) = delete;
   SpreadsheetOffice& operator=(const SpreadsheetOffice&) = delete;
 
-  // Starts our own instance and connects to it.
+  // Starts our own instance and connects to it. An instance that ends before it has answered
+  // (LibreOffice may abort at its start on a loaded machine) is started once more, with a fresh
+  // private profile; the notice sink is told.
   int start(Mode mode);
   // Connects to an instance started by another SpreadsheetOffice (its connectName()), without
   // owning it; shutdown only disconnects.
@@ -69,6 +83,12 @@ class SpreadsheetOffice {
   bool isRunning() const;
 
   void setEventPump(std::function<bool()> pump) { pump_ = std::move(pump); }
+  // Where notices go (what happened without failing, such as a second start); standard error
+  // when none is set.
+  void setNoticeSink(std::function<void(const std::string&)> sink) { notice_ = std::move(sink); }
+  // For tests: the program started in place of the LibreOffice found by locate ("" again for
+  // that one). Process-wide.
+  static void setOfficeProgram(const std::string& path);
   const std::string& errorText() const { return errorText_; }
   // The name under which other UNO clients reach our instance ("" when none is running).
   const std::string& connectName() const { return connectName_; }
@@ -104,6 +124,16 @@ class SpreadsheetOffice {
   int clearSheet(int book, int sheet);
   // Rows and columns of the used area from A1 (0 and 0 for an empty sheet).
   int usedSize(int book, int sheet, int& rows, int& columns);
+  // The cells with a content (value, text or formula) within a block, as rectangles.
+  int contentRanges(int book, int sheet, const SpreadsheetRange& block,
+                    std::vector<SpreadsheetRange>& ranges);
+  // Removes the contents of a block (values, texts, formulas); formats and notes stay.
+  int clearContents(int book, int sheet, const SpreadsheetRange& block);
+
+  // --- user-defined properties of a workbook (stored with it) ---
+  // `present` 0 and `value` "" when the workbook has no property of that name.
+  int documentProperty(int book, const std::string& name, std::string& value, int& present);
+  int setDocumentProperty(int book, const std::string& name, const std::string& value);
 
   // --- cells ---
   int getCell(int book, int sheet, int row, int column, SpreadsheetCell& cell);
@@ -131,10 +161,14 @@ class SpreadsheetOffice {
   int request(const std::vector<std::string>& fields, std::vector<std::string>& reply);
   int request(const std::vector<std::string>& fields);
   int drop(std::string text);
-  int launch(Mode mode, bool ownOffice, const std::string& connectName);
+  // `endedAtStart` (may be null) tells how our own instance ended when a failure was its end
+  // before it answered ("" otherwise).
+  int launch(Mode mode, bool ownOffice, const std::string& connectName, std::string* endedAtStart);
+  void notice(const std::string& text);
 
   std::unique_ptr<Impl> impl_;
   std::function<bool()> pump_;
+  std::function<void(const std::string&)> notice_;
   std::string errorText_;
   std::string connectName_;
 };

@@ -280,6 +280,36 @@ class Bridge:
         sheet.clearContents(1023)
         return []
 
+    def cmd_clearcontents(self, book, index, row, col, rows, cols):
+        cells, rows, cols = self.range(book, index, row, col, rows, cols, True)
+        # Values, dates, texts and formulas; formats and notes stay.
+        cells.clearContents(1 | 2 | 4 | 16)
+        return []
+
+    def cmd_contentranges(self, book, index, row, col, rows, cols):
+        cells, rows, cols = self.range(book, index, row, col, rows, cols)
+        out = []
+        found = cells.queryContentCells(1 | 2 | 4 | 16)
+        for a in found.getRangeAddresses():
+            out += [str(a.StartRow + 1), str(a.StartColumn + 1),
+                    str(a.EndRow - a.StartRow + 1), str(a.EndColumn - a.StartColumn + 1)]
+        return out
+
+    def cmd_getproperty(self, book, name):
+        props = self.book(book).getDocumentProperties().getUserDefinedProperties()
+        if not props.getPropertySetInfo().hasPropertyByName(name):
+            return ["0", ""]
+        value = props.getPropertyValue(name)
+        return ["1", value if isinstance(value, str) else str(value)]
+
+    def cmd_setproperty(self, book, name, value):
+        props = self.writable(book).getDocumentProperties().getUserDefinedProperties()
+        if props.getPropertySetInfo().hasPropertyByName(name):
+            props.setPropertyValue(name, value)
+        else:
+            props.addProperty(name, 128, value)  # REMOVEABLE: the user may delete it
+        return []
+
     def cmd_usedsize(self, book, index):
         sheet = self.sheet(book, index)
         cursor = sheet.createCursor()

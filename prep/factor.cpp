@@ -201,8 +201,10 @@ int ContinuousFactor::buildCumulativeTable() {
   double x = xlo + s;
   double step = (xlo + s) - xlo;
   if (F(x) > kTiny) {
+    // An infinite density at the lower end (a Gamma or Beta shape far below 1) puts the point
+    // hundreds of halvings below the start; the halvings end with the doubles.
     for (int pass = 0;; ++pass) {
-      if (pass >= kMaxSteps) return 0;
+      if (pass >= 4 * kMaxSteps) return 0;
       double fx = F(x);
       bool atZero = false;
       for (int halving = 0; fx <= 0; ++halving) {
@@ -243,7 +245,9 @@ int ContinuousFactor::buildCumulativeTable() {
     for (int it = 0; fx < t; ++it) {
       if (it >= kMaxSteps) return 0;
       const double slope = (fx - fprev) / (x - xprev);
-      if (slope < 0.1) step *= 2;
+      // A step too small to move x (a distribution narrower than the doubles' spacing around
+      // it) grows until it does.
+      if (slope < 0.1 || x + step == x) step *= 2;
       xprev = x;
       fprev = fx;
       x += step;
@@ -369,6 +373,11 @@ int TruncatedFactor::setDefaultTruncations(double left, double right) {
 
 double TruncatedFactor::getDefaultLeftTruncation() { return defaultLeft; }
 double TruncatedFactor::getDefaultRightTruncation() { return defaultRight; }
+
+void TruncatedFactor::restoreDefaultTruncations(double left, double right) {
+  defaultLeft = left;
+  defaultRight = right;
+}
 
 void TruncatedFactor::resetDefaultTruncations() {
   defaultLeft = 0.001;

@@ -175,6 +175,8 @@ class TruncatedFactor : public ContinuousFactor {
   static double getDefaultRightTruncation();
   // Back to 0.001 and 0.999. For tests.
   static void resetDefaultTruncations();
+  // Puts back defaults read before with the getters (a reader that refused its file).
+  static void restoreDefaultTruncations(double left, double right);
 
  protected:
   TruncatedFactor();

@@ -201,20 +201,12 @@ double TriangularFactor::cumulative(double x) const {
   return cumulativeAtMode_ + (density(x) + peakHeight_) * (x - c_) / 2;
 }
 
-double TriangularFactor::getMean() const {
-  const double a = a_, b = b_, c = c_, h = peakHeight_;
-  const double k1 = h / (c - a), k2 = -h / (b - c);
-  return (k1 * (c * c * c - a * a * a) + k2 * (b * b * b - c * c * c)) / 3 +
-         ((b * b - c * c) * (h - k2 * c) - k1 * a * (c * c - a * a)) / 2;
-}
+double TriangularFactor::getMean() const { return (a_ + b_ + c_) / 3; }
 
 double TriangularFactor::getStandardDeviation() const {
-  const double a = a_, b = b_, c = c_, h = peakHeight_;
-  const double k1 = h / (c - a), k2 = -h / (b - c);
-  const double mean = getMean();
-  const double e2 = k1 * (std::pow(c, 4) - std::pow(a, 4)) / 4 - k1 * a * (std::pow(c, 3) - std::pow(a, 3)) / 3 +
-                    k2 * (std::pow(b, 4) - std::pow(c, 4)) / 4 + (h - k2 * c) * (std::pow(b, 3) - std::pow(c, 3)) / 3;
-  return std::sqrt(e2 - mean * mean);
+  // (a^2 + b^2 + c^2 - ab - ac - bc) / 18 from the differences, which keep their digits far from 0.
+  const double ab = a_ - b_, ac = a_ - c_, bc = b_ - c_;
+  return std::sqrt((ab * ab + ac * ac + bc * bc) / 36);
 }
 
 // ---------------------------------------------------------------- Constant

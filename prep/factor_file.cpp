@@ -86,7 +86,6 @@ int FactorList::read(std::istream& in) {
   double left = 0.0, right = 0.0;
   in >> left >> right;
   if (in.fail()) return 0;
-  TruncatedFactor::setDefaultTruncations(left, right);
   skipLine(in);
   long long count = -1;
   in >> count;
@@ -115,7 +114,10 @@ int FactorList::read(std::istream& in) {
     skipLine(in);
   }
   recountStochastic();
-  return readCorrelations(in);
+  const int result = readCorrelations(in);
+  // The program-wide defaults change only with a list read whole: a damaged file changes nothing.
+  if (result == 1 && !in.fail()) TruncatedFactor::setDefaultTruncations(left, right);
+  return result;
 }
 
 int FactorList::readCorrelations(std::istream& in) {

@@ -154,13 +154,15 @@ double UniformFactor::getMean() const {
 }
 
 double UniformFactor::getStandardDeviation() const {
-  double e2 = 0;
-  for (const auto& r : intervals_) {
-    const double l = r->getLeft(), h = r->getRight();
-    e2 += r->getWeight() * (h * h * h - l * l * l) / (3 * (h - l));
-  }
+  // The moments about the mean: far from 0 the raw second moment and the squared mean agree in
+  // every digit and their difference would be lost.
   const double mean = getMean();
-  return std::sqrt(e2 - mean * mean);
+  double variance = 0;
+  for (const auto& r : intervals_) {
+    const double l = r->getLeft() - mean, h = r->getRight() - mean;
+    variance += r->getWeight() * (h * h + h * l + l * l) / 3;
+  }
+  return std::sqrt(variance);
 }
 
 double UniformFactor::cumulative(double x) const {

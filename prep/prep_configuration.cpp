@@ -416,6 +416,9 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
     return 0;
   }
   useClassicLocale(in);
+  // A refused file leaves the program-wide default truncations as they were.
+  const double left = TruncatedFactor::getDefaultLeftTruncation();
+  const double right = TruncatedFactor::getDefaultRightTruncation();
   read(in);
   const std::string storage = storageReason();
   // A sample must hold one column per factor: rows read with other counts than they were written
@@ -427,6 +430,7 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
       reason = "The sample has " + std::to_string(samples_->getColumnCount()) +
                " values per run, but the file describes " + std::to_string(factors_->size()) + " factors";
     errorText_ = "Error reading sample file" + (reason.empty() ? storage : "\n" + reason);
+    TruncatedFactor::restoreDefaultTruncations(left, right);
     return 0;
   }
   return 1;

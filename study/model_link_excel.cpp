@@ -36,9 +36,11 @@ int ModelLink::runExcel(const std::vector<std::string>& factorNames, const Sampl
   // The results are paired with the sample: a workbook of another number of runs is refused, as a
   // model output file is (a workbook read without a sample is taken as it is).
   const int rows = samples.getLineCount();
-  if (const std::string problem = runCountProblem(fresh.runCount(), rows > 0 ? rows : -1);
-      !problem.empty()) {
-    return fail(problem);
+  if (const int runs = fresh.runCount(); rows > 0 && runs != rows) {
+    return fail("The \"Outputs\" sheet holds " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+                " for a sample of " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+                ": every row of numbers below its names counts as a run, also rows of formulas "
+                "filled below the sample's");
   }
   clearAll();
   installResults(std::move(fresh));

@@ -171,6 +171,9 @@ int MainController::runMonteCarlo(int skipGeneration) {
       stopped = stopped || ui_.ending() != 0;
       return !stopped;
     };
+    hooks.message = [this](std::string_view title, std::string_view text) {
+      ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
+    };
     model.setOutputFile(outputFile);
     const int ran = model.runExcel(names, prep.getSamples(), hooks);
     model.setOutputFile(storedOutputFile);
@@ -180,6 +183,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
       return runFailed(text);
     }
+    // Asked to end while a warning of the reader was up: nothing of the run is kept.
+    if (ui_.ending()) return runFailed("");
   } else {
     FlagScope busy(busy_);
     FileStamp before;

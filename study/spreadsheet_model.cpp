@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
+#include "numerics/program_names.h"
 #include "platform/number_format.h"
 #include "platform/spreadsheet.h"
 #include "prep/sample_values.h"
@@ -12,6 +14,7 @@ namespace pyxtar {
 namespace {
 
 constexpr int kBlockRows = 4096;  // rows moved per request
+constexpr int kSheetRows = 1048576;
 
 // Read back from a saved file, a written value may come back in its last bit.
 bool sameValue(double written, double read) {
@@ -19,12 +22,67 @@ bool sameValue(double written, double read) {
   return std::fabs(written - read) <= 1e-14 * std::max(std::fabs(written), std::fabs(read));
 }
 
-// Names go into files with one name a line: no line breaks or other control characters.
-std::string cleanName(std::string name) {
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The record of a sample block from A1: "A1:C501".
+std::string blockRecord(const SpreadsheetRange& block) {
+  return "A1:" + spreadsheetCellName(block.rows, block.columns);
+}
+
+// The block a record names; false when it is no record of ours.
+bool parseBlockRecord(const std::string& text, SpreadsheetRange& block) {
+  if (text.rfind("A1:", 0) != 0) return false;
+  std::size_t i = 3;
+  long long column = 0, row = 0;
+  for (; i < text.size() && text[i] >= 'A' && text[i] <= 'Z' && column <= 16384; ++i) {
+    column = column * 26 + (text[i] - 'A' + 1);
   }
-  return name;
+  const std::size_t digits = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && row <= kSheetRows; ++i) {
+    row = row * 10 + (text[i] - '0');
+  }
+  if (i != text.size() || digits == 3 || i == digits || column < 1 || column > 16384 || row < 1 ||
+      row > kSheetRows) {
+    return false;
+  }
+  block = {1, 1, static_cast<int>(row), static_cast<int>(column)};
+  return true;
+}
+
+// What a cell holds, for messages.
+std::string describeCell(const SpreadsheetCell& cell) {
+  switch (cell.kind) {
+    case SpreadsheetCell::Number: return formatRoundTrip(cell.number);
+    case SpreadsheetCell::Text: return quoted(cell.text);
+    case SpreadsheetCell::Error: return cell.text;
+    default: return "nothing";
+  }
+}
+
+// The first cell (by row, then column) of `ranges` that lies outside `kept` (a block from A1).
+bool firstCellOutside(const std::vector<SpreadsheetRange>& ranges, const SpreadsheetRange& kept,
+                      int& row, int& column) {
+  bool found = false;
+  auto take = [&](int r, int c) {
+    if (!found || r < row || (r == row && c < column)) {
+      row = r;
+      column = c;
+      found = true;
+    }
+  };
+  const int lastRow = kept.rows;        // 0 for an empty block
+  const int lastColumn = kept.columns;
+  for (const auto& range : ranges) {
+    if (lastRow == 0 || lastColumn == 0) {
+      take(range.row, range.column);
+      continue;
+    }
+    if (range.column + range.columns - 1 > lastColumn) {
+      take(range.row, std::max(range.column, lastColumn + 1));
+    }
+    if (range.row + range.rows - 1 > lastRow) take(std::max(range.row, lastRow + 1), range.column);
+  }
+  return found;
 }
 
 class Run {
@@ -48,9 +106,56 @@ class Run {
 
   int startOffice(SpreadsheetOffice& office, SpreadsheetOffice::Mode mode) {
     office.setEventPump(run_.hooks.pump);
+    if (run_.hooks.notice) office.setNoticeSink(run_.hooks.notice);
     if (!office.start(mode)) {
       return fail("Excel not registered properly (LibreOffice Calc: " + office.errorText() + ")");
     }
+    return 1;
+  }
+
+  // The block an earlier sample wrote into "Inputs": the one the workbook records, else (a
+  // workbook that never had a sample of ours, or one of an older version) the names row of texts
+  // from A1 with the rows of numbers below it. Its names row goes to `names`.
+  int findEarlierSample(SpreadsheetOffice& office, int book, int sheet, SpreadsheetRange& earlier,
+                        std::vector<std::string>& names) {
+    earlier = {1, 1, 0, 0};
+    names.clear();
+    std::string record;
+    int present = 0;
+    if (!office.documentProperty(book, kSampleBlockProperty, record, present)) {
+      return officeFail(office, "Workbook error");
+    }
+    std::vector<SpreadsheetCell> cells;
+    if (present && parseBlockRecord(record, earlier)) {
+      if (!office.getBlock(book, sheet, 1, 1, 1, earlier.columns, cells)) {
+        return officeFail(office, "Workbook error");
+      }
+      for (const auto& cell : cells) names.push_back(cell.isText() ? cell.text : std::string());
+      return 1;
+    }
+    int usedRows = 0, usedColumns = 0;
+    if (!office.usedSize(book, sheet, usedRows, usedColumns)) return officeFail(office, "Workbook error");
+    if (usedRows == 0 || usedColumns == 0) return 1;
+    if (!office.getBlock(book, sheet, 1, 1, 1, usedColumns, cells)) return officeFail(office, "Workbook error");
+    for (const auto& cell : cells) {
+      if (!cell.isText() || cell.text.empty()) break;
+      names.push_back(cell.text);
+    }
+    const int columns = static_cast<int>(names.size());
+    if (columns == 0) return 1;
+    int rows = 1;
+    for (int first = 2; first <= usedRows && rows == first - 1; first += kBlockRows) {
+      const int count = std::min(kBlockRows, usedRows - first + 1);
+      if (!office.getBlock(book, sheet, first, 1, count, columns, cells)) {
+        return officeFail(office, "Workbook error");
+      }
+      for (int r = 0; r < count; ++r) {
+        const auto begin = cells.begin() + static_cast<std::ptrdiff_t>(r) * columns;
+        if (!std::all_of(begin, begin + columns, [](const SpreadsheetCell& c) { return c.isNumber(); })) break;
+        ++rows;
+      }
+    }
+    earlier = {1, 1, rows, columns};
     return 1;
   }
 
@@ -63,6 +168,11 @@ class Run {
       return fail("The sample has " + std::to_string(samples->getColumnCount()) +
                   " columns for " + std::to_string(factors) + " factors");
     }
+    const int lines = samples->getLineCount();
+    if (lines + 1 > kSheetRows) {
+      return fail("The sample of " + std::to_string(lines) + " rows does not fit into a sheet of " +
+                  std::to_string(kSheetRows) + " rows");
+    }
     SpreadsheetOffice office;
     if (!startOffice(office, SpreadsheetOffice::Mode::Visible)) return 0;
     int book = 0;
@@ -71,28 +181,70 @@ class Run {
     }
     int sheet = 0;
     if (!office.findSheet(book, kInputsSheet, sheet)) return officeFail(office, "Workbook error");
-    if (sheet > 0) {
-      if (!office.clearSheet(book, sheet)) return officeFail(office, "The \"Inputs\" sheet cannot be cleared");
-    } else if (!office.addSheet(book, kInputsSheet, sheet)) {
+    if (sheet == 0 && !office.addSheet(book, kInputsSheet, sheet)) {
       return officeFail(office, "The \"Inputs\" sheet cannot be added");
     }
+
+    SpreadsheetRange earlier;
+    std::vector<std::string> earlierNames;
+    if (!findEarlierSample(office, book, sheet, earlier, earlierNames)) return 0;
+    // Column j of the block holds factor order_[j]: the study's order, or the sheet's when its
+    // names row holds the same factors in another order (the workbook's formulas read by column).
+    order_.resize(static_cast<std::size_t>(factors));
+    for (int j = 0; j < factors; ++j) order_[static_cast<std::size_t>(j)] = j;
+    if (earlierNames.size() == run_.factorNames.size() && earlierNames != run_.factorNames) {
+      std::vector<int> sheetOrder;
+      for (const auto& name : earlierNames) {
+        const auto at = std::find(run_.factorNames.begin(), run_.factorNames.end(), name);
+        if (at == run_.factorNames.end() ||
+            std::find(sheetOrder.begin(), sheetOrder.end(), at - run_.factorNames.begin()) != sheetOrder.end()) {
+          sheetOrder.clear();
+          break;
+        }
+        sheetOrder.push_back(static_cast<int>(at - run_.factorNames.begin()));
+      }
+      if (!sheetOrder.empty()) order_ = sheetOrder;
+    }
+    block_ = {1, 1, lines + 1, factors};
+
+    // The sample's columns hold the sample only: a cell there that no earlier sample wrote is the
+    // user's, and the run would write over it or leave it below the sample.
+    std::vector<SpreadsheetRange> used;
+    if (!office.contentRanges(book, sheet, {1, 1, kSheetRows, factors}, used)) {
+      return officeFail(office, "Workbook error");
+    }
+    int row = 0, column = 0;
+    if (firstCellOutside(used, earlier, row, column)) {
+      SpreadsheetCell cell;
+      if (!office.getCell(book, sheet, row, column, cell)) return officeFail(office, "Workbook error");
+      return fail("The cell " + spreadsheetCellName(row, column) + " of the \"Inputs\" sheet holds " +
+                  describeCell(cell) + ", which no sample wrote there; the sample goes into columns A to " +
+                  spreadsheetColumnName(factors) +
+                  ", which hold nothing else: move the cell out of these columns");
+    }
+    if (!office.clearContents(book, sheet, earlier)) {
+      return officeFail(office, "The earlier sample cannot be cleared");
+    }
+
     std::vector<SpreadsheetCell> cells;
-    for (const auto& name : run_.factorNames) cells.push_back(SpreadsheetCell::ofText(name));
+    for (int j : order_) cells.push_back(SpreadsheetCell::ofText(run_.factorNames[static_cast<std::size_t>(j)]));
     if (!office.setBlock(book, sheet, 1, 1, 1, factors, cells)) {
       return officeFail(office, "The factor names cannot be written");
     }
-    const int lines = samples->getLineCount();
     std::vector<double> line(static_cast<std::size_t>(factors));
     for (int first = 0; first < lines; first += kBlockRows) {
       const int rows = std::min(kBlockRows, lines - first);
       cells.clear();
       for (int r = first; r < first + rows; ++r) {
         if (!samples->getLine(r, line.data())) return fail(samples->getErrorText());
-        for (double v : line) cells.push_back(SpreadsheetCell::ofNumber(v));
+        for (int j : order_) cells.push_back(SpreadsheetCell::ofNumber(line[static_cast<std::size_t>(j)]));
       }
       if (!office.setBlock(book, sheet, first + 2, 1, rows, factors, cells)) {
         return officeFail(office, "The sample cannot be written");
       }
+    }
+    if (!office.setDocumentProperty(book, kSampleBlockProperty, blockRecord(block_))) {
+      return officeFail(office, "Workbook error");
     }
     // The written inputs count as unchanged.
     if (!office.setUnmodified(book)) return officeFail(office, "Workbook error");
@@ -101,25 +253,37 @@ class Run {
     return 1;
   }
 
-  // Whether the saved workbook holds the sample that was written, and nothing else in its
-  // "Inputs" sheet: the outputs of a workbook saved with other inputs (an earlier run's, when
-  // Calc was closed or ended without saving) are never taken.
+  // Whether the saved workbook holds the sample that was written, with nothing below it in its
+  // columns: the outputs of a workbook saved with other inputs (an earlier run's, when Calc was
+  // closed or ended without saving) are never taken. The rest of the sheet is the user's.
   int checkInputs(SpreadsheetOffice& office, int book) {
     const std::string notSaved =
         "The workbook was closed without saving the sample in its \"Inputs\" sheet";
     int sheet = 0;
     if (!office.findSheet(book, kInputsSheet, sheet)) return officeFail(office, "Workbook error");
     if (sheet == 0) return fail(notSaved);
-    const int factors = static_cast<int>(run_.factorNames.size());
-    int usedRows = 0, usedColumns = 0;
-    if (!office.usedSize(book, sheet, usedRows, usedColumns)) return officeFail(office, "Workbook error");
-    if (usedRows != run_.samples->getLineCount() + 1 || usedColumns != factors) return fail(notSaved);
+    std::string record;
+    int present = 0;
+    if (!office.documentProperty(book, kSampleBlockProperty, record, present)) {
+      return officeFail(office, "Workbook error");
+    }
+    if (!present || record != blockRecord(block_)) return fail(notSaved);
+
+    const int factors = block_.columns;
+    auto changed = [&](int row, int column, const SpreadsheetCell& cell, const std::string& expected) {
+      return fail("The cell " + spreadsheetCellName(row, column) + " of the \"Inputs\" sheet holds " +
+                  describeCell(cell) + " where this run's sample has " + expected +
+                  ": save the workbook with the sample as the run wrote it");
+    };
     std::vector<SpreadsheetCell> cells;
     if (!office.getBlock(book, sheet, 1, 1, 1, factors, cells)) return officeFail(office, "Workbook error");
     for (int j = 0; j < factors; ++j) {
-      if (!cells[j].isText() || cells[j].text != run_.factorNames[j]) return fail(notSaved);
+      const std::string& name = run_.factorNames[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])];
+      if (!cells[static_cast<std::size_t>(j)].isText() || cells[static_cast<std::size_t>(j)].text != name) {
+        return changed(1, j + 1, cells[static_cast<std::size_t>(j)], "the name " + quoted(name));
+      }
     }
-    const int lines = run_.samples->getLineCount();
+    const int lines = block_.rows - 1;
     std::vector<double> line(static_cast<std::size_t>(factors));
     for (int first = 0; first < lines; first += kBlockRows) {
       const int rows = std::min(kBlockRows, lines - first);
@@ -130,9 +294,47 @@ class Run {
         if (!run_.samples->getLine(first + r, line.data())) return fail(run_.samples->getErrorText());
         for (int j = 0; j < factors; ++j) {
           const SpreadsheetCell& cell = cells[static_cast<std::size_t>(r * factors + j)];
-          if (!cell.isNumber() || !sameValue(line[j], cell.number)) return fail(notSaved);
+          const double value = line[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])];
+          if (!cell.isNumber() || !sameValue(value, cell.number)) {
+            return changed(first + r + 2, j + 1, cell, formatRoundTrip(value));
+          }
         }
       }
+    }
+    if (block_.rows < kSheetRows) {
+      std::vector<SpreadsheetRange> below;
+      if (!office.contentRanges(book, sheet, {block_.rows + 1, 1, kSheetRows - block_.rows, factors}, below)) {
+        return officeFail(office, "Workbook error");
+      }
+      if (!below.empty()) {
+        return fail("The cell " + spreadsheetCellName(below[0].row, below[0].column) +
+                    " of the \"Inputs\" sheet lies below the sample in its columns (A to " +
+                    spreadsheetColumnName(factors) + "), which hold the sample only");
+      }
+    }
+    return 1;
+  }
+
+  // The output names of row 1, as a model output file's names are taken: cut at the first blank
+  // and with the characters that cannot stand in a name turned into "_" (with a warning), and
+  // refused when repeated; a name the expressions cannot read is refused.
+  int takeNames(const std::vector<SpreadsheetCell>& cells, std::vector<std::string>& names) {
+    std::set<std::string> seen;
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+      const SpreadsheetCell& cell = cells[j];
+      if (!cell.isText() || cell.text.empty()) break;
+      std::string name = repairModelVariableName(cell.text);
+      if (!isIdentifier(name)) {
+        return fail("Incorrect model variable name: " + cell.text + " (cell " +
+                    spreadsheetCellName(1, static_cast<int>(j) + 1) +
+                    " of the \"Outputs\" sheet): a name is a letter or \"_\" followed by letters, "
+                    "digits and \"_\"");
+      }
+      if (name != cell.text && run_.hooks.message) {
+        run_.hooks.message("Warning", "The model variable " + cell.text + " will be modified in " + name);
+      }
+      if (!seen.insert(name).second) return fail("Duplicate model variable name: " + name);
+      names.push_back(std::move(name));
     }
     return 1;
   }
@@ -170,10 +372,7 @@ class Run {
       if (!office.getBlock(book, sheet, 1, 1, 1, usedColumns, cells)) {
         return officeFail(office, "Workbook error");
       }
-      for (const auto& cell : cells) {
-        if (!cell.isText() || cell.text.empty()) break;
-        names.push_back(cleanName(cell.text));
-      }
+      if (!takeNames(cells, names)) return 0;
     }
     if (names.empty()) return fail("Model Output variables not found");
     if (!sink_.setNames(names)) return fail("The results cannot be stored");
@@ -220,6 +419,8 @@ class Run {
   const SpreadsheetModelRun& run_;
   const SpreadsheetModelSink& sink_;
   std::string& error_;
+  SpreadsheetRange block_;  // the sample block this run wrote
+  std::vector<int> order_;  // column j of the block holds factor order_[j]
 };
 
 }  // namespace

@@ -1,20 +1,28 @@
 #pragma once
 // A workbook as the model of a study, run through LibreOffice Calc.
 //
-// Model kind 1 (the program runs the model): the sample goes into the sheet "Inputs" (factor
-// names in row 1, one sample run per row from row 2; an existing "Inputs" sheet is cleared
-// first, a missing one is added), the workbook is shown in Calc so that the user lets it compute,
-// saves and closes it; the program waits for that Calc, our own child process, with events
-// pumped. Then, and for model kind 2 (read only) at once, a hidden Calc reads the saved workbook:
-// for kind 1 "Inputs" must hold the sample that was written and nothing else (else the workbook
-// was closed, or Calc ended, without saving), and "Outputs" gives the results: the variable names
-// are the texts in row 1 from A1 on, and each following row with numbers is one run (no time
-// data); an error value in a run (#DIV/0!, #NUM!) fails the run as a value that is not a finite
-// number.
+// Model kind 1 (the program runs the model): the sample goes into the sheet "Inputs" (a missing
+// one is added) as one block from A1: the factor names in row 1, one sample run per row below, one
+// column per factor. The run writes only that block and clears only what an earlier sample wrote
+// there (the workbook records the block it holds; a workbook without that record is taken to hold
+// the block of names and numbers from A1); every other cell of the sheet is the user's and stays,
+// and a cell of the user's in the sample's columns makes the run refuse, naming it. When the
+// earlier names row holds the study's factors in another order, the sample follows the sheet's
+// order. The workbook is shown in Calc so that the user lets it compute, saves and closes it; the
+// program waits for that Calc, our own child process, with events pumped. Then, and for model
+// kind 2 (read only) at once, a hidden Calc reads the saved workbook: for kind 1 the sample block
+// of "Inputs" must hold this run's sample, with nothing below it in its columns (else the
+// workbook was closed, or Calc ended, without saving), and "Outputs" gives the results: the
+// variable names are the texts in row 1 from A1 on (repaired as a model output file's names are,
+// and refused when they repeat or when expressions cannot read them), and each following row with
+// numbers is one run (no time data); an error value in a run (#DIV/0!, #NUM!) fails the run as a
+// value that is not a finite number.
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "study/model_output_file.h"
 
 namespace pyxtar {
 
@@ -29,6 +37,10 @@ struct SpreadsheetModelHooks {
   std::function<void(const std::string& connectName)> shown;
   // A running headless instance to read the workbook with; without one the run starts its own.
   SpreadsheetOffice* reader = nullptr;
+  // Warnings for the user (an output name repaired), as a model output file's reader gives them.
+  ModelMessageFn message;
+  // Notices for the log (Calc started a second time); standard error when empty.
+  std::function<void(const std::string&)> notice;
 };
 
 struct SpreadsheetModelRun {
@@ -54,5 +66,7 @@ int runSpreadsheetModel(const SpreadsheetModelRun& run, const SpreadsheetModelSi
 // The sheet names and texts of the workbook model.
 inline constexpr const char* kInputsSheet = "Inputs";
 inline constexpr const char* kOutputsSheet = "Outputs";
+// The user-defined workbook property that records the sample block of "Inputs" ("A1:C501").
+inline constexpr const char* kSampleBlockProperty = "PyxtarSampleBlock";
 
 }  // namespace pyxtar

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,6 +94,24 @@ void Panel::adoptForm(QWidget* inner) {
     move(0, 0);
     resize(designSize_);
   }
+  keepTitleWhole();
+}
+
+void Panel::keepTitleWhole() {
+  // The window manager draws the title in a bold font about the size of the application's, beside
+  // the bar's icon and buttons, and cuts it in the middle when it does not fit. (The platform's
+  // title font is no guide: without a desktop theme it is a large default that no window manager
+  // uses, and would widen windows whose titles fit.)
+  QFont bold = font();
+  bold.setBold(true);
+  constexpr int kIconAndButtons = 140;
+  const int needed = QFontMetrics(bold).horizontalAdvance(windowTitle()) + kIconAndButtons;
+  if (width() < needed) resize(needed, height());
+}
+
+void Panel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange) keepTitleWhole();
 }
 
 void Panel::initialize() {

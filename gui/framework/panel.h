@@ -153,6 +153,7 @@ class Panel : public QWidget {
   // The body of a callback that the hand-written class does not implement.
   void defaultCallback(QObject* gadget, const char* name);
 
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -164,6 +165,8 @@ class Panel : public QWidget {
 
  private:
   void adoptForm(QWidget* inner);
+  // Widens the window to show its whole title in the window manager's title bar.
+  void keepTitleWhole();
   void initialize();
   void bindGadgets();
   void bindGadgetsBelow(QObject* root);

@@ -35,22 +35,24 @@ const char* cobwebLabelFormat(AxisRange axis, double threshold) {
 }
 
 AxisRange scatterAxisRange(const RangeTracker& data) {
-  if (data.empty()) return {-0.1, 0.1};
-  double lo = data.min, hi = data.max;
-  const double d = hi - lo;
-  if (d == 0) return zeroRange(lo);
-  if (d >= 0.0001 * lo && d >= 0.001 && d <= 1000) {
-    const double p = 0.1 * std::fabs(lo);
-    return {lo - p, hi + p};
-  }
-  hi += 0.1 * d;
-  lo -= 0.1 * (hi - lo);
-  return {lo, hi};
+  // The margins follow the spread of the values, wherever they lie: values far from 0 fill the
+  // plot as values near it do.
+  return cobwebAxisRange(data);
 }
 
 const char* scatterLabelFormat(AxisRange axis, const char* other) {
   const double d = axis.max - axis.min;
   if (d >= 0.001 * axis.min && d >= 0.06 && d <= 1000) return "%.3f";
+  // A narrow range far from 0 gets the digits that tell its labels apart.
+  static const char* const kFiner[] = {"%.4g", "%.5g", "%.6g", "%.7g", "%.8g", "%.9g", "%.10g",
+                                       "%.11g", "%.12g", "%.13g", "%.14g", "%.15g", "%.16g", "%.17g"};
+  auto distinct = [&axis](const char* format) {
+    const std::vector<std::string> labels = scatterLabels(axis, format);
+    return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
+  };
+  if (!(d > 0) || distinct(other)) return other;
+  for (const char* format : kFiner)
+    if (distinct(format)) return format;
   return other;
 }
 

@@ -33,12 +33,13 @@ AxisRange cobwebAxisRange(const RangeTracker& data);
 // 0.0001 × min or above 1000; otherwise "%.2f".
 const char* cobwebLabelFormat(AxisRange axis, double threshold);
 
-// Scattergram axes: ranges between 0.001 and 1000 (and at least 0.0001 × min) widened by
-// 0.1 |min| on each side, others like the cobweb axes; a zero range by 0.1 |value| (or to
+// Scattergram axes: the margins of the cobweb axes (0.1 of the range above, then 0.1 of the raised
+// range below), whatever the magnitude of the values; a zero range by 0.1 |value| (or to
 // -0.1 .. 0.1 at 0); no values -0.1 .. 0.1.
 AxisRange scatterAxisRange(const RangeTracker& data);
 // "%.3f" when the range is at least 0.001 × min, at least 0.06 and at most 1000; else `other`
-// ("%7.3g" for samples, "%6.3g" for outputs).
+// ("%7.3g" for samples, "%6.3g" for outputs), or, when `other` would print two neighbouring labels
+// alike (a narrow range far from 0), the first of "%.4g" .. "%.17g" that tells them apart.
 const char* scatterLabelFormat(AxisRange axis, const char* other);
 // Six labels min + i (max - min) / 5, accumulated in single precision.
 std::vector<std::string> scatterLabels(AxisRange axis, const char* format);

@@ -38,6 +38,16 @@ std::string timeName(std::string_view name, double time) {
   return std::string(name) + "[" + formatNumber("%.15g", time) + "]";
 }
 
+std::string exactTimeName(std::string_view name, double time) {
+  std::string text;
+  for (int digits = 15; digits <= 17; ++digits) {
+    text = formatNumber(("%." + std::to_string(digits) + "g").c_str(), time);
+    const std::optional<double> back = parseNumber(text);
+    if (back && *back == time) break;
+  }
+  return std::string(name) + "[" + text + "]";
+}
+
 std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
                                         const VariableChoice& choice) {
   if (!carriesTime) return {std::string(name)};
@@ -45,7 +55,7 @@ std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
     case kTimeMaximum:
       return {std::string(name) + "[max]"};
     case kTimeSingle:
-      return {timeName(name, choice.time)};
+      return {exactTimeName(name, choice.time)};
     case kTimeRange: {
       std::vector<std::string> names;
       const std::vector<double> times = rangeTimes(choice.lower, choice.upper, choice.step);
@@ -59,7 +69,7 @@ std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
 }
 
 std::string expressionReference(std::string_view name, bool carriesTime, double time) {
-  return carriesTime ? timeName(name, time) : std::string(name);
+  return carriesTime ? exactTimeName(name, time) : std::string(name);
 }
 
 }  // namespace pyxtar

@@ -27,9 +27,12 @@ std::optional<double> readTimeText(std::string_view text);
 // (more than kMaxRangeTimes tells the range is too fine).
 std::vector<double> rangeTimes(double lower, double upper, double step);
 
-// "name[t]" with up to 15 significant digits, so that any time the user can pick names itself
-// ("%g" for up to 6 digits, so names stored by earlier versions stay the same).
+// "name[t]" with up to 15 significant digits: the times of a range, where 3 x 0.3 names 0.9.
 std::string timeName(std::string_view name, double time);
+// "name[t]" naming exactly the time t: 15 significant digits when they read back as t (a name
+// stored by earlier versions stays the same), else 16 or 17. A time picked from the times of the
+// runs names that time and no neighbour of it.
+std::string exactTimeName(std::string_view name, double time);
 
 // What the variable dialog chose for one output.
 struct VariableChoice {
@@ -39,12 +42,13 @@ struct VariableChoice {
 };
 
 // The names that "add" puts into the selection for output `name`: the plain name when the outputs
-// carry no time; otherwise "name[max]", "name[t]" or one "name[t]" per time of the range.
+// carry no time; otherwise "name[max]", the exact "name[t]" of the single time, or one "name[t]"
+// per time of the range.
 std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
                                         const VariableChoice& choice);
 
-// The text that sends output `name` into the expression: "name[t]", or the plain name when the
-// outputs carry no time.
+// The text that sends output `name` into the expression: the exact "name[t]", or the plain name
+// when the outputs carry no time.
 std::string expressionReference(std::string_view name, bool carriesTime, double time);
 
 }  // namespace pyxtar

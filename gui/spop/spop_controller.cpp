@@ -84,15 +84,17 @@ int SpopController::addVariable(int i) {
 }
 
 int SpopController::addExpression(const std::string& text) {
-  expressionProblem_.clear();
+  expressionError_.clear();
   if (isBlank(text)) return 0;
   // A program that gives every model output a value and then evaluates the expression: it parses
   // only when the expression is well formed, and afterwards the symbol table must hold nothing but
   // output names. The values are random, never zero, so that dividing by an output cannot fail.
   std::string program = withoutSelectors(text);
   // The output is the expression's value: a second statement would be computed and thrown away.
-  expressionProblem_ = extraStatementProblem(program);
-  if (!expressionProblem_.empty()) return 0;
+  if (const std::string problem = extraStatementProblem(program); !problem.empty()) {
+    expressionError_ = "   Expression can't be evaluated.\n   " + problem;
+    return 0;
+  }
   for (const std::string& output : study_->getModel().getVariableNames())
     program = output + " = " + formatNumber("%g", quickRandom()) + ";\n" + program;
   SymbolTable& symbols = symbolTable();
@@ -106,6 +108,16 @@ int SpopController::addExpression(const std::string& text) {
     for (int r = 0; r < spop.getRecordCount() && !isRecord; ++r)
       isRecord = spop.getRecord(r)->name == symbol;
     if (!isRecord) return 0;
+  }
+  // Over outputs that carry time, every output needs a time reference the runs can give: the
+  // expression is evaluated as the analyses will evaluate it, and refused with their message.
+  ModelLink& model = study_->getModel();
+  if (model.getTimeMode() != TimeMode::None) {
+    SampleValues values;
+    if (!model.computeSelectedOutputs(1, {text}, values)) {
+      expressionError_ = model.getErrorText();
+      return 0;
+    }
   }
   spop.addSelected(text);
   expressionMode_ = 0;

@@ -30,11 +30,13 @@ class SpopController {
   // reference inserted into the expression being composed.
   int addVariable(int i);
   // Adds the expression (time selectors kept) to the selection when it parses with the model's
-  // outputs and uses no other name; 1 accepted, 0 refused (nothing changes).
+  // outputs, uses no other name and, over outputs that carry time, evaluates for every run as the
+  // analyses evaluate it; 1 accepted, 0 refused (nothing changes). An expression that is there
+  // already is accepted and stays once.
   int addExpression(const std::string& text);
-  // Why the last addExpression refused its text, when more can be said than that it cannot be
-  // evaluated (a second statement: "Y2 * 1,5"); "" otherwise.
-  const std::string& expressionProblem() const { return expressionProblem_; }
+  // Why the last addExpression refused its text, in the words of the analysis that could not
+  // evaluate it; empty when the text is no expression over the outputs at all.
+  const std::string& expressionError() const { return expressionError_; }
   // Stores a non-negative value in record i; 0 when refused.
   int setVariableValue(int i, float value);
   // "sa": the sensitivity windows registered for the study's method.
@@ -53,7 +55,7 @@ class SpopController {
 
  private:
   int expressionMode_ = 0;
-  std::string expressionProblem_;
+  std::string expressionError_;
   Configuration* study_;
   int demoMode_;
   std::unique_ptr<SpopMainPanel> panel_;

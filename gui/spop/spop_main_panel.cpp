@@ -10,6 +10,7 @@
 #include "prep/sampling_method.h"
 #include "study/configuration.h"
 #include "platform/plain_files.h"
+#include "platform/text_lines.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,7 +19,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 
@@ -29,11 +32,6 @@ namespace {
 constexpr int kMorrisCode = 4;
 constexpr const char* kValueFormat = "%.1f";
 constexpr int kValueColumnWidth = 56;
-
-// What the refusal of an expression adds to the message, when the check could say more.
-std::string expressionReason(const SpopController& controller) {
-  return controller.expressionProblem().empty() ? std::string() : "\n   " + controller.expressionProblem();
-}
 
 const char* const kExpressionGadgets[] = {"BAbortExpr", "BAddExpr", "TExpression", "OFunctions",
                                           "BPower",     "BOpenPar", "BClosedPar",  "BPlus",
@@ -198,10 +196,18 @@ void SpopMainPanel::openPar(QObject*) { insertExpressionText("(", 1); }
 void SpopMainPanel::closePar(QObject*) { insertExpressionText(")", 1); }
 
 void SpopMainPanel::addExpr(QObject*) {
-  const std::string text = ui.TExpression->line(0);
+  // What the box shows is the expression: its lines joined by a blank.
+  std::string text;
+  for (int i = 0; i < ui.TExpression->lineCount(); ++i) {
+    const std::string whole = ui.TExpression->line(i);
+    const std::string_view line = trim(whole);
+    if (line.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
   if (!controller_.addExpression(text)) {
-    errorBox(this, "   Expression can't be evaluated." + expressionReason(controller_), "Error",
-             Placement::Mouse);
+    const std::string& why = controller_.expressionError();
+    errorBox(this, why.empty() ? "   Expression can't be evaluated." : why, "Error", Placement::Mouse);
     return;
   }
   ui.TExpression->clear();
@@ -311,6 +317,10 @@ void SpopMainPanel::commitValueText(int row, const std::string& text) {
     showValue(row);
     return;
   }
+  if (!fitsValue(*value)) {
+    refuseValue(row);
+    return;
+  }
   ui.MaVariables->setNumber(1, row, *value, kValueFormat);
   valueEdited(1, row);
 }
@@ -318,11 +328,28 @@ void SpopMainPanel::commitValueText(int row, const std::string& text) {
 void SpopMainPanel::valueEdited(int column, int row) {
   const std::optional<double> value = ui.MaVariables->number(column, row);
   if (!value) return;
+  if (!fitsValue(*value)) {
+    refuseValue(row);
+    return;
+  }
   if (*value < 0.0) {
     showValue(row);
     ui.MaVariables->update();
   }
   controller_.setVariableValue(row, static_cast<float>(*value));
+}
+
+// A record holds its value in single precision: a value beyond that range would become infinite.
+bool SpopMainPanel::fitsValue(double value) {
+  return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+void SpopMainPanel::refuseValue(int row) {
+  showValue(row);
+  ui.MaVariables->update();
+  errorBox(this, "   Value too large: a value must not exceed " +
+                     formatNumber("%g", static_cast<double>(std::numeric_limits<float>::max())) + ".",
+           "Error", Placement::Mouse);
 }
 
 // ---- analyses, file and window ----------------------------------------------------------------

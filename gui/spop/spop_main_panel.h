@@ -52,8 +52,8 @@ class SpopMainPanel : public PSpopMain {
   void insertExpressionText(std::string_view text, int length);
   // The eleven gadgets of the expression editor, all together.
   void setExpressionSensitive(bool sensitive);
-  // A value cell the user has edited: a negative value is put back to the record's value, any
-  // other is stored in the record.
+  // A value cell the user has edited: a negative value is put back to the record's value, one
+  // beyond the single-precision range too, with a message; any other is stored in the record.
   void valueEdited(int column, int row);
 
   // The value cells: shown with one decimal, edited on the record's exact value. commitValueText
@@ -70,6 +70,8 @@ class SpopMainPanel : public PSpopMain {
   void fillSelected();
   void appendSelectionRows(int from);
   void offerAnalyses();
+  static bool fitsValue(double value);
+  void refuseValue(int row);
   void addVariableOfRow(int row);
   void showValue(int row);
 

@@ -53,30 +53,31 @@ double singlePrecisionPoint(double x) {
 UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
   std::vector<QPointF> frequency(kPoints), cumulative(kPoints), inverse(kPoints);
   // The counts are shares of the values counted; values that were left out count for nothing.
+  // The counts are whole numbers, so their running sums are exact: the last class's cumulative
+  // share is exactly 1 and its complement exactly 0.
   double sum = 0.0;
   if (curve != nullptr)
     for (int j = 0; j < kPoints; ++j) sum += curve[j].count;
-  const float total = static_cast<float>(sum);
-  float f = 0.0f;
+  double running = 0.0;
   for (int j = 0; j < kPoints; ++j) {
     const double x = curve != nullptr ? singlePrecisionPoint(curve[j].x) : 0.0;
-    const float c = curve != nullptr ? static_cast<float>(curve[j].count) : 0.0f;
-    if (total > 0.0f) f = c / total + f;
-    frequency[j] = QPointF(x, c);
-    cumulative[j] = QPointF(x, f);
-    inverse[j] = QPointF(x, 1.0f - f);
+    const double c = curve != nullptr ? curve[j].count : 0.0;
+    running += c;
+    const bool counted = sum > 0.0;
+    frequency[j] = QPointF(x, static_cast<float>(c));
+    cumulative[j] = QPointF(x, counted ? static_cast<float>(running / sum) : 0.0f);
+    inverse[j] = QPointF(x, counted ? static_cast<float>((sum - running) / sum) : 1.0f);
   }
   return {makeSet(std::move(frequency)), makeSet(std::move(cumulative)), makeSet(std::move(inverse))};
 }
 
-UaDataSet makeUaStepData(const std::vector<QPointF>& cumulative) {
-  std::vector<QPointF> steps(cumulative.size());
-  for (std::size_t k = 0; k < cumulative.size(); ++k) {
-    const float previous = k > 0 ? static_cast<float>(cumulative[k - 1].y()) : 0.0f;
-    const float step = k > 0 ? static_cast<float>(cumulative[k].y()) - previous : 0.0f;
-    steps[k] = QPointF(cumulative[k].x(), step);
-  }
-  return makeSet(std::move(steps));
+UaDataSet makeUaStepData(const std::vector<QPointF>& counts) {
+  double sum = 0.0;
+  for (QPointF p : counts) sum += p.y();
+  std::vector<QPointF> shares(counts.size());
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    shares[k] = QPointF(counts[k].x(), sum > 0.0 ? static_cast<float>(counts[k].y() / sum) : 0.0f);
+  return makeSet(std::move(shares));
 }
 
 int tchebychevItem(double level) {
@@ -124,7 +125,8 @@ void UaChartModel::buildLinearChartData() {
 
 void UaChartModel::buildLogChartData() {
   releaseChartData();
-  // The engine keeps an all-zero logarithmic curve for an output whose minimum is not above 0.
+  // The engine keeps an all-zero logarithmic curve for an output whose minimum is not above 0
+  // (such an output cannot be shown on this scale: see scaleLocked).
   for (int i = 0; i < outputCount(); ++i) sets_.push_back(makeUaCurveSets(results_->getCumulative(i)));
 }
 
@@ -141,7 +143,7 @@ void UaChartModel::setScale(int scale) {
 
 bool UaChartModel::scaleLocked() const {
   return std::any_of(shownOutputs_.begin(), shownOutputs_.end(),
-                     [this](int i) { return results_->getMin(i) < 0.0; });
+                     [this](int i) { return !(results_->getMin(i) > 0.0); });
 }
 
 std::pair<std::vector<UaListEntry>, std::vector<UaListEntry>> UaChartModel::selectionLists() const {
@@ -228,7 +230,7 @@ SingleVariableUaController::SingleVariableUaController(int output, int scale, co
                                                        const UaCurveSets& sets, QWidget* owner)
     : scale_(scale), sets_(sets), results_(&results), outputIndex_(output) {
   if (!sets_.frequency) sets_ = makeUaCurveSets(nullptr);
-  stepData_ = makeUaStepData(*sets_.cumulative);
+  stepData_ = makeUaStepData(*sets_.frequency);
   const char* name = results.getName(output);
   const std::string title = std::string("Single variable analysis for ") + (name != nullptr ? name : "");
   panel_ = std::make_unique<UaSinglePanel>(*this, PanelArgs{"UaSingle", title, std::nullopt, owner});

@@ -33,10 +33,12 @@ struct UaCurveSets {
 };
 
 // The three data sets of a 101-point frequency curve; a missing curve (null) gives 101 points
-// (0, 0), (0, 0) and (0, 1). F is summed in single precision; without counts it stays 0.
+// (0, 0), (0, 0) and (0, 1). F is summed over the whole counts and divided once, so F_100 is
+// exactly 1 and 1 - F_100 exactly 0; without counts F stays 0.
 UaCurveSets makeUaCurveSets(const CurvePoint* curve);
-// Point 0 (x_0, 0), point k (x_k, F_k - F_(k-1)): the share of each class after the first.
-UaDataSet makeUaStepData(const std::vector<QPointF>& cumulative);
+// The share of every class, the first one too: point k (x_k, c_k / (c_0 + ... + c_100)) from the
+// frequency set's points (x_k, c_k); 0 everywhere without counts.
+UaDataSet makeUaStepData(const std::vector<QPointF>& counts);
 
 // The option-menu items of the settings dialog: levels and the windows that select them.
 inline constexpr double kTchebychevLevels[] = {0.75, 0.9, 0.95, 0.975, 0.99, 0.995, 0.9995};
@@ -77,7 +79,8 @@ class UaChartModel {
   // A new scale rebuilds every data set; the same scale changes nothing.
   void setScale(int scale);
 
-  // True when a shown output has a negative minimum: the logarithmic scale cannot be chosen.
+  // True when a shown output has a minimum of 0 or less (or none): the logarithmic scale cannot
+  // be chosen, as the variable selection offers no such output on that scale.
   bool scaleLocked() const;
   // The variable selection's lists, in index order: the shown outputs, and the hidden ones that
   // the scale offers (on the logarithmic scale only those whose minimum is above 0).

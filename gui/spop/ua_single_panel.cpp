@@ -6,6 +6,7 @@
 #include "gui/spop/ua_charts.h"
 #include "gui/spop/ua_controllers.h"
 #include "gui/spop/spop_windows.h"
+#include "gui/framework/qt_text.h"
 #include "platform/number_format.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace pyxtar {
 namespace {
@@ -53,6 +55,12 @@ CountRange countRange(const std::vector<QPointF>& counts) {
   return range;
 }
 
+// A half-width of the results: none when they give -1 (fewer than two values).
+std::optional<double> halfWidth(double value) {
+  if (value == -1.0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string uaSheetText(double value) {
@@ -83,10 +91,14 @@ UaSinglePanel::UaSinglePanel(SingleVariableUaController& controller, const Panel
   vertical_ = chartView_->graphics().add(std::move(vertical));
   rebuildChart();
 
-  // The bounds start at the ends of the class points.
+  // The bounds start at the ends of the class points, exactly: the default range holds every value.
   const CountRange range = countRange(*controller_.frequencyData());
-  if (auto* lower = gadget<NumberField>("NLower")) lower->setValue(range.first);
-  if (auto* upper = gadget<NumberField>("NUpper")) upper->setValue(range.last);
+  const CurvePoint* curve = controller_.scale() == 0 ? controller_.results().getHistogram(controller_.outputIndex())
+                                                     : controller_.results().getCumulative(controller_.outputIndex());
+  const double first = curve != nullptr ? curve[0].x : range.first;
+  const double last = curve != nullptr ? curve[UaResults::kCurvePoints - 1].x : range.last;
+  if (auto* lower = gadget<NumberField>("NLower")) lower->setText(toQString(formatRoundTrip(first)));
+  if (auto* upper = gadget<NumberField>("NUpper")) upper->setText(toQString(formatRoundTrip(last)));
   fillPoints();
 
   // The chart view follows its background whenever the layout resizes it.
@@ -106,14 +118,19 @@ void UaSinglePanel::fillStatistics() {
   const UaResults& results = controller_.results();
   const int i = controller_.outputIndex();
   const double deviation = results.getStd(i);
-  const double values[] = {results.getMean(i),     deviation * deviation,
-                           deviation,                 results.getSkewness(i),
-                           results.getKurtosis(i), results.getTchebychevHalfWidth(i),
-                           results.getTHalfWidth(i)};
+  // Without a counted value every statistic is not a finite number, and shows so.
+  const bool shapeShown = results.hasShapeStatistics(i) != 0 || !std::isfinite(results.getSkewness(i));
+  const std::optional<double> values[] = {results.getMean(i),
+                                          deviation * deviation,
+                                          deviation,
+                                          shapeShown ? std::optional(results.getSkewness(i)) : std::nullopt,
+                                          shapeShown ? std::optional(results.getKurtosis(i)) : std::nullopt,
+                                          halfWidth(results.getTchebychevHalfWidth(i)),
+                                          halfWidth(results.getTHalfWidth(i))};
   sheet->reinitialize(2, 7);
   for (int row = 0; row < 7; ++row) {
     sheet->setLabel(0, row, kStatisticTitles[row]);
-    sheet->setLabel(1, row, uaSheetText(values[row]));
+    sheet->setLabel(1, row, values[row] ? uaSheetText(*values[row]) : std::string(kNoStatisticText));
     sheet->setCellAlignment(1, row, Qt::AlignRight | Qt::AlignVCenter);
     for (int column = 0; column < 2; ++column) sheet->setCellEditable(column, row, false);
     sheet->setRowHeight(row, kRowHeight);
@@ -227,16 +244,17 @@ std::vector<std::string> UaSinglePanel::tableHeading() const {
   const int i = controller_.outputIndex();
   const char* name = results.getName(i);
   const double deviation = results.getStd(i);
-  auto line = [](const char* label, double v) {
-    return std::string(label) + (std::isfinite(v) ? formatNumber("%7.3g", v) : std::string(kNotFiniteText));
+  auto line = [](const char* label, std::optional<double> v) {
+    if (!v) return std::string(label) + "    " + kNoStatisticText;
+    return std::string(label) + (std::isfinite(*v) ? formatNumber("%7.3g", *v) : std::string(kNotFiniteText));
   };
   return {std::string("\t\tUncertainty analysis for var ") + (name != nullptr ? name : ""),
           "",
           line("      mean: ", results.getMean(i)),
           line("       std: ", deviation),
           line("square std: ", deviation * deviation),
-          line("     Tcheb: ", results.getTchebychevHalfWidth(i)),
-          line("     TTest: ", results.getTHalfWidth(i)),
+          line("     Tcheb: ", halfWidth(results.getTchebychevHalfWidth(i))),
+          line("     TTest: ", halfWidth(results.getTHalfWidth(i))),
           ""};
 }
 

@@ -21,6 +21,9 @@ class SingleVariableUaController;
 std::string uaSheetText(double value);
 // The cumulative columns of the table: "%7f" for |v| >= 0.001, else "%7.3g"; "not finite" as above.
 std::string uaShareText(double value);
+// What the sheet and the saved table show for a statistic that has no value (a half-width or the
+// skewness and kurtosis of fewer than two values, the shape of values without spread).
+inline constexpr const char* kNoStatisticText = "n/a";
 
 class PUaSingle : public Panel {
  public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <sstream>
 
@@ -181,7 +183,9 @@ TEST_F(SpopConfigurationTest, DamagedSectionsFailTheStream) {
   c.addSelected("y");
   c.setResult(computedResult(kMorrisResultKind).get());
   const std::string good = sectionText(c);
-  std::vector<std::string> damaged = {"-1\n", "1\ny\n-2\n", "1\ny\n1\ny\n-0.5\n\n-1\n0\n", "x", ""};
+  // Record values below 0 or beyond the single-precision range of a record are damage.
+  std::vector<std::string> damaged = {"-1\n", "1\ny\n-2\n", "1\ny\n1\ny\n-0.5\n\n-1\n0\n",
+                                      "1\ny\n1\ny\n1e39\n\n-1\n0\n", "1\ny\n1\ny\ninf\n\n-1\n0\n", "x", ""};
   // Every truncation of the good section before its last block (a last block that says "no
   // variables" is complete after its first line).
   std::ostringstream ua;
@@ -207,6 +211,8 @@ TEST_F(SpopConfigurationTest, RecordsSelectionAndModifiedFlag) {
   EXPECT_EQ(c.isModified(), 0);
   c.setVariables({"a", "b"});
   EXPECT_EQ(c.setValue(0, -0.5f), 0);
+  EXPECT_EQ(c.setValue(0, std::numeric_limits<float>::infinity()), 0);
+  EXPECT_EQ(c.setValue(0, std::numeric_limits<float>::quiet_NaN()), 0);
   EXPECT_EQ(c.setValue(0, 0.0f), 1);
   EXPECT_EQ(c.getRecord(0)->value, 0.0f);
   EXPECT_EQ(c.setValue(2, 1.0f), 0);
@@ -236,7 +242,7 @@ TEST_F(SpopConfigurationTest, EveryChangeOfTheSelectionDropsTheResultsValues) {
     const char* what;
     std::function<void(SpopConfiguration&)> change;
   } cases[] = {
-      {"add", [](SpopConfiguration& c) { c.addSelected("a"); }},
+      {"add", [](SpopConfiguration& c) { EXPECT_EQ(c.addSelected("a * 2"), 1); }},
       {"remove", [](SpopConfiguration& c) { EXPECT_EQ(c.removeSelected(0), 1); }},
       {"clear", [](SpopConfiguration& c) { c.clearSelected(); }},
   };
@@ -343,6 +349,28 @@ TEST_F(SpopConfigurationTest, FactoryAndCopiesKeepTheKind) {
   SpopConfiguration assigned;
   assigned = c;
   EXPECT_EQ(sectionText(assigned), sectionText(c));
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// A name is in the selection once, however it comes: adding it again changes nothing, appending
+// takes only the names not selected yet.
+TEST(SpopSelection, ANameIsSelectedOnce) {
+  SpopConfiguration c;
+  c.setVariables({"y", "z"});
+  EXPECT_EQ(c.addSelected("y"), 1);
+  c.setModified(0);
+  EXPECT_EQ(c.addSelected("y"), 0);
+  EXPECT_EQ(c.isModified(), 0);
+  EXPECT_EQ(c.addSelected("y * 2"), 1);
+  c.appendSelection({"z", "y", "z", "y * 2", "z[max]"});
+  EXPECT_EQ(c.getSelection(), (std::vector<std::string>{"y", "y * 2", "z", "z[max]"}));
+  EXPECT_EQ(c.isSelected("z"), 1);
+  EXPECT_EQ(c.isSelected("Z"), 0);
 }
 
 }  // namespace

@@ -76,8 +76,10 @@ TEST(UaResults, OneToHundredMomentsCurveHalfWidthsAndProbabilities) {
   EXPECT_EQ(ua.probabilityBetween(-9, 1, 0, 0), 0.0);      // b <= min
   EXPECT_NEAR(ua.probabilityBetween(1, 1.495, 0, 0), 0.005, 1e-12);  // half of the first bin
   EXPECT_NEAR(ua.probabilityBetween(1, 50.5, 0, 0), 0.5, 1e-12);
-  // The interval is [a, b): the value at the last point counts only when b lies beyond it.
-  EXPECT_NEAR(ua.probabilityBetween(1, 100, 0, 0), 0.99, 1e-12);
+  // The interval is [a, b), but a b at the last point holds the value there: from the smallest
+  // to the largest value, every value.
+  EXPECT_EQ(ua.probabilityBetween(1, 100, 0, 0), 1.0);
+  EXPECT_NEAR(ua.probabilityBetween(1, 99.99, 0, 0), 0.99, 1e-12);
   EXPECT_EQ(ua.probabilityBetween(1, 50, 0, 7), 0.0);      // unknown scale
   EXPECT_NEAR(ua.probabilityBetween(0, std::log(101.0), 0, 1), 1.0, 1e-12);
 }
@@ -118,6 +120,22 @@ TEST(UaResults, ConstantAndNonFiniteValuesStayDefined) {
   EXPECT_EQ(ua.getHistogram(1)[0].count + ua.getHistogram(1)[100].count, 2.0);
   EXPECT_NE(ua.getMessage().find("\"y\""), std::string::npos);
   EXPECT_NEAR(ua.getTchebychevHalfWidth(1), 2.0 * 1.0 / std::sqrt(2.0), 1e-12);
+  // Equal values have no shape; two values with a spread have one.
+  EXPECT_EQ(ua.hasShapeStatistics(0), 0);
+  EXPECT_EQ(ua.hasShapeStatistics(1), 1);
+}
+
+// One value tells nothing of the spread: no half-width and no shape.
+TEST(UaResults, OneValueHasNoHalfWidthsAndNoShape) {
+  const std::vector<double> lines = {7};
+  UaResults ua;
+  ua.compute({"y"}, ValueTable{lines.data(), 1, 1});
+  EXPECT_EQ(ua.getMean(0), 7.0);
+  EXPECT_EQ(ua.getStd(0), 0.0);
+  EXPECT_EQ(ua.getTchebychevHalfWidth(0), -1.0);
+  EXPECT_EQ(ua.getTHalfWidth(0), -1.0);
+  EXPECT_EQ(ua.hasShapeStatistics(0), 0);
+  EXPECT_EQ(ua.hasShapeStatistics(5), 0);
 }
 
 // Values up to the largest double (and down to the smallest) give the statistics and the curves of
@@ -158,10 +176,8 @@ TEST(UaResults, ValuesNearTheLargestDoubleKeepFiniteStatisticsAndCurves) {
     std::vector<double> counts(101, 0.0);
     for (int point : c.points) counts[static_cast<std::size_t>(point)] += 1.0;
     for (int j = 0; j <= 100; ++j) EXPECT_EQ(curve[j].count, counts[static_cast<std::size_t>(j)]) << j;
-    // [min, max) holds every value but those of the last class.
-    if (ua.getMax(0) > ua.getMin(0))
-      EXPECT_NEAR(ua.probabilityBetween(ua.getMin(0), ua.getMax(0), 0, 0),
-                  1.0 - counts[100] / static_cast<double>(c.values.size()), 1e-12);
+    // From min to max: every value, those of the last class too.
+    if (ua.getMax(0) > ua.getMin(0)) EXPECT_NEAR(ua.probabilityBetween(ua.getMin(0), ua.getMax(0), 0, 0), 1.0, 1e-12);
   }
 }
 

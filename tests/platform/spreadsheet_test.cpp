@@ -324,6 +324,72 @@ TEST(Spreadsheet, NothingIsLeftBehindWhenTheProgramDies) {
   EXPECT_FALSE(leftovers()) << "the private directory outlived the program";
 }
 
+// LibreOffice may abort while it starts on a loaded machine: an instance of ours that ends before
+// it has answered is started once more, in a fresh private profile, and the log says so; when the
+// second start ends the same way, the start fails saying both did. The stand-in for LibreOffice
+// ends with the status of an abort on the starts it is told to, and runs the real one otherwise.
+TEST(Spreadsheet, AnInstanceThatEndsAtItsStartIsStartedOnceMoreWithAFreshProfile) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  std::string soffice, python, reason;
+  ASSERT_EQ(SpreadsheetOffice::locate(soffice, python, reason), 1);
+  ScratchDir dir;
+  const std::string starts = dir.file("starts");
+  // Every start appends its arguments to `starts`; the first `failing` starts end at once.
+  const auto standIn = [&](const std::string& name, int failing) {
+    const std::string path = dir.file(name);
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "printf '%s\\n' \"$*\" >> '" << starts << "'\n"
+                        << "if [ $(wc -l < '" << starts << "') -le " << failing << " ]; then exit 134; fi\n"
+                        << "exec '" << soffice << "' \"$@\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  };
+  const auto startLines = [&] {
+    std::vector<std::string> lines;
+    std::ifstream in(starts);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const auto profileOf = [](const std::string& line) {
+    const std::size_t at = line.find("-env:UserInstallation=file://");
+    return at == std::string::npos ? std::string() : line.substr(at + 29, line.find(' ', at) - at - 29);
+  };
+  struct Reset {
+    ~Reset() { SpreadsheetOffice::setOfficeProgram(""); }
+  } reset;
+
+  SpreadsheetOffice::setOfficeProgram(standIn("aborts-once.sh", 1));
+  std::vector<std::string> notices;
+  {
+    SpreadsheetOffice office;
+    office.setNoticeSink([&notices](const std::string& text) { notices.push_back(text); });
+    ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+    int book = 0;
+    EXPECT_EQ(office.createWorkbook(book), 1) << office.errorText();
+    EXPECT_EQ(notices, std::vector<std::string>{"LibreOffice Calc ended at its start before it answered "
+                                                "(exit code 134): it is started once more with a fresh profile"});
+    const std::vector<std::string> lines = startLines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string first = profileOf(lines[0]), second = profileOf(lines[1]);
+    EXPECT_FALSE(first.empty());
+    EXPECT_NE(first, second) << "the second start has a profile of its own";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(first).parent_path()))
+        << "the first start's private directory is left";
+  }
+
+  std::filesystem::remove(starts);
+  notices.clear();
+  SpreadsheetOffice::setOfficeProgram(standIn("aborts-always.sh", 99));
+  SpreadsheetOffice office;
+  office.setNoticeSink([&notices](const std::string& text) { notices.push_back(text); });
+  EXPECT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 0);
+  EXPECT_EQ(office.errorText(), "LibreOffice Calc ended at its start before it answered (exit code 134), "
+                                "also when started a second time with a fresh profile");
+  EXPECT_EQ(startLines().size(), 2u) << "started twice, not more";
+  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_FALSE(office.isRunning());
+}
+
 constexpr const char* kProbeReport = "PYXTAR_TEST_PROBE_REPORT";
 
 // In a program of its own (the interpreter is tried once a process): a start whose user stops at

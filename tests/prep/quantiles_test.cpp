@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <boost/math/distributions/beta.hpp>
 #include <boost/math/distributions/exponential.hpp>
+#include <boost/math/distributions/gamma.hpp>
 #include <boost/math/distributions/lognormal.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/triangular.hpp>
@@ -113,6 +114,25 @@ std::vector<QuantileCase> quantileCases() {
       {"Beta(5, 0.3) on [0, 1]", [] { return beta(5, 0.3, 0, 1); }, betaQ(5, 0.3, 0, 1)},
       {"Exponential lambda 1e6, b 1000", [] { return exponential(1e6, 1000); },
        [](double p) { return 1000 + bm::quantile(bm::exponential_distribution<>(1e6), p); }, 0.0, r},
+      // Further from 0, narrower, steeper: as wide as a few doubles, moments that lose every digit
+      // when taken about 0, ends hundreds of halvings deep.
+      {"Uniform [1e12, 1e12+1]", [] { return uniform(1e12, 1e12 + 1); }, uniformQ(1e12, 1e12 + 1)},
+      {"Triangular(1e9, 1e9+0.5, 1e9+1)", [] { return triangular(1e9, 1e9 + 0.5, 1e9 + 1); },
+       [](double p) {
+         return bm::quantile(bm::triangular_distribution<>(1e9, 1e9 + 0.5, 1e9 + 1), p);
+       }},
+      {"Normal(1e15, 1)", [] { return normal(1e15, 1); }, normalQ(1e15, 1), l, r},
+      {"Normal(1, 1e-15)", [] { return normal(1, 1e-15); }, normalQ(1, 1e-15), l, r},
+      {"Exponential lambda 1e12, b 1e6", [] { return exponential(1e12, 1e6); },
+       [](double p) { return 1e6 + bm::quantile(bm::exponential_distribution<>(1e12), p); }, 0.0, r},
+      {"Gamma(0.05)",
+       [] {
+         auto f = std::make_unique<GammaFactor>();
+         EXPECT_EQ(f->setR(0.05), 1);
+         return std::unique_ptr<ContinuousFactor>(std::move(f));
+       },
+       [](double p) { return bm::quantile(bm::gamma_distribution<>(0.05, 1), p); }, 0.0, r},
+      {"Beta(0.05, 0.05) on [0, 1]", [] { return beta(0.05, 0.05, 0, 1); }, betaQ(0.05, 0.05, 0, 1)},
   };
 }
 

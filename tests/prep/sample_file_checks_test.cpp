@@ -66,6 +66,8 @@ TEST(SampleFileChecks, ChangedCountsAreRefusedNamingWhatDoesNotFit) {
       {"a value deleted", 5, "0.25\t0.5",
        head + "The file holds 29 sample values, which are no whole samples of 3 factors"},
   };
+  // A refused file changes nothing of the program either: the default truncations stay.
+  ASSERT_EQ(TruncatedFactor::setDefaultTruncations(0.01, 0.99), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "/shape_damaged.sam";
@@ -75,7 +77,10 @@ TEST(SampleFileChecks, ChangedCountsAreRefusedNamingWhatDoesNotFit) {
     EXPECT_EQ(ok, 0) << loaded.getFactors().size() << " factors, " << loaded.getSamples().getLineCount() << " x "
                      << loaded.getSamples().getColumnCount();
     EXPECT_EQ(loaded.getErrorText(), c.message);
+    EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), 0.01);
+    EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), 0.99);
   }
+  TruncatedFactor::resetDefaultTruncations();
   PrepConfiguration back;
   EXPECT_EQ(back.loadSampleFile(good), 1) << back.getErrorText();
 }

@@ -16,6 +16,9 @@
 
 #include "platform/spreadsheet.h"
 #include "prep/factor_beta.h"
+#include "scripted_study_ui.h"
+#include "study/main_controller.h"
+#include "study_fixture.h"
 #include "prep/factor_uniform.h"
 #include "prep/prep_configuration.h"
 #include "study/model_link.h"
@@ -98,6 +101,13 @@ SampleValues makeSample(const std::vector<std::vector<double>>& rows) {
   return samples;
 }
 
+// Hooks of a run that reads with a running instance.
+SpreadsheetModelHooks readWith(SpreadsheetOffice* office) {
+  SpreadsheetModelHooks hooks;
+  hooks.reader = office;
+  return hooks;
+}
+
 void hideDisplay() {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
@@ -111,7 +121,7 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
   const std::string folder = dir.file("modèle été");
   std::filesystem::create_directory(folder);
   // Names in A1:C1 and ten runs in A2:C11 (the third column as formulas over the others).
-  Sheet outputs{"Outputs", {text(1, 1, "débit"), text(1, 2, "Ωmega"), text(1, 3, "z")}};
+  Sheet outputs{"Outputs", {text(1, 1, "debit"), text(1, 2, "Omega_2"), text(1, 3, "z")}};
   for (int r = 2; r <= 11; ++r) {
     outputs.cells.push_back(num(r, 1, 0.1 * r));
     outputs.cells.push_back(num(r, 2, -1.0 / r));
@@ -126,7 +136,7 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
     Collected out;
     std::string error;
     ASSERT_EQ(readOnly(path, out, error, &office), 1) << error;
-    EXPECT_EQ(out.names, (std::vector<std::string>{"débit", "Ωmega", "z"}));
+    EXPECT_EQ(out.names, (std::vector<std::string>{"debit", "Omega_2", "z"}));
     ASSERT_EQ(out.runs.size(), 10u);
     // Calc stores values with 15 significant digits in both formats.
     for (int r = 2; r <= 11; ++r) {
@@ -146,11 +156,11 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
   ASSERT_EQ(link.setExcelFiles("Excel Application", paths[0], 1), 1);
   ASSERT_EQ(link.getKind(), ModelKind::OutputFile);
   SampleValues none;
-  ASSERT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 1) << link.getErrorText();
+  ASSERT_EQ(link.runExcel({}, none, readWith(&office)), 1) << link.getErrorText();
   EXPECT_EQ(link.getVariableCount(), 3);
   EXPECT_EQ(link.getRunCount(), 10);
   EXPECT_EQ(link.getTimeMode(), TimeMode::None);
-  EXPECT_STREQ(link.getVariableName(1), "Ωmega");
+  EXPECT_STREQ(link.getVariableName(1), "Omega_2");
   for (int r = 0; r < 10; ++r) EXPECT_EQ(link.getResults().run(r).times, std::vector<double>{0.0});
   std::vector<double> values(3);
   ASSERT_EQ(link.getResults().readTimePoint(9, 0, values), 1);
@@ -161,18 +171,20 @@ TEST(SpreadsheetModel, ReadingOutputsInBothFormatsWithoutDisplay) {
     SampleValues three = makeSample({{1.0}, {2.0}, {3.0}});
     ModelLink paired;
     ASSERT_EQ(paired.setExcelFiles("Excel Application", paths[1], 1), 1);
-    EXPECT_EQ(paired.runExcel({"x"}, three, {.pump = {}, .shown = {}, .reader = &office}), 0);
-    EXPECT_EQ(paired.getErrorText(), "The model output file holds 10 runs for a sample of 3 rows");
+    EXPECT_EQ(paired.runExcel({"x"}, three, readWith(&office)), 0);
+    EXPECT_EQ(paired.getErrorText(),
+              "The \"Outputs\" sheet holds 10 runs for a sample of 3 rows: every row of numbers "
+              "below its names counts as a run, also rows of formulas filled below the sample's");
     EXPECT_EQ(paired.getRunCount(), 0);
     SampleValues ten(1);
     for (int r = 0; r < 10; ++r) ASSERT_EQ(ten.appendLine(std::vector<double>{double(r)}), 1);
-    EXPECT_EQ(paired.runExcel({"x"}, ten, {.pump = {}, .shown = {}, .reader = &office}), 1)
+    EXPECT_EQ(paired.runExcel({"x"}, ten, readWith(&office)), 1)
         << paired.getErrorText();
     EXPECT_EQ(paired.getRunCount(), 10);
   }
   // A failed run leaves the results as they were.
   ASSERT_EQ(link.setOutputFile(dir.file("missing.ods")), 1);
-  EXPECT_EQ(link.runExcel({}, none, {.pump = {}, .shown = {}, .reader = &office}), 0);
+  EXPECT_EQ(link.runExcel({}, none, readWith(&office)), 0);
   EXPECT_NE(link.getErrorText().find("The workbook cannot be opened"), std::string::npos);
   EXPECT_EQ(link.getRunCount(), 10);
 }
@@ -311,7 +323,8 @@ TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
   {
     SpreadsheetOffice office;
     ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
-    // An old "Inputs" sheet with cells that must go; "Outputs" computes from "Inputs".
+    // An "Inputs" sheet with an earlier sample, which goes, and a cell of the user's (E9), which
+    // stays; "Outputs" computes from "Inputs".
     Sheet outputs{"Outputs", {text(1, 1, "sum"), text(1, 2, "product")}};
     for (int r = 2; r <= 4; ++r) {
       const std::string s = std::to_string(r);
@@ -319,7 +332,7 @@ TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
       outputs.cells.push_back(formula(r, 2, "=Inputs.A" + s + "*Inputs.B" + s));
     }
     makeWorkbook(office, path,
-                 {{"Inputs", {text(1, 1, "old"), num(2, 1, 1), num(2, 2, 1), num(3, 1, 1), num(3, 2, 1),
+                 {{"Inputs", {text(1, 1, "old"), text(1, 2, "older"), num(2, 1, 1), num(2, 2, 1), num(3, 1, 1), num(3, 2, 1),
                               num(4, 1, 1), num(4, 2, 1), num(9, 5, 99)}},
                   outputs});
   }
@@ -329,14 +342,18 @@ TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
   ScriptedUser user;
   user.path = path;
   user.act = [&](SpreadsheetOffice& calc, int book) {
-    // What the program wrote: names in A1:B1, values in A2:B4, the old cells cleared.
+    // What the program wrote: names in A1:B1, values in A2:B4, in place of the earlier sample;
+    // the user's cell is left alone.
     int sheet = 0;
     ASSERT_EQ(calc.findSheet(book, "Inputs", sheet), 1);
     ASSERT_GT(sheet, 0);
     int usedRows = 0, usedColumns = 0;
     ASSERT_EQ(calc.usedSize(book, sheet, usedRows, usedColumns), 1);
-    EXPECT_EQ(usedRows, 4);
-    EXPECT_EQ(usedColumns, 2);
+    EXPECT_EQ(usedRows, 9);
+    EXPECT_EQ(usedColumns, 5);
+    SpreadsheetCell users;
+    ASSERT_EQ(calc.getCell(book, sheet, 9, 5, users), 1);
+    EXPECT_EQ(users.number, 99.0);
     std::vector<SpreadsheetCell> cells;
     ASSERT_EQ(calc.getBlock(book, sheet, 1, 1, 4, 2, cells), 1) << calc.errorText();
     EXPECT_EQ(cells[0].text, "x1");
@@ -501,7 +518,9 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     hooks.shown = [&](const std::string& name) { user.connectName = name; };
     hooks.pump = [&] { return user.pump(); };
     EXPECT_EQ(link.runExcel({"x"}, samples, hooks), 0);
-    EXPECT_EQ(link.getErrorText(), "The model output file holds 4 runs for a sample of 2 rows");
+    EXPECT_EQ(link.getErrorText(),
+              "The \"Outputs\" sheet holds 4 runs for a sample of 2 rows: every row of numbers "
+              "below its names counts as a run, also rows of formulas filled below the sample's");
     EXPECT_EQ(link.getRunCount(), 0);
   }
   // The program stops waiting (its stop button): nothing is read and Calc is ended.
@@ -598,6 +617,289 @@ TEST(SpreadsheetModel, VisibleStepEndedByKillingCalc) {
   EXPECT_EQ(link.getErrorText(),
             "The workbook was closed without saving the sample in its \"Inputs\" sheet");
   EXPECT_EQ(link.getRunCount(), 0);
+}
+
+// Output names are taken as a model output file's names are: characters that cannot stand in a
+// name become "_" with a warning (the name ends at its first blank), a repeated name is refused,
+// and so is a name that expressions cannot read. Every output is then analysed with its own
+// column.
+TEST(SpreadsheetModel, OutputNamesAreTakenAsAModelOutputFileGivesThem) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  hideDisplay();
+  ScratchDir dir;
+  const std::string rule = " of the \"Outputs\" sheet): a name is a letter or \"_\" followed by "
+                           "letters, digits and \"_\"";
+  struct Case {
+    const char* what;
+    std::vector<std::string> header;
+    int result;
+    std::vector<std::string> names;
+    std::vector<std::string> warnings;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"repaired with a warning", {"out", "out-1", "rate (m/s)"}, 1, {"out", "out_1", "rate"},
+       {"The model variable out-1 will be modified in out_1",
+        "The model variable rate (m/s) will be modified in rate"},
+       ""},
+      {"a repeated name", {"Y", "Y"}, 0, {}, {}, "Duplicate model variable name: Y"},
+      {"a name repeated once repaired", {"a-b", "a_b"}, 0, {},
+       {"The model variable a-b will be modified in a_b"}, "Duplicate model variable name: a_b"},
+      {"a letter expressions cannot read", {"x", "débit"}, 0, {}, {},
+       "Incorrect model variable name: débit (cell B1" + rule},
+      {"a leading digit", {"2nd"}, 0, {}, {}, "Incorrect model variable name: 2nd (cell A1" + rule},
+  };
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // Column j holds (j + 1) * 100 + row.
+    Sheet outputs{"Outputs", {}};
+    for (std::size_t j = 0; j < cases[i].header.size(); ++j) {
+      const int column = static_cast<int>(j) + 1;
+      outputs.cells.push_back(text(1, column, cases[i].header[j]));
+      for (int r = 2; r <= 4; ++r) outputs.cells.push_back(num(r, column, column * 100 + r));
+    }
+    paths.push_back(dir.file("names" + std::to_string(i) + ".ods"));
+    makeWorkbook(office, paths.back(), {outputs});
+  }
+  SampleValues none;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ModelLink link;
+    ASSERT_EQ(link.setExcelFiles("Excel Application", paths[i], 1), 1);
+    std::vector<std::string> warnings;
+    SpreadsheetModelHooks hooks = readWith(&office);
+    hooks.message = [&warnings](std::string_view title, std::string_view text) {
+      EXPECT_EQ(title, "Warning");
+      warnings.emplace_back(text);
+    };
+    EXPECT_EQ(link.runExcel({}, none, hooks), c.result);
+    EXPECT_EQ(warnings, c.warnings);
+    if (c.result == 0) {
+      EXPECT_EQ(link.getErrorText(), c.error);
+      EXPECT_EQ(link.getRunCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(link.getVariableNames(), c.names);
+    SampleValues matrix;
+    ASSERT_EQ(link.computeSelectedOutputs(3, c.names, matrix), 1) << link.getErrorText();
+    ASSERT_EQ(matrix.getLineCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+      for (int j = 0; j < 3; ++j) {
+        double value = 0.0;
+        ASSERT_EQ(matrix.getElement(r, j, value), 1);
+        EXPECT_EQ(value, (j + 1) * 100 + r + 2) << c.names[static_cast<std::size_t>(j)] << " run " << r;
+      }
+    }
+  }
+
+  // Through the Monte Carlo run (a workbook only read): the warnings are the user's boxes, and
+  // the run goes on. The run starts Calc itself.
+  {
+    testing::ScriptedStudyUi ui;
+    MainController controller(ui, dir.path());
+    Configuration& study = controller.getConfiguration();
+    study.setPrep(testing::makePrep(3, dir.file("three.sam")));
+    ASSERT_EQ(testing::generate(study.getPrep()), 1);
+    ModelLink model;
+    ASSERT_EQ(model.setExcelFiles("Excel Application", paths[0], 1), 1);
+    study.setModel(model);
+    ASSERT_EQ(controller.runMonteCarlo(1), 1) << ::testing::PrintToString(ui.log);
+    EXPECT_EQ(ui.messages(),
+              (std::vector<std::string>{
+                  "message warning [Warning] The model variable out-1 will be modified in out_1",
+                  "message warning [Warning] The model variable rate (m/s) will be modified in rate"}));
+    EXPECT_EQ(study.getModel().getVariableNames(), cases[0].names);
+    EXPECT_EQ(study.getModel().getRunCount(), 3);
+  }
+}
+
+// A visible run of `factors` over `samples` in which the scripted user does `act` (nothing is to be
+// shown when it is empty), read with `reader`.
+int runShown(const std::string& path, const std::vector<std::string>& factors,
+             const SampleValues& samples, std::function<void(SpreadsheetOffice&, int)> act,
+             SpreadsheetOffice& reader, Collected& out, std::string& error) {
+  ScriptedUser user;
+  user.path = path;
+  user.act = act ? std::move(act) : [](SpreadsheetOffice& calc, int book) {
+    ADD_FAILURE() << "the workbook was shown";
+    calc.closeWorkbook(book);
+  };
+  SpreadsheetModelRun run;
+  run.workbookPath = path;
+  run.factorNames = factors;
+  run.samples = &samples;
+  run.hooks.reader = &reader;
+  run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
+  run.hooks.pump = [&] { return user.pump(); };
+  return runSpreadsheetModel(run, out.sink(), error);
+}
+
+// The cells of a saved workbook's sheet.
+std::vector<SpreadsheetCell> savedCells(SpreadsheetOffice& office, const std::string& path,
+                                        const char* sheetName, int rows, int columns) {
+  std::vector<SpreadsheetCell> cells;
+  int book = 0, sheet = 0;
+  EXPECT_EQ(office.openWorkbook(path, true, book), 1) << office.errorText();
+  EXPECT_EQ(office.findSheet(book, sheetName, sheet), 1);
+  if (sheet > 0) {
+    EXPECT_EQ(office.getBlock(book, sheet, 1, 1, rows, columns, cells), 1);
+  }
+  office.closeWorkbook(book);
+  cells.resize(static_cast<std::size_t>(rows * columns));
+  return cells;
+}
+
+std::vector<double> firstValues(const Collected& out) {
+  std::vector<double> values;
+  for (const auto& run : out.runs) values.push_back(run.at(0));
+  return values;
+}
+
+// "Inputs" is the user's beyond the sample block: a helper cell the outputs read stays through the
+// runs, a note typed while the workbook is shown is saved with it, and a later run with fewer
+// factors and rows clears what the earlier sample wrote and nothing else.
+TEST(SpreadsheetModel, VisibleStepKeepsTheUsersCellsOfInputs) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("helper.xlsx");
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  // z = x1 + the helper E1 of "Inputs", on the rows the sample fills.
+  Sheet outputs{"Outputs", {text(1, 1, "z")}};
+  for (int r = 2; r <= 6; ++r) {
+    const std::string a = "Inputs.A" + std::to_string(r);
+    outputs.cells.push_back(formula(r, 1, "=IF(ISBLANK(" + a + ");\"\";" + a + "+Inputs.$E$1)"));
+  }
+  makeWorkbook(office, path, {{"Inputs", {num(1, 5, 10)}}, outputs});
+
+  // The user types a note beside the sample, saves and closes.
+  SampleValues four = makeSample({{0.5, 1}, {1.5, 2}, {2.5, 3}, {3.5, 4}});
+  Collected out;
+  std::string error;
+  ASSERT_EQ(runShown(path, {"x1", "w"}, four,
+                     [](SpreadsheetOffice& calc, int book) {
+                       int sheet = 0;
+                       EXPECT_EQ(calc.findSheet(book, "Inputs", sheet), 1);
+                       EXPECT_EQ(calc.setCell(book, sheet, 3, 7, SpreadsheetCell::ofText("note")), 1);
+                       EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+                       EXPECT_EQ(calc.closeWorkbook(book), 1);
+                     },
+                     office, out, error),
+            1)
+      << error;
+  EXPECT_EQ(firstValues(out), (std::vector<double>{10.5, 11.5, 12.5, 13.5}));
+  std::vector<SpreadsheetCell> cells = savedCells(office, path, "Inputs", 5, 7);
+  EXPECT_EQ(cells[4].number, 10.0) << "E1";
+  EXPECT_EQ(cells[2 * 7 + 6].text, "note") << "G3";
+  EXPECT_EQ(cells[0].text, "x1");
+  EXPECT_EQ(cells[1].text, "w");
+  EXPECT_EQ(cells[4 * 7 + 1].number, 4.0) << "B5";
+
+  // One factor and two rows now: the rest of the earlier sample goes, the user's cells stay.
+  SampleValues two = makeSample({{7}, {8}});
+  out = {};
+  ASSERT_EQ(runShown(path, {"x1"}, two,
+                     [](SpreadsheetOffice& calc, int book) {
+                       EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+                       EXPECT_EQ(calc.closeWorkbook(book), 1);
+                     },
+                     office, out, error),
+            1)
+      << error;
+  EXPECT_EQ(firstValues(out), (std::vector<double>{17, 18}));
+  cells = savedCells(office, path, "Inputs", 5, 7);
+  EXPECT_EQ(cells[0].text, "x1");
+  EXPECT_EQ(cells[7].number, 7.0);
+  EXPECT_EQ(cells[14].number, 8.0);
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(cells[static_cast<std::size_t>(r * 7 + 1)].kind, SpreadsheetCell::Empty) << "B" << r + 1;
+  for (int r = 3; r < 5; ++r) EXPECT_EQ(cells[static_cast<std::size_t>(r * 7)].kind, SpreadsheetCell::Empty) << "A" << r + 1;
+  EXPECT_EQ(cells[4].number, 10.0) << "E1";
+  EXPECT_EQ(cells[2 * 7 + 6].text, "note") << "G3";
+}
+
+// What the sample block must hold after the user's turn, a cell of the user's where the sample
+// goes, and a names row that orders the study's factors otherwise.
+TEST(SpreadsheetModel, VisibleStepSampleBlockRules) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  Sheet doubled{"Outputs", {text(1, 1, "y")}};
+  for (int r = 2; r <= 3; ++r) doubled.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*2"));
+  // "Inputs" headed b, a over an earlier sample, "Outputs" d = column A - column B.
+  Sheet difference{"Outputs", {text(1, 1, "d")}};
+  for (int r = 2; r <= 4; ++r) {
+    const std::string s = std::to_string(r);
+    difference.cells.push_back(formula(r, 1, "=Inputs.A" + s + "-Inputs.B" + s));
+  }
+  const Sheet headedBA{"Inputs", {text(1, 1, "b"), text(1, 2, "a"), num(2, 1, 1), num(2, 2, 1), num(3, 1, 1), num(3, 2, 1)}};
+  const auto saveAfter = [](std::function<void(SpreadsheetOffice&, int, int)> edit) {
+    return [edit](SpreadsheetOffice& calc, int book) {
+      int sheet = 0;
+      EXPECT_EQ(calc.findSheet(book, "Inputs", sheet), 1);
+      if (edit) edit(calc, book, sheet);
+      EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+      EXPECT_EQ(calc.closeWorkbook(book), 1);
+    };
+  };
+  const SampleValues xy = makeSample({{1, 10}, {2, 20}});
+  const SampleValues ab = makeSample({{1, 10}, {2, 20}, {3, 30}});
+  struct Case {
+    const char* what;
+    std::vector<Sheet> sheets;
+    std::vector<std::string> factors;
+    const SampleValues* samples;
+    std::function<void(SpreadsheetOffice&, int)> act;
+    int result;
+    std::string error;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases = {
+      {"a sample value changed by the user", {doubled}, {"x", "y"}, &xy,
+       saveAfter([](SpreadsheetOffice& calc, int book, int sheet) {
+         EXPECT_EQ(calc.setCell(book, sheet, 3, 1, SpreadsheetCell::ofNumber(5)), 1);
+       }),
+       0, "The cell A3 of the \"Inputs\" sheet holds 5 where this run's sample has 2: save the workbook "
+          "with the sample as the run wrote it", {}},
+      {"a cell typed below the sample", {doubled}, {"x", "y"}, &xy,
+       saveAfter([](SpreadsheetOffice& calc, int book, int sheet) {
+         EXPECT_EQ(calc.setCell(book, sheet, 5, 2, SpreadsheetCell::ofText("total")), 1);
+       }),
+       0, "The cell B5 of the \"Inputs\" sheet lies below the sample in its columns (A to B), which hold "
+          "the sample only", {}},
+      {"a cell of the user's in the sample's columns",
+       {{"Inputs", {text(9, 1, "total"), num(1, 4, 3)}}, doubled}, {"x", "y"}, &xy, nullptr, 0,
+       "The cell A9 of the \"Inputs\" sheet holds \"total\", which no sample wrote there; the sample goes "
+       "into columns A to B, which hold nothing else: move the cell out of these columns", {}},
+      {"the sheet's order of the factors", {headedBA, difference}, {"a", "b"}, &ab, saveAfter(nullptr), 1,
+       "", {9, 18, 27}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("block" + std::to_string(i) + ".ods");
+    makeWorkbook(office, path, c.sheets);
+    Collected out;
+    std::string error;
+    EXPECT_EQ(runShown(path, c.factors, *c.samples, c.act, office, out, error), c.result);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(firstValues(out), c.values);
+  }
+  // The refused workbook is as it was; the one of the sheet's order keeps its names row.
+  std::vector<SpreadsheetCell> cells = savedCells(office, dir.file("block2.ods"), "Inputs", 9, 4);
+  EXPECT_EQ(cells[8 * 4].text, "total");
+  EXPECT_EQ(cells[3].number, 3.0);
+  EXPECT_EQ(cells[0].kind, SpreadsheetCell::Empty);
+  cells = savedCells(office, dir.file("block3.ods"), "Inputs", 4, 2);
+  EXPECT_EQ(cells[0].text, "b");
+  EXPECT_EQ(cells[1].text, "a");
+  EXPECT_EQ(cells[6].number, 30.0);
+  EXPECT_EQ(cells[7].number, 3.0);
 }
 
 }  // namespace

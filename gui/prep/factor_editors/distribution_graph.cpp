@@ -276,6 +276,11 @@ GraphModel weibullGraph(const WeibullFactor& f) {
   g.hi = g.labelHi = hi;
   if (beta == 1) {
     g.top = g.y[0];
+  } else if (beta < 1) {
+    // No interior mode: the density falls from infinity at b, so the curve is highest at its first
+    // plotted point. (The mode formula would take a power of a negative base here, which for
+    // 1/beta a whole number gives a finite point far down the curve.)
+    g.top = largestStoredY(g);
   } else {
     const double mode = b + n * std::pow((beta - 1) / beta, 1 / beta);
     g.top = yAt(g, std::trunc(7500 * (mode - lo) / range));

@@ -84,6 +84,8 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
   int result = 0;
   int type = factor->getTypeId();
   std::unique_ptr<FactorController> editor;
+  // What the user confirmed in an editor whose OK was then refused: the editor opens again with it.
+  std::unique_ptr<Factor> refused;
   do {
     editor.reset();
     editor = factorControllers(type, FactorControllerArgs{panel_.get(), demo_, &factors_});
@@ -91,7 +93,11 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
       refuseWithoutEditor(type);
       return 0;
     }
-    if (!changed) editor->replaceFactor(factor.get(), 1);
+    if (refused && refused->getTypeId() == type)
+      editor->replaceFactor(refused.get(), 1);
+    else if (!changed)
+      editor->replaceFactor(factor.get(), 1);
+    refused.reset();
     // The name and note typed so far; the editor trims the name or keeps a refused one for its
     // name field.
     editor->setName(nameCopy);
@@ -105,12 +111,12 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
       if (nameInUse(editor->getFactor()->getName())) {
         result = 2;
         errorBox(panel_.get(), "   The name of this factor is already in use", "Error: wrong name",
-                 Placement::Mouse);
+                 Placement::Window);
       }
       if (correlated && editor->isRandom() == 0) {
         result = 2;
         errorBox(panel_.get(), "   Can't change to Constant\n or Relation a correlated factor",
-                 "Error", Placement::Mouse);
+                 "Error", Placement::Window);
       }
       // A Relation may use only factors that are not Relations: this factor cannot become one
       // while a Relation of the list uses it (by its old name or by the name it takes).
@@ -122,9 +128,10 @@ int InputFactorsController::editFactor(std::unique_ptr<Factor>& factor, int corr
           errorBox(panel_.get(),
                    "   The relation " + user +
                        " uses this factor:\n a Relation cannot use another Relation",
-                   "Error", Placement::Mouse);
+                   "Error", Placement::Window);
         }
       }
+      if (result == 2) refused = editor->cloneFactor();
       changed = true;
     }
     if (result == 2) {

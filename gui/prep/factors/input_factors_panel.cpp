@@ -4,6 +4,7 @@
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
+#include "gui/prep/common/focused_row.h"
 #include "gui/prep/factors/input_factors_controller.h"
 #include "gui/prep/factors/truncation_panel.h"
 #include "gui/prep/prep_stage.h"
@@ -58,6 +59,7 @@ InputFactorsPanel::InputFactorsPanel(InputFactorsController& controller, const P
                                                           palette().color(QPalette::ButtonText));
   ui.MaTitles->verticalHeader()->setDefaultSectionSize(22);
   ui.MaFactors->setWholeRowSelection(true);
+  selectFocusedRow(*ui.MaFactors, 0, [this] { selectItem(nullptr); });
   ui.MaFactors->verticalHeader()->setDefaultSectionSize(24);
   ui.MaFactors->horizontalHeader()->setStretchLastSection(true);
   emptyTable();

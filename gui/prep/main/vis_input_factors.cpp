@@ -3,6 +3,7 @@
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
+#include "gui/prep/common/focused_row.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
 
@@ -51,6 +52,8 @@ VisInputFactorsPanel::VisInputFactorsPanel(VisInputFactorsController& controller
     : PVisInputFactors(args), controller_(controller) {
   setMinimumPanelSize(480, 256);
   ui.MaFactors->setWholeRowSelection(true);
+  // Row 0 holds the titles.
+  selectFocusedRow(*ui.MaFactors, 1, [this] { selectItem(nullptr); });
   setCloseBox([this] { exit(nullptr); });
   setHelpContext(12);
 }

@@ -51,10 +51,10 @@ TEST_F(ScatterTest, PointsLieWhereTheScalesSayAndTheWindowOpensTopLeft) {
     EXPECT_EQ(panel.pos(), QPoint(0, 0));
     EXPECT_EQ(panel.label("MlFirstVar"), "first");
     EXPECT_EQ(panel.label("MlSecondVar"), "third");
-    EXPECT_NEAR(plot.xAxis().min, 9, 1e-12);
+    EXPECT_NEAR(plot.xAxis().min, 8.9, 1e-12);
     EXPECT_NEAR(plot.xAxis().max, 21, 1e-12);
-    EXPECT_EQ(panel.xScale().labels.front(), "9.000");
-    EXPECT_EQ(panel.yScale().labels.back(), "1.000");
+    EXPECT_EQ(panel.xScale().labels.front(), "8.900");
+    EXPECT_EQ(panel.yScale().labels.back(), "1.100");
     const QRect b = panel.backgroundBox();
     const double left = b.x() + 5, bottom = b.y() + b.height() - 5;
     const double lengthX = b.width() - 10, lengthY = b.height() - 10;
@@ -65,8 +65,8 @@ TEST_F(ScatterTest, PointsLieWhereTheScalesSayAndTheWindowOpensTopLeft) {
     ASSERT_EQ(pixels.size(), 21u);
     for (int run : {0, 10, 20}) {
       const double x = 10 + 0.5 * run, y = run / 20.0;
-      EXPECT_NEAR(pixels[run].x(), left + (x - 9) * lengthX / 12, 1.01) << run;
-      EXPECT_NEAR(pixels[run].y(), bottom - (y - 0) * lengthY / 1, 1.01) << run;
+      EXPECT_NEAR(pixels[run].x(), left + (x - 8.9) * lengthX / 12.1, 1.01) << run;
+      EXPECT_NEAR(pixels[run].y(), bottom - (y + 0.11) * lengthY / 1.21, 1.01) << run;
     }
     EXPECT_FALSE(panel.isSensitive("BSave"));
     EXPECT_FALSE(panel.selectionRectangle().visible);
@@ -113,8 +113,8 @@ TEST_F(ScatterTest, RectanglesSpanPressAndPointerInsideTheChartBox) {
     EXPECT_TRUE(panel.isSensitive("BSave"));
     // The rectangle's value bounds follow the chart box.
     ValueRectangle v = panel.selectedValues();
-    EXPECT_NEAR(v.xLow, 9 + 12 * (kept.left() - c.left()) / c.width(), 1e-9);
-    EXPECT_NEAR(v.yHigh, 0 + 1 * (c.bottom() - kept.top()) / c.height(), 1e-9);
+    EXPECT_NEAR(v.xLow, 8.9 + 12.1 * (kept.left() - c.left()) / c.width(), 1e-9);
+    EXPECT_NEAR(v.yHigh, -0.11 + 1.21 * (c.bottom() - kept.top()) / c.height(), 1e-9);
   });
 }
 
@@ -188,6 +188,51 @@ TEST_F(ScatterTest, GrabAndDumpOfAScattergramWithARectangle) {
   const QPointF origin = landscapeTransform(QSizeF(window), paperSize()).map(QPointF(originInWindow));
   EXPECT_TRUE(testing::inkNear(page, static_cast<int>(origin.x()), static_cast<int>(origin.y())));
 #endif
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// Values far from 0 fill the scattergram as values near it do: the margins follow the spread of
+// the values (0.1 of the range above, 0.1 of the raised range below), so the values take
+// 1 / 1.21 of each axis. [1000, 1000.5] once took a fifth of a percent of the width.
+TEST_F(ScatterTest, ValuesFarFromZeroFillThePlot) {
+  const struct {
+    double lo, hi;
+  } cases[] = {{1000, 1000.5}, {290, 300}, {-300, -290}, {10, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lo) + " .. " + std::to_string(c.hi));
+    prep = uniformStudy(2, 21, [&c](int r, int col) {
+      return c.lo + (c.hi - c.lo) * (col == 0 ? r : 20 - r) / 20.0;
+    });
+    SampleScatterController plot(*prep, 0, 1, nullptr);
+    const double d = c.hi - c.lo;
+    EXPECT_NEAR(plot.xAxis().min, c.lo - 0.11 * d, 1e-9 * std::fabs(c.lo) + 1e-12);
+    EXPECT_NEAR(plot.xAxis().max, c.hi + 0.1 * d, 1e-9 * std::fabs(c.hi) + 1e-12);
+    bool ran = false;
+    ScopedModalHook hook([&](QWidget* window) {
+      if (window != &plot.panel()) return;
+      ran = true;
+      ScatterPanel& panel = plot.panel();
+      const QRect b = panel.backgroundBox();
+      const double lengthX = b.width() - 10, lengthY = b.height() - 10;
+      double xLow = 1e9, xHigh = -1e9, yLow = 1e9, yHigh = -1e9;
+      for (QPointF p : panel.points().pixels()) {
+        xLow = std::min(xLow, p.x());
+        xHigh = std::max(xHigh, p.x());
+        yLow = std::min(yLow, p.y());
+        yHigh = std::max(yHigh, p.y());
+      }
+      EXPECT_NEAR((xHigh - xLow) / lengthX, 1 / 1.21, 0.01);
+      EXPECT_NEAR((yHigh - yLow) / lengthY, 1 / 1.21, 0.01);
+      panel.runCallback("close");
+    });
+    EXPECT_EQ(plot.run(), 1);
+    EXPECT_TRUE(ran);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QCursor>
+#include <QApplication>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -333,6 +337,99 @@ TEST_F(FactorChangesTest, FactorUsedByARelationCannotBecomeOne) {
   for (size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(r[i], x[i] + 1, 1e-5 * (1 + std::abs(x[i])));
 }
 
+
+// An OK that the factors window refuses once the editor has closed: the box stands over the
+// factors window (not where the pointer was left, on the editor's OK button at the right edge of
+// the screen), and the editor opens again with everything that was typed in it. The real box is
+// shown and answered with its button.
+TEST_F(FactorChangesTest, RefusedOkShowsItsBoxOverTheFactorsWindowAndKeepsWhatWasTyped) {
+  struct Case {
+    const char* label;
+    std::function<void(Panel&)> edit;  // in the editor of X, before OK
+    const char* reopened;              // the panel class opened again
+    std::function<void(Panel&)> check;  // what it shows
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a used factor made a Relation",
+       [](Panel& editor) { chooseKind(editor, 'R'); },
+       "PRelation",
+       [](Panel& editor) {
+         EXPECT_EQ(editor.gadget<MultiLineText>("TeRelation")->toPlainText().toStdString(), "A*3");
+       },
+       "   The relation R uses this factor:\n a Relation cannot use another Relation"},
+      {"a name in use",
+       [](Panel& editor) {
+         typeOver(editor.gadget<QLineEdit>("TName"), "A");
+         typeOver(editor.gadget<QLineEdit>("NMean"), "5");
+         typeOver(editor.gadget<QLineEdit>("NStdDeviation"), "2.5");
+       },
+       "PDistNorm",
+       [](Panel& editor) {
+         EXPECT_EQ(editor.gadget<QLineEdit>("TName")->text().toStdString(), "A");
+         EXPECT_EQ(editor.gadget<QLineEdit>("NMean")->text().toStdString(), "5");
+         EXPECT_EQ(editor.gadget<QLineEdit>("NStdDeviation")->text().toStdString(), "2.5");
+       },
+       "   The name of this factor is already in use"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    FactorList source;
+    addFactor(source, "Uniform", "A");
+    addRelation(source, "R", "X + 1");
+    addFactor(source, "Normal", "X");
+    auto controller = window(source);
+    Panel& factorsWindow = controller->panel();
+    moveToScreenEdge(&factorsWindow, Qt::AlignLeft, 50, 0);
+    QCoreApplication::processEvents();
+
+    std::vector<std::string> opened;
+    std::vector<std::string> messages;
+    QRect box, factorsFrame;
+    const std::size_t refusedWindow = std::string(k.reopened) == "PRelation" ? 2 : 1;
+    ScopedModalHook hook([&](QWidget* window) {
+      if (auto* message = qobject_cast<QMessageBox*>(window)) {
+        messages.push_back(message->text().toStdString());
+        box = message->frameGeometry();
+        factorsFrame = factorsWindow.frameGeometry();
+        QTest::mouseClick(message->findChild<QPushButton*>("apply"), Qt::LeftButton);
+        return;
+      }
+      auto* editor = qobject_cast<Panel*>(window);
+      ASSERT_NE(editor, nullptr);
+      opened.push_back(editor->panelClass());
+      if (opened.size() > refusedWindow) {  // opened again after the box
+        k.check(*editor);
+        editor->runCallback("cancel");
+        return;
+      }
+      if (opened.size() == 1) k.edit(*editor);
+      if (opened.size() < refusedWindow) return;  // the kind changed: its editor comes next
+      if (opened.back() == "PRelation") typeFormula(*editor, "A*3");
+      // The pointer is on OK when the user clicks it.
+      auto* ok = editor->gadget<QPushButton>("BOk");
+      QCursor::setPos(ok->mapToGlobal(ok->rect().center()));
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    setDialogServices(nullptr);  // the real box
+    clickCell(table(*controller), 2, 0);
+    click(factorsWindow, "BModify");
+    setDialogServices(&dialogs);
+    const std::vector<std::string> expected =
+        std::string(k.reopened) == "PRelation" ? std::vector<std::string>{"PDistNorm", "PRelation", "PRelation"}
+                                               : std::vector<std::string>{"PDistNorm", "PDistNorm"};
+    EXPECT_EQ(opened, expected);
+    ASSERT_EQ(messages, std::vector<std::string>{k.message});
+    EXPECT_TRUE(factorsFrame.contains(box.center()))
+        << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+        << ", factors window at " << factorsFrame.x() << "," << factorsFrame.y() << " "
+        << factorsFrame.width() << "x" << factorsFrame.height();
+    const FactorList& list = controller->getFactors();
+    EXPECT_EQ(list.getFactor(2)->getName(), "X");
+    EXPECT_EQ(list.getFactor(2)->getTypeName(), "Normal");
+    EXPECT_EQ(controller->isModified(), 0);
+  }
+}
 
 // ---- typed Fixed samples -----------------------------------------------------------------------------
 

@@ -501,6 +501,62 @@ TEST(DistributionGraph, GammaShapeBelowOneIsDrawnFromTheFinitePoints) {
   }
 }
 
+// The Weibull graph's vertical axis ends at the highest point of the curve it draws, whatever the
+// shape: typed into the editor and applied, and in the inspector. Reference: the analytic density
+// (beta/n) ((x - b)/n)^(beta - 1) exp(-((x - b)/n)^beta) at its highest plotted abscissa, which is
+// the mode for beta > 1 and the first plotted point (one step right of b) for beta <= 1, where the
+// density only falls.
+TEST_F(FactorEditorsTest, WeibullAxisHoldsTheCurveItDraws) {
+  ScriptedDialogs dialogs;
+  struct Case {
+    double beta, n, b;
+  };
+  const Case cases[] = {{0.1, 1, 0}, {0.25, 1, 0}, {0.5, 1, 0}, {0.5, 2, 3}, {0.7, 1, 0},
+                        {1, 1, 0},   {1.5, 1, 0},  {2, 1, 0},   {3, 10, 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "beta " << k.beta << " n " << k.n << " b " << k.b);
+    const double g1 = std::tgamma(1 + 1 / k.beta), g2 = std::tgamma(1 + 2 / k.beta);
+    const double mean = k.b + k.n * g1;
+    const double spread = std::max(1.0, k.n * std::sqrt(g2 - g1 * g1));
+    const double lo = std::max(mean - 4 * spread, k.b);
+    const double step = (mean + 4 * spread - lo) / 7499;
+    const auto density = [&](double x) {
+      const double u = (x - k.b) / k.n;
+      return k.beta / k.n * std::pow(u, k.beta - 1) * std::exp(-std::pow(u, k.beta));
+    };
+    const double mode = k.beta > 1 ? k.b + k.n * std::pow((k.beta - 1) / k.beta, 1 / k.beta) : k.b;
+    const double highest = density(std::max(mode, lo + step));
+    const auto axisTop = [](Panel& window) {
+      QApplication::processEvents();
+      auto* area = window.gadget<ChartArea>("boundGraph");
+      auto* scale = area ? dynamic_cast<Scale*>(area->graphics().find("yAxis")) : nullptr;
+      return scale ? scale->maximum : std::nan("");
+    };
+    auto controller = make(kWeibullFactor);
+    double editorTop = std::nan("");
+    runPanel(*controller, [&](Panel& p) {
+      for (auto [gadget, value] : {std::pair{"NBeta", k.beta}, std::pair{"NN", k.n}, std::pair{"NB", k.b}}) {
+        auto* field = p.gadget<QLineEdit>(gadget);
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(value, 'g', 17));
+      }
+      QTest::mouseClick(p.gadget<QPushButton>("BApply"), Qt::LeftButton);
+      editorTop = axisTop(p);
+    });
+    auto* factor = static_cast<WeibullFactor*>(controller->getFactor());
+    ASSERT_EQ(factor->getBeta(), k.beta);
+    EXPECT_NEAR(editorTop, highest, 1e-3 * highest) << "editor";
+    double inspectorTop = std::nan("");
+    ScopedModalHook hook([&](QWidget* w) {
+      inspectorTop = axisTop(*dynamic_cast<Panel*>(w));
+      w->hide();
+    });
+    controller->showInspector();
+    EXPECT_NEAR(inspectorTop, highest, 1e-3 * highest) << "inspector";
+  }
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // ---- drawing ----------------------------------------------------------------------------------
 
 TEST_F(FactorEditorsTest, TheNormalCurveMapsOntoThePlotAndFollowsAResize) {

@@ -85,7 +85,7 @@ TEST_F(InputFactorsControllerTest, NewFactorsTakeDefaultNamesAndCopyTheLastFacto
   EXPECT_EQ(other->getFactors().getFactor(0)->getName(), "noname3");
 }
 
-TEST_F(InputFactorsControllerTest, DuplicateNameReopensWithTheTypedNameAndDefaults) {
+TEST_F(InputFactorsControllerTest, DuplicateNameReopensWithWhatWasTyped) {
   FactorList source;
   addFactor(source, "Normal", "a");
   auto controller = make(&source);
@@ -95,18 +95,21 @@ TEST_F(InputFactorsControllerTest, DuplicateNameReopensWithTheTypedNameAndDefaul
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].message, "   The name of this factor is already in use");
   EXPECT_EQ(dialogs.boxes[0].title, "Error: wrong name");
-  EXPECT_EQ(dialogs.boxes[0].placement, Placement::Mouse);
-  // The panel came back with the typed name and note, and the type's default parameters.
+  // Over the factors window: the pointer was left on the closed editor's OK button.
+  EXPECT_EQ(dialogs.boxes[0].placement, Placement::Window);
+  EXPECT_EQ(dialogs.boxes[0].owner, &controller->panel());
+  // The panel came back with the typed name and note.
   ASSERT_EQ(script.shownNames.size(), 2u);
   EXPECT_EQ(script.shownNames[1], "a");
   EXPECT_EQ(script.created, std::vector<int>({0, 0}));
   EXPECT_EQ(controller->getFactors().size(), 1);
 
-  // Refused, then renamed: the second editor starts from the defaults (mean 0).
+  // Refused, then renamed: the second editor starts from what the first one confirmed (the new
+  // factor began as a copy of the last one, mean 5), not from the kind's defaults.
   script.steps = {rename("a"), rename("b")};
   ASSERT_EQ(controller->newFactor(), 1);
   EXPECT_DOUBLE_EQ(
-      static_cast<const NormalFactor*>(controller->getFactors().getFactor(1))->getMeanParameter(), 0.0);
+      static_cast<const NormalFactor*>(controller->getFactors().getFactor(1))->getMeanParameter(), 5.0);
 }
 
 TEST_F(InputFactorsControllerTest, CancelAfterTypeChangesLeavesTheFactorAsItWas) {

@@ -17,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -864,6 +866,34 @@ TEST_F(SamplingDialogs, EveryDesignConfirmedInItsDialogGenerates) {
       EXPECT_GT(rows, 0) << c.index << " " << error;
     }
   }
+}
+
+// Every design dialog is wide enough for its whole title, which the window manager draws in bold
+// beside the bar's icon and its three buttons (each at least 16 pixels wide) and cuts in the
+// middle when it does not fit.
+TEST_F(SamplingDialogs, EveryDesignDialogIsWideEnoughForItsTitle) {
+  addNormals(factors(), 3);
+  const auto check = [&](SamplingMethodList& list, int index) {
+    SCOPED_TRACE(list.getMethodName(index));
+    std::string title;
+    int width = 0;
+    DialogDriver driver([&](Panel& dialog) {
+      title = dialog.windowTitle().toStdString();
+      width = dialog.frameGeometry().width();
+    });
+    boxes.boxes.clear();
+    list.edit(index);
+    ASSERT_FALSE(title.empty());
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int text = QFontMetrics(bold).horizontalAdvance(QString::fromStdString(title));
+    EXPECT_GE(width, text + 4 * 16) << title << ": " << text << " pixels of text";
+  };
+  auto list = makeList();
+  for (int i = 0; i < list->size(); ++i) check(*list, i);
+  giveSteinSample(20);
+  auto withStein = makeList();
+  check(*withStein, withStein->indexOf("Latin Hypercube"));
 }
 
 // Callbacks are registered in the order of the generated classes' slots.

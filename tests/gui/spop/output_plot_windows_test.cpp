@@ -179,3 +179,55 @@ TEST(OutputPlotWindows, AnOutputThatIsNotAFiniteNumberIsNotPlotted) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The output scattergram, from the plots window's own buttons: outputs in [1000, 1000.5] and in
+// [290, 300] take 1 / 1.21 of their axes, as values near 0 do.
+TEST(OutputPlotWindows, OutputsFarFromZeroFillTheScattergram) {
+  testing::testApplication();
+  resetQuickRandomForTesting();
+  ScriptedDialogs dialogs;
+  auto study = testing::scalarStudy();
+  study->getSpop().addSelected("Y1");
+  study->getSpop().addSelected("Y2");
+  SampleValues outputs(2);
+  for (int run = 0; run < testing::kFixtureRuns; ++run)
+    outputs.appendLine(std::vector<double>{1000.0 + 0.5 * run / (testing::kFixtureRuns - 1),
+                                           300.0 - 10.0 * run / (testing::kFixtureRuns - 1)});
+  SpopWindows saved = spopWindows();
+  installOutputPlotWindows();
+  double xShare = 0, yShare = 0;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* plots = dynamic_cast<VisualSAPanel*>(window)) {
+      auto* list = plots->gadget<QListWidget>("SlAvailVar");
+      list->setCurrentItem(list->findItems("Y1", Qt::MatchExactly).at(0));
+      plots->gadget<QPushButton>("BRight")->click();
+      list->setCurrentItem(list->findItems("Y2", Qt::MatchExactly).at(0));
+      plots->gadget<QPushButton>("BRight")->click();
+      plots->gadget<QPushButton>("BScatter")->click();
+      plots->runCallback("dismiss");
+    } else if (auto* scatter = dynamic_cast<VisualSAScatterPanel*>(window)) {
+      const QRect b = scatter->backgroundBox();
+      double xLow = 1e9, xHigh = -1e9, yLow = 1e9, yHigh = -1e9;
+      for (QPointF p : scatter->points().pixels()) {
+        xLow = std::min(xLow, p.x());
+        xHigh = std::max(xHigh, p.x());
+        yLow = std::min(yLow, p.y());
+        yHigh = std::max(yHigh, p.y());
+      }
+      xShare = (xHigh - xLow) / (b.width() - 10);
+      yShare = (yHigh - yLow) / (b.height() - 10);
+      scatter->runCallback("close");
+    }
+  });
+  OutputPlotsController plots(*study, outputs);
+  plots.run(nullptr);
+  EXPECT_NEAR(xShare, 1 / 1.21, 0.01);
+  EXPECT_NEAR(yShare, 1 / 1.21, 0.01);
+  spopWindows() = saved;
+}
+
+}  // namespace
+}  // namespace pyxtar

@@ -152,28 +152,29 @@ TEST(OutputPlotData, ScatterTakesOneRunFromEveryBlockBeyondAThousand) {
 
 TEST(OutputPlotData, ScatterMarginsAndLabels) {
   auto study = studySelecting({"X", "Y"});
-  // x in 0 .. 0.5: a plain range, no margin from |min| = 0, "%.3f".
-  // y in 1000 .. 1000.0005: d below 0.0001 min, margins from d, "%6.3g".
+  // x in 0 .. 0.5: margins from the range, "%.3f".
+  // y in 1000 .. 1000.0005: d below 0.0001 min, margins from d.
   SampleValues outputs = columns({{0.0, 0.25, 0.5}, {1000.0, 1000.00025, 1000.0005}});
   OutputScatterController scatter(*study, {"X", "Y"}, outputs);
-  EXPECT_DOUBLE_EQ(scatter.xMin(), 0.0);
-  EXPECT_DOUBLE_EQ(scatter.xMax(), 0.5);
+  EXPECT_DOUBLE_EQ(scatter.xMin(), -0.055);
+  EXPECT_DOUBLE_EQ(scatter.xMax(), 0.55);
   EXPECT_EQ(scatter.xFormat(), "%.3f");
   EXPECT_EQ(scatter.xLabels(),
-            (std::vector<std::string>{"0.000", "0.100", "0.200", "0.300", "0.400", "0.500"}));
+            (std::vector<std::string>{"-0.055", "0.066", "0.187", "0.308", "0.429", "0.550"}));
   const double d = 0.0005;
   EXPECT_NEAR(scatter.yMax(), 1000.0005 + 0.1 * d, 1e-9);
   EXPECT_NEAR(scatter.yMin(), 1000.0 - 0.1 * 1.1 * d, 1e-9);
-  EXPECT_EQ(scatter.yFormat(), "%6.3g");
+  // "%6.3g" would print " 1e+03" six times: the digits that tell the labels apart.
+  EXPECT_EQ(scatter.yFormat(), "%.8g");
   ASSERT_EQ(scatter.yLabels().size(), 6u);
-  EXPECT_EQ(scatter.yLabels()[0], " 1e+03");
+  EXPECT_EQ(scatter.yLabels()[0], "999.99994");
   EXPECT_EQ(scatter.firstName(), "X");
   EXPECT_EQ(scatter.secondName(), "Y");
 
-  // x in 10 .. 20 takes its margin from |min|: 9 .. 22.
+  // x in 10 .. 20 takes its margins from the range: 8.9 .. 21.
   SampleValues plain = columns({{10.0, 20.0}, {3.0, 3.0}});
   OutputScatterController widened(*study, {"X", "Y"}, plain);
-  EXPECT_DOUBLE_EQ(widened.xMin(), 9.0);
+  EXPECT_DOUBLE_EQ(widened.xMin(), 8.9);
   EXPECT_DOUBLE_EQ(widened.xMax(), 21.0);
   EXPECT_DOUBLE_EQ(widened.yMin(), 2.7);
   EXPECT_DOUBLE_EQ(widened.yMax(), 3.3);

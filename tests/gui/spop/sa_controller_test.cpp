@@ -174,8 +174,9 @@ TEST_F(SaControllerTest, ComponentChoiceRebuildsTheListsInItsOrder) {
   EXPECT_EQ(sa.shownFactors, (std::vector<int>{3, 0}));
   componentChooser() = saved;
 
-  // Two outputs of the same name stay two items.
-  study->getSpop().addSelected("y1");
+  // Two outputs of the same label stay two items (a name is selected once: the second output is
+  // another expression of the same values).
+  study->getSpop().addSelected("y1 * 1");
   SaController twice(*study, nullptr, 0);
   ComponentChoice choice = twice.buildChoice(false);
   choice.outputs.selected = {{"y1", 3}, {"y1", 0}};

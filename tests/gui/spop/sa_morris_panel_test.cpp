@@ -88,7 +88,8 @@ class SaMorrisPanelTest : public ::testing::Test {
   }
   // `outputs` selections of the output Y; values chosen by `choose` on the computed result.
   SaMorrisPanel& open(int outputs, const std::function<void(ChosenMorris&)>& choose = {}, int demo = 0) {
-    for (int i = 0; i < outputs; ++i) study->getSpop().addSelected("Y");
+    // Outputs of equal values under names of their own (a name is selected once).
+    for (int i = 0; i < outputs; ++i) study->getSpop().addSelected(i == 0 ? std::string("Y") : "Y * " + std::to_string(i) + " / " + std::to_string(i));
     if (choose) testing::installChosenResult<ChosenMorris, MorrisResult>(*study, choose);
     sa = std::make_unique<SaController>(*study, nullptr, demo);
     EXPECT_EQ(sa->isComputed(), 1);

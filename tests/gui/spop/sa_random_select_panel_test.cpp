@@ -213,7 +213,7 @@ TEST(SaRandomSelectRunner, ResultWindowsChooseThroughTheDialog) {
   installSpopWindows();
   auto study = testing::morrisStudy();
   study->getSpop().addSelected("Y");
-  study->getSpop().addSelected("Y");  // two outputs of one name stay two outputs
+  study->getSpop().addSelected("Y * 1");  // two outputs of equal values stay two outputs
   SaController sa(*study, nullptr, 0);
   ASSERT_EQ(sa.isComputed(), 1);
   ASSERT_NE(sa.panel, nullptr);

@@ -145,7 +145,7 @@ TEST_F(SaSobolPanelTest, CheapDesignShowsOneChartPageAndTheFirstAndTotalSheets) 
 }
 
 TEST_F(SaSobolPanelTest, FullDesignShowsTwoChartPagesAndTheIndexSheet) {
-  SaSobolPanel& panel = open(false, {}, 0, {"Y1", "Y2", "Y1", "Y2"});
+  SaSobolPanel& panel = open(false, {}, 0, {"Y1", "Y2", "Y1 * 1", "Y2 * 1"});
   EXPECT_EQ(panel.windowTitle(), "Sensitivity Analysis");
   EXPECT_FALSE(panel.cheapDesign());
   ASSERT_EQ(notebook(panel).count(), 3);

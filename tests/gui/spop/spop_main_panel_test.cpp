@@ -12,6 +12,7 @@
 #include "gui/spop/spop_controller.h"
 #include "gui/spop/spop_windows.h"
 #include "numerics/random.h"
+#include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
 #include "study/main_controller.h"
 #include "tests/gui/framework/gui_test_support.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -128,7 +130,8 @@ TEST_F(SpopMainPanelTest, StartStates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto s = c.make();
-    for (int i = 0; i < c.selectedNames; ++i) s->getSpop().addSelected("Y" + std::to_string(i % 2 + 1));
+    for (int i = 0; i < c.selectedNames; ++i)
+      s->getSpop().addSelected(i == 0 ? std::string("Y1") : "Y1 * " + std::to_string(i));
     open(std::move(s));
     testing::expectGeneratedCallbacks(panel());
     EXPECT_EQ(panel().isSensitive("BSa"), c.sa);
@@ -209,11 +212,32 @@ TEST_F(SpopMainPanelTest, AddAllAsksOncePerOutputAndSkipsACancelledOne) {
   panel().runCallback("addAll");
   EXPECT_EQ(dialogTitles, (Names{"A", "B", "C", "D"}));
   EXPECT_EQ(selection(), (Names{"A", "C", "D"}));
-  // The same output again is kept twice.
+  // An output is in the selection once: adding it again leaves the selection as it is.
   dialogTitles.clear();
   selectCell(variables(), 0, 0);
   panel().runCallback("add");
-  EXPECT_EQ(selection(), (Names{"A", "C", "D", "A"}));
+  EXPECT_EQ(selection(), (Names{"A", "C", "D"}));
+  EXPECT_EQ(selectedRows(), (Names{"A", "C", "D", "", "", "", "", "", ""}));
+}
+
+// A study opened with outputs selected (as a project read back holds them): Add all adds the
+// others only, through the real button.
+TEST_F(SpopMainPanelTest, AddAllAfterOpeningKeepsEveryOutputOnce) {
+  auto s = outputsStudy(3);
+  s->getSpop().addSelected("B");
+  s->getSpop().addSelected("A + C");
+  open(std::move(s));
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) { d.runCallback("newVar"); });
+  panel().show();
+  QPushButton* addAll = nullptr;
+  for (QPushButton* button : panel().findChildren<QPushButton*>())
+    if (button->property("callback").toString() == "addAll") addAll = button;
+  ASSERT_NE(addAll, nullptr);
+  QTest::mouseClick(addAll, Qt::LeftButton);
+  EXPECT_EQ(dialogTitles, (Names{"A", "B", "C"}));
+  EXPECT_EQ(selection(), (Names{"B", "A + C", "A", "C"}));
+  EXPECT_EQ(selectedRows(), (Names{"B", "A + C", "A", "C", "", "", "", "", ""}));
+  panel().hide();
 }
 
 TEST_F(SpopMainPanelTest, TimeSeriesNamesFromTheDialog) {
@@ -342,6 +366,126 @@ TEST_F(SpopMainPanelTest, ExpressionsFromTheDialogToTheSelection) {
   selectCell(variables(), 0, 1);
   panel().runCallback("add");
   EXPECT_TRUE(newVarOffered);
+}
+
+// The expression box as the user fills it: an output sent from the dialog, more text typed on the
+// next line, and Add Expr clicked. What the box shows is what the selection gets.
+TEST_F(SpopMainPanelTest, EveryLineOfTheExpressionBoxIsAdded) {
+  open(testing::scalarStudy());
+  panel().show();
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) { d.runCallback("newExpr"); });
+  selectCell(variables(), 0, 0);
+  panel().runCallback("add");
+  ASSERT_EQ(expression().text(), "Y1");
+  QTest::keyClick(&expression(), Qt::Key_End);
+  QTest::keyClick(&expression(), Qt::Key_Return);
+  QTest::keyClicks(&expression(), "+ Y2*100");
+  ASSERT_EQ(expression().lineCount(), 2);
+  QTest::mouseClick(panel().gadget<QPushButton>("BAddExpr"), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  ASSERT_EQ(selection(), Names{"Y1 + Y2*100"});
+  EXPECT_EQ(selectedRows()[0], "Y1 + Y2*100");
+  // Its values: Y1 + 100 Y2 of every run.
+  const SampleValues outputs = testing::outputsOf(*study);
+  ASSERT_EQ(outputs.getLineCount(), testing::kFixtureRuns);
+  for (int run = 0; run < testing::kFixtureRuns; ++run) {
+    const double x1 = testing::factorValue(*study, run, "x1"), x2 = testing::factorValue(*study, run, "x2");
+    double value = 0.0;
+    ASSERT_EQ(outputs.getElement(run, 0, value), 1);
+    EXPECT_NEAR(value, x1 + 2.0 * x2 + 100.0 * (x1 * x2 + 2.0), 1e-9) << run;
+  }
+  panel().hide();
+}
+
+// Over outputs that carry time, Add Expr refuses what no analysis can evaluate, with the
+// analysis's own message, and keeps the text for correction.
+TEST_F(SpopMainPanelTest, AddExprRefusesWhatTheAnalysisCannotEvaluate) {
+  open(testing::timeSeriesStudy());
+  panel().show();
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) {
+    d.gadget<QComboBox>("ScTimesAvail")->setCurrentIndex(2);
+    d.runCallback("newExpr");
+  });
+  const struct {
+    const char* typed;
+    bool accepted;
+  } cases[] = {
+      {"Y + 1", false}, {"Y[1] + Y", false}, {"Y [1]", false}, {"Y[1] + Y[max]", true}, {"Y[1] + 1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.boxes.clear();
+    selectCell(variables(), 0, 0);
+    panel().runCallback("add");
+    ASSERT_EQ(expression().text(), "Y[1]");
+    expression().clear();
+    QTest::keyClicks(&expression(), c.typed);
+    QTest::mouseClick(panel().gadget<QPushButton>("BAddExpr"), Qt::LeftButton);
+    SampleValues values;
+    const int evaluated = study->getModel().computeSelectedOutputs(1, {c.typed}, values);
+    EXPECT_EQ(evaluated, c.accepted ? 1 : 0);
+    if (c.accepted) {
+      EXPECT_TRUE(dialogs.boxes.empty());
+      EXPECT_EQ(selection().back(), c.typed);
+      EXPECT_EQ(expression().text(), "");
+    } else {
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes[0].title, "Error");
+      EXPECT_EQ(dialogs.boxes[0].message, study->getModel().getErrorText());
+      EXPECT_NE(dialogs.boxes[0].message.find(c.typed), std::string::npos);
+      EXPECT_EQ(expression().text(), c.typed);
+      EXPECT_TRUE(panel().isSensitive("BAddExpr"));
+      panel().runCallback("abortExpr");
+    }
+  }
+  EXPECT_EQ(selection(), (Names{"Y[1] + Y[max]", "Y[1] + 1"}));
+  panel().hide();
+}
+
+// A time picked from the dialog's list names exactly that time, also one that 15 digits do not
+// tell apart from a neighbour (0.1 + 0.2): the name and the analysis find it.
+TEST_F(SpopMainPanelTest, ATimePickedFromTheListNamesExactlyThatTime) {
+  const double first = 0.1 + 0.2;
+  ASSERT_NE(first, 0.3);
+  auto make = [first] {
+    auto s = std::make_unique<Configuration>();
+    testing::makeLatinSample(*s);
+    testing::installFixtureResults(
+        *s, {"Y"}, TimeMode::Shared, [first](int) { return std::vector<double>{first, 0.7, 1.1}; },
+        [](int run, double t) { return std::vector<double>{run + 10.0 * t}; });
+    return s;
+  };
+  const struct {
+    const char* button;
+    std::string named;
+  } cases[] = {{"newVar", "Y[0.30000000000000004]"}, {"newExpr", "Y[0.30000000000000004]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    open(make());
+    auto hook = answerDialogs([&c](SelectVariablePanel& d, const std::string&) {
+      d.gadget<QComboBox>("ScTimesAvail")->setCurrentIndex(0);
+      d.runCallback(c.button);
+    });
+    selectCell(variables(), 0, 0);
+    panel().runCallback("add");
+    if (std::string(c.button) == "newExpr") {
+      EXPECT_EQ(expression().text(), c.named);
+      QTest::mouseClick(panel().gadget<QPushButton>("BAddExpr"), Qt::LeftButton);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(selection(), Names{c.named});
+    const SampleValues outputs = testing::outputsOf(*study);
+    ASSERT_EQ(outputs.getLineCount(), testing::kFixtureRuns);
+    for (int run = 0; run < testing::kFixtureRuns; ++run) {
+      double value = 0.0;
+      ASSERT_EQ(outputs.getElement(run, 0, value), 1);
+      EXPECT_EQ(value, run + 10.0 * first) << run;
+    }
+  }
+  // Typed times and ranges keep their short names.
+  EXPECT_EQ(exactTimeName("Y", 2.5), "Y[2.5]");
+  EXPECT_EQ(exactTimeName("Y", 0.1), "Y[0.1]");
+  EXPECT_EQ(timeName("Y", 3 * 0.3), "Y[0.9]");
 }
 
 TEST_F(SpopMainPanelTest, AddExpressionChecksNamesAndSyntax) {
@@ -606,6 +750,57 @@ TEST_F(SpopSaveTest, WritesOverAnExistingFileAndReadsBack) {
   EXPECT_EQ(spop.getRecord(0)->value, 0.25f);
   EXPECT_EQ(main.getConfiguration().getModel().getRunCount(), testing::kFixtureRuns);
   EXPECT_EQ(main.getConfiguration().getModel().getTimeMode(), TimeMode::Shared);
+}
+
+// A value typed into a value cell that lies beyond what a record holds (single precision) is
+// refused there; what the cell keeps is saved and read back.
+TEST_F(SpopSaveTest, AValueBeyondTheRecordsRangeIsRefusedWhenTyped) {
+  panel().show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel()));
+  auto type = [&](const char* text) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last editor is gone
+    const QModelIndex index = variables().model()->index(0, 1);
+    variables().setCurrentIndex(index);
+    variables().edit(index);
+    auto* editor = variables().findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the view commits a confirmed edit from its event loop
+  };
+  const struct {
+    const char* typed;
+    float stored;
+    bool refused;
+  } cases[] = {
+      {"1e39", 0.25f, true},
+      {"3.5e38", 0.25f, true},
+      {"3e38", 3e38f, false},
+      {"1e39", 3e38f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.boxes.clear();
+    type(c.typed);
+    EXPECT_EQ(study->getSpop().getRecord(0)->value, c.stored);
+    ASSERT_EQ(dialogs.boxes.size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(dialogs.boxes[0].message, "   Value too large: a value must not exceed 3.40282e+38.");
+      EXPECT_EQ(dialogs.boxes[0].title, "Error");
+      EXPECT_EQ(variables().cellText(1, 0), formatNumber("%.1f", static_cast<double>(c.stored)));
+    }
+  }
+  panel().hide();
+  dialogs.boxes.clear();
+  dialogs.answerFile(path("large.spc"));
+  panel().runCallback("save");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(readFile(path("large.spc")).find("\ninf\n"), std::string::npos);
+  testing::ScriptedStudyUi ui;
+  MainController main(ui, dir.path().toStdString());
+  ASSERT_EQ(main.loadAnalysisFile(path("large.spc")), 1);
+  EXPECT_EQ(main.getConfiguration().getSpop().getRecord(0)->value, 3e38f);
 }
 
 TEST_F(SpopSaveTest, UnwritablePlaceAsksAgain) {

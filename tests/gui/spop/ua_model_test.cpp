@@ -51,15 +51,15 @@ TEST(UaCurves, LinearSetsAccumulateTheCountsToOne) {
     EXPECT_EQ(frequency[100].x(), 100.0);
     EXPECT_EQ(frequency[37].x(), static_cast<float>(37.0));
     EXPECT_FLOAT_EQ(cumulative[0].y(), c.firstCount / c.counted);
-    EXPECT_NEAR(cumulative[100].y(), 1.0, 1e-6);
+    EXPECT_EQ(cumulative[100].y(), 1.0);
     EXPECT_FLOAT_EQ(inverse[0].y(), 1.0 - c.firstCount / c.counted);
-    EXPECT_NEAR(inverse[100].y(), 0.0, 1e-6);
-    // Single-precision values, summed in single precision.
-    float f = 0.0f;
+    EXPECT_EQ(inverse[100].y(), 0.0);
+    // Single-precision values of the exact running shares: the counts up to class j over all.
+    double counts = 0.0;
     for (int j = 0; j < 101; ++j) {
-      f = static_cast<float>(frequency[j].y()) / static_cast<float>(c.counted) + f;
-      EXPECT_EQ(cumulative[j].y(), f) << j;
-      EXPECT_EQ(inverse[j].y(), 1.0f - f) << j;
+      counts += frequency[j].y();
+      EXPECT_EQ(cumulative[j].y(), static_cast<float>(counts / c.counted)) << j;
+      EXPECT_EQ(inverse[j].y(), static_cast<float>((c.counted - counts) / c.counted)) << j;
       EXPECT_EQ(cumulative[j].x(), frequency[j].x());
     }
   }
@@ -101,18 +101,21 @@ TEST(UaCurves, LogarithmicSetsExistForPositiveMinimaOnly) {
   EXPECT_EQ(model.curves(0).frequency, rebuilt);
 }
 
-TEST(UaCurves, StepDataHoldsTheShareOfEachClassAfterTheFirst) {
+TEST(UaCurves, StepDataHoldsTheShareOfEveryClass) {
   UaResults results = uaResultsOf({"A"}, {rampWithZeros(3)});
   UaChartModel model(results);
-  const auto& cumulative = *model.curves(0).cumulative;
-  const UaDataSet steps = makeUaStepData(cumulative);
+  const auto& frequency = *model.curves(0).frequency;
+  const UaDataSet steps = makeUaStepData(frequency);
   ASSERT_EQ(steps->size(), 101u);
-  EXPECT_EQ((*steps)[0], QPointF(0, 0));
+  // Class 0 holds 4 of the 104 values, every other class one.
+  EXPECT_EQ((*steps)[0], QPointF(0, static_cast<float>(4.0 / 104)));
   for (int k = 1; k < 101; ++k) {
-    EXPECT_EQ((*steps)[k].x(), cumulative[k].x());
-    EXPECT_EQ((*steps)[k].y(), static_cast<float>(cumulative[k].y()) - static_cast<float>(cumulative[k - 1].y()));
-    EXPECT_NEAR((*steps)[k].y(), 1.0 / 104, 1e-6);
+    EXPECT_EQ((*steps)[k].x(), frequency[k].x());
+    EXPECT_EQ((*steps)[k].y(), static_cast<float>(1.0 / 104));
   }
+  // Without counts every share is 0.
+  const UaDataSet none = makeUaStepData(*makeUaCurveSets(nullptr).frequency);
+  for (QPointF p : *none) EXPECT_EQ(p.y(), 0.0);
 }
 
 TEST(UaLevels, LevelsSelectTheItemsWhoseWindowsHoldThem) {
@@ -152,7 +155,7 @@ TEST(UaModel, OpensOnOutputZeroAndMapsTheSelectionByIndex) {
   EXPECT_EQ(model.shownOutputs(), (std::vector<int>{3, 2, 1}));
   EXPECT_FALSE(model.isShown(0));
   EXPECT_TRUE(model.isShown(3));
-  EXPECT_FALSE(model.scaleLocked());  // a minimum of exactly 0 does not lock the scale
+  EXPECT_TRUE(model.scaleLocked());  // a minimum of exactly 0 has no logarithm either
 
   // On the logarithmic scale only outputs with a minimum above 0 are offered.
   model.applySettings(1, 0.99, 0.98);

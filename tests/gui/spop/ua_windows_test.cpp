@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -526,7 +527,7 @@ TEST_F(UaWindowsTest, SingleWindowNumberTexts) {
   EXPECT_EQ(table.rows(), 102);
   EXPECT_EQ(table.cellText(0, 1), "10.000000");
   EXPECT_EQ(table.cellText(1, 1), "10");
-  EXPECT_EQ(table.cellText(2, 1), "      0");  // the first class's share is not carried
+  EXPECT_EQ(table.cellText(2, 1), "0.500000");  // the first class's share: 10 of 20
   EXPECT_EQ(table.cellText(3, 1), "0.500000");
   EXPECT_EQ(table.cellText(4, 101), "      0");
   EXPECT_EQ(table.cellText(2, 101), "0.500000");
@@ -590,7 +591,7 @@ TEST_F(UaWindowsTest, SingleWindowProbabilityBetweenTheBounds) {
     const char* shown;
   };
   const Case cases[] = {
-      {"0", "100", "0.990099"}, {"-50", "500", "1"}, {"0", "50", "0.49505"}, {"50", "0", "0"},
+      {"0", "100", "1"}, {"0", "99.5", "0.985149"}, {"-50", "500", "1"}, {"0", "50", "0.49505"}, {"50", "0", "0"},
       {"20", "20", "0"},   {"abc", "50", ""},   {"0", "", ""},          {"200", "300", "0"},
   };
   for (const Case& c : cases) {
@@ -894,6 +895,183 @@ TEST_F(UaWindowsTest, SingleWindowOnTheLogarithmicScale) {
   EXPECT_NEAR(*panel.gadget<NumberField>("NValue")->number(), results.probabilityBetween(0, std::log(10.5), 0, 1),
               1e-5);
   EXPECT_NEAR(*panel.gadget<NumberField>("NValue")->number(), 0.1, 0.02);
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The logarithmic scale is offered only while every shown output has a minimum above 0: a minimum
+// of exactly 0 has no logarithm, like a negative one. Settings... of the graphs window, the
+// logarithmic choice and OK.
+TEST_F(UaWindowsTest, OnlyPositiveMinimaOfferTheLogarithmicScale) {
+  UaResults results = uaResultsOf({"below", "zero", "above"},
+                                  {evenValues(-1, 1, 10), evenValues(0, 1, 10), evenValues(1, 1, 10)});
+  const struct {
+    int output;
+    bool offered;
+  } cases[] = {{0, false}, {1, false}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    UaController controller(results, nullptr, 0);
+    controller.model().showOutputs({c.output});
+    GraphicsPanel& panel = *controller.panel();
+    panel.show();
+    bool sensitive = !c.offered;
+    auto hook = onModal<UaSettingPanel>([&](UaSettingPanel& dialog) {
+      sensitive = dialog.isSensitive("SelScale");
+      if (sensitive) dialog.gadget<Selector>("SelScale")->setSelected(1);
+      dialog.runCallback("ok");
+    });
+    QTest::mouseClick(panel.gadget<QPushButton>("BChoose"), Qt::LeftButton);
+    EXPECT_EQ(sensitive, c.offered);
+    EXPECT_EQ(controller.model().scale(), c.offered ? 1 : 0);
+    panel.hide();
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+std::vector<std::string> fileLines(const QString& path) {
+  std::vector<std::string> lines;
+  std::istringstream text(readFile(path));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// The cells of a saved table line (each "%20s" and a TAB), without their padding.
+std::vector<std::string> savedCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream text(line);
+  for (std::string cell; std::getline(text, cell, '\t');) {
+    const std::size_t start = cell.find_first_not_of(' ');
+    cells.push_back(start == std::string::npos ? "" : cell.substr(start));
+  }
+  return cells;
+}
+
+// Each class's share is its count over the number of values, the first class's too, on screen, in
+// the frequency curve and in the saved table; the last class's cumulative share is exactly 1.
+// {1, 1, 1, 2, 3, 3, 5}: classes 0, 25, 50 and 100 hold 3, 1, 2 and 1 of the 7 values.
+TEST_F(UaWindowsTest, SingleWindowSharesAreCountsOverTheValues) {
+  UaResults results = uaResultsOf({"Y"}, {{1, 1, 1, 2, 3, 3, 5}});
+  SingleWindow window(results);
+  UaSinglePanel& panel = window.panel();
+  const Matrix& table = *panel.gadget<Matrix>("MaPoints");
+  const struct {
+    int row;
+    std::vector<std::string> cells;
+  } rows[] = {
+      {1, {"1.000000", "3", "0.428571", "0.428571", "0.571429"}},
+      {26, {"2.000000", "1", "0.142857", "0.571429", "0.428571"}},
+      {51, {"3.000000", "2", "0.285714", "0.857143", "0.142857"}},
+      {101, {"5.000000", "1", "0.142857", "1.000000", "      0"}},
+  };
+  for (const auto& r : rows)
+    for (int column = 0; column < 5; ++column)
+      EXPECT_EQ(table.cellText(column, r.row), r.cells[static_cast<std::size_t>(column)]) << r.row << " " << column;
+  double shares = 0.0;
+  for (QPointF p : *window.controller->stepData()) shares += p.y();
+  EXPECT_NEAR(shares, 1.0, 1e-6);
+  EXPECT_EQ(window.controller->stepData()->front().y(), static_cast<float>(3.0 / 7.0));
+
+  panel.show();
+  ScriptedDialogs dialogs;
+  const QString path = dir.filePath("shares.txt");
+  dialogs.answerFile(path.toStdString());
+  auto* tabs = panel.gadget<QTabWidget>("NoVariable");
+  tabs->setCurrentIndex(1);
+  QTest::mouseClick(panel.gadget<QPushButton>("BSaveTable"), Qt::LeftButton);
+  const std::vector<std::string> lines = fileLines(path);
+  ASSERT_EQ(lines.size(), 8u + 102u);
+  for (const auto& r : rows) {
+    std::vector<std::string> cells = savedCells(lines[8 + static_cast<std::size_t>(r.row)]);
+    std::vector<std::string> expected = r.cells;
+    for (std::string& cell : expected) cell = cell.substr(cell.find_first_not_of(' '));
+    cells.resize(5);
+    EXPECT_EQ(cells, expected) << r.row;
+  }
+  panel.hide();
+}
+
+// Whatever the values, the last class's cumulative share is exactly 1 and its inverse exactly 0,
+// and the bounds the window opens with hold every value: their probability is 1.
+TEST_F(UaWindowsTest, SingleWindowDefaultRangeHoldsEveryValue) {
+  std::vector<double> tenths;
+  for (int i = 1; i <= 30; ++i) tenths.push_back(0.1 * i * 1.37);
+  const struct {
+    const char* what;
+    std::vector<double> values;
+  } cases[] = {
+      {"0 1 2 3 4 10", {0, 1, 2, 3, 4, 10}},
+      {"sevenths", {1, 1, 1, 2, 3, 3, 5}},
+      {"thirty scaled tenths", tenths},
+      {"ramp", ramp()},
+      {"ten of 10, 15 and 12.5", {10, 10, 10, 15, 15, 15, 12.5, 10.05, 10.1, 14.95}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UaResults results = uaResultsOf({"Y"}, {c.values});
+    SingleWindow window(results);
+    UaSinglePanel& panel = window.panel();
+    const Matrix& table = *panel.gadget<Matrix>("MaPoints");
+    EXPECT_EQ(table.cellText(3, 101), "1.000000");
+    EXPECT_EQ(table.cellText(4, 101), "      0");
+    EXPECT_EQ(window.controller->cumulativeData()->back().y(), 1.0);
+    EXPECT_EQ(window.controller->inverseCumulativeData()->back().y(), 0.0);
+    panel.show();
+    QTest::mouseClick(panel.gadget<QPushButton>("BBoundSet"), Qt::LeftButton);
+    EXPECT_EQ(panel.gadget<NumberField>("NValue")->text().toStdString(), "1");
+    EXPECT_EQ(panel.gadget<NumberField>("NLower")->number(), results.getMin(0));
+    EXPECT_EQ(panel.gadget<NumberField>("NUpper")->number(), results.getMax(0));
+    panel.hide();
+  }
+}
+
+// A statistic without a value shows as such, on screen and in the saved table: one run has no
+// spread, no shape and no half-width; equal values have no shape. Two values 1 and 3: deviation 1
+// (divisor n), skewness 0, kurtosis 2 / 1 - 3 = -1, Tchebychev 2 x 1 / sqrt 2 at the level 0.75,
+// Student t with 1 degree of freedom at 0.875: tan(0.375 pi) = 2.414214, times s' / sqrt 2 = 1.
+TEST_F(UaWindowsTest, SingleWindowShowsWhichStatisticsHaveNoValue) {
+  const struct {
+    const char* what;
+    std::vector<double> values;
+    std::vector<std::string> sheet;  // mean, variance, deviation, skewness, kurtosis, Tcheb., t
+    std::string tcheb, tTest;         // the saved table's lines
+  } cases[] = {
+      {"one run", {7}, {"7.000000", "      0", "      0", "n/a", "n/a", "n/a", "n/a"}, "     Tcheb:     n/a",
+       "     TTest:     n/a"},
+      {"two equal", {3, 3}, {"3.000000", "      0", "      0", "n/a", "n/a", "      0", "      0"},
+       "     Tcheb:       0", "     TTest:       0"},
+      {"1 and 3", {1, 3}, {"2.000000", "1.000000", "1.000000", "      0", "-1.000000", "1.414214", "2.414214"},
+       "     Tcheb:    1.41", "     TTest:    2.41"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UaResults results = uaResultsOf({"Y"}, {c.values});
+    SingleWindow window(results);
+    UaSinglePanel& panel = window.panel();
+    const Matrix& sheet = *panel.gadget<Matrix>("MaStatistics");
+    for (int row = 0; row < 7; ++row) EXPECT_EQ(sheet.cellText(1, row), c.sheet[static_cast<std::size_t>(row)]) << row;
+    panel.show();
+    ScriptedDialogs dialogs;
+    const QString path = dir.filePath("statistics.txt");
+    dialogs.answerFile(path.toStdString());
+    panel.gadget<QTabWidget>("NoVariable")->setCurrentIndex(1);
+    QTest::mouseClick(panel.gadget<QPushButton>("BSaveTable"), Qt::LeftButton);
+    const std::vector<std::string> lines = fileLines(path);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[5], c.tcheb);
+    EXPECT_EQ(lines[6], c.tTest);
+    EXPECT_EQ(readFile(path).find("-1\n"), std::string::npos);
+    panel.hide();
+  }
 }
 
 }  // namespace
