@@ -60,7 +60,10 @@ constexpr std::int64_t kDouble = sizeof(double);
 
 std::atomic<std::int64_t> gMemoryBudget{SampleValues::kDefaultMemoryBudget};
 std::atomic<int> gWorkerThreads{0};  // 0: the default
+std::atomic<std::uint64_t> gLastRevision{0};
 }  // namespace
+
+void SampleValues::touch() { revision_ = gLastRevision.fetch_add(1) + 1; }
 
 void SampleValues::setMemoryBudget(std::int64_t values) {
   gMemoryBudget.store(values < 0 ? kDefaultMemoryBudget : values);
@@ -77,16 +80,19 @@ int SampleValues::workerThreads() {
 }
 
 SampleValues::SampleValues() {
+  touch();
   if (!inMemory_) openFiles();
 }
 
 SampleValues::SampleValues(int columns) {
+  touch();
   if ((inMemory_ || openFiles()) && columns >= 1) allocate(columns);
 }
 
 SampleValues::SampleValues(const SampleValues& other) : ordering_(other.ordering_) {
   if (!inMemory_ && !openFiles()) return;
   if (other.columnCount_ >= 1 && allocate(other.columnCount_)) copyLinesFrom(other);
+  revision_ = other.revision_;
 }
 
 SampleValues& SampleValues::operator=(const SampleValues& other) {
@@ -94,6 +100,7 @@ SampleValues& SampleValues::operator=(const SampleValues& other) {
   clear();
   ordering_ = other.ordering_;
   if (other.columnCount_ >= 1 && allocate(other.columnCount_)) copyLinesFrom(other);
+  revision_ = other.revision_;
   return *this;
 }
 
@@ -134,6 +141,7 @@ int SampleValues::copyLinesFrom(const SampleValues& other) {
 }
 
 int SampleValues::clear() {
+  touch();
   std::vector<Column>().swap(columns_);
   std::vector<double>().swap(lineBuffer_);
   bufferedLine_ = -1;
@@ -159,6 +167,7 @@ int SampleValues::clear() {
 }
 
 int SampleValues::allocate(int columns) {
+  touch();
   if (columnCount_ != 0) {
     errorText_ = "Column number already set. Can't allocate a new sampValues.";
     return 0;
@@ -371,6 +380,7 @@ int SampleValues::useColumn(int column) const {
 }
 
 int SampleValues::appendLine(const double* values) {
+  touch();
   if (columnCount_ < 1) {
     errorText_ = "Invalid number of factors";
     return 0;
@@ -392,6 +402,7 @@ int SampleValues::appendLine(const double* values) {
 }
 
 int SampleValues::appendColumns(int count, const ColumnFill& fill, int threads) {
+  touch();
   if (count <= 0) return 1;
   if (columnCount_ < 1) {
     errorText_ = "Invalid number of factors";
@@ -482,6 +493,7 @@ int SampleValues::appendLine(const std::vector<double>& values) {
 }
 
 int SampleValues::setElement(int line, int column, double value) {
+  touch();
   if (line < 0 || line >= lineCount_ || column < 0 || column >= columnCount_) {
     errorText_ = "Wrong element position to modify";
     return 0;
@@ -511,6 +523,7 @@ int SampleValues::getElement(int line, int column, double& value) const {
 }
 
 int SampleValues::setLine(int line, const double* values) {
+  touch();
   if (line < 0 || line >= lineCount_) {
     errorText_ = "Wrong line position.";
     return 0;
@@ -578,6 +591,7 @@ void SampleValues::reserveLines(int lines) {
 }
 
 double* SampleValues::getLinePointer(int line) {
+  touch();
   if (line < 0 || line >= lineCount_) {
     errorText_ = "Wrong line position.";
     return nullptr;
@@ -594,6 +608,7 @@ double* SampleValues::getLinePointer(int line) {
 }
 
 int SampleValues::setColumnElement(int line, int column, double value) {
+  touch();
   if (line < 0 || line >= lineCount_ || column < 0 || column >= columnCount_) {
     errorText_ = "Wrong element position.";
     return 0;
@@ -620,6 +635,7 @@ int SampleValues::getColumnElement(int line, int column, double& value) const {
 }
 
 double* SampleValues::getColumnPointer(int column) {
+  touch();
   const double* values = getColumnValues(column);
   if (!values) return nullptr;
   if (inMemory_) return columns_[static_cast<std::size_t>(column)].data();
@@ -790,6 +806,7 @@ int SampleValues::writeByRun(std::ostream& out) const {
 }
 
 int SampleValues::read(std::istream& in) {
+  touch();
   clear();
   useClassicLocale(in);
   long lines = 0;

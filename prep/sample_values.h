@@ -179,6 +179,12 @@ class SampleValues {
   const std::string& getLineFileName() const { return lineFile_.path(); }
   const std::string& getColumnFileName() const { return columnFile_.path(); }
 
+  // Names the values the matrix holds: a number of its own, new whenever a value, a line or a
+  // column is changed, added or taken away (a writable pointer handed out counts as a change),
+  // and the same in a copy. Two matrices with one revision hold the same values; the check costs
+  // nothing whatever the size.
+  std::uint64_t getRevision() const { return revision_; }
+
  private:
   int openFiles() const;
   int fileError(const TempFile& file) const;
@@ -198,6 +204,8 @@ class SampleValues {
   int writeByRun(std::ostream& out) const;
   int writeByFactor(std::ostream& out) const;
   std::int64_t columnOffset(std::int64_t block, int column) const;
+  // A new revision: the values changed.
+  void touch();
 
   // In memory: the values column by column, and the copy of the line handed out by
   // getLinePointer (bufferedLine_, -1 when none is out).
@@ -227,6 +235,7 @@ class SampleValues {
   // Columns whose values in the line file are out of date (the column file holds them).
   mutable std::vector<char> staleInLineFile_;
   mutable bool lineFileStale_ = false;
+  std::uint64_t revision_ = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const SampleValues& values);

@@ -1,6 +1,7 @@
 #include "study/configuration.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -66,13 +67,56 @@ class Fingerprint {
   std::uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
-// What the sample rows are made for: the factors with their distributions, correlations and
-// truncations, and the sampling design.
+// A relation's formula with every factor name it uses replaced by the factor's place in the list:
+// a factor renamed (the relation follows the new name) leaves the values as they were.
+std::string positionalFormula(std::string_view formula, const FactorList& factors) {
+  const auto wordCharacter = [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '_' || c >= 0x80;
+  };
+  std::string text;
+  for (std::size_t i = 0; i < formula.size();) {
+    if (!wordCharacter(static_cast<unsigned char>(formula[i]))) {
+      text += formula[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < formula.size() && wordCharacter(static_cast<unsigned char>(formula[end]))) ++end;
+    const std::string_view word = formula.substr(i, end - i);
+    int position = -1;
+    for (int f = 0; f < factors.size() && position < 0; ++f)
+      if (factors.getFactor(f)->getName() == word) position = f;
+    if (position >= 0) text += "#" + std::to_string(position);
+    else text += word;
+    i = end;
+  }
+  return text;
+}
+
+// What the sample values are computed from: every factor's distribution, parameters and own
+// truncation in list order, the correlations and the sampling design. Neither a factor's name nor
+// its note (a relation's uses of other factors count by place), nor the default truncations that
+// new factors start from, change a value. Costs the same whatever the sample's size.
 std::uint64_t definitionPrint(const PrepConfiguration& prep) {
+  const FactorList& factors = prep.getFactors();
   std::ostringstream text;
   useClassicLocale(text);
   useRoundTripPrecision(text);
-  prep.getFactors().write(text);
+  for (int f = 0; f < factors.size(); ++f) {
+    const Factor* factor = factors.getFactor(f);
+    std::ostringstream record;
+    useClassicLocale(record);
+    useRoundTripPrecision(record);
+    factor->write(record);
+    // The record begins with the type name, the name and the note, a line each.
+    std::string body = record.str();
+    const std::size_t typeEnd = body.find('\n');
+    const std::size_t nameEnd = typeEnd == std::string::npos ? typeEnd : body.find('\n', typeEnd + 1);
+    const std::size_t noteEnd = nameEnd == std::string::npos ? nameEnd : body.find('\n', nameEnd + 1);
+    if (noteEnd != std::string::npos) body = body.substr(0, typeEnd + 1) + body.substr(noteEnd + 1);
+    if (factor->getTypeId() == kRelationFactor) body = positionalFormula(body, factors);
+    text << body << '\n';
+  }
+  factors.writeCorrelations(text);
   text << "\n" << prep.getSamplesFixed() << "\n";
   if (const SamplingMethod* method = prep.getMethod()) method->write(text);
   Fingerprint print;
@@ -80,26 +124,11 @@ std::uint64_t definitionPrint(const PrepConfiguration& prep) {
   return print.value();
 }
 
-// The sample rows and what they were made for, and the model that computed the results (not its
-// results, nor its name or file).
-std::uint64_t resultsPrint(const PrepConfiguration& prep, const ModelLink& model) {
+// The model that computed the results (not its results, nor its name or file). The factor names
+// count where the model receives them: an external program reads them in the sample file, a
+// workbook in its "Inputs" sheet; an internal model takes its inputs by place.
+std::uint64_t modelPrint(const PrepConfiguration& prep, const ModelLink& model) {
   Fingerprint print;
-  print.add(definitionPrint(prep));
-  const SampleValues& samples = prep.getSamples();
-  const int lines = samples.getLineCount(), columns = samples.getColumnCount();
-  print.add(lines);
-  print.add(columns);
-  constexpr int kBlock = 4096;
-  std::vector<double> values;
-  for (int first = 0; first < lines && columns > 0; first += kBlock) {
-    const int count = std::min(kBlock, lines - first);
-    values.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(columns));
-    if (!samples.getLines(first, count, values.data())) {
-      print.add(std::string_view("unreadable sample"));
-      break;
-    }
-    print.add(values.data(), values.size() * sizeof(double));
-  }
   print.add(static_cast<int>(model.getKind()));
   print.add(model.getExcelMode());
   print.add(model.getExecutable());
@@ -114,6 +143,11 @@ std::uint64_t resultsPrint(const PrepConfiguration& prep, const ModelLink& model
       print.add(copy.getExpressionText(i));
       print.add(copy.getExpressionKind(i));
     }
+  }
+  if (model.getKind() == ModelKind::External || model.getExcelMode() != 0) {
+    const FactorList& factors = prep.getFactors();
+    print.add(factors.size());
+    for (int f = 0; f < factors.size(); ++f) print.add(factors.getFactor(f)->getName());
   }
   return print.value();
 }
@@ -146,35 +180,33 @@ void Configuration::setPrep(const PrepConfiguration& prep) {
     hasPrep_ = 1;
     return;
   }
-  keepOrigins();
   prep_ = prep;
   hasPrep_ = 1;
-  sampleOrigin_.reset();  // a whole section: its rows are its own
+  recordSampleOrigin();  // a whole section: its rows are its own
 }
 
 void Configuration::setPrepKeepingSample(const PrepConfiguration& edited) {
-  keepOrigins();
   if (&edited != &prep_) prep_ = edited;
   hasPrep_ = 1;
 }
 
 int Configuration::setModel(const ModelLink& model) {
   int ok = 1;
-  if (&model != &model_) {
-    keepOrigins();
-    ok = model_.assign(model);
-  }
+  if (&model != &model_) ok = model_.assign(model);
   hasModel_ = 1;
   return ok;
 }
 
-void Configuration::recordSampleOrigin() { sampleOrigin_ = definitionPrint(prep_); }
+void Configuration::recordSampleOrigin() {
+  if (prep_.getSamples().getLineCount() > 0) sampleOrigin_ = definitionPrint(prep_);
+  else sampleOrigin_.reset();
+}
 
-void Configuration::recordResultsOrigin() { resultsOrigin_ = resultsPrint(prep_, model_); }
-
-void Configuration::keepOrigins() {
-  if (!sampleOrigin_ && prep_.getSamples().getLineCount() > 0) recordSampleOrigin();
-  if (!resultsOrigin_ && model_.getRunCount() > 0) recordResultsOrigin();
+void Configuration::recordResultsOrigin() {
+  if (model_.getRunCount() > 0)
+    resultsOrigin_ = ResultsOrigin{prep_.getSamples().getRevision(), modelPrint(prep_, model_)};
+  else
+    resultsOrigin_.reset();
 }
 
 bool Configuration::sampleFitsFactors() const {
@@ -199,13 +231,24 @@ std::string Configuration::resultsProblem() const {
 bool Configuration::resultsOutdated() const {
   if (model_.getRunCount() == 0) return false;
   if (!sampleFitsFactors()) return true;
-  return resultsOrigin_ && *resultsOrigin_ != resultsPrint(prep_, model_);
+  if (!resultsOrigin_) return false;
+  return resultsOrigin_->sampleRevision != prep_.getSamples().getRevision() ||
+         resultsOrigin_->model != modelPrint(prep_, model_);
 }
 
-void Configuration::dropResults() {
-  model_.clearResults();
-  resultsOrigin_.reset();
-  resetSpop();
+std::string Configuration::leftOutOnSave() const {
+  std::string text;
+  if (hasPrep_ && !sampleFitsFactors()) {
+    text = "The sample rows are left out: they were made for other factors or another sampling "
+           "method.";
+  }
+  if (hasModel_ && resultsOutdated()) {
+    if (!text.empty()) text += '\n';
+    text += "The model results";
+    if (hasSpop_) text += " and the post-processor settings";
+    text += " are left out: they were computed from another sample or model.";
+  }
+  return text;
 }
 
 void Configuration::setSpop(const SpopConfiguration& spop) {
@@ -214,7 +257,6 @@ void Configuration::setSpop(const SpopConfiguration& spop) {
 }
 
 void Configuration::resetPrep() {
-  keepOrigins();
   prep_ = PrepConfiguration();
   hasPrep_ = 0;
   sampleOrigin_.reset();
@@ -292,7 +334,7 @@ int Configuration::read(std::istream& in) {
   }
   if (in.fail()) return 0;
   // The file pairs its sample with its factors and its results with both.
-  sampleOrigin_.reset();
+  recordSampleOrigin();
   recordResultsOrigin();
   return 1;
 }

@@ -65,13 +65,14 @@ class Configuration {
   void resetAll();
 
   // --- what the sample and the model results were made from ---
-  // The sample rows are made for the section's factors and sampling design; the model results are
-  // computed from the sample, its factors and design, and the model. Each records a fingerprint of
-  // what it was made from: recorded when it is made (a generation, a run) or read (a file pairs
-  // them), and otherwise taken from the study just before the study changes under it (every set,
-  // reset and setPrepKeepingSample does so, and the controller calls keepOrigins before it changes
-  // a section in place). When the study no longer matches the fingerprint, the sample or the
-  // results are neither run, analysed nor saved.
+  // The sample values are computed from the factors' distributions, parameters and own
+  // truncations, the correlations and the sampling design (not from names, notes or the default
+  // truncations); the model results from the sample values and the model (with the factor names
+  // for a model that reads them). Each is recorded when the rows or the results are made or
+  // installed (a generation, a run, a whole section set, a file read: a file pairs what it holds);
+  // the checks compare the study with the record and cost the same whatever the sample's size
+  // (the sample's values are named by their revision). What no longer belongs is kept but neither
+  // run, analysed nor saved; nothing is deleted by a check.
   //
   // An edited pre-processor section whose sample rows are those made for the current one.
   void setPrepKeepingSample(const PrepConfiguration& edited);
@@ -79,16 +80,14 @@ class Configuration {
   void recordSampleOrigin();
   // The model results now held were computed from the study as it is now (a run, a read file).
   void recordResultsOrigin();
-  // Takes what the sample and the results were made from from the study as it is now, unless it is
-  // recorded already: the study is about to change in place.
-  void keepOrigins();
   // The sample rows (when there are any) belong to the section's factors and design.
   bool sampleFitsFactors() const;
   // "" when the model results belong to the study's sample, factors and model; otherwise why not,
   // in the words the user reads.
   std::string resultsProblem() const;
-  // Drops the model results and the post-processor section.
-  void dropResults();
+  // What a save would leave out because it no longer belongs to the study, and why, in the words
+  // the user reads; "" when the file takes everything the study holds.
+  std::string leftOutOnSave() const;
   // Takes over the sections present in `other` (copies), resets the others, and takes its
   // project file. 0 when the model's run data could not be copied.
   int assign(const Configuration& other);
@@ -134,10 +133,14 @@ class Configuration {
   SpopConfiguration spop_;
   int hasSpop_ = 0;
 
-  // The fingerprint of what the sample rows and the model results were made from; none: the study
-  // as it is now.
+  // What the sample rows and the model results were made from; none: there are none (or nothing is
+  // known against them).
+  struct ResultsOrigin {
+    std::uint64_t sampleRevision;  // SampleValues::getRevision of the rows run
+    std::uint64_t model;           // the model (and the names it read)
+  };
   std::optional<std::uint64_t> sampleOrigin_;
-  std::optional<std::uint64_t> resultsOrigin_;
+  std::optional<ResultsOrigin> resultsOrigin_;
 
   // Set for the study's own configuration: where config.dat lives.
   std::string mainDirectory_;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "analysis/sa_result.h"
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
@@ -115,7 +116,21 @@ int MainController::isReadyToRun() const {
 }
 
 int MainController::canAnalyse() const {
-  return configuration_.hasSpop() && configuration_.resultsProblem().empty() ? 1 : 0;
+  return configuration_.resultsProblem().empty() ? 1 : 0;
+}
+
+void MainController::installFreshSpop() {
+  const ModelLink& model = configuration_.getModel();
+  const PrepConfiguration& prep = configuration_.getPrep();
+  SpopConfiguration spop;
+  spop.setVariables(model.getVariableNames());
+  const SamplingMethod* method = prep.getMethod();
+  spop.createResult(method ? method->getMethodCode() : kRandomSampling);
+  if (SaResult* result = spop.getResult()) {
+    result->setFactorCount(prep.getFactors().size());
+    result->setOutputCount(model.getVariableCount());
+  }
+  configuration_.setSpop(spop);
 }
 
 int MainController::analyse() {
@@ -125,6 +140,9 @@ int MainController::analyse() {
     ui_.error(problem);
     return 0;
   }
+  // Results without a post-processor section (a project saved so, a section reset by a new
+  // configuration) are analysed from a fresh one, as after a run.
+  if (!configuration_.hasSpop()) installFreshSpop();
   // The post-processor works on the study's own section: whatever it changed there (selection,
   // record values, a computed result) is an unsaved change of the study.
   const std::string before = spopSectionText(configuration_.getSpop());
@@ -147,9 +165,9 @@ int MainController::configure() {
   PrepConfiguration copy(configuration_.getPrep());
   const int result = ui_.runPrepEditor(copy, demoMode_);
   if (result == 1) {
-    // The rows stay, recorded as made for the section as it was.
+    // The rows stay, recorded as made for the section as it was; the post-processor section stays
+    // with the results it was made for (neither is analysed or saved once it no longer belongs).
     configuration_.setPrepKeepingSample(copy);
-    configuration_.resetSpop();
     unsaved_ = samplesOutdated_ = 1;
   }
   return result;
@@ -182,7 +200,6 @@ int MainController::generateSamples() {
   // are.
   // The section as it was, for a generation that fails: the sample it held stays the study's.
   std::optional<PrepConfiguration> previous;
-  configuration_.keepOrigins();  // the sample changes in place
   if (prep.getSamples().getLineCount() > 0 && prep.getSamplesFixed() != 1) {
     if (!samplesOutdated_ && configuration_.sampleFitsFactors()) {
       const int answer = ui_.question(
@@ -200,17 +217,12 @@ int MainController::generateSamples() {
   auto window = ui_.openProgressWindow("generation", "Sample generation");
   window->setFileLabel("Output file: " + sampleFile);
 
-  // A failed or stopped generation leaves the sample cleared and the sample file as it was.
-  auto fail = [&](const std::string& text) {
+  // A generation that fails or is stopped leaves the sample file as it was and gives the study
+  // the sample it held before (none when it had none).
+  auto failAndRestore = [&](const std::string& text) {
     if (!text.empty()) ui_.error(text);
     window.reset();
     if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
-    return 0;
-  };
-
-  // A generation that fails (not one the user stops) gives the study its previous sample back.
-  auto failAndRestore = [&](const std::string& text) {
-    fail(text);
     if (previous) previous->handOverTo(prep);
     return 0;
   };
@@ -221,7 +233,7 @@ int MainController::generateSamples() {
     if (percent < 0) return failAndRestore(prep.getErrorText());
     window->setPercentage(static_cast<float>(percent));
     ui_.processEvents();
-    if (!window->isRunning()) return fail("");
+    if (!window->isRunning()) return failAndRestore("");
     if (++step > kMaxGenerationSteps) return failAndRestore("The sample generation does not progress");
     percent = prep.generateStep(step);
   }
@@ -310,12 +322,20 @@ int MainController::loadAnalysisFile(const std::string& path) {
 
 int MainController::saveConfiguration() {
   if (busy_) return 0;
+  if (!confirmLeftOut()) return 0;
   return finishSave(configuration_.save());
 }
 
 int MainController::saveConfiguration(const std::string& path) {
   if (busy_) return 0;
+  if (!confirmLeftOut()) return 0;
   return finishSave(configuration_.save(path));
+}
+
+bool MainController::confirmLeftOut() {
+  const std::string leftOut = configuration_.leftOutOnSave();
+  if (leftOut.empty()) return true;
+  return ui_.question(leftOut + "\nSave the project without them?") == 1;
 }
 
 int MainController::finishSave(int saved) {

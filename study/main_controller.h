@@ -54,12 +54,13 @@ class MainController {
   std::string sampleFileForModel() const;
 
   // --- actions (the guarded ones do nothing while busy and return the value given) ---
-  // 1 while the study has a post-processor section and model results that belong to its sample,
-  // factors and model (Configuration::resultsProblem): what Analyse needs.
+  // 1 while the study has model results that belong to its sample, factors and model
+  // (Configuration::resultsProblem): what Analyse needs.
   int canAnalyse() const;
-  // Opens the post-processor on the study; refused with a message when the model results do not
-  // belong to the study's sample, factors and model (the sample and the results differ in size,
-  // there are none, or the study changed under them). 1 when the window was opened. Busy: 0.
+  // Opens the post-processor on the study (on a fresh post-processor section when it has none, as
+  // after a run); refused with a message when the model results do not belong to the study's
+  // sample, factors and model (the sample and the results differ in size, there are none, or the
+  // study changed under them). 1 when the window was opened. Busy: 0.
   int analyse();
   // Empties the three sections and forgets the project file. Busy: nothing.
   void resetConfiguration();
@@ -68,8 +69,8 @@ class MainController {
   int configure();
   // An empty pre-processor section. Busy: nothing.
   void newPrepConfiguration();
-  // Generates the sample and writes the sample file. Busy: 1. A generation that fails gives
-  // the study back the sample it held before; a stopped one leaves the sample cleared.
+  // Generates the sample and writes the sample file. Busy: 1. A generation that fails or is
+  // stopped gives the study back the sample it held before.
   int generateSamples();
   // Loads a project file (".psc"); on failure nothing changes and nothing is shown. Busy: 0.
   int loadConfiguration(const std::string& path);
@@ -80,8 +81,10 @@ class MainController {
   // Loads a post-processor file (".spc") or demo configuration (".dem"): all three sections must
   // read before anything is installed. Shows nothing (the callers do). Busy: 0.
   int loadAnalysisFile(const std::string& path);
-  // Saves the project under the current project file, or under `path`. On failure the previous
-  // file and the project name stay and the study stays unsaved. Busy: 0.
+  // Saves the project under the current project file, or under `path`. What no longer belongs to
+  // the study (Configuration::leftOutOnSave) is named first, and the save goes on only when the
+  // user answers yes. On failure the previous file and the project name stay and the study stays
+  // unsaved. Busy: 0.
   int saveConfiguration();
   int saveConfiguration(const std::string& path);
   // The model selection window on a copy of the model section; OK installs it. Busy: 1.
@@ -100,16 +103,22 @@ class MainController {
   // Runs the model once over every sample row (after generating the sample unless
   // `skipGeneration` is 1) and installs a fresh post-processor section for the results. 1 when
   // the results are installed; busy: 1 at once, nothing done. Sample rows made for other factors
-  // are never run. A run that fails or is stopped leaves the study without model results (and
-  // without a post-processor section), and its message says so.
+  // are never run. A run computes into results of its own: one that fails or is stopped leaves
+  // the study's results and post-processor section as they were, and says so when they no
+  // longer belong to the study (a new sample generated for the run).
   int runMonteCarlo(int skipGeneration);
   // The internal model over the whole sample with the progress window. 1 / 0 (as a failed run).
   int runInternalModel();
 
  private:
   int finishSave(int saved);
-  // A model run that failed (with `text`, shown with the news that the study holds no model results
-  // now) or was stopped (empty `text`: the news only when results were dropped). Returns 0.
+  // Asks before a save that leaves out what no longer belongs; true: go on.
+  bool confirmLeftOut();
+  // A post-processor section for the study's results, as a run makes it.
+  void installFreshSpop();
+  // A model run that failed (with `text`) or was stopped (empty `text`). The results held before
+  // stay; when they no longer belong to the study, the message says so (for a stop, only then is
+  // there a message). Returns 0.
   int runFailed(const std::string& text);
   // Where the study's sample is written for the section's sample file `path`: the path itself
   // when it is free to take a sample (no file, an empty file, or a file in the sample file layout)

@@ -379,7 +379,7 @@ int ModelLink::readModelOutputFile(const ModelMessageFn& message, int expectedRu
       !problem.empty()) {
     return fail("Error reading model output file\n" + problem);
   }
-  clearAll();
+  clearResults();  // the model stays: only the results are this run's
   installResults(std::move(fresh));
   return 1;
 }

@@ -95,8 +95,8 @@ class ModelLink {
   float getRunProgress() const { return runProgress_; }
 
   // --- model output file ---
-  // Reads the file named by the output file path. On success the results (and the internal model)
-  // are replaced; on failure nothing changes and the error text is "Error reading model output
+  // Reads the file named by the output file path. On success the results are replaced (the
+  // internal model stays); on failure nothing changes and the error text is "Error reading model output
   // file". `message` shows the "Error" and "Warning" boxes of the reader. With `expectedRuns` >= 0
   // a file holding another number of runs is refused too (the error text then says how many it
   // holds): results are only ever paired with the sample they were computed from.
@@ -110,7 +110,7 @@ class ModelLink {
   // (study/spreadsheet_model.h): with kind External the sample (`factorNames`, one column of
   // `samples` each) goes into its "Inputs" sheet and the user computes and saves it in Calc;
   // with every kind the results are then read from its "Outputs" sheet. On success the results
-  // (and the internal model) are replaced; on failure nothing changes and the error text holds
+  // are replaced (the internal model stays); on failure nothing changes and the error text holds
   // the reason, which the caller shows with "Error in the Excel model execution". With a sample
   // of rows, an "Outputs" sheet of another number of runs fails, saying how many runs the sheet
   // holds; a value that is not a finite number fails naming it.

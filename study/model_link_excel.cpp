@@ -42,7 +42,7 @@ int ModelLink::runExcel(const std::vector<std::string>& factorNames, const Sampl
                 ": every row of numbers below its names counts as a run, also rows of formulas "
                 "filled below the sample's");
   }
-  clearAll();
+  clearResults();  // the model stays: only the results are this run's
   installResults(std::move(fresh));
   return 1;
 }

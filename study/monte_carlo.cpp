@@ -93,14 +93,18 @@ std::string commandText(const std::vector<std::string>& argv) {
 }  // namespace
 
 int MainController::runFailed(const std::string& text) {
-  const bool dropped = configuration_.getModel().getRunCount() > 0 || configuration_.hasSpop();
-  configuration_.dropResults();
-  constexpr const char* kNoResults = "The study now holds no model results: Analyse needs a complete run.";
   if (ui_.ending()) return 0;  // the program ends: no box
+  // The run computed into results of its own: the study's are those it held before, which a
+  // sample generated for this run leaves behind.
+  const bool outdated = configuration_.getModel().getRunCount() > 0 &&
+                        !configuration_.resultsProblem().empty();
+  constexpr const char* kOutdated =
+      "The model results held were computed from another sample or model: Analyse needs a "
+      "complete run.";
   if (!text.empty())
-    ui_.error(text + "\n" + kNoResults);
-  else if (dropped)
-    ui_.message(MessageKind::Information, "", std::string("The model run was stopped.\n") + kNoResults);
+    ui_.error(outdated ? text + "\n" + kOutdated : text);
+  else if (outdated)
+    ui_.message(MessageKind::Information, "", std::string("The model run was stopped.\n") + kOutdated);
   return 0;
 }
 
@@ -132,7 +136,6 @@ int MainController::runMonteCarlo(int skipGeneration) {
     if (ui_.runLinkFactors(prep, copy, "Link between model and sample factors") == 1) {
       // Inputs put in another order make a model that its file no longer holds.
       copy.forgetFileUnlessItHoldsThis();
-      configuration_.keepOrigins();  // the model changes in place
       model.setInternalModel(std::make_unique<InternalModel>(copy));
     }
     if (ui_.ending()) return 0;  // the program ends: the job goes no further
@@ -257,33 +260,28 @@ int MainController::runMonteCarlo(int skipGeneration) {
       }
     }
 
-    model.setOutputFile(outputFile);
-    const int read = model.readModelOutputFile(
+    // The run's results are read apart and replace the study's only once the run is complete.
+    ModelLink reader;
+    reader.setOutputFile(outputFile);
+    const int read = reader.readModelOutputFile(
         [this](std::string_view title, std::string_view text) {
           ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
         },
         prep.getSamples().getLineCount());
-    model.setOutputFile(storedOutputFile);
     // The program was asked to end while one of the reader's boxes was up: nothing of the run is
     // kept.
     if (ui_.ending()) return runFailed("");
     if (!read) {
       // The reader's own text: the plain failure, or a file of another run count.
-      return runFailed(model.getErrorText());
+      return runFailed(reader.getErrorText());
     }
+    model.clearResults();
+    model.installResults(std::move(reader.getResults()));
   }
 
   // A fresh post-processor section for the new results, its sensitivity result chosen by the
   // sampling design.
-  SpopConfiguration spop;
-  spop.setVariables(model.getVariableNames());
-  const SamplingMethod* method = prep.getMethod();
-  spop.createResult(method ? method->getMethodCode() : kRandomSampling);
-  if (SaResult* result = spop.getResult()) {
-    result->setFactorCount(prep.getFactors().size());
-    result->setOutputCount(model.getVariableCount());
-  }
-  configuration_.setSpop(spop);
+  installFreshSpop();
   configuration_.recordResultsOrigin();
   return 1;
 }

@@ -468,7 +468,10 @@ void MainPanel::resetConfiguration(QObject*) {
 void MainPanel::oldGeneration(QObject*) { loadSamples(false); }
 
 void MainPanel::selectInput(QObject*) {
-  if (study_->selectModel() != 1) return;
+  if (study_->selectModel() != 1) {
+    showAnalysable();
+    return;
+  }
   writeModelSummary();
   if (study_->isReadyToRun()) setSensitive("BStart", true);
   showAnalysable();  // results of another model are not this one's
@@ -521,7 +524,10 @@ void MainPanel::configure(QObject*) {
     setLabel("TImportFile", "");
   }
   setStatus("New configuration for sample set creation");
-  if (study_->configure() != 1) return;
+  if (study_->configure() != 1) {
+    showAnalysable();  // a cancelled pre-processor may still have changed the study
+    return;
+  }
   setSensitive("BGenerate", true);
   writePrepSummary(PrepSummaryWriter::Configured);
   if (study_->isReadyToRun()) setSensitive("BStart", true);

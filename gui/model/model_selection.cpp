@@ -201,6 +201,16 @@ void ExternalPanel::errorAtScreen(const char* message, const char* title) {
 void ExternalPanel::ok(QObject*) {
   ModelLink& link = controller_.modelLink();
   if (!externalChosen()) {
+    // A model file typed into the field is the model chosen: it is read now.
+    const std::string typed = ui.TIntModelFile->text().toStdString();
+    const InternalModel* held = link.getInternalModel();
+    if (!typed.empty() && (held == nullptr || typed != modelFileText(*held))) {
+      if (controller_.loadInternalModel(typed) == 0) {
+        errorBox(this, "Error reading the internal model file\n" + typed, "Error opening file",
+                 Placement::Mouse);
+        return;
+      }
+    }
     InternalModel* model = link.getInternalModel();
     if (model == nullptr) {
       errorBox(this, "   No internal model loaded", "Error: No model loaded");

@@ -302,13 +302,15 @@ TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
     SCOPED_TRACE("stopped");
     auto c = make();
     ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
     c->getConfiguration().getPrep().getMethod()->setExecutions(200);
     ui_.stopAfterSteps = 3;
     EXPECT_EQ(c->generateSamples(), 0);
     EXPECT_EQ(ui_.pumpCount, 3);
     EXPECT_TRUE(ui_.messages().empty());
     EXPECT_EQ(ui_.log.back(), "progress closed");
-    EXPECT_EQ(c->getConfiguration().getPrep().getSamples().getLineCount(), 0);
+    // The study gets back the sample it held, as after a generation that fails.
+    EXPECT_EQ(testing::sampleValues(c->getConfiguration().getPrep()), old);
     EXPECT_EQ(c->isBusy(), 0);
     EXPECT_EQ(flags(*c), "00000");
   }

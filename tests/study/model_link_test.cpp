@@ -115,12 +115,13 @@ TEST(ModelLink, FailedOutputFileReadKeepsThePreviousResults) {
   ASSERT_EQ(link.setOutputFile(dir.file("missing.dat")), 1);
   EXPECT_EQ(link.readModelOutputFile(), 0);
   EXPECT_EQ(link.getRunCount(), 3);
-  // Success replaces everything and drops the internal model.
+  // Success replaces the results; the internal model (the user's, perhaps saved nowhere else)
+  // stays.
   std::ofstream(dir.file("out.dat"), std::ios::binary) << "1\nz\ntime = no\n1\n9\n";
   ASSERT_EQ(link.setOutputFile(dir.file("out.dat")), 1);
   ASSERT_EQ(link.readModelOutputFile(), 1);
   EXPECT_EQ(link.getRunCount(), 1);
-  EXPECT_EQ(link.getInternalModel(), nullptr);
+  EXPECT_NE(link.getInternalModel(), nullptr);
   EXPECT_EQ(link.getKind(), ModelKind::OutputFile);
 }
 

@@ -451,12 +451,12 @@ TEST_F(MonteCarloTest, InternalRunCanBeStoppedAndChecksItsInputs) {
   ui_.stopAfterSteps = 3;
   EXPECT_EQ(controller_->runInternalModel(), 0);
   EXPECT_EQ(ui_.openWindows, 0);
-  // Results that stood beside a run that did not complete are not kept, and the user is told.
-  EXPECT_TRUE(results().empty());
-  EXPECT_EQ(study().hasSpop(), 0);
-  EXPECT_EQ(ui_.messages(), std::vector<std::string>{
-                                "message information [] The model run was stopped.\nThe study "
-                                "now holds no model results: Analyse needs a complete run."});
+  // The stopped run of the same sample and model replaced nothing: the results it did not
+  // replace stay, analysable, and there is nothing to tell.
+  EXPECT_EQ(results(), before);
+  EXPECT_EQ(study().hasSpop(), 1);
+  EXPECT_EQ(study().resultsProblem(), "");
+  EXPECT_TRUE(ui_.messages().empty()) << ::testing::PrintToString(ui_.messages());
 
   internalModel({"x1", "x2"}, "x1 + x2");
   ui_.log.clear();

@@ -1,7 +1,7 @@
 // Analyse over the study controller, driven through the main window's buttons: Analyse is on only
 // while the model results belong to the study's sample, factors and model; a model run that fails
-// or is stopped leaves no results, and says so; sample rows made for other factors never run; and a
-// saved project holds only what belongs together.
+// or is stopped after a new sample leaves nothing to analyse, and says so; sample rows made for
+// other factors never run; and a saved project holds only what belongs together, after a question.
 
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
@@ -30,7 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kNoResults = "The study now holds no model results: Analyse needs a complete run.";
+const std::string kOutdated =
+    "The model results held were computed from another sample or model: Analyse needs a complete "
+    "run.";
+const std::string kOtherResults =
+    "The model results were computed from another sample or model: run the model again";
 
 // Factors ~ U(0, 1) (x1, x2, x3 unless given), a Random design of 20 runs with `seed`.
 PrepConfiguration makePrep(const std::string& sampleFile, int seed,
@@ -135,10 +139,19 @@ class AnalysableTest : public ::testing::Test {
   }
 
   // The project saved now and loaded again: sample rows and results (with the post-processor
-  // section) as many as it holds.
+  // section) as many as it holds. A save that leaves out what the study holds asks first.
   void expectSavedProject(int rows, int runs, bool analysis) {
     const std::string project = main + "/study.psc";
+    const bool asks = rows < configuration().getPrep().getSamples().getLineCount() ||
+                      runs < configuration().getModel().getRunCount();
+    const std::size_t boxes = dialogs.boxes.size();
+    if (asks) dialogs.answerBox(true);
     ASSERT_EQ(study().controller().saveConfiguration(project), 1);
+    ASSERT_EQ(dialogs.boxes.size(), boxes + (asks ? 1 : 0));
+    if (asks) {
+      EXPECT_NE(dialogs.boxes.back().message.find("Save the project without them?"),
+                std::string::npos);
+    }
     Configuration loaded;
     ASSERT_EQ(loaded.load(project), 1);
     EXPECT_EQ(loaded.getPrep().getSamples().getLineCount(), rows);
@@ -157,7 +170,7 @@ class AnalysableTest : public ::testing::Test {
 };
 
 // A new sample (another seed) is installed, then the model fails, crashes or is stopped: the
-// previous run's outputs do not stay beside the new sample.
+// previous run's outputs are kept but not analysed or saved beside the new sample.
 TEST_F(AnalysableTest, ARunThatFailsOrIsStoppedLeavesNothingToAnalyse) {
   struct Case {
     const char* name;
@@ -166,10 +179,10 @@ TEST_F(AnalysableTest, ARunThatFailsOrIsStoppedLeavesNothingToAnalyse) {
     std::string message;  // the beginning of the message
   };
   const Case cases[] = {
-      {"exit code", "fail", "", "Model execution returned with error code 1\n" + kNoResults},
+      {"exit code", "fail", "", "Model execution returned with error code 1\n" + kOutdated},
       {"crash", "crash", "", "Model execution returned with error code (killed by signal 11"},
       {"external run stopped", "slow", "external model execution",
-       "The model run was stopped.\n" + kNoResults},
+       "The model run was stopped.\n" + kOutdated},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,9 +202,10 @@ TEST_F(AnalysableTest, ARunThatFailsOrIsStoppedLeavesNothingToAnalyse) {
     stopper.stop();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].message.substr(0, c.message.size()), c.message);
-    EXPECT_NE(dialogs.boxes[0].message.find(kNoResults), std::string::npos);
+    EXPECT_NE(dialogs.boxes[0].message.find(kOutdated), std::string::npos);
     EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);  // the new sample
-    expectNoAnalysis("There are no model results to analyse: run the model first");
+    EXPECT_EQ(configuration().getModel().getRunCount(), 20);  // kept, but not its results
+    expectNoAnalysis(kOtherResults);
     expectSavedProject(20, 0, false);
     fs::remove(main + "/" + c.trigger);
   }
@@ -207,8 +221,7 @@ TEST_F(AnalysableTest, AnalyseFollowsTheFactorsTheModelAndTheSample) {
   // Another model: the results are not its results.
   modelEdit = [](ModelLink& copy) { copy.setOutputFile("Demo/Other.dat"); };
   click("BSelectInput");
-  expectNoAnalysis(
-      "The model results were computed from another sample or model: run the model again");
+  expectNoAnalysis(kOtherResults);
   expectSavedProject(20, 0, false);
   // The first model again: they are.
   modelEdit = [](ModelLink& copy) { copy.setOutputFile("Demo/Linear.dat"); };
@@ -225,11 +238,18 @@ TEST_F(AnalysableTest, AnalyseFollowsTheFactorsTheModelAndTheSample) {
   expectSavedProject(0, 0, false);
 }
 
-// A sample made before Configure... reordered the factors never runs, whatever the sample source,
-// and is not shown; the saved project drops it.
+// A sample made before Configure... changed the factors (reordered, x3 made a Normal) never runs,
+// whatever the sample source, and is not shown; the saved project drops it.
 TEST_F(AnalysableTest, AnOutdatedSampleNeverRunsUnderTheNewFactors) {
   completeRun();
-  configure([](PrepConfiguration& copy) { copy.getFactors().moveFactor(1, 0); });
+  configure([](PrepConfiguration& copy) {
+    FactorList& factors = copy.getFactors();
+    factors.moveFactor(1, 0);
+    factors.removeFactor(2, 1);
+    auto normal = createFactor("Normal");
+    normal->setName("x3");
+    factors.addFactor(std::move(normal));
+  });
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);  // kept, but outdated
   fs::remove(main + "/Demo/Linear.dat");
   for (const char* source : {"ROld", "RImport"}) {

@@ -293,8 +293,7 @@ TEST_F(ModelStudyTest, AnOutputThatIsNotFiniteFailsTheRun) {
   EXPECT_EQ(errors, std::vector<std::string>{"Error evaluating model in run " + run +
                                              " (sample row " + row +
                                              ")\nThe value of out2 in run " + run +
-                                             " is not a finite number\nThe study now holds no "
-                                             "model results: Analyse needs a complete run."});
+                                             " is not a finite number"});
   EXPECT_EQ(configuration().getModel().getRunCount(), 0);
   EXPECT_FALSE(panel->isSensitive("BAnalyse"));
 }
@@ -321,13 +320,16 @@ TEST_F(ModelStudyTest, AProjectLoadNeverLeavesTheSummaryOfAnAbsentSection) {
        false, true},
       {"no model section", &Configuration::resetModel, "BVisualize=s BStart=i BAnalyse=i", true,
        false},
-      {"no post-processor section", &Configuration::resetSpop, "BVisualize=s BStart=s BAnalyse=i",
+      // Results without a post-processor section are analysed from a fresh one.
+      {"no post-processor section", &Configuration::resetSpop, "BVisualize=s BStart=s BAnalyse=s",
        true, true},
   };
   for (const Case& c : cases) {
     const std::string lacking = main + "/lacking.psc";
     ASSERT_EQ(controller.loadConfiguration(full), 1);
     (configuration().*c.reset)();
+    // Results without their sample are left out of the file after a question.
+    if (!configuration().leftOutOnSave().empty()) dialogs.answerBox(true);
     ASSERT_EQ(controller.saveConfiguration(lacking), 1);
 
     dialogs.answerFile(full);

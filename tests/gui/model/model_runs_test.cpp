@@ -36,7 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ModalScript;
 
-const std::string kNoResults = "The study now holds no model results: Analyse needs a complete run.";
 
 // A model program: a shell script that gets the sample file as its argument; `body` may use
 // $rows, the number of sample rows.
@@ -249,7 +248,7 @@ TEST_F(ModelRunsTest, AValueWithTextGluedToItRefusesTheFileNamingTheRunAndTheTex
     return "Error reading model output file\nThe " + what + " in run " + std::to_string(run) +
            " is not a number: \"" + word +
            "\" (a number is written with a decimal point, and a blank separates it from what "
-           "follows)\n" + kNoResults;
+           "follows)";
   };
   // Times: RUN 0 and RUN 1 fine, RUN 2 as given.
   const auto series = [](const std::string& third) {
@@ -272,17 +271,18 @@ TEST_F(ModelRunsTest, AValueWithTextGluedToItRefusesTheFileNamingTheRunAndTheTex
       {scalar("-1.5e+03\t% in per cent"), "", -1500},
       {series("2\n0 1\n0.5s 2\n"), glued("time", 2, "0.5s"), 0},
       {series("3\n0 1\n2 2\n1 3\n"),
-       "Error reading model output file\nThe times of run 2 do not increase: 1 follows 2\n" +
-           kNoResults,
+       "Error reading model output file\nThe times of run 2 do not increase: 1 follows 2",
        0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     testing::writeText(main + "/given.dat", c.file);
+    // A refused file replaces nothing: the results of an earlier run stay.
+    const int runsBefore = configuration().getModel().getRunCount();
     const std::vector<std::string> errors = start();
     if (!c.error.empty()) {
       EXPECT_EQ(errors, std::vector<std::string>{c.error});
-      EXPECT_EQ(configuration().getModel().getRunCount(), 0);
+      EXPECT_EQ(configuration().getModel().getRunCount(), runsBefore);
       continue;
     }
     ASSERT_EQ(errors, std::vector<std::string>{});
