@@ -29,6 +29,22 @@ std::string nonFiniteOutputText(int line, int column) {
          " that is not a finite number.";
 }
 
+std::string firstNonFiniteOutputText(const SampleValues& outputs, const std::vector<std::string>& names) {
+  const int columns = outputs.getColumnCount();
+  if (columns <= 0) return {};
+  std::vector<double> line(static_cast<std::size_t>(columns));
+  for (int r = 0; r < outputs.getLineCount(); ++r) {
+    if (!outputs.getLine(r, line.data())) return {};
+    for (int k = 0; k < columns; ++k) {
+      if (std::isfinite(line[static_cast<std::size_t>(k)])) continue;
+      const std::string name = static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)]
+                                                                           : "output " + std::to_string(k + 1);
+      return "The value of " + name + " in run " + std::to_string(r) + " is not a finite number";
+    }
+  }
+  return {};
+}
+
 int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
                      std::string& error) {
   y.clear();

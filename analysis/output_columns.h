@@ -29,4 +29,10 @@ std::string shortOutputsText(int available, int needed);
 // `column` (both counted from 0, written from 1).
 std::string nonFiniteOutputText(int line, int column);
 
+// The first value of the output matrix (line by line, in column order) that is not a finite number,
+// for the user: "The value of <name> in run <line> is not a finite number" with the output's name as
+// the selection writes it (`names`, one per column) and the run as the model output file labels it
+// (lines are runs, from 0). "" when every value is finite or the matrix cannot be read.
+std::string firstNonFiniteOutputText(const SampleValues& outputs, const std::vector<std::string>& names);
+
 }  // namespace pyxtar

@@ -29,6 +29,18 @@ int pointIndex(double v, double lower, double upper) {
   return static_cast<int>(position);
 }
 
+// "run 2", "runs 2 and 5", "runs 2, 5 and 9", "runs 2, 5, 9, 11, 12, ..." (runs as the model output
+// file labels them, from 0); `named` holds the first runs of `total`.
+std::string runList(const std::vector<int>& named, int total) {
+  std::string text = total == 1 ? "run " : "runs ";
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    if (k > 0) text += k + 1 == named.size() && static_cast<int>(named.size()) == total ? " and " : ", ";
+    text += std::to_string(named[k]);
+  }
+  if (static_cast<int>(named.size()) < total) text += ", ...";
+  return text;
+}
+
 // Point j of a curve from `lower` to `upper`: lower + (upper - lower) j / 100, also where a term
 // of it passes the largest double.
 double pointAbscissa(double lower, double upper, int j) {
@@ -148,12 +160,17 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
 
   std::vector<long> finite(n, 0);
   std::vector<double> sum(n, 0.0);
+  // The first runs whose value was left out, named in the message (lines are runs, in run order).
+  constexpr std::size_t kRunsNamed = 5;
+  std::vector<std::vector<int>> skippedRuns(n);
   for (int r = 0; r < runs; ++r) {
     const double* line = outputs.line(r);
     for (int i = 0; i < count; ++i) {
       const double v = line[i];
       if (!std::isfinite(v)) {
         ++skipped_[static_cast<std::size_t>(i)];
+        std::vector<int>& named = skippedRuns[static_cast<std::size_t>(i)];
+        if (named.size() < kRunsNamed) named.push_back(r);
         continue;
       }
       ++finite[static_cast<std::size_t>(i)];
@@ -239,7 +256,7 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
     if (skipped_[i] > 0) {
       if (!message_.empty()) message_ += "\n";
       message_ += std::to_string(skipped_[i]) + " of " + std::to_string(runs) + " values of \"" + names_[i] +
-                  "\" are not finite numbers and were left out.";
+                  "\" are not finite numbers and were left out (" + runList(skippedRuns[i], skipped_[i]) + ").";
     }
   }
   return 1;

@@ -341,7 +341,10 @@ struct RecordedOp {
 
 class Parser {
  public:
-  explicit Parser(const char* text, std::vector<RecordedOp>* record = nullptr) : lexer_(text), record_(record) {}
+  // `zeroDivisorEnds`: a division by zero raises "Divide by Zero" and ends the run. Otherwise the
+  // division is completed with divisor 1.0 and reading goes on (recording runs and checks).
+  Parser(const char* text, std::vector<RecordedOp>* record, bool zeroDivisorEnds)
+      : lexer_(text), record_(record), zeroDivisorEnds_(zeroDivisorEnds) {}
 
   void run() {
     shift();
@@ -571,9 +574,9 @@ class Parser {
         a = a * b;
       } else {
         if (b == 0.0) {
-          // A recording run reads the whole text whatever the values; the compiled program
-          // checks every division when it runs.
-          if (record_ == nullptr) raiseSemanticError("Divide by Zero");
+          // A recording run reads the whole text whatever the values (the compiled program
+          // checks every division when it runs), and so does a check on trial values.
+          if (zeroDivisorEnds_) raiseSemanticError("Divide by Zero");
           b = 1.0;
         }
         a = a / b;
@@ -704,6 +707,7 @@ class Parser {
   bool haveAhead_ = false;
   int depth_ = 1;  // the start entry
   std::vector<RecordedOp>* record_ = nullptr;
+  bool zeroDivisorEnds_ = true;
 };
 
 }  // namespace
@@ -712,7 +716,7 @@ class Parser {
 
 namespace {
 
-int runProgram(const char* text, std::vector<RecordedOp>* record) {
+int runProgram(const char* text, std::vector<RecordedOp>* record, bool zeroDivisorEnds) {
   LanguageState& s = languageState();
   s.status = kExpressionRunning;
   s.error = ExpressionError{};
@@ -721,16 +725,20 @@ int runProgram(const char* text, std::vector<RecordedOp>* record) {
   s.pendingNameCharacters = 0;
   s.argumentCount = 0;
   if (text == nullptr) text = "";
-  Parser parser(text, record);
+  Parser parser(text, record, zeroDivisorEnds);
   parser.run();
   return s.status == kExpressionAccepted ? 0 : 1;
 }
 
 }  // namespace
 
-int parseExpression(const char* text) { return runProgram(text, nullptr); }
+int parseExpression(const char* text) { return runProgram(text, nullptr, true); }
 
 int parseExpression(const std::string& text) { return parseExpression(text.c_str()); }
+
+int checkProgram(const char* text) { return runProgram(text, nullptr, false); }
+
+int checkProgram(const std::string& text) { return checkProgram(text.c_str()); }
 
 double& lookupSymbol(std::string_view name) {
   if (double* value = symbolTable().findOrInsert(name)) return *value;
@@ -821,7 +829,7 @@ int CompiledProgram::compile(const std::string& text) {
   ops_.clear();
   names_.clear();
   std::vector<RecordedOp> recorded;
-  if (runProgram(text.c_str(), &recorded) != 0) return 0;
+  if (runProgram(text.c_str(), &recorded, false) != 0) return 0;
   ops_.reserve(recorded.size());
   int depth = 0;
   maxDepth_ = 0;

@@ -47,6 +47,13 @@ inline constexpr char kResultName[] = "rEsUlTtOtAl";
 int parseExpression(const char* text);
 int parseExpression(const std::string& text);
 
+// Runs a program text as parseExpression does, except that a division by zero does not end the
+// run: the division is completed with divisor 1.0 and reading goes on. For the checks that run a
+// text on trial values: whether a divisor is zero depends on the values drawn, not on the text,
+// so a check accepts or refuses a text whatever values it drew.
+int checkProgram(const char* text);
+int checkProgram(const std::string& text);
+
 // The value of the symbol-table entry with that name; the entry is inserted with 0.0 when absent.
 // When the table is full, a scratch value that belongs to no entry is returned, and during a run
 // the semantic error "Symbol Table Full" ends it. The reference stays valid until the next insertion.

@@ -79,6 +79,46 @@ bool textUsesName(std::string_view text, std::string_view name) {
   return false;
 }
 
+std::string extraStatementProblem(std::string_view text) {
+  const std::vector<ProgramPiece> pieces = splitProgramText(text);
+  int depth = 0;
+  std::size_t separator = pieces.size();  // the first separator outside parentheses
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const ProgramPiece& piece = pieces[k];
+    if (piece.kind == ProgramPiece::Comment) continue;
+    const char c = text[piece.begin];
+    if (piece.kind == ProgramPiece::Other && isSpace(c)) continue;
+    const bool separates = piece.kind == ProgramPiece::Other && (c == ';' || (c == ',' && depth == 0));
+    if (separator < pieces.size()) {
+      if (separates) continue;
+      // Something follows the separator: a second statement.
+      std::string message =
+          "The formula holds more than one statement (\",\" and \";\" separate statements; a "
+          "formula is one statement).\n Write decimal numbers with a point";
+      const char sign = text[pieces[separator].begin];
+      // "2,5": a comma between two numbers.
+      if (sign == ',' && separator > 0 && pieces[separator - 1].kind == ProgramPiece::Number &&
+          separator + 1 < pieces.size() && pieces[separator + 1].kind == ProgramPiece::Number) {
+        const std::string_view whole = text.substr(pieces[separator - 1].begin, pieces[separator - 1].length);
+        const std::string_view fraction = text.substr(pieces[separator + 1].begin, pieces[separator + 1].length);
+        message += ": " + std::string(whole) + "." + std::string(fraction) + ", not " + std::string(whole) + "," +
+                   std::string(fraction) + ".";
+      } else {
+        message += " (2.5, not 2,5).";
+      }
+      return message;
+    }
+    if (separates) {
+      separator = k;
+    } else if (piece.kind == ProgramPiece::Other && c == '(') {
+      ++depth;
+    } else if (piece.kind == ProgramPiece::Other && c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+  return {};
+}
+
 std::string replaceName(std::string_view text, std::string_view from, std::string_view to) {
   std::string result;
   result.reserve(text.size());

@@ -42,4 +42,11 @@ bool textUsesName(std::string_view text, std::string_view name);
 // ("x1" when renaming "x"), function names, numbers and comments are left alone.
 std::string replaceName(std::string_view text, std::string_view from, std::string_view to);
 
+// Formulas (an internal model expression, a relation, a derived output) are single statements:
+// the caller evaluates "rEsUlTtOtAl = <formula>", so a second statement would be computed and
+// thrown away. "" when `text` holds at most one statement (separators, blanks and comments may
+// follow it: "x + 1;" is one statement); otherwise the reason for the user, with a hint at the
+// decimal point, since "2,5" reads as the two statements 2 and 5.
+std::string extraStatementProblem(std::string_view text);
+
 }  // namespace pyxtar

@@ -24,11 +24,20 @@ namespace {
 
 constexpr const char* kNoError = "noerror";
 constexpr const char* kIndexOutOfRange = "Index out of range";
+constexpr const char* kCannotEvaluate = "Current expression cannot be evaluated.";
 constexpr const char* kSyntaxError = "Current expression cannot be evaluated\n Syntax error.";
 constexpr const char* kUnknownVariable =
     "Current expression cannot be evaluated.\n Unknown Variable.";
 constexpr const char* kNameInUse = "Variable already inserted in the list";
 constexpr const char* kEvaluationError = "Error evaluating model";
+
+// Refusals of a name that a factor and an expression would share.
+std::string factorNamed(std::string_view name) {
+  return "An input factor is already named " + std::string(name) + ": an expression needs a name of its own";
+}
+std::string expressionNamed(std::string_view name) {
+  return "An expression is already named " + std::string(name) + ": an input factor needs a name of its own";
+}
 
 std::string oneLine(std::string_view text) {
   std::string line(text);
@@ -150,10 +159,8 @@ void InternalModel::rebuildUses() {
 int InternalModel::addFactor(std::string_view name) {
   if (!checkName(name)) return fail("Incorrect factor name");
   if (findFactor(name) >= 0) return fail("Factor already inserted in the list");
-  // A factor wins over an expression of the same name: it must not take over the name of an
-  // expression that other expressions use.
-  const int e = findExpression(name);
-  if (e >= 0 && !expressions_[e].uses.empty()) return fail(kNameInUse);
+  // One name, one value: a factor named as an expression would hide it from the texts.
+  if (findExpression(name) >= 0) return fail(expressionNamed(name).c_str());
   factors_.push_back(ModelFactorEntry{std::string(name), {}});
   rebuildUses();
   return 1;
@@ -163,8 +170,7 @@ int InternalModel::renameFactor(int position, std::string_view newName) {
   if (position < 0 || position >= getFactorCount()) return fail(kIndexOutOfRange);
   if (!checkName(newName)) return fail("Incorrect factor name");
   if (findFactor(newName) >= 0) return fail("Factor already inserted in the list");
-  const int e = findExpression(newName);
-  if (e >= 0 && !expressions_[e].uses.empty()) return fail(kNameInUse);
+  if (findExpression(newName) >= 0) return fail(expressionNamed(newName).c_str());
   ModelFactorEntry& factor = factors_[position];
   for (int q : factor.uses) {
     expressions_[q].text = replaceName(expressions_[q].text, factor.name, newName);
@@ -215,6 +221,14 @@ int InternalModel::checkText(int position, std::string_view text, bool reading) 
   if (position < 0 || position > getExpressionCount()) return fail(kIndexOutOfRange);
   // Texts are single lines of the model file.
   if (hasLineBreak(text)) return fail(kSyntaxError);
+  // A second statement would be computed and thrown away ("x / 2,5" is x / 2). Files written
+  // before this check still load.
+  if (!reading) {
+    if (const std::string problem = extraStatementProblem(text); !problem.empty()) {
+      errorText_ = std::string(kCannotEvaluate) + "\n " + problem;
+      return 0;
+    }
+  }
 
   symbolTable().clear();
   // Trial values for the factors and the earlier expressions that the text uses; each assignment
@@ -237,18 +251,9 @@ int InternalModel::checkText(int position, std::string_view text, bool reading) 
   program += " = ";
   program += text;
 
-  if (parseExpression(program) != 0) {
-    const bool divisionByZero = expressionStatus() == kExpressionSemanticError &&
-                                expressionError().message == "Divide by Zero";
-    if (!reading || !divisionByZero) return fail(kSyntaxError);
-    // The run stopped at the division: judge the names by the text itself.
-    for (const IdentifierToken& token : identifierTokens(text)) {
-      if (!token.function && !isKnownBefore(text.substr(token.begin, token.length), position)) {
-        return fail(kUnknownVariable);
-      }
-    }
-    return 1;
-  }
+  // Whether a divisor is zero depends on the trial values, not on the text: the check does not stop
+  // there, and the evaluation reports a division by zero in the run where it happens.
+  if (checkProgram(program) != 0) return fail(kSyntaxError);
   for (const std::string& symbol : programSymbolNames()) {
     if (symbol == kResultName) continue;
     if (!isKnownBefore(symbol, position)) return fail(kUnknownVariable);
@@ -269,6 +274,9 @@ int InternalModel::insertExpression(int position, std::string_view name, std::st
   if (position < 0 || position > getExpressionCount()) return fail(kIndexOutOfRange);
   if (!checkName(name)) return fail("Incorrect expression name");
   if (findExpression(name) >= 0) return fail("Expression name already in the list");
+  // One name, one value: the later texts would read the factor under the expression's name. A file
+  // written before this rule still loads (the factor's value is the one in force there).
+  if (!reading && findFactor(name) >= 0) return fail(factorNamed(name).c_str());
   if (!checkText(position, text, reading)) return 0;
 
   ModelExpressionEntry entry;
@@ -286,10 +294,9 @@ int InternalModel::modifyExpression(int position, std::string_view name, std::st
   const int other = findExpression(name);
   if (other >= 0 && other != position) return fail(kNameInUse);
   if (!checkName(name)) return fail("Incorrect expression name");
+  if (findFactor(name) >= 0) return fail(factorNamed(name).c_str());
   ModelExpressionEntry& entry = expressions_[position];
   const bool renamed = entry.name != name;
-  // The later expressions that use this one must not end up reading a factor instead.
-  if (renamed && !entry.uses.empty() && findFactor(name) >= 0) return fail(kNameInUse);
   if (!checkExpression(position, text)) return 0;
 
   if (renamed) {

@@ -97,8 +97,9 @@ class InternalModel {
   const char* getInternalName(int i);
 
   // Runs `text` as the expression at `position` with trial values for every factor and every
-  // earlier expression; refuses a syntax error and any name that is neither a factor nor an
-  // expression before `position`.
+  // earlier expression; refuses a text of more than one statement, a syntax error and any name
+  // that is neither a factor nor an expression before `position`. A division by zero at the trial
+  // values refuses nothing.
   int checkExpression(int position, std::string_view text);
 
   // Evaluates the model for one sample row: `inputs` holds one value per factor in factor order,
@@ -129,8 +130,8 @@ class InternalModel {
 
  private:
   int fail(const char* message);
-  // `reading`: a text read from a file is not refused because a trial value divides by zero (the
-  // check that accepted it when it was written drew other trial values).
+  // `reading`: what a model file holds is taken as the rules of its time accepted it: a text of more
+  // than one statement, and an expression named as a factor, still load.
   int checkText(int position, std::string_view text, bool reading);
   int insertExpression(int position, std::string_view name, std::string_view text, int kind,
                        bool reading);

@@ -150,7 +150,7 @@ std::string parseTimeReferences(const std::string& expression,
 // variable's bare name.
 std::string notFinite(const std::string& name, int run, const std::string& expression) {
   std::string text =
-      "The value of " + name + " in run " + std::to_string(run + 1) + " is not a finite number";
+      "The value of " + name + " in " + runName(run) + " is not a finite number";
   if (trim(expression) != name) text += " in the expression: " + expression;
   return text;
 }
@@ -456,7 +456,7 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
             }
           } else if (!valueAtTime(times, values, width, ref.variable, ref.time, value)) {
             return failed("The time " + formatGeneral(ref.time) + " of " + names[ref.variable] +
-                          " lies outside the times of run " + std::to_string(r + 1) +
+                          " lies outside the times of " + runName(r) +
                           " in the expression: " + expression);
           }
           if (!isFiniteNumber(value)) {
@@ -483,15 +483,15 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
         for (std::size_t i = 0; i < given.size(); ++i) {
           if (out.slots[i] >= 0) slots[static_cast<std::size_t>(out.slots[i])] = given[i];
         }
-        // A division by zero goes through the interpreter below, which says where it happened.
-        if (out.program.run(slots.data(), stack)) {
-          if (!out.unknown.empty()) {
-            return failed("Unknown model variable " + out.unknown +
-                          " in the expression: " + expression);
-          }
-          line[static_cast<std::size_t>(k)] = slots[static_cast<std::size_t>(out.resultSlot)];
-          continue;
+        if (!out.unknown.empty()) {
+          return failed("Unknown model variable " + out.unknown + " in the expression: " + expression);
         }
+        // A division by zero gives no number, as the logarithm of 0 does: every analysis treats
+        // the run's value of this output as one that is not a finite number.
+        line[static_cast<std::size_t>(k)] = out.program.run(slots.data(), stack)
+                                                ? slots[static_cast<std::size_t>(out.resultSlot)]
+                                                : std::numeric_limits<double>::quiet_NaN();
+        continue;
       }
 
       program.clear();
@@ -501,8 +501,17 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
       // Every value comes from this run only.
       symbolTable().clear();
       if (!runProgramForResult(resultProgram(program, out.text), result)) {
-        return failed("Error evaluating the expression: " + expression + "\n" +
-                      expressionErrorText());
+        if (expressionStatus() == kExpressionSemanticError &&
+            expressionError().message == "Divide by Zero") {
+          result = std::numeric_limits<double>::quiet_NaN();
+          // The run stopped at the division: read the rest of the text for the names it uses.
+          symbolTable().clear();
+          checkProgram(resultProgram(program, out.text));
+        } else {
+          // The position is that of the program text built here, not of what the user wrote.
+          return failed("The expression " + expression + " cannot be evaluated in " + runName(r) + ": " +
+                        expressionError().message);
+        }
       }
       for (const std::string& symbol : programSymbolNames()) {
         if (symbol != kResultName &&

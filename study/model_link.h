@@ -124,7 +124,9 @@ class ModelLink {
   // One column per expression, one line per run. Without time data an expression uses the output
   // variables by name; with time data every variable is referenced with a time in brackets
   // ("y[2.5]", linearly interpolated between the run's time points) or as "y[max]" (the largest
-  // value of the run). On failure `matrix` is left empty and the error text says why.
+  // value of the run). A value that is not a finite number is stored as it comes, and a division
+  // by zero gives not-a-number in the same way: the analyses decide what to do with such a run.
+  // On failure `matrix` is left empty and the error text says why.
   int computeSelectedOutputs(int count, const std::vector<std::string>& expressions,
                              SampleValues& matrix);
   // Each expression is compiled once per call and run on every run's values; with false every

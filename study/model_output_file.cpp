@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "numerics/program_names.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
 #include "platform/plain_files.h"
@@ -149,6 +150,14 @@ int readModelOutputFile(std::istream& in, RunResults& results, const ModelMessag
       return 0;
     }
     std::string name = repairModelVariableName(original);
+    // Every analysis reads the outputs through the expression language: a name it cannot read
+    // ("débit") would make every one of them fail.
+    if (!isIdentifier(name)) {
+      tell(message, "Error",
+           "Incorrect model variable name: " + std::string(original) +
+               "\nA name holds only the letters A to Z and a to z, digits and \"_\"");
+      return 0;
+    }
     if (name != original) {
       tell(message, "Warning",
            "The model variable " + std::string(original) + " will be modified in " + name);

@@ -3,6 +3,7 @@
 #include "analysis/fast_result.h"
 #include "analysis/importance_result.h"
 #include "analysis/morris_result.h"
+#include "analysis/output_columns.h"
 #include "analysis/sobol_result.h"
 #include "analysis/spop_configuration.h"
 #include "analysis/standard_result.h"
@@ -114,6 +115,11 @@ SaController::SaController(Configuration& study, QWidget* owner, int demo)
   SaResult* r = spop.getResult();
   if (!r->isComputed() || spop.isModified()) {
     r->setOutputCount(selected);
+    // Every method needs a number from every run: name the output and the run that has none.
+    if (const std::string missing = firstNonFiniteOutputText(outputs, names); !missing.empty()) {
+      errorBox(owner_, missing + ":\n no sensitivity analysis can use it.", "Error");
+      return;
+    }
     if (!r->compute(&prep, &outputs)) {
       errorBox(owner_, r->getErrorText(), "Error");
       return;

@@ -7,6 +7,7 @@
 #include "gui/spop/spop_main_panel.h"
 #include "gui/spop/spop_windows.h"
 #include "numerics/expression.h"
+#include "numerics/program_names.h"
 #include "numerics/random.h"
 #include "platform/number_format.h"
 #include "prep/sample_values.h"
@@ -89,11 +90,17 @@ int SpopController::addExpression(const std::string& text) {
   // only when the expression is well formed, and afterwards the symbol table must hold nothing but
   // output names. The values are random, never zero, so that dividing by an output cannot fail.
   std::string program = withoutSelectors(text);
+  // The output is the expression's value: a second statement would be computed and thrown away.
+  if (const std::string problem = extraStatementProblem(program); !problem.empty()) {
+    expressionError_ = "   Expression can't be evaluated.\n   " + problem;
+    return 0;
+  }
   for (const std::string& output : study_->getModel().getVariableNames())
     program = output + " = " + formatNumber("%g", quickRandom()) + ";\n" + program;
   SymbolTable& symbols = symbolTable();
   symbols.clear();
-  if (parseExpression(program) != 0) return 0;
+  // A zero divisor at the drawn values says nothing about the expression.
+  if (checkProgram(program) != 0) return 0;
   SpopConfiguration& spop = study_->getSpop();
   for (int s = 0; s < symbols.count(); ++s) {
     const std::string& symbol = symbols.entry(s).name;

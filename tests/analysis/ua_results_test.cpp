@@ -181,6 +181,29 @@ TEST(UaResults, ValuesNearTheLargestDoubleKeepFiniteStatisticsAndCurves) {
   }
 }
 
+// The message names the runs left out, as the model output file labels them (from 0): all of them
+// up to five, the first five and "..." beyond.
+TEST(UaResults, TheMessageNamesTheRunsLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::vector<int> bad;
+    const char* runs;
+  } cases[] = {
+      {{3}, "(run 3)"},
+      {{2, 5}, "(runs 2 and 5)"},
+      {{0, 4, 5, 6, 9}, "(runs 0, 4, 5, 6 and 9)"},
+      {{0, 1, 2, 3, 4, 5, 9}, "(runs 0, 1, 2, 3, 4, ...)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> lines(10, 1.0);
+    for (int r : c.bad) lines[static_cast<std::size_t>(r)] = nan;
+    UaResults ua;
+    ua.compute({"a/b"}, ValueTable{lines.data(), 10, 1});
+    EXPECT_EQ(ua.getMessage(), std::to_string(c.bad.size()) + " of 10 values of \"a/b\" are not finite numbers and "
+                                                              "were left out " + c.runs + ".");
+  }
+}
+
 // A variable without one finite value has no statistics (NaN, shown as not finite), and curves
 // that count nothing; the message says why.
 TEST(UaResults, AVariableWithoutAFiniteValueHasNoStatistics) {
@@ -188,7 +211,7 @@ TEST(UaResults, AVariableWithoutAFiniteValueHasNoStatistics) {
   const std::vector<double> lines = {1, NAN, 2, inf, 3, -inf};
   UaResults ua;
   ua.compute({"y", "z"}, ValueTable{lines.data(), 3, 2});
-  EXPECT_EQ(ua.getMessage(), "3 of 3 values of \"z\" are not finite numbers and were left out.");
+  EXPECT_EQ(ua.getMessage(), "3 of 3 values of \"z\" are not finite numbers and were left out (runs 0, 1 and 2).");
   for (double v : {ua.getMin(1), ua.getMax(1), ua.getMean(1), ua.getStd(1), ua.getSkewness(1), ua.getKurtosis(1)})
     EXPECT_TRUE(std::isnan(v));
   for (int j = 0; j <= 100; ++j) {

@@ -1,4 +1,5 @@
 #include "numerics/expression.h"
+#include "numerics/program_names.h"
 
 #include <cmath>
 #include <cstring>
@@ -580,6 +581,64 @@ TEST_F(ExpressionTest, CompilingRefusesWhatTheInterpreterRefuses) {
   ASSERT_EQ(compiled.compile("x = 10/0"), 1);
   std::vector<double> slots(static_cast<std::size_t>(compiled.slotCount())), stack;
   EXPECT_FALSE(compiled.run(slots.data(), stack));
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// ---- Checks on trial values -----------------------------------------------------------------
+
+TEST_F(ExpressionTest, ACheckReadsPastADivisionByZero) {
+  // The division is completed with divisor 1 and every later statement is carried out.
+  ASSERT_EQ(checkProgram("x = 0; y = 3 / x; z = 2"), 0);
+  EXPECT_EQ(value("y"), 3.0);
+  EXPECT_EQ(value("z"), 2.0);
+  EXPECT_EQ(expressionStatus(), kExpressionAccepted);
+  // Everything else is refused as parseExpression refuses it.
+  for (const char* text : {"x = 1 /", "x = foo(1) / 0", "x = sin(1, 2)", "x = (1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(checkProgram(text), 1);
+    const ExpressionError checked = expressionError();
+    EXPECT_EQ(parseExpression(text), 1);
+    EXPECT_EQ(checked.message, expressionError().message);
+  }
+  // parseExpression still stops there.
+  resetExpressionLanguage();
+  EXPECT_EQ(parseExpression("x = 0; y = 3 / x; z = 2"), 1);
+  EXPECT_EQ(expressionError().message, "Divide by Zero");
+  EXPECT_FALSE(has("z"));
+}
+
+// ---- One statement per formula ---------------------------------------------------------------
+
+TEST(ExtraStatementProblem, AFormulaIsOneStatement) {
+  const std::string twoStatements =
+      "The formula holds more than one statement (\",\" and \";\" separate statements; a formula is one "
+      "statement).\n Write decimal numbers with a point";
+  const struct {
+    const char* text;
+    std::string problem;  // "" when it is one statement
+  } cases[] = {
+      {"x2 / 2.5", ""},
+      {"x2 / 2.5;", ""},                       // a separator may end it
+      {"x2 / 2.5 ;; , \n", ""},
+      {"x2 /* a, b; c */ + 1", ""},            // comments hold no statement
+      {"x2 // note, 2\n", ""},
+      {"atan2(x1, x2) + fmod(x1, (x2))", ""},  // commas between arguments
+      {"", ""},
+      {"x2 / 2,5", twoStatements + ": 2.5, not 2,5."},
+      {"Y2 * 1,5e3", twoStatements + ": 1.5e3, not 1,5e3."},
+      {"Y2 * 1, 5", twoStatements + " (2.5, not 2,5)."},
+      {"x1 / 2,x2", twoStatements + " (2.5, not 2,5)."},
+      {"x1; x2", twoStatements + " (2.5, not 2,5)."},
+      {"x = 1, y = 2", twoStatements + " (2.5, not 2,5)."},
+      {"; x1", twoStatements + " (2.5, not 2,5)."},
+      {"sin(x1), 5", twoStatements + " (2.5, not 2,5)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extraStatementProblem(c.text), c.problem) << c.text;
 }
 
 }  // namespace

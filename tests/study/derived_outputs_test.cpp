@@ -176,14 +176,15 @@ TEST(DerivedOutputs, CompiledAgreesWithTheInterpreterWithoutTimeData) {
       {{"/* c */ a", "a // note\n", "a /* b\n */ + k"}, 1},
       {{"rEsUlTtOtAl"}, 1},
       {{"1; rEsUlTtOtAl = k"}, 1},
-      // Divisions by zero: at once, in a later run, inside a function, on the right of "?".
-      {{"1/(a-a)"}, 0},
-      {{"k / c"}, 0},
-      {{"a", "b / z"}, 0},
-      {{"fabs(k / (k - 9))"}, 0},
-      {{"k > 5 ? 1 : k / (k - 3)"}, 0},
-      {{"k / c", "n"}, 0},              // n's NaN comes first
-      {{"n + 0", "k / (k - 2)"}, 0},    // the division comes first
+      // Divisions by zero give the run no number, as log(0) does: at once, in a later run, inside
+      // a function, on the right of "?".
+      {{"1/(a-a)"}, 1},
+      {{"k / c"}, 1},
+      {{"a", "b / z"}, 1},
+      {{"fabs(k / (k - 9))"}, 1},
+      {{"k > 5 ? 1 : k / (k - 3)"}, 1},
+      {{"k / c", "n"}, 0},              // n's NaN
+      {{"n + 0", "k / (k - 2)"}, 0},    // n's NaN, whatever the division gives
       // Unknown names: the first in byte order; with a division by zero in the same text.
       {{"a + c1"}, 0},
       {{"q + a + p"}, 0},
@@ -221,6 +222,26 @@ TEST(DerivedOutputs, CompiledAgreesWithTheInterpreterWithoutTimeData) {
   }
 }
 
+TEST(DerivedOutputs, ARunWithoutANumberIsTheSameWhicheverOperationMadeIt) {
+  ModelLink link;
+  install(link, {"a", "b"}, {{1, 2}, {3, 4}, {5, 0}, {7, -1}});
+  const Outcome o = expectSameOutcome(link, {"a/b", "log(b)", "sqrt(b)"});
+  ASSERT_EQ(o.ok, 1) << o.error;
+  ASSERT_EQ(o.values.size(), 12u);
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(std::isfinite(o.values[r * 3]), r != 2);      // a/b: divides by zero in run 2
+    EXPECT_EQ(std::isfinite(o.values[r * 3 + 1]), r < 2);   // log(b): -inf, then NaN
+    EXPECT_EQ(std::isfinite(o.values[r * 3 + 2]), r != 3);  // sqrt(b): NaN in run 3
+  }
+  EXPECT_EQ(o.values[0], 0.5);
+  // What no run can evaluate names the expression as written and the run, not a position in the
+  // program text built for it.
+  EXPECT_EQ(expectSameOutcome(link, {"a", "foo(a) / b"}).error,
+            "The expression foo(a) / b cannot be evaluated in run 0: Unknown Function");
+  EXPECT_EQ(expectSameOutcome(link, {"b / b + q"}).error, "Unknown model variable q in the expression: b / b + q");
+}
+
 TEST(DerivedOutputsBareNames, CopyTheRunValueToTheBit) {
   // Values the program text carries as numbers: the copy must equal what the text reads back.
   std::vector<double> values = awkwardValues();
@@ -252,14 +273,14 @@ TEST(DerivedOutputsBareNames, CopyTheRunValueToTheBit) {
   EXPECT_TRUE(std::signbit(t.values[2]));
   install(twice, {"a", "b", "a"}, {{1, 2, 3}, {kNaN, 5, 6}});
   EXPECT_EQ(expectSameOutcome(twice, {"a"}).error,
-            "The value of a in run 2 is not a finite number");
+            "The value of a in run 1 is not a finite number");
   // An infinite value is not a finite number either; the expression is named when it is more
   // than the bare name.
   install(twice, {"a", "b", "a"}, {{1, 2, 3}, {4, 5, kInf}});
   EXPECT_EQ(expectSameOutcome(twice, {" a "}).error,
-            "The value of a in run 2 is not a finite number");
+            "The value of a in run 1 is not a finite number");
   EXPECT_EQ(expectSameOutcome(twice, {"a + b"}).error,
-            "The value of a in run 2 is not a finite number in the expression: a + b");
+            "The value of a in run 1 is not a finite number in the expression: a + b");
 }
 
 TEST(DerivedOutputs, CompiledAgreesWithTheInterpreterWithTimeData) {
@@ -287,8 +308,8 @@ TEST(DerivedOutputs, CompiledAgreesWithTheInterpreterWithTimeData) {
       {{"y[1]"}, 1},
       {{"2*y[max] + q[1]", "y[ 1 ] * y[max]"}, 1},
       {{"y[max] / q[0]"}, 0},                      // run 3 has no time 0
-      {{"y[max] / q[1]", "y[1]"}, 0},              // q is 0 in run 5
-      {{"y[max] / (q[max] - q[max])"}, 0},
+      {{"y[max] / q[1]", "y[1]"}, 1},              // q is 0 in run 5: no number there
+      {{"y[max] / (q[max] - q[max])"}, 1},
       {{"w[max]"}, 0},                             // the last run's w is only NaN
       {{"y[1] + y"}, 0},
       {{"y[1] + tImErEfErEnCe0"}, 1},
@@ -298,7 +319,7 @@ TEST(DerivedOutputs, CompiledAgreesWithTheInterpreterWithTimeData) {
       {{"y[max] ? q[max] : 1", "!y[1]", "fabs(y[1]) ** 0.5"}, 1},
       {{"y[1] +"}, 0},
       {{"y[1] + foo(q[1])"}, 0},
-      {{"y[1] + 1/0"}, 0},
+      {{"y[1] + 1/0"}, 1},
       {{"y[1]; rEsUlTtOtAl = 2 * q[1]"}, 1},
       {{"y[1]", "y[4]"}, 0},
       {{"y"}, 0},

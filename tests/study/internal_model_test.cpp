@@ -15,6 +15,12 @@ namespace {
 
 constexpr const char* kSyntax = "Current expression cannot be evaluated\n Syntax error.";
 constexpr const char* kUnknown = "Current expression cannot be evaluated.\n Unknown Variable.";
+constexpr const char* kSecondStatement =
+    "Current expression cannot be evaluated.\n The formula holds more than one statement (\",\" and \";\" "
+    "separate statements; a formula is one statement).\n Write decimal numbers with a point (2.5, not 2,5).";
+constexpr const char* kTwoStatements =
+    "Current expression cannot be evaluated.\n The formula holds more than one statement (\",\" and \";\" "
+    "separate statements; a formula is one statement).\n Write decimal numbers with a point: 2.5, not 2,5.";
 
 // A model with the given factors and (name, text, kind) expressions, all of which must be accepted.
 struct Expr {
@@ -125,14 +131,16 @@ TEST(InternalModel, CheckExpression) {
   } cases[] = {
       {1, "x/a", nullptr},
       {1, "s * 2 + sin(x)", nullptr},
-      {1, "1/(a - a)", kSyntax},  // division by zero is not accepted
+      {1, "1/(a - a)", nullptr},  // a zero divisor at the trial values refuses nothing
+      {1, "x / 2,5", kTwoStatements},  // the value would be x / 2
       {1, "x +", kSyntax},
       {1, "", kSyntax},              // nothing to compute
       {1, "x // note", kSyntax},     // a line comment cannot end the text
       {1, "x +\n a", kSyntax},       // one line only
       {1, "z = a + 1", kUnknown},    // z is neither a factor nor an expression
       {0, "s + 1", kUnknown},        // s comes later than position 0
-      {1, "a = 2, a * x", nullptr},  // assigning a factor is allowed
+      {1, "(a = 2) * x", nullptr},   // assigning a factor is allowed
+      {1, "a = 2, a * x", kSecondStatement},
       {1, "sin", kUnknown},          // a function name without parentheses is a variable
       {2, "x", "Index out of range"},
   };
@@ -157,15 +165,15 @@ TEST(InternalModel, NameRuleIsTheLanguagesIdentifier) {
                {"a\nb", false},  {"x[1]", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InternalModel m;
+    InternalModel m, e;  // a factor and an expression never share a name: one model each
     EXPECT_EQ(m.checkName(c.name), c.accepted ? 1 : 0);
     EXPECT_EQ(m.addFactor(c.name), c.accepted ? 1 : 0);
     if (!c.accepted) {
       EXPECT_EQ(m.getErrorText(), "Incorrect factor name");
     }
-    EXPECT_EQ(m.addExpression(0, c.name, "1", 1), c.accepted ? 1 : 0);
+    EXPECT_EQ(e.addExpression(0, c.name, "1", 1), c.accepted ? 1 : 0);
     if (!c.accepted) {
-      EXPECT_EQ(m.getErrorText(), "Incorrect expression name");
+      EXPECT_EQ(e.getErrorText(), "Incorrect expression name");
     }
   }
 }
@@ -181,17 +189,24 @@ TEST(InternalModel, AddAndRenameRefusals) {
   EXPECT_EQ(m.getErrorText(), "Incorrect factor name");
   EXPECT_EQ(m.renameFactor(2, "w"), 0);
   EXPECT_EQ(m.getErrorText(), "Index out of range");
-  // A factor may not take the name of an expression that others read: it would win over it.
+  // A factor and an expression never share a name: the texts would read the factor under it.
+  const std::string expressionS = "An expression is already named s: an input factor needs a name of its own";
   EXPECT_EQ(m.addFactor("s"), 0);
-  EXPECT_EQ(m.getErrorText(), "Variable already inserted in the list");
+  EXPECT_EQ(m.getErrorText(), expressionS);
   EXPECT_EQ(m.renameFactor(1, "s"), 0);
-  EXPECT_EQ(m.addFactor("t"), 1);  // nobody reads t
+  EXPECT_EQ(m.getErrorText(), expressionS);
+  EXPECT_EQ(m.addFactor("t"), 0);  // even one that nobody reads
+  EXPECT_EQ(m.getErrorText(), "An expression is already named t: an input factor needs a name of its own");
   EXPECT_EQ(m.addExpression(2, "s", "1", 1), 0);
   EXPECT_EQ(m.getErrorText(), "Expression name already in the list");
+  EXPECT_EQ(m.addExpression(2, "x", "y * 10", 1), 0);
+  EXPECT_EQ(m.getErrorText(), "An input factor is already named x: an expression needs a name of its own");
   EXPECT_EQ(m.modifyExpression(0, "t", "x", 0), 0);
   EXPECT_EQ(m.getErrorText(), "Variable already inserted in the list");
-  EXPECT_EQ(m.modifyExpression(0, "y", "x", 0), 0);  // s is read by t: y would mean the factor
-  EXPECT_EQ(m.getErrorText(), "Variable already inserted in the list");
+  EXPECT_EQ(m.modifyExpression(1, "y", "s + y", 1), 0);  // nobody reads t: still one name, one value
+  EXPECT_EQ(m.getErrorText(), "An input factor is already named y: an expression needs a name of its own");
+  EXPECT_EQ(m.getFactorCount(), 2);
+  EXPECT_EQ(m.getExpressionCount(), 2);
   EXPECT_EQ(m.modifyExpression(0, "bad name", "x", 0), 0);
   EXPECT_EQ(m.getErrorText(), "Incorrect expression name");
   EXPECT_EQ(m.modifyExpression(5, "u", "x", 0), 0);
@@ -491,16 +506,32 @@ TEST(InternalModel, DamagedFilesAreRefused) {
   EXPECT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
 }
 
-TEST(InternalModel, TextsAreNotRefusedOnReadingForATrialDivisionByZero) {
-  // "1/(a > 0.5)" divides by zero for half of the trial values: once written, it must read back.
+TEST(InternalModel, TextsAreNotRefusedForATrialDivisionByZero) {
+  // "1/(a > 2)" divides by zero at every trial value: neither the file nor the editor refuses it
+  // (the run that meets the zero says so).
   std::stringstream in("m\n1\na\n1\n0\t\n1\ny\n1/(a > 2)\n1\n0\nf\n");
   InternalModel m;
   ASSERT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
   EXPECT_EQ(m.getFactorUses(0), (std::vector<int>{0}));
-  EXPECT_EQ(m.checkExpression(0, "1/(a > 2)"), 0);  // the editor still refuses it
+  EXPECT_EQ(m.checkExpression(0, "1/(a > 2)"), 1);
   std::stringstream unknown("m\n1\na\n1\n0\t\n1\ny\n1/(a > 2) + q\n1\n0\nf\n");
   EXPECT_EQ(InternalModel::read(unknown, m), 0);
   EXPECT_EQ(m.getErrorText(), "Error in adding an expression");
+}
+
+TEST(InternalModel, FilesWrittenBeforeTheNameAndStatementRulesStillLoad) {
+  // Output x1 named as an input, and z = "x1 + 1,5": both load and compute as they did, the
+  // input x1 in force and the first statement's value.
+  std::stringstream in("m\n2\nx1\n0\nx2\n1\n1\t\n2\nx1\nx2*10\n1\n0\nz\nx1 + 1,5\n1\n0\nnofile\n");
+  InternalModel m;
+  ASSERT_EQ(InternalModel::read(in, m), 1) << m.getErrorText();
+  ASSERT_EQ(m.getExpressionCount(), 2);
+  std::vector<double> out(2);
+  ASSERT_EQ(m.evaluate(std::vector<double>{3, 4}, out), 1);
+  EXPECT_EQ(out, (std::vector<double>{40, 4}));
+  // The editor refuses both.
+  EXPECT_EQ(m.modifyExpression(1, "z", "x1 + 1,5", 1), 0);
+  EXPECT_EQ(m.modifyExpression(0, "x1", "x2*10", 1), 0);
 }
 
 TEST(InternalModel, CopiesAreDeep) {

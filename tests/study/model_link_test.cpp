@@ -201,11 +201,15 @@ TEST(ModelLink, DerivedOutputsWithoutTimeData) {
   EXPECT_EQ(column(m, 0), (std::vector<double>{1, 3, 0.1}));
   EXPECT_EQ(column(m, 1), (std::vector<double>{21, 43, 0.1 + 0.2 * 10}));
   // Unknown names, syntax errors and time references fail and leave the matrix empty.
-  for (const char* bad : {"a + c", "a +", "a[1]", "1/(a-a)"}) {
+  for (const char* bad : {"a + c", "a +", "a[1]"}) {
     SampleValues out;
     EXPECT_EQ(link.computeSelectedOutputs(1, {bad}, out), 0) << bad;
     EXPECT_EQ(out.getLineCount(), 0);
   }
+  // A division by zero leaves the run without a number, as log(0) does.
+  SampleValues divided;
+  ASSERT_EQ(link.computeSelectedOutputs(1, {"1/(a-a)"}, divided), 1) << link.getErrorText();
+  for (double v : column(divided, 0)) EXPECT_TRUE(std::isnan(v));
   SampleValues none;
   EXPECT_EQ(link.computeSelectedOutputs(0, {}, none), 0);
 }

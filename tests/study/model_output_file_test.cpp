@@ -132,6 +132,14 @@ TEST(ModelOutputFile, InvalidFiles) {
       {"name with leading blank", "1\n y\ntime = no\n1\n1\n", {}},
       {"leading digit", "1\n2y\ntime = no\n1\n1\n", {{"Error", "Incorrect model variable name: 2y"}}},
       {"duplicate", "2\ny\ny\ntime = no\n1\n1 2\n", {{"Error", "Duplicate model variable name: y"}}},
+      // Every analysis reads the outputs through the expression language, which reads A-Z, a-z,
+      // digits and "_" only.
+      {"a name the formulas cannot read", "2\nd\xC3\xA9" "bit\ny\ntime = no\n1\n1 2\n",
+       {{"Error", "Incorrect model variable name: d\xC3\xA9" "bit\nA name holds only the letters A to Z and a to z, "
+                  "digits and \"_\""}}},
+      {"a Latin-1 letter", "1\nd\xE9" "bit\ntime = no\n1\n1\n",
+       {{"Error", "Incorrect model variable name: d\xE9" "bit\nA name holds only the letters A to Z and a to z, "
+                  "digits and \"_\""}}},
       {"duplicate after repair",
        "2\ny-1\ny_1\ntime = no\n1\n1 2\n",
        {{"Warning", "The model variable y-1 will be modified in y_1"},

@@ -14,6 +14,7 @@
 #include "gui/prep/inspectors/generated_inspectors.h"
 #include "gui/prep/inspectors/wrap_note.h"
 #include "numerics/expression.h"
+#include "numerics/program_names.h"
 #include "numerics/random.h"
 #include "numerics/symbol_table.h"
 #include "platform/number_format.h"
@@ -735,13 +736,17 @@ void RelationFactorController::fillPanel() {
 }
 
 int RelationFactorController::validateRelation(const std::string& expression) {
+  // The factor's value is the formula's: a second statement would be computed and thrown away.
+  formulaProblem_ = extraStatementProblem(expression);
+  if (!formulaProblem_.empty()) return 0;
   std::string program = expression;
   symbolTable().clear();
   for (const std::string& name : candidates_) {
     std::string number = formatNumber("%g", quickRandom());
     program = name + " = " + number + ";\n" + program;
   }
-  if (parseExpression(program) != 0) return 0;
+  // A zero divisor at the drawn values says nothing about the formula.
+  if (checkProgram(program) != 0) return 0;
   for (int i = 0; i < symbolTable().count(); ++i) {
     const std::string& name = symbolTable().entry(i).name;
     if (std::find(candidates_.begin(), candidates_.end(), name) == candidates_.end()) return 0;

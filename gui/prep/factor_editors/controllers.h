@@ -250,6 +250,9 @@ class RelationFactorController : public KindController<RelationFactor> {
   void resetPanel() override {}
   // Checks the formula, stores it, then reads and checks the name and the note.
   int validateRelation(const std::string& expression);
+  // Why the last validateRelation refused the formula, when more can be said than that it cannot be
+  // evaluated (a second statement: "x1 / 2,5"); "" otherwise.
+  const std::string& formulaProblem() const { return formulaProblem_; }
   const std::vector<std::string>& candidateNames() const { return candidates_; }
 
  protected:
@@ -262,6 +265,7 @@ class RelationFactorController : public KindController<RelationFactor> {
 
  private:
   std::vector<std::string> candidates_;
+  std::string formulaProblem_;
 };
 
 }  // namespace pyxtar

@@ -196,6 +196,11 @@ RelationPanel::RelationPanel(EditorController* controller, const PanelArgs& args
   ui.TeRelation->setFocus();
 }
 
+// What the refusal of a formula adds to the panel's message, when the check could say more.
+static std::string formulaReason(const RelationFactorController& relation) {
+  return relation.formulaProblem().empty() ? std::string() : "\n  " + relation.formulaProblem();
+}
+
 RelationFactorController& RelationPanel::relation() const {
   return static_cast<RelationFactorController&>(*controller_);
 }
@@ -290,7 +295,9 @@ void RelationPanel::apply(QObject*) {
   if (expression.empty()) {
     errorBox(this, " Empty relation field not admitted.", "Error in expression", Placement::Mouse);
   } else if (!relation().validateRelation(expression)) {
-    errorBox(this, " Current expression cannot be evaluated.\n  Error in expression or unknown factor.",
+    errorBox(this,
+             " Current expression cannot be evaluated.\n  Error in expression or unknown factor." +
+                 formulaReason(relation()),
              "Error in expression", Placement::Mouse);
   }
   boxUp = 0;
@@ -306,8 +313,8 @@ void RelationPanel::ok(QObject*) {
   } else if (expression.empty()) {
     errorBox(this, " Empty relation field not admitted.", "Error in expression", Placement::Mouse);
   } else if (!relation().validateRelation(expression)) {
-    errorBox(this, " Error in expression, unknown factor or wrong expression name.", "Error in expression",
-             Placement::Mouse);
+    errorBox(this, " Error in expression, unknown factor or wrong expression name." + formulaReason(relation()),
+             "Error in expression", Placement::Mouse);
   } else {
     boxUp = 0;
     setResult(1);

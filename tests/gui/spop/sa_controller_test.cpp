@@ -274,7 +274,9 @@ TEST_F(SaControllerTest, AnOutputThatIsNotAFiniteNumberStopsTheAnalysis) {
     EXPECT_TRUE(spy.names.empty());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Error");
-    EXPECT_EQ(dialogs.boxes[0].message, "Run 7 holds a value of output 2 that is not a finite number.");
+    // Named as the selection writes it, in its run as the model output file labels it (from 0).
+    EXPECT_EQ(dialogs.boxes[0].message,
+              "The value of log(y3) in run 6 is not a finite number:\n no sensitivity analysis can use it.");
     EXPECT_EQ(study->getSpop().isModified(), 1);
   }
 }

@@ -676,7 +676,7 @@ TEST_F(SpopMainPanelTest, UncertaintyNeedsValuesOfEveryRun) {
   panel().runCallback("ua");
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
-  EXPECT_EQ(dialogs.boxes[0].message, "The value of Y in run 4 is not a finite number");
+  EXPECT_EQ(dialogs.boxes[0].message, "The value of Y in run 3 is not a finite number");
   EXPECT_EQ(windows, 0);
 
   // Without runs there is nothing to analyse.
