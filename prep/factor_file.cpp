@@ -53,7 +53,7 @@ void FactorList::write(std::ostream& out) const {
   writeCorrelations(out);
 }
 
-void FactorList::writeCorrelations(std::ostream& out) const {
+void FactorList::writeCorrelations(std::ostream& out, bool steinValues) const {
   out << "Correlation information\n";
   {
     PrecisionScope scope(out, 17);
@@ -74,7 +74,13 @@ void FactorList::writeCorrelations(std::ostream& out) const {
     }
   }
   out << "Stein Information:\n" << steinFileName_ << '\n';
-  steinSample_->write(out);
+  if (steinValues) {
+    steinSample_->write(out);
+  } else {
+    out << steinSample_->getLineCount() << ' ' << steinSample_->getColumnCount();
+    if (steinSample_->getLineCount() > 0) out << ' ' << steinSample_->getRevision();
+    out << '\n';
+  }
   out << correlationMethod_ << '\n';
 }
 

@@ -118,7 +118,10 @@ class FactorList {
   // Factor file text.
   void write(std::ostream& out) const;
   int read(std::istream& in);
-  void writeCorrelations(std::ostream& out) const;
+  // The correlation part of the factor file text. Without `steinValues` the Stein reference
+  // sample stands as its size and revision (SampleValues::getRevision) instead of its values: a
+  // text that names the same correlations at a cost that does not grow with the sample.
+  void writeCorrelations(std::ostream& out, bool steinValues = true) const;
   int readCorrelations(std::istream& in);
   // Text of the last refusal of read ("" when the file only ended early or a stream read failed).
   const std::string& getReadError() const { return readError_; }

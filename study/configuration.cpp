@@ -116,7 +116,7 @@ std::uint64_t definitionPrint(const PrepConfiguration& prep) {
     if (factor->getTypeId() == kRelationFactor) body = positionalFormula(body, factors);
     text << body << '\n';
   }
-  factors.writeCorrelations(text);
+  factors.writeCorrelations(text, false);
   text << "\n" << prep.getSamplesFixed() << "\n";
   if (const SamplingMethod* method = prep.getMethod()) method->write(text);
   Fingerprint print;

@@ -250,3 +250,33 @@ TEST_F(ConfigurationTest, RelativeMainDirectoryStillWritesConfigDatThere) {
 
 }  // namespace
 }  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// A Stein reference sample is part of what the sample is made from: a copy of the section (what a
+// confirmed Configure... installs) keeps the sample, another reference sample does not.
+TEST_F(ConfigurationTest, TheSteinReferenceSampleCountsByItsValuesNotByItsCopies) {
+  Configuration c;
+  ASSERT_NO_FATAL_FAILURE(fill(c, true, false));
+  const int columns = c.getPrep().getFactors().size();
+  const auto reference = [columns](double offset) {
+    auto sample = std::make_unique<SampleValues>(columns);
+    std::vector<double> row(static_cast<std::size_t>(columns));
+    for (int r = 0; r < 100; ++r) {
+      for (int k = 0; k < columns; ++k) row[k] = offset + r * 0.01 + k;
+      EXPECT_EQ(sample->appendLine(row), 1);
+    }
+    return sample;
+  };
+  c.getPrep().getFactors().restoreSteinSample(reference(0.0));
+  c.recordSampleOrigin();  // the rows were made with this reference sample
+  ASSERT_TRUE(c.sampleFitsFactors());
+  c.setPrepKeepingSample(PrepConfiguration(c.getPrep()));
+  EXPECT_TRUE(c.sampleFitsFactors());
+  c.getPrep().getFactors().restoreSteinSample(reference(0.5));
+  EXPECT_FALSE(c.sampleFitsFactors());
+}
+
+}  // namespace
+}  // namespace pyxtar
