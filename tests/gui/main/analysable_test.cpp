@@ -12,6 +12,7 @@
 #include "prep/sampling_method.h"
 #include "study/configuration.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/main/random_prep.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -36,22 +37,7 @@ const std::string kOutdated =
 const std::string kOtherResults =
     "The model results were computed from another sample or model: run the model again";
 
-// Factors ~ U(0, 1) (x1, x2, x3 unless given), a Random design of 20 runs with `seed`.
-PrepConfiguration makePrep(const std::string& sampleFile, int seed,
-                           std::vector<std::string> names = {"x1", "x2", "x3"}) {
-  PrepConfiguration prep;
-  for (const std::string& name : names) {
-    auto factor = createFactor("Uniform");
-    factor->setName(name);
-    EXPECT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-  }
-  auto method = createSamplingMethod(kRandomSampling);
-  method->setExecutions(20);
-  method->setSeed(seed);
-  prep.setSamplingMethod(method.get());
-  prep.setSampleFileName(sampleFile);
-  return prep;
-}
+using testing::randomPrep;
 
 class AnalysableTest : public ::testing::Test {
  protected:
@@ -112,7 +98,7 @@ class AnalysableTest : public ::testing::Test {
   // completes: Analyse is on.
   void completeRun() {
     click("RGenerate");
-    configure([this](PrepConfiguration& copy) { copy = makePrep(main + "/run.sam", 11); });
+    configure([this](PrepConfiguration& copy) { copy = randomPrep(main + "/run.sam", 11); });
     click("BMonteCarlo");
     modelEdit = [this](ModelLink& copy) {
       copy.setExecutable(model);

@@ -12,6 +12,7 @@
 #include "prep/sampling_method.h"
 #include "study/configuration.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/main/random_prep.h"
 #include "tests/gui/framework/main_directory_fixture.h"
 
 #include <QAbstractButton>
@@ -42,21 +43,7 @@ std::string rowsOf(const std::string& path) {
   return text.str();
 }
 
-// Factors x1, x2, x3 ~ U(0, 1), a Random design of 20 runs with `seed`, writing `sampleFile`.
-PrepConfiguration makePrep(const std::string& sampleFile, int seed) {
-  PrepConfiguration prep;
-  for (const char* name : {"x1", "x2", "x3"}) {
-    auto factor = createFactor("Uniform");
-    factor->setName(name);
-    EXPECT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-  }
-  auto method = createSamplingMethod(kRandomSampling);
-  method->setExecutions(20);
-  method->setSeed(seed);
-  prep.setSamplingMethod(method.get());
-  prep.setSampleFileName(sampleFile);
-  return prep;
-}
+using testing::randomPrep;
 
 class SampleSourcesTest : public testing::MainDirectoryTest {
  protected:
@@ -104,7 +91,7 @@ class SampleSourcesTest : public testing::MainDirectoryTest {
   }
   // The sample file `path` made by a generation of seed `seed`.
   void generate(const std::string& path, int seed) {
-    controller().getConfiguration().setPrep(makePrep(path, seed));
+    controller().getConfiguration().setPrep(randomPrep(path, seed));
     dialogs.answerBox(true);
     ASSERT_EQ(controller().generateSamples(), 1);
   }
