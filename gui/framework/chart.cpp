@@ -151,22 +151,54 @@ QColor chartColorB(int index) {
 
 // ---- step labels -------------------------------------------------------------------------------
 
-std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format,
-                                    StepArithmetic arithmetic) {
+double stepValue(double minimum, double maximum, int steps, int i) {
+  steps = std::max(1, steps);
+  if (i >= steps) return maximum;
+  const double step = (maximum - minimum) / steps;
+  const double value = minimum + (maximum - minimum) * i / steps;
+  return std::fabs(value) < 1e-9 * std::fabs(step) ? 0.0 : value;
+}
+
+std::optional<double> labelNumber(const std::string& text) { return parseNumber(text); }
+
+namespace {
+
+// Whether `format` states every value to within the tolerance and tells neighbours apart.
+bool statesEveryValue(double minimum, double maximum, int steps, const char* format) {
+  const double tolerance = kLabelTolerance * std::fabs(maximum - minimum) / steps;
+  std::string previous;
+  for (int i = 0; i <= steps; ++i) {
+    const double value = stepValue(minimum, maximum, steps, i);
+    const std::string text = formatNumber(format, value);
+    const std::optional<double> stated = labelNumber(text);
+    if (!stated || !(std::fabs(*stated - value) <= tolerance)) return false;
+    if (i > 0 && text == previous) return false;
+    previous = text;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string stepLabelFormat(double minimum, double maximum, int steps, const std::string& preferred) {
+  steps = std::max(1, steps);
+  if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum != minimum) ||
+      !std::isfinite(maximum - minimum))
+    return preferred;
+  if (statesEveryValue(minimum, maximum, steps, preferred.c_str())) return preferred;
+  for (int digits = 1; digits <= 17; ++digits) {
+    const std::string format = "%." + std::to_string(digits) + "g";
+    if (statesEveryValue(minimum, maximum, steps, format.c_str())) return format;
+  }
+  return "%.17g";
+}
+
+std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format) {
   std::vector<std::string> labels;
   if (steps < 1) steps = 1;
-  if (arithmetic == StepArithmetic::SingleAccumulate) {
-    float low = static_cast<float>(minimum);
-    float step = static_cast<float>((maximum - minimum) / steps);
-    float value = low;
-    for (int i = 0; i <= steps; ++i) {
-      labels.push_back(formatNumber(format, value));
-      value += step;
-    }
-  } else {
-    for (int i = 0; i <= steps; ++i)
-      labels.push_back(formatNumber(format, minimum + i * (maximum - minimum) / steps));
-  }
+  const std::string chosen = stepLabelFormat(minimum, maximum, steps, format);
+  for (int i = 0; i <= steps; ++i)
+    labels.push_back(formatNumber(chosen.c_str(), stepValue(minimum, maximum, steps, i)));
   return labels;
 }
 
@@ -443,7 +475,8 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
   const int n = static_cast<int>(texts.size());
   std::vector<PlacedLabel> out(static_cast<std::size_t>(n));
   const bool horizontal = orientation == Orientation::Horizontal;
-  const bool given = !labels.empty();
+  // Given names may wrap and be shortened; values never are.
+  const bool given = !labels.empty() && !givenValues;
   const bool bounded = !labelBounds.isEmpty();
   const double gap = stepTick + 2;
   const double lineHeight = metrics.height();
@@ -552,6 +585,13 @@ QRectF Scale::labelBox(int i) const {
   const std::vector<PlacedLabel> placed = placedLabels();
   if (i < 0 || i >= static_cast<int>(placed.size())) return {};
   return placed[static_cast<std::size_t>(i)].box;
+}
+
+double Scale::widestLabel() const {
+  const QFontMetricsF metrics(font);
+  double widest = 0;
+  for (const std::string& text : labelTexts()) widest = std::max(widest, metrics.horizontalAdvance(toQString(text)));
+  return widest;
 }
 
 void Scale::draw(QPainter& painter) const {
@@ -1104,10 +1144,8 @@ std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
   if (xmax <= xmin) xmax = xmin + 1;
   if (ymax <= ymin) ymax = ymin + 1;
   ValueMapping mapping;
-  mapping.fx = plotArea.width() / (xmax - xmin);
-  mapping.fy = plotArea.height() / (ymax - ymin);
-  mapping.ox = plotArea.left() - xmin * mapping.fx;
-  mapping.oy = plotArea.bottom() + ymin * mapping.fy;
+  mapping.fitX(xmin, xmax, plotArea.left(), plotArea.right());
+  mapping.fitY(ymin, ymax, plotArea.bottom(), plotArea.top());
   for (SeriesChart* chart : charts) chart->mapping = mapping;
   update();
   return {xmin, xmax, ymin, ymax};

@@ -231,7 +231,7 @@ TEST_F(SaIndexPanelsTest, ImportanceMeasuresWithSixDecimalsAndASilentDoubleClick
   EXPECT_EQ(sheet->cellText(2, 4), " ");
   EXPECT_EQ(sheet->cellText(1, 2), "Constant");
   EXPECT_EQ(w.graph().markers().size(), 2u);  // x1, x2: x3 counts as excluded now
-  EXPECT_EQ(w.graph().yScale()->labels.front(), formatNumber("%.3f", static_cast<float>(w.graph().range().minimum)));
+  EXPECT_EQ(w.graph().yScale()->labels.front(), formatNumber("%.3f", w.graph().range().minimum));
   MessageCapture messages;
   w.runCallback("doppioClick", sheet);
   EXPECT_TRUE(messages.lines().empty());

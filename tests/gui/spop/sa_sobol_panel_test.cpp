@@ -118,7 +118,7 @@ TEST_F(SaSobolPanelTest, CheapDesignShowsOneChartPageAndTheFirstAndTotalSheets) 
   EXPECT_FALSE(chooser.isEditable());
   // The values as the engine computed them: Y2 = x2 + 2 x3 is additive.
   const std::vector<double> first = sa->getFirstOrderIndexes(1);
-  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[3])[1], static_cast<float>(first[3]));
+  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[3])[1], first[3]);
   EXPECT_GT(first[3], 0.7);
 
   Matrix& m = *panel.gadget<Matrix>("ShFirst");
@@ -159,9 +159,9 @@ TEST_F(SaSobolPanelTest, FullDesignShowsTwoChartPagesAndTheIndexSheet) {
   }
   // The second page shows the closed indices of the entries.
   const std::vector<double> closed = sa->getSobolTotalOrder(0);
-  EXPECT_EQ(seriesValues(*panel.upperGraph(1)->markers()[4])[0], static_cast<float>(closed[4]));
+  EXPECT_EQ(seriesValues(*panel.upperGraph(1)->markers()[4])[0], closed[4]);
   const std::vector<double> first = sa->getSobolFirstOrder(0);
-  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[4])[0], static_cast<float>(first[4]));
+  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[4])[0], first[4]);
   // Legends: four columns on the first page; two and an empty last row on the second.
   Matrix& legend0 = *panel.chartForm(0)->MaLabels;
   Matrix& legend1 = *panel.chartForm(1)->MaLabels;

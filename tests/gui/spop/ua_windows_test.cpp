@@ -845,10 +845,10 @@ TEST_F(UaWindowsTest, ValuesBeyondSinglePrecisionAreDrawnWhereTheyLie) {
   SingleWindow window(results);
   EXPECT_EQ(window.panel().gadget<NumberField>("NLower")->number(), 1e300);
   EXPECT_EQ(window.panel().gadget<Matrix>("MaPoints")->cellText(0, 1), uaSheetText(1e300));
-  // Within the single-precision range the points stay rounded to it.
+  // Within the single-precision range the points keep their double values too.
   UaResults small = uaResultsOf({"Y"}, {evenValues(0.1, 0.1, 101)});
   UaChartModel model(small);
-  EXPECT_EQ(model.curves(0).frequency->front().x(), static_cast<double>(0.1f));
+  EXPECT_EQ(model.curves(0).frequency->front().x(), 0.1);
 }
 
 // An output without a single finite value, and one whose values are all equal, are drawn and
