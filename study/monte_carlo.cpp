@@ -21,6 +21,7 @@
 #include "analysis/spop_configuration.h"
 #include "platform/process.h"
 #include "platform/safe_save.h"
+#include "platform/spreadsheet.h"
 #include "prep/factor.h"
 #include "study/main_controller.h"
 #include "study/model_output_file.h"
@@ -182,7 +183,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
     model.setOutputFile(storedOutputFile);
     if (!ran) {
       if (stopped) return runFailed("");
-      std::string text = "Error in the Excel model execution";
+      // The message names the program that ran the workbook.
+      std::string text = std::string("Error in the ") + kSpreadsheetProgramName + " model execution";
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
       return runFailed(text);
     }

@@ -10,6 +10,7 @@
 #include "study/model_link.h"
 #include "study/model_paths.h"
 #include "platform/plain_files.h"
+#include "platform/spreadsheet.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,7 +26,13 @@ namespace {
 
 constexpr const char* kEnabledFace = "../bitmaps/oleagg.png";
 constexpr const char* kDisabledFace = "../bitmaps/oleaggInv.png";
-constexpr const char* kExcelExecutable = "Excel Application";
+// What stands for the program in the model section (the project file, Pyxtar.ini) while the model
+// is a workbook. The executable field names the program that runs it instead.
+constexpr const char* kWorkbookExecutable = "Excel Application";
+
+std::string executableShown(const std::string& executable) {
+  return executable == kWorkbookExecutable ? kSpreadsheetProgramName : executable;
+}
 
 bool regularFile(const std::string& path) {
   struct stat status {};
@@ -55,7 +62,8 @@ ExternalPanel::ExternalPanel(ModelSelectionController& controller, const PanelAr
   for (QToolButton* button : {ui.BModel, ui.BOutputFile, ui.BInternalModel}) button->setText("...");
 
   const ModelLink& link = controller_.modelLink();
-  if (!link.getExecutable().empty()) ui.CModel->setText(QString::fromStdString(link.getExecutable()));
+  if (!link.getExecutable().empty())
+    ui.CModel->setText(QString::fromStdString(executableShown(link.getExecutable())));
   if (const InternalModel* model = link.getInternalModel())
     ui.TIntModelFile->setText(QString::fromStdString(modelFileText(*model)));
   if (!link.getOutputFile().empty())
@@ -120,7 +128,7 @@ void ExternalPanel::switchExternalExe(QObject*) {
 
 void ExternalPanel::switchExcel(QObject*) {
   if (excelChosen()) {
-    ui.CModel->setText(kExcelExecutable);
+    ui.CModel->setText(kSpreadsheetProgramName);
     setBrowseSensitive("BModel", false);
   } else {
     ui.CModel->clear();
@@ -223,7 +231,8 @@ void ExternalPanel::ok(QObject*) {
     link.setKind(ModelKind::Internal);
   } else {
     const bool run = runChosen();
-    const std::string executable = ui.CModel->text().toStdString();
+    std::string executable = ui.CModel->text().toStdString();
+    if (excelChosen() && executable == kSpreadsheetProgramName) executable = kWorkbookExecutable;
     const std::string output = ui.TOutput->text().toStdString();
     if ((run && executable.empty()) || output.empty()) {
       errorAtScreen("   Empty fields not admitted", "Error: Empty field");

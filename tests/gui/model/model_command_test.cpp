@@ -372,7 +372,7 @@ TEST_F(ModelStudyTest, AWorkbookThatIsOnlyReadIsShownWithItsProgram) {
   ASSERT_EQ(configuration().getModel().getKind(), ModelKind::OutputFile);
   ASSERT_EQ(configuration().getModel().getExcelMode(), 1);
   EXPECT_EQ(text(*panel, "TeExternalConf"),
-            "External model executable:\n   Excel Application\n\nModel output file:\n   " + workbook);
+            "External model executable:\n   LibreOffice Calc\n\nModel output file:\n   " + workbook);
   EXPECT_EQ(panel->label("MlKelvora"), "External model selection");
 }
 

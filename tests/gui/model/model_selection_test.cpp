@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <sstream>
 
 namespace pyxtar {
 namespace {
@@ -201,7 +202,7 @@ TEST_F(ModelSelectionTest, TogglesFieldsAndHelpFollowTheChoice) {
   EXPECT_TRUE(panel.isSensitive("CModel") && panel.isSensitive("BModel"));
   executable->setText("/bin/typed");
   excel->click();  // on
-  EXPECT_EQ(executable->text(), "Excel Application");
+  EXPECT_EQ(executable->text(), "LibreOffice Calc");
   EXPECT_FALSE(panel.isSensitive("BModel"));
   run->click();  // off
   EXPECT_FALSE(panel.isSensitive("CModel") || panel.isSensitive("TModelName"));
@@ -231,6 +232,41 @@ TEST_F(ModelSelectionTest, TogglesFieldsAndHelpFollowTheChoice) {
   ASSERT_EQ(dialogs.helpCalls.size(), 2u);
   EXPECT_EQ(dialogs.helpCalls[0].context, 17);
   EXPECT_EQ(dialogs.helpCalls[1].context, 16);
+}
+
+// The executable field of the workbook kind names the program that runs the workbook; the model
+// section, and so the project file, keeps the workbook kind's keyword.
+TEST_F(ModelSelectionTest, TheWorkbookKindNamesTheProgramThatRunsIt) {
+  const std::string book = root + "/book.ods";
+  ModelLink link;
+  {
+    ModelSelectionController controller(prep, link, nullptr);
+    ExternalPanel& panel = controller.panel();
+    choose(panel, 0);
+    for (const char* toggle : {"TModelExe", "TExcel"}) {
+      auto* box = panel.gadget<QCheckBox>(toggle);
+      if (!box->isChecked()) box->click();
+      ASSERT_TRUE(box->isChecked()) << toggle;
+    }
+    EXPECT_EQ(panel.label("CModel"), "LibreOffice Calc");
+    QTest::keyClicks(panel.gadget<QLineEdit>("TOutput"), QString::fromStdString(book));
+    QTest::mouseClick(panel.gadget<QAbstractButton>("BOk"), Qt::LeftButton);
+    EXPECT_EQ(panel.result(), 1);
+  }
+  EXPECT_EQ(link.getKind(), ModelKind::External);
+  EXPECT_EQ(link.getExcelMode(), 1);
+  EXPECT_EQ(link.getExecutable(), "Excel Application");
+  std::ostringstream section;
+  link.write(section);
+  EXPECT_NE(section.str().find("Excel Application"), std::string::npos) << section.str();
+  EXPECT_EQ(section.str().find("LibreOffice"), std::string::npos) << section.str();
+  // Opened again: the program's name again, and OK unchanged keeps the keyword.
+  ModelSelectionController again(prep, link, nullptr);
+  EXPECT_EQ(again.panel().label("CModel"), "LibreOffice Calc");
+  QTest::mouseClick(again.panel().gadget<QAbstractButton>("BOk"), Qt::LeftButton);
+  EXPECT_EQ(again.panel().result(), 1);
+  EXPECT_EQ(link.getExecutable(), "Excel Application");
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(ModelSelectionTest, BrowsersStartInTheirDirectoriesAndFillTheirFields) {
