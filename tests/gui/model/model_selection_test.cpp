@@ -109,7 +109,7 @@ TEST_F(ModelSelectionTest, OkStoresWhatTheChoiceNeedsOrRefusesWithItsBox) {
        "Error: Wrong output file", ModelKind::OutputFile, 0},
   };
   for (const Case& c : cases) {
-    ModelLink link = c.internalOutputs < 0 ? ModelLink() : internalLink("m.imd", c.internalOutputs);
+    ModelLink link = c.internalOutputs < 0 ? ModelLink() : internalLink("nofile", c.internalOutputs);
     if (c.internalOutputs >= 0) link.setExcelFiles("keep.exe", "keep.out", 0);
     ModelSelectionController controller(prep, link, nullptr);
     ExternalPanel& panel = controller.panel();
@@ -415,6 +415,50 @@ TEST_F(ModelSelectionTest, NewModelStartsFromTheSampleFactorsAndIsKeptOnlyAfterO
   }
   EXPECT_EQ(link.getInternalModel(), held);
   EXPECT_EQ(link.getInternalModel()->getName(), "sum");
+}
+
+// "New model..." starts from the sample's factors: those whose names an internal model cannot take
+// are named in a warning before the editor opens, instead of leaving the model one input short
+// without a word.
+TEST_F(ModelSelectionTest, NewModelNamesTheSampleFactorsItCannotTake) {
+  const PrepConfiguration accented =
+      testing::sampleFactors({"x1", "\xc3\xbc" "ber", "x3", "\xce\xb1"});
+  ModelLink link;
+  ModelSelectionController controller(accented, link, nullptr);
+  ExternalPanel& panel = controller.panel();
+  panel.show();
+  testing::clickButton(panel, "RInternal");
+  std::vector<std::string> inputs;
+  std::size_t boxesBeforeTheEditor = 0;
+  {
+    ModalScript script;
+    script.on("Internal Model editor", [&](Panel& editor) {
+      boxesBeforeTheEditor = dialogs.boxes.size();
+      auto* menu = editor.gadget<QComboBox>("OInFactors");
+      for (int i = 0; i < menu->count(); ++i) inputs.push_back(menu->itemText(i).toStdString());
+      testing::clickButton(editor, "BExit");
+    });
+    testing::clickButton(panel, "BCreateNewIntModel");
+    EXPECT_TRUE(script.allUsed());
+  }
+  ASSERT_EQ(accented.getFactors().getFactor(1)->getName(), "\xc3\xbc" "ber");
+  EXPECT_EQ(inputs, (std::vector<std::string>{"x1", "x3"}));
+  ASSERT_EQ(boxesBeforeTheEditor, 1u);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "These sample factors are not inputs of the new model: the internal model cannot take "
+            "their names.\n   \xc3\xbc" "ber   (Incorrect factor name)\n   \xce\xb1   "
+            "(Incorrect factor name)\nRename them in the pre-processor, or give the model inputs "
+            "of other names in its factor list.");
+
+  // Names it can take give no warning.
+  dialogs.boxes.clear();
+  ModelSelectionController plain(prep, link, nullptr);
+  ModalScript script;
+  script.on("Internal Model editor", [&](Panel& editor) { editor.runCallback("exit"); });
+  plain.panel().runCallback("NewIntModel");
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // "Model file" names the model's file only while the file holds the model as the editor left it:
