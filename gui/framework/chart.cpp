@@ -798,6 +798,69 @@ QRectF SeriesChart::boundingBox() const {
                 std::max(1.0, bottom - top + 2 * widen));
 }
 
+namespace {
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double length2 = QPointF::dotProduct(d, d);
+  const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+  const QPointF nearest = a + t * d;
+  return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+bool finitePixel(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+}  // namespace
+
+bool SeriesChart::covers(QPointF pixel, double reach) const {
+  if (!visible || data.empty()) return false;
+  const std::vector<QPointF> points = pixels();
+  const double base = mapping.oy;  // the value 0
+  auto near = [&](QPointF a, QPointF b) {
+    return finitePixel(a) && finitePixel(b) && distanceToSegment(pixel, a, b) <= reach;
+  };
+  auto between = [](double v, double a, double b) { return v >= std::min(a, b) && v <= std::max(a, b); };
+  switch (kind) {
+    case Kind::Polyline:
+      if (points.size() == 1) return near(points[0], points[0]);
+      for (std::size_t i = 1; i < points.size(); ++i)
+        if (near(points[i - 1], points[i])) return true;
+      return false;
+    case Kind::Stair:
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = points[i];
+        if (!finitePixel(p)) continue;
+        if (i + 1 < points.size() && finitePixel(points[i + 1])) {
+          const QPointF corner(points[i + 1].x(), p.y());
+          // The step, the rise to the next one, and the bar below the step.
+          if (near(p, corner) || near(corner, points[i + 1])) return true;
+          if (between(pixel.x(), p.x(), corner.x()) && between(pixel.y(), p.y(), base)) return true;
+        } else if (near(p, p)) {
+          return true;
+        }
+      }
+      return false;
+    case Kind::Polygon: {
+      QPolygonF area;
+      area << QPointF(points.front().x(), base);
+      for (QPointF p : points)
+        if (finitePixel(p)) area << p;
+      area << QPointF(points.back().x(), base);
+      if (area.containsPoint(pixel, Qt::OddEvenFill)) return true;
+      for (int i = 1; i < area.size(); ++i)
+        if (near(area[i - 1], area[i])) return true;
+      return false;
+    }
+    case Kind::Scatter:
+      for (QPointF p : points)
+        if (finitePixel(p) && std::abs(pixel.x() - p.x()) <= markerSize + reach &&
+            std::abs(pixel.y() - p.y()) <= markerSize + reach)
+          return true;
+      return false;
+  }
+  return false;
+}
+
 // ---- PointLabels -------------------------------------------------------------------------------
 
 namespace {

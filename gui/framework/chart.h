@@ -311,6 +311,10 @@ class SeriesChart : public Graphic {
   void draw(QPainter& painter) const override;
   // The pixel extent of the data (scatter: widened by the marker size; at least 1 by 1).
   QRectF boundingBox() const override;
+  // True when the pixel lies on what the chart draws, within `reach` pixels: its line (polyline,
+  // stair), its filled area (polygon), the bars under its steps down to the value 0 (stair) or a
+  // marker (scatter). Points that are not finite are not drawn and hold nothing.
+  bool covers(QPointF pixel, double reach) const;
 };
 
 // The point labels of scatter charts, laid out together so that no label covers another label or

@@ -428,14 +428,6 @@ LegendCopyLayout legendCopyLayout(int rows, int height) {
   return layout;
 }
 
-std::vector<double> normalisedBySum(std::vector<double> values, int count) {
-  double sum = 0;
-  for (int e = 0; e < count && e < static_cast<int>(values.size()); ++e) sum += values[static_cast<std::size_t>(e)];
-  if (sum == 0 || !std::isfinite(sum)) return values;
-  for (double& v : values) v /= sum;
-  return values;
-}
-
 namespace {
 
 class ResizeWatcher : public QObject {

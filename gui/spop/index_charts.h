@@ -169,10 +169,6 @@ struct LegendCopyLayout {
 };
 LegendCopyLayout legendCopyLayout(int rows, int height);
 
-// The first `count` values divided by their sum (the later ones too); values whose sum is 0 or
-// not finite stay as they are.
-std::vector<double> normalisedBySum(std::vector<double> values, int count);
-
 // Runs `action` after every resize of `widget` (its layout has placed the children by then).
 void onResize(QWidget* widget, std::function<void()> action);
 
