@@ -215,8 +215,8 @@ int CorrelationController::showPreview(int xFactor, int yFactor, std::vector<dou
   std::vector<QPointF> points;
   points.reserve(xs.size());
   for (int t = 0; t < count; ++t) {
-    const double x = static_cast<float>(xs[t]);
-    const double y = static_cast<float>(ys[t]);
+    const double x = xs[t];
+    const double y = ys[t];
     xMin = std::min(xMin, x);
     xMax = std::max(xMax, x);
     yMin = std::min(yMin, y);
