@@ -23,10 +23,10 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace pyxtar {
@@ -78,6 +78,20 @@ class NameOnlyIconProvider : public QFileIconProvider {
 QAbstractFileIconProvider* browserIconProvider() {
   static NameOnlyIconProvider* provider = new NameOnlyIconProvider;  // shared by every browser
   return provider;
+}
+
+// The extension of the file filter `filterText` ("*.psc (project's files) (*.psc)" gives ".psc");
+// "" for a filter of every file or of several patterns.
+QString filterExtension(const QString& filterText) {
+  const qsizetype open = filterText.lastIndexOf(u'(');
+  const qsizetype close = filterText.lastIndexOf(u')');
+  if (open < 0 || close < open) return {};
+  const QString pattern = filterText.mid(open + 1, close - open - 1).trimmed();
+  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.size() < 3) return {};
+  const QString extension = pattern.mid(1);
+  for (const QChar c : extension.mid(1))
+    if (c == u'*' || c == u'?' || c == u'.' || c == u'[' || c.isSpace()) return {};
+  return extension;
 }
 
 // The width a window needs for its whole title: the window manager draws it in its title bar, in
@@ -175,26 +189,13 @@ bool showWholeText(QMessageBox& box) {
   return true;
 }
 
-// The extension of the file filter `filterText` ("*.psc (project's files) (*.psc)" gives ".psc");
-// "" for a filter of every file or of several patterns.
-QString filterExtension(const QString& filterText) {
-  const qsizetype open = filterText.lastIndexOf(u'(');
-  const qsizetype close = filterText.lastIndexOf(u')');
-  if (open < 0 || close < open) return {};
-  const QString pattern = filterText.mid(open + 1, close - open - 1).trimmed();
-  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.size() < 3) return {};
-  const QString extension = pattern.mid(1);
-  for (const QChar c : extension.mid(1))
-    if (c == u'*' || c == u'?' || c == u'.' || c == u'[' || c.isSpace()) return {};
-  return extension;
-}
-
-// The file browser. The name in its field is the file chosen, whole: the kit would take a name
-// holding double quotes for a list of names and keep one of them. A name typed without an
-// extension in a save browser gets the chosen filter's. In save mode it asks before a chosen file
-// is replaced as every question of the program is asked (centred on the browser, its whole title
-// shown, Escape and Return answering No) instead of with the kit's own box; in open mode a name
-// that is no file is refused, saying so.
+// The file browser. In save mode it asks before a chosen file is replaced as every question of the
+// program is asked (centred on the browser, its whole title shown, Escape and Return answering
+// No) instead of with the kit's own box.
+// The name in its field is the file chosen, whole: the kit would take a name holding double
+// quotes for a list of names and keep one of them. A name typed without an extension in a save
+// browser gets the chosen filter's; in an open browser a name that is no file is refused, saying
+// so.
 class FileBrowser : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
