@@ -295,6 +295,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
   // sampling design.
   installFreshSpop();
   configuration_.recordResultsOrigin();
+  unsaved_ = 1;  // the new results are in no file yet
   return 1;
 }
 

@@ -38,7 +38,10 @@ void setFace(QToolButton* button, const QPixmap& face) {
 }  // namespace
 
 InputFactorsPanel::InputFactorsPanel(InputFactorsController& controller, const PanelArgs& args)
-    : PInputFactors(args), controller_(controller) {
+    : PInputFactors(args),
+      controller_(controller),
+      openingLeftTruncation_(TruncatedFactor::getDefaultLeftTruncation()),
+      openingRightTruncation_(TruncatedFactor::getDefaultRightTruncation()) {
   setMinimumPanelSize(499, 349);
   saveIconInactive_ = loadPicture("../bitmaps/icsaveInv.png");
   openIconInactive_ = loadPicture("../bitmaps/invFolder04.png");
@@ -439,6 +442,9 @@ void InputFactorsPanel::cancel(QObject*) {
     }
     if (yes) save(nullptr);
   }
+  // What this window changed of the process-wide defaults (Truncations..., a factors file opened)
+  // is given back.
+  TruncatedFactor::restoreDefaultTruncations(openingLeftTruncation_, openingRightTruncation_);
   setResult(0);
   hide();
 }
