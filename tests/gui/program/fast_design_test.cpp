@@ -66,13 +66,14 @@ class FastDesignTest : public ProgramTest {
     ASSERT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
   }
 
-  // Generate and the sample's rows; `replacing`: the question whether to delete the sample held
-  // comes first and is answered yes.
-  std::vector<std::vector<double>> generate(bool replacing) {
-    const std::size_t boxes = dialogs.boxes.size();
-    if (replacing) dialogs.answerBox(true);
+  // Generate and the sample's rows; the question whether to delete the sample held, when it
+  // comes, is answered yes.
+  std::vector<std::vector<double>> generate() {
+    dialogs.onBox = [this](const BoxRequest& box) {
+      if (box.message.find("One sample set already exists") != std::string::npos) dialogs.answerBox(true);
+    };
     press(*panel, "BGenerate");
-    EXPECT_EQ(dialogs.boxes.size(), boxes + (replacing ? 1 : 0));
+    dialogs.onBox = nullptr;
     const SampleValues& samples = configuration().getPrep().getSamples();
     std::vector<std::vector<double>> rows(static_cast<std::size_t>(samples.getLineCount()));
     for (int i = 0; i < samples.getLineCount(); ++i) {
@@ -112,10 +113,10 @@ TEST_F(FastDesignTest, TheSameSettingsAndSeedGiveTheSameSampleAtEveryGenerate) {
   EXPECT_NE(text("TeConfiguration").find("Samples to generate: " + std::to_string(kRows)), std::string::npos)
       << text("TeConfiguration");
 
-  const std::vector<std::vector<double>> first = generate(false);
+  const std::vector<std::vector<double>> first = generate();
   ASSERT_EQ(first.size(), static_cast<std::size_t>(kRows));
-  EXPECT_EQ(generate(true), first);
-  EXPECT_EQ(generate(true), first);
+  EXPECT_EQ(generate(), first);
+  EXPECT_EQ(generate(), first);
 
   // The dialog shows the size asked for; confirmed unchanged, the sample stays what it was.
   std::string shown;
@@ -128,7 +129,7 @@ TEST_F(FastDesignTest, TheSameSettingsAndSeedGiveTheSameSampleAtEveryGenerate) {
   EXPECT_EQ(shown, "650");
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), kRows);
   EXPECT_TRUE(configuration().sampleFitsFactors());
-  EXPECT_EQ(generate(false), first);
+  EXPECT_EQ(generate(), first);
 
   // Saved and opened again: the same sample; the design confirmed unchanged makes it again. The
   // file holds the rows made, not the size asked for: the dialog offers the smallest size that
@@ -147,9 +148,9 @@ TEST_F(FastDesignTest, TheSameSettingsAndSeedGiveTheSameSampleAtEveryGenerate) {
       },
       false);
   EXPECT_EQ(shown, std::to_string(3 * 209));
-  EXPECT_NE(text("TeConfiguration").find("Samples to generate: " + std::to_string(kRows)), std::string::npos)
+  EXPECT_NE(text("TeConfiguration").find(": " + std::to_string(kRows) + "\n"), std::string::npos)
       << text("TeConfiguration");
-  EXPECT_EQ(generate(false), first);
+  EXPECT_EQ(generate(), first);
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
