@@ -6,6 +6,7 @@
 #include "gui/prep/correlation/correlation_panel.h"
 #include "numerics/random.h"
 #include "numerics/sorting.h"
+#include "platform/number_format.h"
 #include "prep/correlation.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
@@ -120,7 +121,8 @@ int CorrelationController::askValue(const char* title, const CorrelationNode* cu
   CorrelationValuePanel dialog(PanelArgs{"CorrVal", title, std::nullopt, panel_.get()});
   if (current != nullptr) {
     dialog.setLabel("FTitle", mnemonicLabel("^Change correlation value"));
-    dialog.gadget<NumberField>("NValue")->setValue(current->value);
+    // Round-trip digits: the value confirmed unchanged is the value stored.
+    dialog.gadget<NumberField>("NValue")->setText(QString::fromStdString(formatRoundTrip(current->value)));
   }
   dialog.moveToMouse();
   if (dialog.showModal() != 1) return 0;
