@@ -8,7 +8,7 @@ The commands of the build (compile_commands.json: the project's include paths, d
 flags) are run with clang++ and -fsyntax-only in place of the compiler and its output, several at
 a time. A source that passed is not checked again until it, a header it includes, its command or
 clang changes (a record per source in clang_syntax/ beside compile_commands.json: the command's
-hash, the time the check started, the files clang read). Exits 0 when every
+hash, the time the check started, the files clang read, the project's with their contents' hash). Exits 0 when every
 source passes, 1 when one fails (with clang's messages), 77 (skipped) when clang++ is absent.
 """
 
@@ -67,20 +67,41 @@ def record_path(records, source):
     return os.path.join(records, hashlib.sha1(source.encode()).hexdigest() + ".dep")
 
 
+def content_hash(path):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
 def still_passes(record, key):
-    """True when the record says the source passed with this command and nothing it read changed."""
+    """True when the record says the source passed with this command and nothing it read changed:
+    the project's files (a checkout rewrites them, so their times say little) by their contents,
+    the system's by their times."""
     try:
         with open(record, encoding="utf-8") as f:
             lines = f.read().split("\n")
         if lines[0] != key:
             return False
         started = int(lines[1])
-        for path in lines[2:]:
-            if path and os.stat(path).st_mtime_ns >= started:
+        for line in lines[2:]:
+            path, _, digest = line.partition("\t")
+            if not path:
+                continue
+            if digest:
+                if content_hash(path) != digest:
+                    return False
+            elif os.stat(path).st_mtime_ns >= started:
                 return False
         return True
     except (OSError, IndexError, ValueError):
         return False
+
+
+def recorded(path, top, started):
+    """A file's line in a record: the project's files unchanged since the check started with
+    their contents' hash."""
+    if path.startswith(top + os.sep) and os.stat(path).st_mtime_ns < started:
+        return path + "\t" + content_hash(path)
+    return path
 
 
 def dependencies(depfile):
@@ -106,7 +127,7 @@ def dependencies(depfile):
     return files
 
 
-def check(entry, clang, version, records):
+def check(entry, clang, version, records, top):
     source = os.path.normpath(os.path.join(entry.get("directory", "."), entry["file"]))
     arguments = clang_arguments(entry, clang)
     key = hashlib.sha1((version + "\0" + "\0".join(arguments)).encode()).hexdigest()
@@ -125,8 +146,9 @@ def check(entry, clang, version, records):
             files = dependencies(depfile)
             temporary = record + ".tmp"
             with open(temporary, "w", encoding="utf-8") as f:
-                f.write("\n".join([key, str(started)] + [os.path.abspath(os.path.join(entry.get("directory", "."), p))
-                                           for p in files]))
+                f.write("\n".join([key, str(started)] +
+                                   [recorded(os.path.abspath(os.path.join(entry.get("directory", "."), p)), top, started)
+                                    for p in files]))
             os.replace(temporary, record)
         except OSError:
             pass
@@ -172,7 +194,7 @@ def main():
     os.makedirs(records, exist_ok=True)
     failed, reused = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        for source, ok, output, cached in pool.map(lambda e: check(e, clang, version, records), chosen):
+        for source, ok, output, cached in pool.map(lambda e: check(e, clang, version, records, top), chosen):
             reused += cached
             if not ok:
                 failed.append((source, output))
