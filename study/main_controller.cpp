@@ -168,7 +168,12 @@ int MainController::configure() {
     // The rows stay, recorded as made for the section as it was; the post-processor section stays
     // with the results it was made for (neither is analysed or saved once it no longer belongs).
     configuration_.setPrepKeepingSample(copy);
-    unsaved_ = samplesOutdated_ = 1;
+    unsaved_ = 1;
+    // A sample that still belongs to the section is held as before: a new generation asks before
+    // it replaces it.
+    const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
+                      configuration_.sampleFitsFactors();
+    samplesOutdated_ = held ? 0 : 1;
   }
   return result;
 }
@@ -182,6 +187,7 @@ void MainController::newPrepConfiguration() {
 
 int MainController::generateSamples() {
   if (busy_) return 1;
+  jobReport_ = "Sample generation failed";
   PrepConfiguration& prep = configuration_.getPrep();
   SamplingMethod* method = prep.getMethod();
   if (!method || method->getExecutions() == 0) {
@@ -206,7 +212,10 @@ int MainController::generateSamples() {
           "One sample set already exists.\n Do you want to delete the existing one and create a "
           "new one now?");
       if (ui_.ending()) return 0;  // the program ends: the job goes no further
-      if (answer != 1) return 1;  // the existing sample is kept
+      if (answer != 1) {
+        jobReport_ = "The sample held is kept";
+        return 1;
+      }
     }
     previous.emplace();
     prep.handOverTo(*previous);  // the new generation starts from an empty matrix
@@ -220,6 +229,9 @@ int MainController::generateSamples() {
   // A generation that fails or is stopped leaves the sample file as it was and gives the study
   // the sample it held before (none when it had none).
   auto failAndRestore = [&](const std::string& text) {
+    jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
+    if (previous && previous->getSamples().getLineCount() > 0)
+      jobReport_ += ": the sample held before is kept";
     if (!text.empty()) ui_.error(text);
     window.reset();
     if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
@@ -252,6 +264,7 @@ int MainController::generateSamples() {
   unsaved_ = 1;
   samplesOutdated_ = 0;
   writtenSampleFile_ = sampleFile;
+  jobReport_ = "Sample generation completed";
   return 1;
 }
 

@@ -83,7 +83,16 @@ TEST_F(MainControllerTest, FlagTable) {
   const std::string bad = file("missing.file"), saveAs = file("saved.psc");
   const std::vector<Row> rows = {
       {"reset", [](auto& c, auto&) { c.resetConfiguration(); return 1; }, 1, "00001", "00001"},
-      {"configure ok", [](auto& c, auto&) { return c.configure(); }, 1, "00011", "10111"},
+      // A configuration that keeps the sample's definition holds the sample (not outdated).
+      {"configure ok", [](auto& c, auto&) { return c.configure(); }, 1, "00010", "10111"},
+      {"configure ok, another seed",
+       [](auto& c, auto& ui) {
+         ui.prepEdit = [](PrepConfiguration& copy) {
+           copy.getMethod()->setSeed(copy.getMethod()->getSeed() + 1);
+         };
+         return c.configure();
+       },
+       1, "00011", "10111"},
       {"configure cancel",
        [](auto& c, auto& ui) { ui.prepEditorResult = 0; return c.configure(); }, 0, "00000",
        "10111"},
@@ -131,7 +140,12 @@ TEST_F(MainControllerTest, FlagTable) {
       if (dirty) {
         c->setDemoMode(1);
         c->setMonteCarloMode(1);
+        // An edit that the sample no longer fits.
+        ui_.prepEdit = [](PrepConfiguration& copy) {
+          copy.getMethod()->setSeed(copy.getMethod()->getSeed() + 1);
+        };
         ASSERT_EQ(c->configure(), 1);
+        ui_.prepEdit = nullptr;
       }
       ASSERT_EQ(flags(*c), dirty ? "10111" : "00000");
       EXPECT_EQ(row.action(*c, ui_), row.result);
