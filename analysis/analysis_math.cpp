@@ -100,6 +100,23 @@ void midRanks(const double* values, int n, double* ranks) {
   midRanks(values, n, order, ranks);
 }
 
+SumNormalised normalisedBySum(std::vector<double> values, int count) {
+  SumNormalised out;
+  double sum = 0.0;
+  for (int e = 0; e < count && e < static_cast<int>(values.size()); ++e) {
+    const double v = values[static_cast<std::size_t>(e)];
+    if (std::isfinite(v))
+      sum += v;
+    else
+      out.leftOut.push_back(e);
+  }
+  if (sum != 0.0 && std::isfinite(sum))
+    for (double& v : values)
+      if (std::isfinite(v)) v /= sum;
+  out.values = std::move(values);
+  return out;
+}
+
 void parallelFor(int count, const std::function<void(int)>& task) {
   runOnWorkers(count, defaultWorkerCount(), task);
 }

@@ -51,6 +51,16 @@ void sortOrder(const double* values, int n, std::vector<int>& order);
 void midRanks(const double* values, int n, const std::vector<int>& order, double* ranks);
 void midRanks(const double* values, int n, double* ranks);
 
+// Index values divided by their sum: the sum of the first `count` values that are finite numbers
+// divides every finite value (the later ones too). A value that is not a finite number is neither
+// summed nor divided; `leftOut` lists such positions among the first `count`. A sum of 0, or one
+// beyond the largest double, divides nothing.
+struct SumNormalised {
+  std::vector<double> values;
+  std::vector<int> leftOut;
+};
+SumNormalised normalisedBySum(std::vector<double> values, int count);
+
 // Runs task(i) for i = 0 .. count-1, spread over a few threads (the calling thread among them).
 // Tasks must write to separate places; the call returns when every task has run.
 void parallelFor(int count, const std::function<void(int)>& task);

@@ -367,10 +367,12 @@ double UaResults::probabilityBetween(double a, double b, int i, int scale) const
   double total = 0.0;
   for (int j = 0; j < kPoints; ++j) total += curve[j].count;
   if (!(total > 0.0)) return 0.0;
-  if (!(b > a) || a >= upper || b <= lower) return 0.0;
   // The width of a class, also for a range wider than the largest double.
   const double w = std::isfinite(upper - lower) ? (upper - lower) / 100.0 : upper / 100.0 - lower / 100.0;
-  if (!(w > 0.0)) return 1.0;  // every value sits at the single point inside (a, b)
+  // Values without spread all sit at one point: a range that reaches it holds every value, also
+  // the range of that point alone (the one run, or equal runs).
+  if (!(w > 0.0)) return a <= lower && b >= upper ? 1.0 : 0.0;
+  if (!(b > a) || a >= upper || b <= lower) return 0.0;
   double p = 0.0;
   for (int j = 0; j < 100; ++j) {
     const double x0 = curve[j].x, x1 = curve[j + 1].x;

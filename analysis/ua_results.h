@@ -82,7 +82,8 @@ class UaResults {
   // Probability of [a, b) for variable i from its linear curve (scale 0, a and b in the variable's
   // units) or its logarithmic curve (scale 1, a and b natural logarithms); 0 for other scales. A
   // b at or above the last class point holds the values there: from the smallest to the largest
-  // value the probability is 1.
+  // value the probability is 1. Values without spread sit at one point: 1 when a <= point <= b
+  // (also for a = b), else 0.
   double probabilityBetween(double a, double b, int i, int scale) const;
 
   // The uncertainty block. write never fails by itself; read leaves the stream failed on a

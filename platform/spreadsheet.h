@@ -43,6 +43,9 @@ struct SpreadsheetRange {
   }
 };
 
+// The program that runs workbooks, as the user is told.
+inline constexpr const char* kSpreadsheetProgramName = "LibreOffice Calc";
+
 // The A1-style name of a cell ("B7") and of a column ("AB").
 std::string spreadsheetColumnName(int column);
 std::string spreadsheetCellName(int row, int column);

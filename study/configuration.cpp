@@ -124,27 +124,36 @@ std::uint64_t definitionPrint(const PrepConfiguration& prep) {
   return print.value();
 }
 
-// The model that computed the results (not its results, nor its name or file). The factor names
-// count where the model receives them: an external program reads them in the sample file, a
-// workbook in its "Inputs" sheet; an internal model takes its inputs by place.
+// The model that computed the results (not its results, nor its name or file): what the model
+// kind in force computes with, and nothing of the other kinds that the section keeps beside it.
+// An external program reads the factor names in the sample file and writes its output file; an
+// output file read alone is its values; an internal model takes its inputs by place; a workbook
+// reads the factor names in its "Inputs" sheet (the program that opens it is not counted).
 std::uint64_t modelPrint(const PrepConfiguration& prep, const ModelLink& model) {
+  enum class Computes { Internal = 0, Program = 1, OutputFile = 2, Workbook = 3 };
+  Computes kind = Computes::OutputFile;
+  if (model.getKind() == ModelKind::Internal) kind = Computes::Internal;
+  else if (model.getExcelMode() != 0) kind = Computes::Workbook;
+  else if (model.getKind() == ModelKind::External) kind = Computes::Program;
   Fingerprint print;
-  print.add(static_cast<int>(model.getKind()));
-  print.add(model.getExcelMode());
-  print.add(model.getExecutable());
-  print.add(model.getOutputFile());
-  if (const InternalModel* internal = model.getInternalModel()) {
-    InternalModel copy(*internal);  // the getters keep an error text
-    print.add(copy.getFactorCount());
-    for (int i = 0; i < copy.getFactorCount(); ++i) print.add(copy.getFactorName(i));
-    print.add(copy.getExpressionCount());
-    for (int i = 0; i < copy.getExpressionCount(); ++i) {
-      print.add(copy.getExpressionName(i));
-      print.add(copy.getExpressionText(i));
-      print.add(copy.getExpressionKind(i));
+  print.add(static_cast<int>(kind));
+  if (kind == Computes::Internal) {
+    if (const InternalModel* internal = model.getInternalModel()) {
+      InternalModel copy(*internal);  // the getters keep an error text
+      print.add(copy.getFactorCount());
+      for (int i = 0; i < copy.getFactorCount(); ++i) print.add(copy.getFactorName(i));
+      print.add(copy.getExpressionCount());
+      for (int i = 0; i < copy.getExpressionCount(); ++i) {
+        print.add(copy.getExpressionName(i));
+        print.add(copy.getExpressionText(i));
+        print.add(copy.getExpressionKind(i));
+      }
     }
+    return print.value();
   }
-  if (model.getKind() == ModelKind::External || model.getExcelMode() != 0) {
+  if (kind == Computes::Program) print.add(model.getExecutable());
+  print.add(model.getOutputFile());
+  if (kind == Computes::Program || kind == Computes::Workbook) {
     const FactorList& factors = prep.getFactors();
     print.add(factors.size());
     for (int f = 0; f < factors.size(); ++f) print.add(factors.getFactor(f)->getName());

@@ -595,19 +595,68 @@ int InternalModel::readFile(const std::string& path) {
   return 1;
 }
 
+bool InternalModel::sameModel(const InternalModel& other, bool inputOrderCounts) const {
+  if (name_ != other.name_ || factors_.size() != other.factors_.size() ||
+      expressions_.size() != other.expressions_.size())
+    return false;
+  std::vector<std::string> mine, theirs;
+  for (const ModelFactorEntry& f : factors_) mine.push_back(f.name);
+  for (const ModelFactorEntry& f : other.factors_) theirs.push_back(f.name);
+  if (!inputOrderCounts) {
+    std::sort(mine.begin(), mine.end());
+    std::sort(theirs.begin(), theirs.end());
+  }
+  if (mine != theirs) return false;
+  for (std::size_t k = 0; k < expressions_.size(); ++k) {
+    const ModelExpressionEntry& a = expressions_[k];
+    const ModelExpressionEntry& b = other.expressions_[k];
+    if (a.name != b.name || a.text != b.text || a.kind != b.kind) return false;
+  }
+  return true;
+}
+
+bool InternalModel::fileHoldsThis() const {
+  if (fileName_ == "nofile") return false;
+  InternalModel onDisk;
+  return onDisk.readFile(fileName_) == 1 && onDisk.sameModel(*this, false);
+}
+
 void InternalModel::forgetFileUnlessItHoldsThis() {
   if (fileName_ == "nofile") return;
-  InternalModel onDisk;
-  bool same = onDisk.readFile(fileName_) == 1;
-  if (same) {
-    onDisk.setFileName(fileName_);
-    InternalModel mine(*this);  // writing sets the error text
-    std::ostringstream mineText, diskText;
-    write(mineText, mine);
-    write(diskText, onDisk);
-    same = mineText.str() == diskText.str();
+  if (!fileHoldsThis()) setFileName("");
+}
+
+bool InternalModel::pairInputsByName(const std::vector<std::string>& sampleFactors) {
+  if (sampleFactors.size() != factors_.size()) return false;
+  std::vector<ModelFactorEntry> paired;
+  std::vector<bool> taken(factors_.size(), false);
+  paired.reserve(factors_.size());
+  for (const std::string& name : sampleFactors) {
+    const int i = findFactor(name);
+    if (i < 0 || taken[i]) return false;
+    taken[i] = true;
+    paired.push_back(factors_[i]);
   }
-  if (!same) setFileName("");
+  factors_ = std::move(paired);
+  rebuildUses();
+  return true;
+}
+
+std::string otherNamePairsText(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string text;
+  for (const auto& [input, factor] : pairs)
+    text += "Model input " + input + " takes the values of sample factor " + factor + ".\n";
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> InternalModel::pairsOfOtherNames(
+    const std::vector<std::string>& sampleFactors) const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 0; i < factors_.size() && i < sampleFactors.size(); ++i) {
+    if (factors_[i].name != sampleFactors[i])
+      pairs.emplace_back(factors_[i].name, sampleFactors[i]);
+  }
+  return pairs;
 }
 
 }  // namespace pyxtar

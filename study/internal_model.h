@@ -37,6 +37,10 @@ struct ModelExpressionEntry {
   std::vector<int> uses;  // positions of the later expressions whose text uses this name
 };
 
+// The rows of a link that pair two different names, as the user reads them: one line
+// "Model input a takes the values of sample factor b." per row, each ended by a line break.
+std::string otherNamePairsText(const std::vector<std::pair<std::string, std::string>>& pairs);
+
 class InternalModel {
  public:
   static constexpr int kMaxExpressions = 500;
@@ -123,10 +127,27 @@ class InternalModel {
   // Whole files, saved safely (the previous file survives a failed save). 1 / 0 with the error text.
   int writeFile(const std::string& path);
   int readFile(const std::string& path);
+  // Whether two models compute the same: the same name, inputs and expressions (names, texts,
+  // kinds). `inputOrderCounts` false: the inputs are compared as a set of names, since the order
+  // in which a model takes its inputs is the study's link with its sample, not the model's own.
+  // File names are not compared.
+  bool sameModel(const InternalModel& other, bool inputOrderCounts) const;
+  // Whether the model's file holds this model (its inputs possibly in another order): false when
+  // the model has no file ("nofile"), or its file cannot be read or holds another model now.
+  bool fileHoldsThis() const;
   // The model keeps its file name only while that file holds this very model: a model changed
   // since it was read or written (or whose file is gone or holds another model now) has no file
   // any more ("nofile").
   void forgetFileUnlessItHoldsThis();
+
+  // The link with a sample: input i takes the sample's column i. When the model has as many
+  // inputs as `sampleFactors` names and every input is named as a sample factor, the inputs are
+  // put in the sample's order, each beside its namesake; true then. Otherwise nothing changes.
+  bool pairInputsByName(const std::vector<std::string>& sampleFactors);
+  // The rows of the link that pair two different names: (input name, sample factor name), in
+  // row order; rows without an input or without a factor are not listed.
+  std::vector<std::pair<std::string, std::string>> pairsOfOtherNames(
+      const std::vector<std::string>& sampleFactors) const;
 
  private:
   int fail(const char* message);

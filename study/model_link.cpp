@@ -143,6 +143,12 @@ std::string parseTimeReferences(const std::string& expression,
     return "A time reference is needed in the expression: " + expression;
   }
   out.text.append(expression, done, std::string::npos);
+  // A model variable named without a time beside one named with it: it needs its own.
+  for (const std::string& name : names) {
+    if (textUsesName(out.text, name)) {
+      return "A time reference is needed for " + name + " in the expression: " + expression;
+    }
+  }
   return {};
 }
 

@@ -111,9 +111,9 @@ class ModelLink {
   // `samples` each) goes into its "Inputs" sheet and the user computes and saves it in Calc;
   // with every kind the results are then read from its "Outputs" sheet. On success the results
   // are replaced (the internal model stays); on failure nothing changes and the error text holds
-  // the reason, which the caller shows with "Error in the Excel model execution". With a sample
-  // of rows, an "Outputs" sheet of another number of runs fails, saying how many runs the sheet
-  // holds; a value that is not a finite number fails naming it.
+  // the reason, which the caller shows after "Error in the LibreOffice Calc model execution".
+  // With a sample of rows, an "Outputs" sheet of another number of runs fails, saying how many
+  // runs the sheet holds; a value that is not a finite number fails naming it.
   int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
                const SpreadsheetModelHooks& hooks = {});
   // The same with the factor names of the study's factor list (all factors, in list order) and

@@ -21,6 +21,7 @@
 #include "analysis/spop_configuration.h"
 #include "platform/process.h"
 #include "platform/safe_save.h"
+#include "platform/spreadsheet.h"
 #include "prep/factor.h"
 #include "study/main_controller.h"
 #include "study/model_output_file.h"
@@ -138,13 +139,23 @@ int MainController::runMonteCarlo(int skipGeneration) {
           "The number of model inputs differs from the number of factors in the generated sample");
       return 0;
     }
+    // Input i takes the sample's column i: the window opens with each input beside its
+    // namesake when the names allow it, and the user confirms the pairs there. A model the
+    // window did not give back (cancelled) runs as it is, once the pairs it makes are confirmed.
     InternalModel copy(*internal);
-    if (ui_.runLinkFactors(prep, copy, "Link between model and sample factors") == 1) {
-      // Inputs put in another order make a model that its file no longer holds.
-      copy.forgetFileUnlessItHoldsThis();
-      model.setInternalModel(std::make_unique<InternalModel>(copy));
-    }
+    const int linked = ui_.runLinkFactors(prep, copy, "Link between model and sample factors");
     if (ui_.ending()) return 0;  // the program ends: the job goes no further
+    if (linked == 1) {
+      model.setInternalModel(std::make_unique<InternalModel>(copy));
+    } else {
+      std::vector<std::string> names;
+      const FactorList& factors = prep.getFactors();
+      for (int i = 0; i < factors.size(); ++i) names.push_back(factors.getFactor(i)->getName());
+      const auto pairs = internal->pairsOfOtherNames(names);
+      if (!pairs.empty() &&
+          ui_.question(otherNamePairsText(pairs) + "Run the model with these pairs?") != 1)
+        return 0;
+    }
   }
 
   writtenSampleFile_.clear();
@@ -188,7 +199,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
     model.setOutputFile(storedOutputFile);
     if (!ran) {
       if (stopped) return runFailed("");
-      std::string text = "Error in the Excel model execution";
+      // The message names the program that ran the workbook.
+      std::string text = std::string("Error in the ") + kSpreadsheetProgramName + " model execution";
       if (model.getErrorText() != "No errors") text += "\n" + model.getErrorText();
       return runFailed(text);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 
 #include "numerics/program_names.h"
 #include "platform/number_format.h"
@@ -108,7 +109,7 @@ class Run {
     office.setEventPump(run_.hooks.pump);
     if (run_.hooks.notice) office.setNoticeSink(run_.hooks.notice);
     if (!office.start(mode)) {
-      return fail("Excel not registered properly (LibreOffice Calc: " + office.errorText() + ")");
+      return fail(std::string(kSpreadsheetProgramName) + " cannot be started: " + office.errorText());
     }
     return 1;
   }
@@ -377,9 +378,12 @@ class Run {
     if (names.empty()) return fail("Model Output variables not found");
     if (!sink_.setNames(names)) return fail("The results cannot be stored");
 
-    // Runs: the k-th probe (k from 1) looks at row k + 1, column ((k - 1) mod n) + 1; the runs are
-    // the rows up to the first probe without a number, and every value of a run must be a number.
+    // Runs: the rows from row 2 on, each with one value per name. A row with nothing in those
+    // columns ends them; so does a row without a number once the sample's runs are all there, or
+    // when no sample is known (notes below the results). Any other row is a run, and each of its
+    // cells must hold a number: the first that does not is named with what it holds.
     const int n = static_cast<int>(names.size());
+    const int expected = run_.samples != nullptr ? run_.samples->getLineCount() : 0;
     int runs = 0;
     std::vector<double> values(static_cast<std::size_t>(n));
     bool more = true;
@@ -388,23 +392,32 @@ class Run {
       if (!office.getBlock(book, sheet, first, 1, rows, n, cells)) return officeFail(office, "Workbook error");
       for (int r = 0; r < rows; ++r) {
         const int row = first + r;
-        const int k = row - 1;
-        const SpreadsheetCell& probe = cells[static_cast<std::size_t>(r * n + (k - 1) % n)];
+        const auto rowCells = std::span<const SpreadsheetCell>(cells).subspan(
+            static_cast<std::size_t>(r) * static_cast<std::size_t>(n), static_cast<std::size_t>(n));
         // An error value (#DIV/0!, #NUM!, ...) is what the workbook gives for a result that is
-        // not a finite number: a run that holds one fails, naming it.
-        if (!probe.isNumber() && probe.kind != SpreadsheetCell::Error) {
+        // not a finite number: it counts as a value.
+        const bool anyValue = std::any_of(rowCells.begin(), rowCells.end(), [](const SpreadsheetCell& c) {
+          return c.isNumber() || c.kind == SpreadsheetCell::Error;
+        });
+        const bool empty = std::all_of(rowCells.begin(), rowCells.end(), [](const SpreadsheetCell& c) {
+          return c.kind == SpreadsheetCell::Empty;
+        });
+        if (empty || (!anyValue && (expected <= 0 || runs >= expected))) {
           more = false;
           break;
         }
         for (int j = 0; j < n; ++j) {
-          const SpreadsheetCell& cell = cells[static_cast<std::size_t>(r * n + j)];
+          const SpreadsheetCell& cell = rowCells[static_cast<std::size_t>(j)];
           if (cell.kind == SpreadsheetCell::Error) {
             return fail("The value of " + names[static_cast<std::size_t>(j)] + " in run " +
                         std::to_string(runs + 1) + " is not a finite number (" + cell.text + ")");
           }
           if (!cell.isNumber()) {
+            const std::string where = spreadsheetCellName(row, j + 1);
             return fail("Not a number in the \"Outputs\" sheet at row " + std::to_string(row) +
-                        ", column " + std::to_string(j + 1));
+                        ", column " + std::to_string(j + 1) + ": " +
+                        (cell.isText() ? "the cell " + where + " holds the text " + quoted(cell.text)
+                                       : "the cell " + where + " is empty"));
           }
           values[static_cast<std::size_t>(j)] = cell.number;
         }

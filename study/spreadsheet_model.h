@@ -15,8 +15,10 @@
 // workbook was closed, or Calc ended, without saving), and "Outputs" gives the results: the
 // variable names are the texts in row 1 from A1 on (repaired as a model output file's names are,
 // and refused when they repeat or when expressions cannot read them), and each following row with
-// numbers is one run (no time data); an error value in a run (#DIV/0!, #NUM!) fails the run as a
-// value that is not a finite number.
+// numbers is one run (no time data): the runs end at a row with nothing in the names' columns, or
+// at a row without numbers once the sample's runs are all there (notes below them); any other cell
+// of a run that holds no number fails the run, naming the cell and what it holds, and an error
+// value (#DIV/0!, #NUM!) fails it as a value that is not a finite number.
 
 #include <functional>
 #include <string>
@@ -59,7 +61,7 @@ struct SpreadsheetModelSink {
 };
 
 // 1 when the results were read, else 0 with the reason in `errorText` (the caller shows it after
-// "Error in the Excel model execution"). No failure of LibreOffice ends the program.
+// "Error in the LibreOffice Calc model execution"). No failure of LibreOffice ends the program.
 int runSpreadsheetModel(const SpreadsheetModelRun& run, const SpreadsheetModelSink& sink,
                         std::string& errorText);
 

@@ -151,22 +151,54 @@ QColor chartColorB(int index) {
 
 // ---- step labels -------------------------------------------------------------------------------
 
-std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format,
-                                    StepArithmetic arithmetic) {
+double stepValue(double minimum, double maximum, int steps, int i) {
+  steps = std::max(1, steps);
+  if (i >= steps) return maximum;
+  const double step = (maximum - minimum) / steps;
+  const double value = minimum + (maximum - minimum) * i / steps;
+  return std::fabs(value) < 1e-9 * std::fabs(step) ? 0.0 : value;
+}
+
+std::optional<double> labelNumber(const std::string& text) { return parseNumber(text); }
+
+namespace {
+
+// Whether `format` states every value to within the tolerance and tells neighbours apart.
+bool statesEveryValue(double minimum, double maximum, int steps, const char* format) {
+  const double tolerance = kLabelTolerance * std::fabs(maximum - minimum) / steps;
+  std::string previous;
+  for (int i = 0; i <= steps; ++i) {
+    const double value = stepValue(minimum, maximum, steps, i);
+    const std::string text = formatNumber(format, value);
+    const std::optional<double> stated = labelNumber(text);
+    if (!stated || !(std::fabs(*stated - value) <= tolerance)) return false;
+    if (i > 0 && text == previous) return false;
+    previous = text;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string stepLabelFormat(double minimum, double maximum, int steps, const std::string& preferred) {
+  steps = std::max(1, steps);
+  if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum != minimum) ||
+      !std::isfinite(maximum - minimum))
+    return preferred;
+  if (statesEveryValue(minimum, maximum, steps, preferred.c_str())) return preferred;
+  for (int digits = 1; digits <= 17; ++digits) {
+    const std::string format = "%." + std::to_string(digits) + "g";
+    if (statesEveryValue(minimum, maximum, steps, format.c_str())) return format;
+  }
+  return "%.17g";
+}
+
+std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format) {
   std::vector<std::string> labels;
   if (steps < 1) steps = 1;
-  if (arithmetic == StepArithmetic::SingleAccumulate) {
-    float low = static_cast<float>(minimum);
-    float step = static_cast<float>((maximum - minimum) / steps);
-    float value = low;
-    for (int i = 0; i <= steps; ++i) {
-      labels.push_back(formatNumber(format, value));
-      value += step;
-    }
-  } else {
-    for (int i = 0; i <= steps; ++i)
-      labels.push_back(formatNumber(format, minimum + i * (maximum - minimum) / steps));
-  }
+  const std::string chosen = stepLabelFormat(minimum, maximum, steps, format);
+  for (int i = 0; i <= steps; ++i)
+    labels.push_back(formatNumber(chosen.c_str(), stepValue(minimum, maximum, steps, i)));
   return labels;
 }
 
@@ -443,7 +475,8 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
   const int n = static_cast<int>(texts.size());
   std::vector<PlacedLabel> out(static_cast<std::size_t>(n));
   const bool horizontal = orientation == Orientation::Horizontal;
-  const bool given = !labels.empty();
+  // Given names may wrap and be shortened; values never are.
+  const bool given = !labels.empty() && !givenValues;
   const bool bounded = !labelBounds.isEmpty();
   const double gap = stepTick + 2;
   const double lineHeight = metrics.height();
@@ -552,6 +585,13 @@ QRectF Scale::labelBox(int i) const {
   const std::vector<PlacedLabel> placed = placedLabels();
   if (i < 0 || i >= static_cast<int>(placed.size())) return {};
   return placed[static_cast<std::size_t>(i)].box;
+}
+
+double Scale::widestLabel() const {
+  const QFontMetricsF metrics(font);
+  double widest = 0;
+  for (const std::string& text : labelTexts()) widest = std::max(widest, metrics.horizontalAdvance(toQString(text)));
+  return widest;
 }
 
 void Scale::draw(QPainter& painter) const {
@@ -756,6 +796,69 @@ QRectF SeriesChart::boundingBox() const {
   double widen = kind == Kind::Scatter ? markerSize : 0;
   return QRectF(left - widen, top - widen, std::max(1.0, right - left + 2 * widen),
                 std::max(1.0, bottom - top + 2 * widen));
+}
+
+namespace {
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double length2 = QPointF::dotProduct(d, d);
+  const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+  const QPointF nearest = a + t * d;
+  return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+bool finitePixel(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+}  // namespace
+
+bool SeriesChart::covers(QPointF pixel, double reach) const {
+  if (!visible || data.empty()) return false;
+  const std::vector<QPointF> points = pixels();
+  const double base = mapping.oy;  // the value 0
+  auto near = [&](QPointF a, QPointF b) {
+    return finitePixel(a) && finitePixel(b) && distanceToSegment(pixel, a, b) <= reach;
+  };
+  auto between = [](double v, double a, double b) { return v >= std::min(a, b) && v <= std::max(a, b); };
+  switch (kind) {
+    case Kind::Polyline:
+      if (points.size() == 1) return near(points[0], points[0]);
+      for (std::size_t i = 1; i < points.size(); ++i)
+        if (near(points[i - 1], points[i])) return true;
+      return false;
+    case Kind::Stair:
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = points[i];
+        if (!finitePixel(p)) continue;
+        if (i + 1 < points.size() && finitePixel(points[i + 1])) {
+          const QPointF corner(points[i + 1].x(), p.y());
+          // The step, the rise to the next one, and the bar below the step.
+          if (near(p, corner) || near(corner, points[i + 1])) return true;
+          if (between(pixel.x(), p.x(), corner.x()) && between(pixel.y(), p.y(), base)) return true;
+        } else if (near(p, p)) {
+          return true;
+        }
+      }
+      return false;
+    case Kind::Polygon: {
+      QPolygonF area;
+      area << QPointF(points.front().x(), base);
+      for (QPointF p : points)
+        if (finitePixel(p)) area << p;
+      area << QPointF(points.back().x(), base);
+      if (area.containsPoint(pixel, Qt::OddEvenFill)) return true;
+      for (int i = 1; i < area.size(); ++i)
+        if (near(area[i - 1], area[i])) return true;
+      return false;
+    }
+    case Kind::Scatter:
+      for (QPointF p : points)
+        if (finitePixel(p) && std::abs(pixel.x() - p.x()) <= markerSize + reach &&
+            std::abs(pixel.y() - p.y()) <= markerSize + reach)
+          return true;
+      return false;
+  }
+  return false;
 }
 
 // ---- PointLabels -------------------------------------------------------------------------------
@@ -1104,10 +1207,8 @@ std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
   if (xmax <= xmin) xmax = xmin + 1;
   if (ymax <= ymin) ymax = ymin + 1;
   ValueMapping mapping;
-  mapping.fx = plotArea.width() / (xmax - xmin);
-  mapping.fy = plotArea.height() / (ymax - ymin);
-  mapping.ox = plotArea.left() - xmin * mapping.fx;
-  mapping.oy = plotArea.bottom() + ymin * mapping.fy;
+  mapping.fitX(xmin, xmax, plotArea.left(), plotArea.right());
+  mapping.fitY(ymin, ymax, plotArea.bottom(), plotArea.top());
   for (SeriesChart* chart : charts) chart->mapping = mapping;
   update();
   return {xmin, xmax, ymin, ymax};

@@ -66,22 +66,49 @@ QColor chartColorB(int index);            // index taken mod 10
 
 // ---- value mapping and step labels -------------------------------------------------------------
 
+// A value pair's pixel: (ox + (x − x0)·fx, oy − (y − y0)·fy). The anchor values x0, y0 (0 unless
+// set) are taken near the values drawn (an axis's minimum), so that a narrow range far from 0
+// keeps its pixels: the difference x − x0 is exact where ox + x·fx would lose them.
 struct ValueMapping {
-  double ox = 0;  // pixel of the value 0 on x
-  double oy = 0;  // pixel of the value 0 on y
+  double ox = 0;  // pixel of the value x0 on x
+  double oy = 0;  // pixel of the value y0 on y
   double fx = 1;  // pixels per unit along x
   double fy = 1;  // pixels per unit along y (upwards)
-  QPointF toPixel(double x, double y) const { return {ox + x * fx, oy - y * fy}; }
-  QPointF toValue(QPointF pixel) const { return {(pixel.x() - ox) / fx, (oy - pixel.y()) / fy}; }
+  double x0 = 0;
+  double y0 = 0;
+  QPointF toPixel(double x, double y) const { return {ox + (x - x0) * fx, oy - (y - y0) * fy}; }
+  QPointF toValue(QPointF pixel) const { return {x0 + (pixel.x() - ox) / fx, y0 + (oy - pixel.y()) / fy}; }
+  // The mapping that takes the values `lo` .. `hi` onto the pixels `from` .. `to` along x (y).
+  void fitX(double lo, double hi, double from, double to) {
+    x0 = lo;
+    ox = from;
+    fx = (to - from) / (hi - lo);
+  }
+  void fitY(double lo, double hi, double bottom, double top) {
+    y0 = lo;
+    oy = bottom;
+    fy = (bottom - top) / (hi - lo);
+  }
 };
 
-enum class StepArithmetic {
-  Double,           // value i = min + i·(max − min)/steps
-  SingleAccumulate  // single precision: the step added repeatedly to the minimum
-};
-// The labels of `steps` + 1 evenly spaced values from min to max, each printed with `format`.
-std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format,
-                                    StepArithmetic arithmetic = StepArithmetic::Double);
+// ---- value labels ------------------------------------------------------------------------------
+// Every value label of every chart, on the screen and in a dump, follows one rule: it states the
+// value at its tick to within kLabelTolerance of a step, so neighbouring labels differ.
+
+// How far a label's value may lie from the value at its tick, as a share of the step.
+inline constexpr double kLabelTolerance = 0.05;
+
+// Value i of `steps` + 1 evenly spaced values from minimum to maximum (the last one is the maximum;
+// a value within a billionth of a step from 0 is 0).
+double stepValue(double minimum, double maximum, int steps, int i);
+// The number a label states; none when the text is not a number.
+std::optional<double> labelNumber(const std::string& text);
+// The format of the labels of those values: `preferred` when it states each of them to within
+// kLabelTolerance of a step, else the first of "%.1g" .. "%.17g" that does (`preferred` when the
+// range is empty or not finite).
+std::string stepLabelFormat(double minimum, double maximum, int steps, const std::string& preferred);
+// The labels of those values, printed with that format.
+std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format);
 
 // ---- graphics ----------------------------------------------------------------------------------
 
@@ -120,6 +147,9 @@ class Scale : public Graphic {
   double maximum = 1;
   std::string format = "%g";
   std::vector<std::string> labels;  // given texts (empty: computed from minimum, maximum, format)
+  // Given texts that are values (a number is never wrapped or shortened: the labels are thinned
+  // out as computed ones are).
+  bool givenValues = false;
   QColor colour = Qt::black;
   QFont font;
   // Where the labels may stand (empty: anywhere). Labels at the ends of the axis are moved inside
@@ -147,6 +177,9 @@ class Scale : public Graphic {
   std::vector<PlacedLabel> placedLabels(const QFontMetricsF& metrics) const;
   // Box of label i as drawn on the screen.
   QRectF labelBox(int i) const;
+  // The width of the widest label text on the screen (the room a chart keeps beside a vertical
+  // scale so that no label is cut at its edge).
+  double widestLabel() const;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
   std::string toolTipAt(QPointF point) const override;
@@ -278,6 +311,10 @@ class SeriesChart : public Graphic {
   void draw(QPainter& painter) const override;
   // The pixel extent of the data (scatter: widened by the marker size; at least 1 by 1).
   QRectF boundingBox() const override;
+  // True when the pixel lies on what the chart draws, within `reach` pixels: its line (polyline,
+  // stair), its filled area (polygon), the bars under its steps down to the value 0 (stair) or a
+  // marker (scatter). Points that are not finite are not drawn and hold nothing.
+  bool covers(QPointF pixel, double reach) const;
 };
 
 // The point labels of scatter charts, laid out together so that no label covers another label or

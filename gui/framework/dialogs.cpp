@@ -5,6 +5,7 @@
 #include "gui/framework/qt_text.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTextDocument>
@@ -173,6 +175,44 @@ bool showWholeText(QMessageBox& box) {
   return true;
 }
 
+// Where a box goes: over the window it belongs to. A box placed on the mouse pointer stays there
+// while the pointer lies on that window (the user clicked there); otherwise, and for a box
+// placed on the screen or on its window, it is centred on that window. A box without a shown
+// window of its own keeps its placement.
+void placeBox(QWidget* box, Placement placement, QWidget* owner) {
+  QWidget* window = owner != nullptr ? owner->window() : nullptr;
+  if (placement == Placement::AsIs) return;
+  if (window == nullptr || !window->isVisible()) {
+    place(box, placement, nullptr);
+    return;
+  }
+  if (placement == Placement::Mouse && window->frameGeometry().contains(QCursor::pos(window->screen()))) {
+    moveToMouse(box);
+    return;
+  }
+  moveToView(box, window);
+}
+
+// A message box takes its size as it shows (it fits its text and buttons then): it is placed
+// again there, with that size, before it appears.
+class PlacedMessageBox : public QMessageBox {
+ public:
+  PlacedMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner,
+                   Placement placement)
+      : QMessageBox(icon, title, text, NoButton, owner), owner_(owner), placement_(placement) {}
+  void placeIt() { placeBox(this, placement_, owner_); }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    placeIt();
+  }
+
+ private:
+  QPointer<QWidget> owner_;
+  Placement placement_;
+};
+
 // The file browser. In save mode it asks before a chosen file is replaced as every question of the
 // program is asked (centred on the browser, its whole title shown, Escape and Return answering
 // No) instead of with the kit's own box.
@@ -208,9 +248,9 @@ class QtDialogs : public DialogServices {
  public:
   bool showBox(const BoxRequest& request) override {
     if (endingRequested()) return false;
-    QMessageBox box(iconOf(request.kind),
-                    toQString(request.title.empty() ? defaultBoxTitle(request.kind) : request.title),
-                    toQString(request.message), QMessageBox::NoButton, request.owner);
+    PlacedMessageBox box(iconOf(request.kind),
+                         toQString(request.title.empty() ? defaultBoxTitle(request.kind) : request.title),
+                         toQString(request.message), request.owner, request.placement);
     box.setTextFormat(Qt::PlainText);
     QPushButton* apply = box.addButton(
         toQString(mnemonicLabel(request.applyLabel.empty() ? "^OK" : request.applyLabel)),
@@ -228,10 +268,10 @@ class QtDialogs : public DialogServices {
     }
     keepTitleWhole(box);
     box.adjustSize();
-    place(&box, request.placement, request.owner);
+    box.placeIt();
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
-    if (showWholeText(box)) place(&box, request.placement, request.owner);
+    if (showWholeText(box)) box.placeIt();
     runModalHook(&box);
     if (box.isVisible()) box.exec();
     return box.clickedButton() == apply && !endingRequested();
@@ -272,7 +312,7 @@ class QtDialogs : public DialogServices {
     if (auto* label = dialog.findChild<QLabel*>(); label != nullptr && label->buddy() == nullptr)
       label->setBuddy(dialog.findChild<QLineEdit*>());
     dialog.adjustSize();
-    place(&dialog, request.placement, request.owner);
+    placeBox(&dialog, request.placement, request.owner);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     runModalHook(&dialog);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QTextBrowser;
@@ -44,6 +45,8 @@ class HelpWindow : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Escape closes the window, as it closes every dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showPage(const std::string& page);

@@ -5,6 +5,7 @@
 #include "gui/framework/resources.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAction>
 #include <QCloseEvent>
@@ -22,11 +23,13 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pyxtar {
@@ -47,6 +50,74 @@ const char* naturalSignal(const QObject* gadget) {
   if (qobject_cast<const QPlainTextEdit*>(gadget)) return "textChanged()";
   if (qobject_cast<const QTextEdit*>(gadget)) return "textChanged()";
   return nullptr;
+}
+
+// Marks a gadget whose own callback answers Return.
+constexpr char kOwnReturn[] = "pyxtarOwnReturn";
+
+// Whether `widget` or a gadget it lies in uses Return itself: a multi-line text types a new line,
+// a matrix or a list edits or activates a cell or an entry.
+bool usesReturnItself(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+    if (qobject_cast<const QAbstractItemView*>(w) != nullptr ||
+        qobject_cast<const QPlainTextEdit*>(w) != nullptr || qobject_cast<const QTextEdit*>(w) != nullptr)
+      return true;
+  }
+  return widget != nullptr && widget->property(kOwnReturn).toBool();
+}
+
+bool usable(const QWidget* widget) { return widget->isVisible() && widget->isEnabled(); }
+
+// The window's Help button: the button that fires the callback "help".
+QAbstractButton* helpButtonOf(const QWidget& window) {
+  const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+  for (QAbstractButton* button : buttons)
+    if (button->property("callback").toString() == QLatin1String("help")) return button;
+  return nullptr;
+}
+
+// The form's default push button is kept; without one its OK becomes the default: the button
+// firing "ok", else the one firing "apply".
+void markDefaultButton(QWidget& window) {
+  const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+  for (QPushButton* button : buttons)
+    if (button->isDefault()) return;
+  for (const char* role : {"ok", "apply"}) {
+    for (QPushButton* button : buttons) {
+      if (button->property("callback").toString() == QLatin1String(role)) {
+        button->setDefault(true);
+        return;
+      }
+    }
+  }
+}
+
+// Return, as in every desktop dialog: on a focused push button it presses that button; in a
+// one-line field, an option menu, a toggle or on the window itself it presses the window's default
+// button (none while it is greyed or hidden). Return stays with a gadget that uses it: a field
+// with a callback of its own on Return, a multi-line text (a new line), a matrix or a list (a cell
+// being edited, an entry). True when it pressed a button.
+bool answerReturn(QWidget& window, const QKeyEvent* event) {
+  if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
+      (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  QWidget* focus = window.focusWidget();
+  // A focused push button (a default one presses itself before Return reaches the window).
+  if (qobject_cast<QPushButton*>(focus) != nullptr || qobject_cast<QToolButton*>(focus) != nullptr) {
+    auto* button = static_cast<QAbstractButton*>(focus);
+    if (!usable(button)) return false;
+    button->click();
+    return true;
+  }
+  if (usesReturnItself(focus)) return false;
+  const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+  for (QPushButton* button : buttons) {
+    if (button->isDefault() && usable(button)) {
+      button->click();
+      return true;
+    }
+  }
+  return false;
 }
 
 const char* doubleClickSignal(const QObject* gadget) {
@@ -117,6 +188,14 @@ void Panel::changeEvent(QEvent* event) {
 void Panel::initialize() {
   registerCallbacks();
   bindGadgets();
+  markDefaultButton(*this);
+  // A window with a Help button answers F1 with it, unless it is given a help context.
+  if (helpButtonOf(*this) != nullptr && !helpBound_) {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { help(); });
+    helpBound_ = true;
+  }
 }
 
 void Panel::registerCallback(const char* name, std::function<void(QObject*)> method) {
@@ -156,6 +235,10 @@ void Panel::bindGadgetsBelow(QObject* root) {
         return;
       }
       QObject::connect(object, object->metaObject()->method(index), this, slot);
+      if (std::string_view(property) == "callback") {
+        // A field whose callback runs on Return keeps Return to itself.
+        if (QByteArray(signal) == "returnPressed()") object->setProperty(kOwnReturn, true);
+      }
     };
     QVariant explicitSignal = object->property("callbackSignal");
     QByteArray signal = explicitSignal.isValid()
@@ -308,7 +391,7 @@ bool Panel::escape(const QKeyEvent* event) {
 }
 
 void Panel::keyPressEvent(QKeyEvent* event) {
-  if (escape(event)) {
+  if (escape(event) || answerReturn(*this, event)) {
     event->accept();
     return;
   }
@@ -316,8 +399,11 @@ void Panel::keyPressEvent(QKeyEvent* event) {
 }
 
 bool Panel::eventFilter(QObject* watched, QEvent* event) {
+  // A dialog form inside the panel would take Escape and Return for itself (Return it answers
+  // only with a default button of its own).
   if (event->type() == QEvent::KeyPress && qobject_cast<QDialog*>(watched) != nullptr &&
-      static_cast<QWidget*>(watched)->parentWidget() == this && escape(static_cast<QKeyEvent*>(event)))
+      static_cast<QWidget*>(watched)->parentWidget() == this &&
+      (escape(static_cast<QKeyEvent*>(event)) || answerReturn(*this, static_cast<QKeyEvent*>(event))))
     return true;
   return QWidget::eventFilter(watched, event);
 }
@@ -347,7 +433,11 @@ void Panel::help() {
     dialogs().showHelp(HelpCommand::Contents, 0, this);
     return;
   }
-  if (!helpContext_) return;
+  if (!helpContext_) {
+    // The window's Help button (it does nothing while greyed).
+    if (QAbstractButton* button = helpButtonOf(*this)) button->click();
+    return;
+  }
   int context = helpContext_();
   if (context >= 0) dialogs().showHelp(HelpCommand::Context, context, this);
 }

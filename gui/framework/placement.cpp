@@ -17,17 +17,42 @@ QMargins& remembered() {
   return margins;
 }
 
+// A window placed before it is shown remembers where it was centred and with which size and
+// place: a window whose size changes as it shows (its layout or its style asks for more room, a
+// box fits its text) is centred there again with the size it shows with, unless it was moved
+// meanwhile.
+constexpr char kPlacedCentre[] = "pyxtarPlacedCentre";
+constexpr char kPlacedSize[] = "pyxtarPlacedSize";
+constexpr char kPlacedAt[] = "pyxtarPlacedAt";
+
 void centreOn(QWidget* window, QPoint centre) {
   const QMargins m = frameMargins(window);
   const QSize frame = window->size().grownBy(m);
   window->move(centre.x() - frame.width() / 2, centre.y() - frame.height() / 2);
   keepOnScreen(window);
+  if (!window->isVisible()) {
+    window->setProperty(kPlacedCentre, centre);
+    window->setProperty(kPlacedSize, window->size());
+    window->setProperty(kPlacedAt, window->pos());
+  }
 }
 
 bool isPlacedWindow(const QWidget* widget) {
   if (widget == nullptr || !widget->isWindow()) return false;
   const Qt::WindowType type = widget->windowType();
   return type == Qt::Window || type == Qt::Dialog;
+}
+
+// A window placed while hidden whose size has changed since is centred again on the same point
+// as it shows.
+void replaceAsShown(QWidget* window) {
+  const QVariant centre = window->property(kPlacedCentre);
+  if (!centre.isValid()) return;
+  const QSize placedSize = window->property(kPlacedSize).toSize();
+  const QPoint placedAt = window->property(kPlacedAt).toPoint();
+  for (const char* name : {kPlacedCentre, kPlacedSize, kPlacedAt}) window->setProperty(name, QVariant());
+  if (window->pos() == placedAt && window->size() != placedSize) centreOn(window, centre.toPoint());
+  for (const char* name : {kPlacedCentre, kPlacedSize, kPlacedAt}) window->setProperty(name, QVariant());
 }
 
 // A window shown but not yet framed by the window manager.
@@ -45,6 +70,7 @@ class ShownWindowKeeper : public QObject {
     auto* window = static_cast<QWidget*>(watched);
     if (!isPlacedWindow(window)) return false;
     if (type == QEvent::Show) {
+      replaceAsShown(window);
       // Placed with the frame seen on earlier windows before it appears ... A window that the
       // program did not place (a box of the kit's own, such as a file browser's question) places
       // itself as it shows, a dialog centred on its owner: moving it here would take that place

@@ -1,5 +1,6 @@
 #include "gui/main/summaries.h"
 
+#include "platform/spreadsheet.h"
 #include "prep/prep_configuration.h"
 #include "study/model_link.h"
 
@@ -8,8 +9,8 @@
 namespace pyxtar {
 namespace {
 
-// What the model selection window and the restore file call the spreadsheet program.
-constexpr const char* kSpreadsheetProgram = "Excel Application";
+// The program that runs a workbook, named as the model selection window names it.
+constexpr const char* kSpreadsheetProgram = kSpreadsheetProgramName;
 
 std::string withNumber(const char* format, unsigned long value) {
   char text[64];

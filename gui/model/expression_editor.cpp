@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include <limits>
+
 namespace pyxtar {
 
 const std::vector<std::string>& expressionFunctionEntries() {
@@ -22,6 +24,9 @@ NewExpressionPanel::NewExpressionPanel(IntModelEditorController& controller, int
                                        const PanelArgs& args)
     : PNewExpression(args), controller_(controller), position_(position) {
   setCloseBox([this] { cancel(nullptr); });
+  // A formula is as long as the user wrote it: the fields never cut what they are given.
+  for (QLineEdit* field : {ui.TExprName, ui.TExpr})
+    field->setMaxLength(std::numeric_limits<int>::max());
   colourName();
   InternalModel& model = controller_.model();
   for (int i = 0; i < model.getFactorCount(); ++i)

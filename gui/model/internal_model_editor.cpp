@@ -210,23 +210,27 @@ void IntModelPanel::saveAs(QObject*) {
   if (!controller_.browserCancelled()) unsaved = 0;
 }
 
-void IntModelPanel::offerSave(const char* question) {
-  if (unsaved == 1 && questionBox(this, question, kEditedTitle, QuestionButtons::YesNo))
-    save(nullptr);
+bool IntModelPanel::offerSave(const char* question) {
+  if (unsaved != 1 || !questionBox(this, question, kEditedTitle, QuestionButtons::YesNo))
+    return true;
+  save(nullptr);
+  // The save the user asked for did not write the model (it failed, or its browser was
+  // cancelled): what was to follow would go on as if the changes were kept in a file.
+  return unsaved == 0;
 }
 
 void IntModelPanel::open(QObject*) {
-  offerSave(kEditedQuestion);
+  if (!offerSave(kEditedQuestion)) return;
   if (controller_.openModel() == 0) errorBox(this, controller_.errorText());
 }
 
 void IntModelPanel::newModel(QObject*) {
-  offerSave("The model has been edited.\nDo you want to save changes in a file?");
+  if (!offerSave("The model has been edited.\nDo you want to save changes in a file?")) return;
   if (controller_.newModel() == 0) errorBox(this, controller_.errorText());
 }
 
 void IntModelPanel::ok(QObject*) {
-  offerSave(kEditedQuestion);
+  if (!offerSave(kEditedQuestion)) return;
   setResult(1);
   hide();
 }
@@ -361,13 +365,16 @@ int IntModelEditorController::applyExpression(int position, std::string_view nam
 }
 
 int IntModelEditorController::runFactorListEditor() {
+  // The list changes the model at once, whichever button closes it: a rename also rewrites the
+  // texts that use the factor. The editor shows what is stored after every close.
+  const InternalModel before(model_);
   IntModFacListPanel panel(
       *this, PanelArgs{"Internal model", "Factor list Editor", std::nullopt, editorPanel_.get()});
   factorListPanel_ = &panel;
   panel.moveToScreen();
   const int result = panel.showModal();
   factorListPanel_ = nullptr;
-  if (result == 1) {
+  if (result == 1 || !model_.sameModel(before, true)) {
     editorPanel_->fillFactorMenu();
     editorPanel_->rebuild();
     editorPanel_->edited = 1;

@@ -63,8 +63,9 @@ class IntModelPanel : public PIntModel {
   void clearSelection();
   // The row of the selected cell, or -1.
   int selectedRow() const;
-  // Saves first when the user wants to (`question`), as open, new and ok do.
-  void offerSave(const char* question);
+  // Saves first when the user wants to (`question`), as open, new and ok do: false when the user
+  // wanted the save and it did not write the model (what was to follow then stops).
+  bool offerSave(const char* question);
 
   IntModelEditorController& controller_;
 };

@@ -18,9 +18,12 @@ LinkFactorsPanel::LinkFactorsPanel(const PrepConfiguration& prep, InternalModel&
   setCloseBox([this] { cancel(nullptr); });
   ui.MaLinks->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   const FactorList& factors = prep.getFactors();
+  for (int i = 0; i < factors.size(); ++i) sampleFactors_.push_back(factors.getFactor(i)->getName());
+  // Inputs named as the sample's factors open each beside its namesake.
+  model_.pairInputsByName(sampleFactors_);
   const int inputs = model_.getFactorCount();
   ui.MaLinks->reinitialize(2, std::max({factors.size(), inputs, 1}));
-  for (int i = 0; i < factors.size(); ++i) ui.MaLinks->setLabel(0, i, factors.getFactor(i)->getName());
+  for (int i = 0; i < factors.size(); ++i) ui.MaLinks->setLabel(0, i, sampleFactors_[i]);
   for (int j = 0; j < inputs; ++j) ui.MaLinks->setLabel(1, j, model_.getFactorName(j));
   ui.MaLinks->setCurrentCell(-1, -1);  // nothing chosen until the user picks an input
 }
@@ -56,6 +59,11 @@ void LinkFactorsPanel::scrollDown(QObject*) { move(1); }
 void LinkFactorsPanel::scrollUp(QObject*) { move(-1); }
 
 void LinkFactorsPanel::ok(QObject*) {
+  // A row that pairs two different names is said before the model computes with it.
+  const auto pairs = model_.pairsOfOtherNames(sampleFactors_);
+  if (!pairs.empty() && !questionBox(this, otherNamePairsText(pairs) + "Keep these pairs?",
+                                     windowTitle().toStdString()))
+    return;
   setResult(1);
   hide();
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The link factors window: before an internal model runs, the user puts each model input beside
 // the sample factor that feeds it (input i takes column i of the sample). The link is nothing but
-// the order of the model's inputs; the window reorders the copy of the model it is given.
+// the order of the model's inputs; the window reorders the copy of the model it is given. Inputs
+// named as the sample's factors open beside their namesakes, and OK says which rows pair two
+// different names before the model computes with them.
 
 #include "gui/framework/panel.h"
 #include "ui_PLinkFactors.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pyxtar {
 
@@ -37,6 +41,7 @@ class LinkFactorsPanel : public PLinkFactors {
   void move(int step);
 
   InternalModel& model_;
+  std::vector<std::string> sampleFactors_;  // the sample's factor names, in column order
 };
 
 // What the study opens: the window on `model`, owned by `owner`; 1 ok, 0 cancel.

@@ -10,6 +10,7 @@
 #include "study/model_link.h"
 #include "study/model_paths.h"
 #include "platform/plain_files.h"
+#include "platform/spreadsheet.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,7 +26,13 @@ namespace {
 
 constexpr const char* kEnabledFace = "../bitmaps/oleagg.png";
 constexpr const char* kDisabledFace = "../bitmaps/oleaggInv.png";
-constexpr const char* kExcelExecutable = "Excel Application";
+// What stands for the program in the model section (the project file, Pyxtar.ini) while the model
+// is a workbook. The executable field names the program that runs it instead.
+constexpr const char* kWorkbookExecutable = "Excel Application";
+
+std::string executableShown(const std::string& executable) {
+  return executable == kWorkbookExecutable ? kSpreadsheetProgramName : executable;
+}
 
 bool regularFile(const std::string& path) {
   struct stat status {};
@@ -55,7 +62,8 @@ ExternalPanel::ExternalPanel(ModelSelectionController& controller, const PanelAr
   for (QToolButton* button : {ui.BModel, ui.BOutputFile, ui.BInternalModel}) button->setText("...");
 
   const ModelLink& link = controller_.modelLink();
-  if (!link.getExecutable().empty()) ui.CModel->setText(QString::fromStdString(link.getExecutable()));
+  if (!link.getExecutable().empty())
+    ui.CModel->setText(QString::fromStdString(executableShown(link.getExecutable())));
   if (const InternalModel* model = link.getInternalModel())
     ui.TIntModelFile->setText(QString::fromStdString(modelFileText(*model)));
   if (!link.getOutputFile().empty())
@@ -120,7 +128,7 @@ void ExternalPanel::switchExternalExe(QObject*) {
 
 void ExternalPanel::switchExcel(QObject*) {
   if (excelChosen()) {
-    ui.CModel->setText(kExcelExecutable);
+    ui.CModel->setText(kSpreadsheetProgramName);
     setBrowseSensitive("BModel", false);
   } else {
     ui.CModel->clear();
@@ -211,6 +219,8 @@ void ExternalPanel::ok(QObject*) {
         return;
       }
     }
+    // The model chosen is the one in use: its file is read again, or it belongs to no file.
+    controller_.settleModelFile();
     InternalModel* model = link.getInternalModel();
     if (model == nullptr) {
       errorBox(this, "   No internal model loaded", "Error: No model loaded");
@@ -223,7 +233,8 @@ void ExternalPanel::ok(QObject*) {
     link.setKind(ModelKind::Internal);
   } else {
     const bool run = runChosen();
-    const std::string executable = ui.CModel->text().toStdString();
+    std::string executable = ui.CModel->text().toStdString();
+    if (excelChosen() && executable == kSpreadsheetProgramName) executable = kWorkbookExecutable;
     const std::string output = ui.TOutput->text().toStdString();
     if ((run && executable.empty()) || output.empty()) {
       errorAtScreen("   Empty fields not admitted", "Error: Empty field");
@@ -265,7 +276,37 @@ ModelSelectionController::~ModelSelectionController() = default;
 
 int ModelSelectionController::run() {
   panel_->moveToScreen();
+  if (link_.getKind() == ModelKind::Internal) settleModelFile();
   return panel_->showModal();
+}
+
+void ModelSelectionController::settleModelFile() {
+  const InternalModel* held = link_.getInternalModel();
+  if (held == nullptr || held->getFileName() == kNoModelFile || held->fileHoldsThis()) return;
+  const std::string path = held->getFileName();
+  InternalModel onDisk;
+  if (isPlainFile(path) && onDisk.readFile(path) == 1) {
+    if (questionBox(panel_.get(),
+                    "The model file\n   " + path +
+                        "\nno longer holds the model in use: it was changed after the model was "
+                        "read from it.\nReload the model from the file?\n(No keeps the model in "
+                        "use, which then belongs to no file.)",
+                    "Warning: model file changed") &&
+        loadInternalModel(path) == 1) {
+      panel_->setLabel("TIntModelFile", path);
+      panel_->update();
+      return;
+    }
+  } else {
+    warningBox(panel_.get(),
+               "The model file\n   " + path +
+                   "\ncan no longer be read: the model in use is the copy held in the study, "
+                   "which now belongs to no file.",
+               "Warning: model file changed");
+  }
+  link_.getInternalModel()->setFileName("");
+  panel_->setLabel("TIntModelFile", modelFileText(*link_.getInternalModel()));
+  panel_->update();
 }
 
 int ModelSelectionController::loadInternalModel(const std::string& path) {
@@ -281,7 +322,22 @@ int ModelSelectionController::loadInternalModel(const std::string& path) {
 int ModelSelectionController::newInternalModel() {
   auto model = std::make_unique<InternalModel>();
   const FactorList& factors = prep_.getFactors();
-  for (int i = 0; i < factors.size(); ++i) model->addFactor(factors.getFactor(i)->getName());
+  std::string refused;
+  for (int i = 0; i < factors.size(); ++i) {
+    const std::string& name = factors.getFactor(i)->getName();
+    if (model->addFactor(name) != 1)
+      refused += "\n   " + name + "   (" + model->getErrorText() + ")";
+  }
+  // A sample factor left out is one input fewer than the sample has columns: the user hears of
+  // it now, not from the run.
+  if (!refused.empty()) {
+    warningBox(panel_.get(),
+               "These sample factors are not inputs of the new model: the internal model cannot "
+               "take their names." + refused +
+                   "\nRename them in the pre-processor, or give the model inputs of other names "
+                   "in its factor list.",
+               "Warning");
+  }
   IntModelEditorController editor(*model, panel_.get());
   if (editor.run() == 1) {
     model->forgetFileUnlessItHoldsThis();
@@ -299,8 +355,10 @@ int ModelSelectionController::modifyInternalModel() {
   auto copy = std::make_unique<InternalModel>(*held);
   IntModelEditorController editor(*copy, panel_.get());
   if (editor.run() != 1) return 1;
-  // "Model file" names a file only while the file holds the model as the editor left it.
-  copy->forgetFileUnlessItHoldsThis();
+  // "Model file" names a file only while the file holds the model as the editor left it; a model
+  // the editor did not change keeps its file, which ok looks at.
+  if (!copy->sameModel(*held, true) || copy->getFileName() != held->getFileName())
+    copy->forgetFileUnlessItHoldsThis();
   panel_->setLabel("TIntModelFile", modelFileText(*copy));
   panel_->update();
   link_.setInternalModel(std::move(copy));

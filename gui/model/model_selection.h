@@ -81,6 +81,10 @@ class ModelSelectionController {
   int newInternalModel();
   // The internal model editor on a copy of the held model; kept when it ends with ok, as above.
   int modifyInternalModel();
+  // A held internal model whose file no longer holds it (changed or gone since the model was read
+  // from it or saved to it) is said: the user reloads it from the file, or keeps the model in use,
+  // which then belongs to no file. Asked at opening (when the internal model is in use) and at ok.
+  void settleModelFile();
   // The held internal model's file name; none without an internal model.
   std::optional<std::string> internalModelFileName() const;
   // Mode 1 (run): the executable must be a program we may run, unless it is a workbook; mode 2

@@ -6,9 +6,11 @@
 #include "prep/prep_configuration.h"
 
 #include <QPushButton>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pyxtar {
 
@@ -21,7 +23,7 @@ void checkOne(Panel& panel, int menu, int chosen) {
     if (QAction* action = panel.menuEntry("MnMenu", menu, entry)) action->setChecked(entry == chosen);
 }
 
-const std::array<float, 101>& curveOf(const HistogramCurves& c, int function) {
+const std::array<double, 101>& curveOf(const HistogramCurves& c, int function) {
   if (function == 1) return c.cumulative;
   if (function == 2) return c.inverseCumulative;
   return c.frequency;
@@ -51,7 +53,10 @@ CurveView::CurveView(QWidget* parent) : area_(new ChartArea(parent)) {
 
 QRectF CurveView::dataArea() const {
   // The scales' labels take the left and bottom margins of the plot rectangle.
-  return QRectF(plot_).adjusted(58, 4, -10, -20);
+  const QFontMetricsF metrics(x_->font);
+  const int left = std::max(58, static_cast<int>(std::ceil(y_->widestLabel())) + y_->stepTick + 4);
+  const int below = std::max(20, static_cast<int>(std::ceil(metrics.height())) + x_->stepTick + 3);
+  return QRectF(plot_).adjusted(left, 4, -10, -below);
 }
 
 void CurveView::clearCharts() {
@@ -60,7 +65,7 @@ void CurveView::clearCharts() {
   legend_->entries.clear();
 }
 
-SeriesChart* CurveView::addChart(const std::array<float, 101>& x, const std::array<float, 101>& y,
+SeriesChart* CurveView::addChart(const std::array<double, 101>& x, const std::array<double, 101>& y,
                                  int plotType, QColor colour) {
   auto chart = std::make_unique<SeriesChart>();
   chart->kind = plotType == 0   ? SeriesChart::Kind::Stair
@@ -79,8 +84,15 @@ SeriesChart* CurveView::addChart(const std::array<float, 101>& x, const std::arr
 }
 
 void CurveView::refit() {
+  // The vertical labels follow the fitted range, and the room they take follows them.
+  std::array<double, 4> ranges = area_->fitSeries(dataArea());
+  y_->minimum = ranges[2];
+  y_->maximum = ranges[3];
   const QRectF data = dataArea();
-  std::array<double, 4> ranges = area_->fitSeries(data);
+  ranges = area_->fitSeries(data);
+  // The labels at the ends of the axes stay whole inside the view.
+  x_->labelBounds = QRectF(area_->rect());
+  y_->labelBounds = QRectF(area_->rect());
   x_->origin = QPoint(static_cast<int>(data.left()), static_cast<int>(data.bottom()));
   x_->length = static_cast<int>(data.width());
   x_->minimum = ranges[0];
@@ -135,7 +147,7 @@ void HistogramPanel::drawCurves() {
   view_->clearCharts();
   for (int k = 0; k < controller_.columnCount(); ++k) {
     const HistogramCurves& c = controller_.curves(k);
-    const std::array<float, 101>& y = curveOf(c, plotFunction_);
+    const std::array<double, 101>& y = curveOf(c, plotFunction_);
     view_->addChart(c.x, y, plotType_, curveColour(k));
     view_->xScale().format = histogramXFormat(c.x);
     const long top = curveTop(y, 99);
@@ -253,8 +265,9 @@ SingleFactorPanel::SingleFactorPanel(const PanelArgs& args, const HistogramCurve
   view_ = std::make_unique<CurveView>(ui.TBackground);
   view_->area().setGeometry(0, 0, 359, 341);
   view_->setPlotArea(QRect(5, 6, 354 - 5, 337 - 6));
-  // The first chart: frequency areas, fitted at once with the initial labels.
+  // The first chart: frequency areas, labelled by the window's own rule from the first drawing.
   view_->addChart(curves_.x, curves_.frequency, plotType_, colour_);
+  chooseLabelFormats();
   view_->refit();
   ui.TBackground->installEventFilter(this);
 }
@@ -282,12 +295,15 @@ void SingleFactorPanel::setPlotType(int t) {
 void SingleFactorPanel::rebuild() {
   view_->clearCharts();
   view_->addChart(curves_.x, curveOf(curves_, plotFunction_), plotType_, colour_);
-  // The label rules read the frequency curve whatever is shown.
-  const double range = static_cast<double>(curves_.x[100]) - curves_.x[0];
+  chooseLabelFormats();
+  view_->refit();
+}
+
+void SingleFactorPanel::chooseLabelFormats() {
+  const double range = curves_.x[100] - curves_.x[0];
   if (range < 0.001 || range > 1000) view_->xScale().format = "%g";
   const long top = curveTop(curves_.frequency);
   if (top == 0 || top > 1000) view_->yScale().format = "%g";
-  view_->refit();
 }
 
 bool SingleFactorPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -27,11 +27,13 @@ class CurveView {
   // The rectangle of the plot (scales included) inside the view, and the data rectangle in it.
   void setPlotArea(QRect plot) { plot_ = plot; }
   QRect plotArea() const { return plot_; }
+  // The data rectangle: the plot rectangle less the room of the scales' labels (the widest
+  // vertical label whole on the left, a line of horizontal labels below).
   QRectF dataArea() const;
   void clearCharts();
-  SeriesChart* addChart(const std::array<float, 101>& x, const std::array<float, 101>& y,
+  SeriesChart* addChart(const std::array<double, 101>& x, const std::array<double, 101>& y,
                         int plotType, QColor colour);
-  // Fits both scales to the charts and redraws.
+  // Fits both scales to the charts and redraws; no label leaves the view.
   void refit();
   Scale& xScale() { return *x_; }
   Scale& yScale() { return *y_; }
@@ -161,6 +163,8 @@ class SingleFactorPanel : public PSingleFactor {
   void setPlotFunction(int f);
   void setPlotType(int t);
   void rebuild();
+  // The label formats of the scales, from the frequency curve whatever is shown.
+  void chooseLabelFormats();
   void fitChartView();
 
   const HistogramCurves& curves_;

@@ -40,24 +40,14 @@ AxisRange scatterAxisRange(const RangeTracker& data) {
   return cobwebAxisRange(data);
 }
 
-const char* scatterLabelFormat(AxisRange axis, const char* other) {
+std::string scatterLabelFormat(AxisRange axis, const char* other) {
   const double d = axis.max - axis.min;
-  if (d >= 0.001 * axis.min && d >= 0.06 && d <= 1000) return "%.3f";
-  // A narrow range far from 0 gets the digits that tell its labels apart.
-  static const char* const kFiner[] = {"%.4g", "%.5g", "%.6g", "%.7g", "%.8g", "%.9g", "%.10g",
-                                       "%.11g", "%.12g", "%.13g", "%.14g", "%.15g", "%.16g", "%.17g"};
-  auto distinct = [&axis](const char* format) {
-    const std::vector<std::string> labels = scatterLabels(axis, format);
-    return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
-  };
-  if (!(d > 0) || distinct(other)) return other;
-  for (const char* format : kFiner)
-    if (distinct(format)) return format;
-  return other;
+  const char* format = d >= 0.001 * axis.min && d >= 0.06 && d <= 1000 ? "%.3f" : other;
+  return stepLabelFormat(axis.min, axis.max, 5, format);
 }
 
 std::vector<std::string> scatterLabels(AxisRange axis, const char* format) {
-  return stepLabels(axis.min, axis.max, 5, format, StepArithmetic::SingleAccumulate);
+  return stepLabels(axis.min, axis.max, 5, format);
 }
 
 std::vector<int> thinnedRuns(int runs, int limit) {
@@ -100,10 +90,10 @@ std::vector<HistogramCurves> histogramCurves(int runs, int columns,
     c.minimum = ranges[k].empty() ? 0 : ranges[k].min;
     c.maximum = ranges[k].empty() ? 0 : ranges[k].max;
     for (int j = 0; j <= 100; ++j) {
-      c.x[j] = static_cast<float>(c.minimum + (c.maximum - c.minimum) * j * 0.01);
+      c.x[j] = j == 100 ? c.maximum : c.minimum + (c.maximum - c.minimum) * j * 0.01;
       c.frequency[j] = 0;
       c.cumulative[j] = 0;
-      c.inverseCumulative[j] = 1.0f;
+      c.inverseCumulative[j] = 1.0;
     }
   }
   for (int r = 0; r < runs; ++r) {
@@ -113,23 +103,26 @@ std::vector<HistogramCurves> histogramCurves(int runs, int columns,
   }
   if (runs > 0) {
     for (HistogramCurves& c : curves) {
-      c.cumulative[0] = c.frequency[0] / static_cast<float>(runs);
-      for (int j = 1; j <= 100; ++j)
-        c.cumulative[j] = c.frequency[j] / static_cast<float>(runs) + c.cumulative[j - 1];
-      for (int j = 0; j <= 100; ++j) c.inverseCumulative[j] = 1.0f - c.cumulative[j];
+      // The counts are whole numbers: their running sums are exact, the last share exactly 1.
+      double running = 0;
+      for (int j = 0; j <= 100; ++j) {
+        running += c.frequency[j];
+        c.cumulative[j] = running / runs;
+        c.inverseCumulative[j] = (runs - running) / runs;
+      }
     }
   }
   return curves;
 }
 
-const char* histogramXFormat(const std::array<float, 101>& x) {
+const char* histogramXFormat(const std::array<double, 101>& x) {
   const double lo = x[0], hi = x[99], range = hi - lo;
   if (range >= 0.0001 * lo && range >= 0.006 && range <= 1000) return "%f";
   return "%7.3g";
 }
 
-long curveTop(const std::array<float, 101>& y, int last) {
-  float top = y[0];
+long curveTop(const std::array<double, 101>& y, int last) {
+  double top = y[0];
   for (int j = 1; j <= last && j <= 100; ++j)
     if (y[j] > top) top = y[j];
   return top < 1 ? 0 : static_cast<long>(top);

@@ -38,10 +38,10 @@ const char* cobwebLabelFormat(AxisRange axis, double threshold);
 // -0.1 .. 0.1 at 0); no values -0.1 .. 0.1.
 AxisRange scatterAxisRange(const RangeTracker& data);
 // "%.3f" when the range is at least 0.001 × min, at least 0.06 and at most 1000; else `other`
-// ("%7.3g" for samples, "%6.3g" for outputs), or, when `other` would print two neighbouring labels
-// alike (a narrow range far from 0), the first of "%.4g" .. "%.17g" that tells them apart.
-const char* scatterLabelFormat(AxisRange axis, const char* other);
-// Six labels min + i (max - min) / 5, accumulated in single precision.
+// ("%7.3g" for samples, "%6.3g" for outputs); refined by the rule of every value label
+// (stepLabelFormat, gui/framework/chart.h) when that would misstate a label's value.
+std::string scatterLabelFormat(AxisRange axis, const char* other);
+// Six labels of the values min + i (max - min) / 5, in double precision, under the same rule.
 std::vector<std::string> scatterLabels(AxisRange axis, const char* format);
 
 // The runs a plot shows of `runs`: all of them in order when there are at most `limit`, else
@@ -49,16 +49,16 @@ std::vector<std::string> scatterLabels(AxisRange axis, const char* format);
 // end). Draws one quickRandom number per run shown in both cases.
 std::vector<int> thinnedRuns(int runs, int limit);
 
-// A histogram of one column: 101 points x_j = m + (M - m) j / 100 (single precision); frequency
+// A histogram of one column: 101 points x_j = m + (M - m) j / 100 (double precision); frequency
 // y_j the runs in class j (class 100 holds the runs at the maximum), cumulative the running share
 // of the runs, inverse cumulative 1 minus it.
 struct HistogramCurves {
   double minimum = 0;
   double maximum = 0;
-  std::array<float, 101> x{};
-  std::array<float, 101> frequency{};
-  std::array<float, 101> cumulative{};
-  std::array<float, 101> inverseCumulative{};
+  std::array<double, 101> x{};
+  std::array<double, 101> frequency{};
+  std::array<double, 101> cumulative{};
+  std::array<double, 101> inverseCumulative{};
 };
 // The class of a value: the integer part of (v - m) 100 / (M - m), 0 when M = m, kept in 0 .. 100.
 int histogramClass(double v, double m, double M);
@@ -69,9 +69,9 @@ std::vector<HistogramCurves> histogramCurves(int runs, int columns,
 
 // Horizontal label format of the histogram window from points 0 .. 99: "%f" for a range of at
 // least 0.0001 × x_0 and 0.006 and at most 1000, else "%7.3g".
-const char* histogramXFormat(const std::array<float, 101>& x);
+const char* histogramXFormat(const std::array<double, 101>& x);
 // The integer part of the largest y of the points 0 .. last.
-long curveTop(const std::array<float, 101>& y, int last = 100);
+long curveTop(const std::array<double, 101>& y, int last = 100);
 
 // Value `column` of a sample line of `width` values; 0 for a column the line does not have (a
 // factor list changed after the sample was made).

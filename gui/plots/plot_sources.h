@@ -54,8 +54,8 @@ class CobwebSelection {
   virtual int saveSelectedSamples(QWidget* window, const std::string& path) = 0;
 };
 
-// The two columns of a scattergram: widened ranges, the plotted points (single precision pairs,
-// at most 1000), the six labels of each scale and the names.
+// The two columns of a scattergram: widened ranges, the plotted points (value pairs in double
+// precision, at most 1000), the six labels of each scale and the names.
 class ScatterSource {
  public:
   virtual ~ScatterSource() = default;

@@ -25,7 +25,7 @@ ScatterPoints pickScatterPoints(int runs, const std::function<double(int)>& xVal
     const double vx = xValue(r), vy = yValue(r);
     x.add(vx);
     y.add(vy);
-    out.points.emplace_back(static_cast<float>(vx), static_cast<float>(vy));
+    out.points.emplace_back(vx, vy);
   }
   out.x = scatterAxisRange(x);
   out.y = scatterAxisRange(y);
@@ -56,6 +56,7 @@ ScatterPanel::ScatterPanel(const PanelArgs& args, const ScatterSource& source,
   x->side = Scale::LabelSide::LeftOrBelow;
   x->substeps = 2;
   x->labels = source_.xLabels();
+  x->givenValues = true;
   xScale_ = area.graphics().add(std::move(x));
   auto y = std::make_unique<Scale>();
   y->name = "RsY";
@@ -63,6 +64,7 @@ ScatterPanel::ScatterPanel(const PanelArgs& args, const ScatterSource& source,
   y->side = Scale::LabelSide::LeftOrBelow;
   y->substeps = 2;
   y->labels = source_.yLabels();
+  y->givenValues = true;
   yScale_ = area.graphics().add(std::move(y));
   auto rectangle = std::make_unique<RectGraphic>();
   rectangle->name = "RSelected";
@@ -91,8 +93,10 @@ void ScatterPanel::setVariableNames(const std::string& x, const std::string& y) 
 
 QRect ScatterPanel::backgroundBox() const {
   QRect area = chartArea().rect();
-  // Room for the labels of the vertical scale on the left and of the horizontal one below.
-  return QRect(62, 8, std::max(20, area.width() - 62 - 24), std::max(20, area.height() - 8 - 26));
+  // Room for the labels of the vertical scale on the left (the widest of them whole) and of the
+  // horizontal one below.
+  const int left = std::max(62, static_cast<int>(std::ceil(yScale_->widestLabel())) + 4);
+  return QRect(left, 8, std::max(20, area.width() - left - 24), std::max(20, area.height() - 8 - 26));
 }
 
 void ScatterPanel::drawScatter(QRect) {
@@ -104,12 +108,15 @@ void ScatterPanel::drawScatter(QRect) {
   xScale_->length = lengthX;
   yScale_->origin = origin;
   yScale_->length = lengthY;
+  // No label is cut at the area's edges: the end labels move inside it.
+  xScale_->labelBounds = QRectF(chartArea().rect());
+  yScale_->labelBounds = QRectF(chartArea().rect());
+  // The points lie where the scales put their values: axis minimum at the origin, maximum at the
+  // far end of each scale.
   const AxisRange x = source_.xAxis(), y = source_.yAxis();
   ValueMapping& m = points_->mapping;
-  m.fx = static_cast<float>(lengthX / (x.max - x.min));
-  m.fy = static_cast<float>(lengthY / (y.max - y.min));
-  m.ox = std::trunc(origin.x() - lengthX * x.min / (x.max - x.min));
-  m.oy = std::trunc(origin.y() - lengthY + lengthY * y.max / (y.max - y.min));
+  m.fitX(x.min, x.max, origin.x(), origin.x() + lengthX);
+  m.fitY(y.min, y.max, origin.y(), origin.y() - lengthY);
   laidOut_ = true;
   chartArea().update();
 }
@@ -253,11 +260,11 @@ SampleScatterController::SampleScatterController(const PrepConfiguration& prep, 
 SampleScatterController::~SampleScatterController() = default;
 
 std::vector<std::string> SampleScatterController::xLabels() const {
-  return scatterLabels(x_, scatterLabelFormat(x_, "%7.3g"));
+  return scatterLabels(x_, scatterLabelFormat(x_, "%7.3g").c_str());
 }
 
 std::vector<std::string> SampleScatterController::yLabels() const {
-  return scatterLabels(y_, scatterLabelFormat(y_, "%7.3g"));
+  return scatterLabels(y_, scatterLabelFormat(y_, "%7.3g").c_str());
 }
 
 void SampleScatterController::setVariableNames(const std::string& x, const std::string& y) {

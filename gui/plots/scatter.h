@@ -113,7 +113,7 @@ class SampleScatterController : public ScatterSource, public ScatterSelection {
   std::unique_ptr<ScatterPanel> panel_;
 };
 
-// Picks at most 1000 of the runs, gives their value pairs in single precision and the widened
+// Picks at most 1000 of the runs, gives their value pairs (double precision) and the widened
 // ranges of the pairs (the sample and output scattergrams share it).
 struct ScatterPoints {
   std::vector<int> runs;

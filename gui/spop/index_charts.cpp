@@ -73,12 +73,6 @@ std::string indexText(double value, const char* fixed, const char* other) {
   return formatNumber(value >= 0.001 && value < 1000 ? fixed : other, value);
 }
 
-int zeroRow(int originY, int lengthY, const IndexRange& range) {
-  const double span = range.maximum - range.minimum;
-  if (!(span > 0)) return originY;
-  return static_cast<int>(originY - lengthY + lengthY * range.maximum / span);
-}
-
 // ---- sheets ------------------------------------------------------------------------------------
 
 void fillSheet(Matrix& sheet, const SheetGrid& grid) {
@@ -173,13 +167,18 @@ int IndexGraph::step() const {
 
 ValueMapping IndexGraph::mapping() const {
   const int s = step();
-  const int yz = zeroRow(xScale_->origin.y(), yScale_->length, range_);
-  const double span = range_.maximum - range_.minimum;
   ValueMapping m;
   m.ox = xScale_->origin.x() + s;
-  m.oy = yz;
   m.fx = s;
-  m.fy = static_cast<float>(yScale_->length / span);
+  // The values lie where the vertical scale puts them: its minimum at the origin, its maximum at
+  // its top.
+  const double span = range_.maximum - range_.minimum;
+  if (span > 0) {
+    m.fitY(range_.minimum, range_.maximum, yScale_->origin.y(), yScale_->origin.y() - yScale_->length);
+  } else {
+    m.oy = yScale_->origin.y();
+    m.fy = 0;
+  }
   return m;
 }
 
@@ -187,7 +186,10 @@ void IndexGraph::placeAxes() {
   if (page_ && page_->layout()) page_->layout()->activate();
   // Axis origin: the horizontal placeholder's top-left corner; the axes end short of the legend.
   const QRect xBox = boxInPage(xPlace_, page_);
-  const QPoint origin = xBox.topLeft();
+  QPoint origin = xBox.topLeft();
+  // The values' labels stand whole on the page: a wide one moves the axes right.
+  const int room = static_cast<int>(std::ceil(yScale_->widestLabel())) + yScale_->stepTick + 4;
+  if (origin.x() < room) origin.setX(room);
   xScale_->origin = origin;
   yScale_->origin = origin;
   // The output names wrap within the room of the horizontal placeholder; no label leaves the page.
@@ -200,7 +202,7 @@ void IndexGraph::placeAxes() {
     yScale_->length = std::max(1, origin.y() - top - 10);
   } else {
     const QRect yBox = boxInPage(yPlace_, page_);
-    xScale_->length = std::max(1, xBox.width());
+    xScale_->length = std::max(1, xBox.right() + 1 - origin.x());
     yScale_->length = std::max(1, origin.y() - yBox.top());
   }
 }
@@ -209,7 +211,7 @@ void IndexGraph::placeSeries() {
   const int x0 = xScale_->origin.x();
   if (zeroLine_ != nullptr) {
     if (range_.minimum < 0 && range_.maximum > 0) {
-      const int yz = zeroRow(xScale_->origin.y(), yScale_->length, range_);
+      const double yz = mapping().toPixel(0, 0).y();
       zeroLine_->from = QPointF(x0, yz);
       zeroLine_->to = QPointF(x0 + xScale_->length, yz);
     } else {
@@ -234,10 +236,11 @@ void IndexGraph::build(const std::vector<std::vector<double>>& series,
   zero->name = "zeroLine";
   zeroLine_ = page_->graphics().add(std::move(zero));
 
-  yScale_->labels = stepLabels(static_cast<float>(range_.minimum), static_cast<float>(range_.maximum), 4,
-                               rangeLabelFormat(range_, style_.labelFormat, style_.otherLabelFormat),
-                               StepArithmetic::SingleAccumulate);
+  yScale_->labels = stepLabels(range_.minimum, range_.maximum, 4,
+                               rangeLabelFormat(range_, style_.labelFormat, style_.otherLabelFormat));
+  yScale_->givenValues = true;
   yScale_->steps = 4;
+  placeAxes();
 
   const int n = static_cast<int>(series.size());
   markers_.assign(static_cast<std::size_t>(n), nullptr);
@@ -247,8 +250,7 @@ void IndexGraph::build(const std::vector<std::vector<double>>& series,
     const int position = p < static_cast<int>(looks_.size()) ? looks_[static_cast<std::size_t>(p)] : p;
     const SeriesStyle look = chartSeriesStyle(position % 9);
     const QColor colour = seriesColour(style_.paletteA, position);
-    std::vector<double> values;
-    for (double v : series[static_cast<std::size_t>(p)]) values.push_back(static_cast<float>(v));
+    const std::vector<double>& values = series[static_cast<std::size_t>(p)];
 
     auto marker = std::make_unique<SeriesChart>();
     marker->kind = SeriesChart::Kind::Scatter;
@@ -424,14 +426,6 @@ LegendCopyLayout legendCopyLayout(int rows, int height) {
   layout.columns = (rows + fit - 1) / fit;
   layout.rows = (rows + layout.columns - 1) / layout.columns;
   return layout;
-}
-
-std::vector<double> normalisedBySum(std::vector<double> values, int count) {
-  double sum = 0;
-  for (int e = 0; e < count && e < static_cast<int>(values.size()); ++e) sum += values[static_cast<std::size_t>(e)];
-  if (sum == 0 || !std::isfinite(sum)) return values;
-  for (double& v : values) v /= sum;
-  return values;
 }
 
 namespace {

@@ -52,9 +52,6 @@ const char* rangeLabelFormat(const IndexRange& range, const char* fixed, const c
 // The text of an index value in a sheet: `fixed` for 0.001 <= v < 1000, else `other` (C locale).
 std::string indexText(double value, const char* fixed = "%.4f", const char* other = "%7.3g");
 
-// The pixel row of the value 0 on a vertical axis from `originY` up over `lengthY`, truncated
-// toward zero.
-int zeroRow(int originY, int lengthY, const IndexRange& range);
 
 // ---- sheets ------------------------------------------------------------------------------------
 
@@ -171,10 +168,6 @@ struct LegendCopyLayout {
   int rows = 0;
 };
 LegendCopyLayout legendCopyLayout(int rows, int height);
-
-// The first `count` values divided by their sum (the later ones too); values whose sum is 0 or
-// not finite stay as they are.
-std::vector<double> normalisedBySum(std::vector<double> values, int count);
 
 // Runs `action` after every resize of `widget` (its layout has placed the children by then).
 void onResize(QWidget* widget, std::function<void()> action);

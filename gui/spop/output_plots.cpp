@@ -133,7 +133,7 @@ OutputScatterController::OutputScatterController(Configuration& study,
   RangeTracker xs, ys;
   for (int r : runs_) {
     const double x = getValue(r, 0), y = getValue(r, 1);
-    points_.push_back({static_cast<float>(x), static_cast<float>(y)});
+    points_.push_back({x, y});
     xs.add(x);
     ys.add(y);
   }

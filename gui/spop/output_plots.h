@@ -85,9 +85,10 @@ class OutputCobwebsController {
   std::vector<double> minima_, maxima_;
 };
 
+// A plotted value pair, kept in double precision: a narrow range far from 0 keeps its points apart.
 struct ScatterPoint {
-  float x = 0.0f;
-  float y = 0.0f;
+  double x = 0.0;
+  double y = 0.0;
 };
 
 // The scattergram of two picked columns: at most 1000 runs (one drawn at random from each block

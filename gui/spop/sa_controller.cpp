@@ -1,5 +1,6 @@
 #include "gui/spop/sa_controller.h"
 
+#include "analysis/analysis_math.h"
 #include "analysis/fast_result.h"
 #include "analysis/importance_result.h"
 #include "analysis/morris_result.h"
@@ -242,6 +243,20 @@ std::vector<double> SaController::getTotalOrderIndexes(int output) const {
   if (const SobolResult* r = sobolResult(); r && methodCode == kSobolCode)
     return valuesOf([&](double* out) { return r->getTotalOrderNormal(output, out); });
   return {};
+}
+
+std::string SaController::totalsLeftOutText(const std::vector<int>& outputs, int count) const {
+  std::string lines;
+  for (int o : outputs) {
+    const SumNormalised normalised = normalisedBySum(getTotalOrderIndexes(o), count);
+    if (normalised.leftOut.empty()) continue;
+    lines += "\n   " + outputName(o) + ":";
+    for (std::size_t k = 0; k < normalised.leftOut.size(); ++k)
+      lines += (k == 0 ? " " : ", ") + componentName(normalised.leftOut[k], false);
+  }
+  if (lines.empty()) return {};
+  return "   Total order indexes that are not numbers are left out of\n   the normalisation and not drawn:" +
+         lines;
 }
 
 std::vector<double> SaController::getAllTotalOrderIndexes(int output) const {

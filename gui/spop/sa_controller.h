@@ -59,6 +59,10 @@ class SaController {
   std::vector<double> getFirstOrderIndexes(int output) const;   // FAST, Sobol
   std::vector<double> getTotalOrderIndexes(int output) const;   // FAST, Sobol (normalised)
   std::vector<double> getAllTotalOrderIndexes(int output) const;  // Sobol
+  // FAST, Sobol: what normalising the total-order indexes of `outputs` over their first `count`
+  // entries leaves out, as a warning: per output the entries whose index is not a number; "" when
+  // every one is a number.
+  std::string totalsLeftOutText(const std::vector<int>& outputs, int count) const;
   std::vector<double> getSobolFirstOrder(int output) const;
   std::vector<double> getSobolTotalOrder(int output) const;
   // Sobol: name of result entry i; none outside the entries.

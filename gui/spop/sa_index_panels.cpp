@@ -1,5 +1,7 @@
 #include "gui/spop/sa_index_panels.h"
 
+#include "analysis/analysis_math.h"
+#include "gui/framework/dialogs.h"
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "gui/spop/sa_controller.h"
@@ -192,10 +194,6 @@ SaFastTOPanel::~SaFastTOPanel() {
 
 std::string SaFastTOPanel::entryName(int entry) const { return controller_.getFactorName(entry).value_or(""); }
 
-std::vector<double> SaFastTOPanel::normalised(std::vector<double> values, int entryCount) {
-  return normalisedBySum(std::move(values), entryCount);
-}
-
 void SaFastTOPanel::drawGraphs() {
   const std::vector<std::string> outputs = shownOutputNames();
   first_->setOutputLabels(outputs);
@@ -203,7 +201,8 @@ void SaFastTOPanel::drawGraphs() {
   first_->build(shownSeries([this](int o) { return controller_.getFirstOrderIndexes(o); }));
   total_->build(shownSeries([this](int o) {
     std::vector<double> values = controller_.getTotalOrderIndexes(o);
-    return rawTotals ? values : normalised(std::move(values), controller_.getFactorCount());
+    // Normalised over every entry whose total-order index is a number (the others are said).
+    return rawTotals ? values : normalisedBySum(std::move(values), controller_.getFactorCount()).values;
   }));
   first_->fillLegend(shownEntryNames([this](int e) { return entryName(e); }));
 }
@@ -257,6 +256,7 @@ void SaFastTOPanel::visualize(QObject*) {
     first_->clearLegend();
     drawGraphs();
     drawPies(chosenOutput(*ui.ScPieNameFO));
+    if (rawTotals == 0) sayTotalsLeftOut();
   }
   busy = 0;
 }
@@ -281,6 +281,12 @@ void SaFastTOPanel::switchNorm(QObject*) {
   first_->clear();
   total_->clear();
   drawGraphs();
+  if (rawTotals == 0) sayTotalsLeftOut();
+}
+
+void SaFastTOPanel::sayTotalsLeftOut() {
+  const std::string text = controller_.totalsLeftOutText(controller_.shownOutputs, controller_.getFactorCount());
+  if (!text.empty()) warningBox(this, text, "Warning", Placement::Mouse);
 }
 
 // ---- importance measures -----------------------------------------------------------------------

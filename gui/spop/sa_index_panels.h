@@ -104,12 +104,10 @@ class SaFastTOPanel : public PSaFastTO, private IndexWindowData {
   int busy = 0;
   int rawTotals = 1;
 
-  // The total-order values of an output divided by their sum over every entry; an output whose
-  // sum is 0 or not finite stays as computed.
-  static std::vector<double> normalised(std::vector<double> values, int entryCount);
-
  private:
   void drawGraphs();
+  // Warns of total-order indexes of the shown outputs that the normalisation leaves out.
+  void sayTotalsLeftOut();
   void drawPies(int output);
   std::unique_ptr<PieChart> makePie(int output, bool total) const;
   std::string entryName(int entry) const;

@@ -1,6 +1,8 @@
 #include "gui/spop/sa_sobol_panel.h"
 
+#include "analysis/analysis_math.h"
 #include "analysis/sobol_result.h"
+#include "gui/framework/dialogs.h"
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "gui/spop/sa_controller.h"
@@ -168,7 +170,14 @@ std::vector<double> SaSobolPanel::upperValues(int page, int output) const {
 std::vector<double> SaSobolPanel::lowerValues(int page, int output) const {
   std::vector<double> values = controller_.getTotalOrderIndexes(output);
   if (pages_[static_cast<std::size_t>(page)].raw) return values;
-  return normalisedBySum(std::move(values), singleFactorCount());
+  // Normalised over every single factor whose total-order index is a number (the others are said).
+  return normalisedBySum(std::move(values), singleFactorCount()).values;
+}
+
+void SaSobolPanel::sayTotalsLeftOut(int page) {
+  if (pages_[static_cast<std::size_t>(page)].raw) return;
+  const std::string text = controller_.totalsLeftOutText(shownOutputs(page), singleFactorCount());
+  if (!text.empty()) warningBox(this, text, "Warning", Placement::Mouse);
 }
 
 // The single factors of the result: every factor of the list in the cheap design, the
@@ -410,6 +419,7 @@ void SaSobolPanel::visualize(QObject*) {
     fillLegend(page);
     buildPies(page, chosenOutput(page));
     chartArea(page)->update();
+    sayTotalsLeftOut(page);
   }
   busy = 0;
 }
@@ -427,6 +437,7 @@ void SaSobolPanel::switchNorm(QObject*) {
   clearGraphs(page);
   buildGraphs(page);
   chartArea(page)->update();
+  sayTotalsLeftOut(page);
 }
 
 void SaSobolPanel::dismiss(QObject*) {

@@ -93,6 +93,8 @@ class SaSobolPanel : public PSaSobol {
   std::vector<double> upperValues(int page, int output) const;
   std::vector<double> lowerValues(int page, int output) const;
   int singleFactorCount() const;
+  // On a page that shows normalised totals: warns of the indexes the normalisation leaves out.
+  void sayTotalsLeftOut(int page);
   int chosenOutput(int page) const;
   void setUpChartPage(int page);
   void fillIndexSheets();

@@ -12,6 +12,7 @@
 #include "platform/plain_files.h"
 #include "platform/text_lines.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -67,6 +68,18 @@ class ValueCellDelegate : public QStyledItemDelegate {
   SpopMainPanel& panel_;
 };
 
+// The keyboard focus entering a list marks a row (its current row, else the first): when nothing
+// is selected, that row's name is selected, so that the row that looks chosen is the one that
+// Add... or Remove works on. Rows past the list's `entries` hold nothing and are left alone.
+void selectFocusedRow(Matrix& list, int entries) {
+  QItemSelectionModel* selection = list.selectionModel();
+  if (selection == nullptr || selection->hasSelection()) return;
+  const int row = list.currentIndex().isValid() ? list.currentIndex().row() : 0;
+  const QModelIndex name = list.model()->index(row, 0);
+  if (!name.isValid() || row >= entries) return;
+  selection->setCurrentIndex(name, QItemSelectionModel::ClearAndSelect);
+}
+
 // Never waits on a device or FIFO (its opening or reading may block).
 bool pathExists(const std::string& path) { return canReadPlainFile(path); }
 
@@ -100,6 +113,18 @@ SpopMainPanel::SpopMainPanel(SpopController& controller, const PanelArgs& args)
   setExpressionSensitive(false);
   if (controller_.demoMode()) setWindowTitle("Spop - Main Panels (Demo mode)");
   setHelpContext(18);
+  ui.MaVariables->installEventFilter(this);
+  ui.MaSelected->installEventFilter(this);
+}
+
+bool SpopMainPanel::eventFilter(QObject* watched, QEvent* event) {
+  // A click selects what it hits; the keyboard's arrival selects the row it marks.
+  if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+    const SpopConfiguration& spop = controller_.study().getSpop();
+    if (watched == ui.MaVariables) selectFocusedRow(*ui.MaVariables, spop.getRecordCount());
+    if (watched == ui.MaSelected) selectFocusedRow(*ui.MaSelected, spop.getSelectionCount());
+  }
+  return PSpopMain::eventFilter(watched, event);
 }
 
 void SpopMainPanel::fillVariables() {

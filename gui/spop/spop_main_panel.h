@@ -63,6 +63,9 @@ class SpopMainPanel : public PSpopMain {
 
   bool busy() const { return busy_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   class BusyScope;
 

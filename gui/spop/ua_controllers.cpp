@@ -40,16 +40,6 @@ const UaCurveSets& emptySets() {
 
 }  // namespace
 
-namespace {
-
-// A class point in single precision, as the sets hold them; one beyond the single-precision range
-// keeps its double, so that it is still drawn where it lies.
-double singlePrecisionPoint(double x) {
-  return std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<double>(static_cast<float>(x)) : x;
-}
-
-}  // namespace
-
 UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
   std::vector<QPointF> frequency(kPoints), cumulative(kPoints), inverse(kPoints);
   // The counts are shares of the values counted; values that were left out count for nothing.
@@ -60,7 +50,8 @@ UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
     for (int j = 0; j < kPoints; ++j) sum += curve[j].count;
   double running = 0.0;
   for (int j = 0; j < kPoints; ++j) {
-    const double x = curve != nullptr ? singlePrecisionPoint(curve[j].x) : 0.0;
+    // The class points keep their double values: a narrow range far from 0 keeps its classes apart.
+    const double x = curve != nullptr ? curve[j].x : 0.0;
     const double c = curve != nullptr ? curve[j].count : 0.0;
     running += c;
     const bool counted = sum > 0.0;

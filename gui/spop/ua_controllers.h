@@ -22,8 +22,8 @@ namespace pyxtar {
 class GraphicsPanel;
 class UaSinglePanel;
 
-// A chart data set: 101 points whose coordinates are single-precision values, shared read-only by
-// the controllers and the charts that draw it.
+// A chart data set: 101 points (class points in double precision, counts and shares in single
+// precision), shared read-only by the controllers and the charts that draw it.
 using UaDataSet = std::shared_ptr<const std::vector<QPointF>>;
 
 struct UaCurveSets {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QFrame>
 
 #include <algorithm>
@@ -79,6 +80,7 @@ GraphicsPanel::GraphicsPanel(UaController& controller, const PanelArgs& args)
   if (controller_.demoMode() == 1) setWindowTitle("Uncertainty analisys (Demo mode)");
   // The chart follows its background whenever the layout resizes it.
   if (background != nullptr) background->installEventFilter(this);
+  chartArea_->installEventFilter(this);
   if (layout() != nullptr) layout()->activate();
   layoutChart();
   redraw();
@@ -151,6 +153,13 @@ void GraphicsPanel::layoutChart() {
 
 bool GraphicsPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == gadget<QFrame>("TBackground")) layoutChart();
+  if (event->type() == QEvent::MouseButtonDblClick && watched == chartArea_) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier &&
+        mouse->buttons() == Qt::LeftButton) {
+      openFromCurve(mouse->position());
+    }
+  }
   return PGraphics::eventFilter(watched, event);
 }
 
@@ -207,6 +216,20 @@ void GraphicsPanel::chartReleased(QPoint point, Qt::MouseButton button, Qt::Keyb
                                   Qt::MouseButtons buttons) {
   if (button != Qt::LeftButton || modifiers != Qt::NoModifier || buttons != Qt::NoButton) return;
   openFromLegend(point);
+}
+
+void GraphicsPanel::openFromCurve(QPointF point) {
+  // A pointer within this many pixels of a line is on it.
+  constexpr double kReach = 3;
+  const int count = static_cast<int>(curves_.size());
+  const std::vector<int>& shown = controller_.model().shownOutputs();
+  // The curves are drawn from k = 0 on: the last one lies on top.
+  for (int k = count - 1; k >= 0; --k) {
+    const int position = count - 1 - k;
+    if (position >= static_cast<int>(shown.size()) || !curves_[k]->covers(point, kReach)) continue;
+    controller_.showSingleVariable(shown[static_cast<std::size_t>(position)], curves_[k]->colour);
+    return;
+  }
 }
 
 void GraphicsPanel::openFromLegend(QPointF point) {

@@ -1,7 +1,8 @@
 #pragma once
 // The uncertainty analysis window: one curve per shown output (frequency, cumulative or inverse
 // cumulative; histogram, area or outline) with a legend of their names. A click on a legend entry
-// opens that output's window; the buttons open the settings and variable selection dialogs.
+// or a double click on a drawn curve opens that output's window; the buttons open the settings and
+// variable selection dialogs.
 
 #include "gui/framework/chart.h"
 #include "gui/framework/panel.h"
@@ -63,6 +64,9 @@ class GraphicsPanel : public PGraphics {
   void chartReleased(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                      Qt::MouseButtons buttons);
   void openFromLegend(QPointF point);
+  // A double click of the left button alone over the chart area: opens the window of the output
+  // whose curve (line, area or bars) is drawn at the point; of overlapping curves, the one on top.
+  void openFromCurve(QPointF point);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "gui/spop/ua_single_panel.h"
 
+#include "gui/framework/dialogs.h"
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "gui/plots/plot_rules.h"
@@ -230,9 +231,11 @@ void UaSinglePanel::boundSet(QObject*) {
   const auto* upper = gadget<NumberField>("NUpper");
   const std::optional<double> a = lower != nullptr ? lower->number() : std::nullopt;
   const std::optional<double> b = upper != nullptr ? upper->number() : std::nullopt;
-  // A bound that is not a number gives no probability rather than a wrong one.
+  // A bound that is not a number gives no probability rather than a wrong one, and is said so,
+  // as the cobweb's bounds are.
   if (!a || !b) {
     value->clear();
+    errorBox(this, "  Both bounds must be numbers.", "Error", Placement::Mouse);
     return;
   }
   value->setValue(controller_.probabilityBetween(*a, *b));

@@ -113,6 +113,14 @@ TEST(UaResults, ConstantAndNonFiniteValuesStayDefined) {
   EXPECT_EQ(ua.getHistogram(0)[100].x, 2.0);
   EXPECT_EQ(ua.getCumulative(0)[0].count, 4.0);
   EXPECT_EQ(ua.probabilityBetween(1, 3, 0, 0), 1.0);
+  // Every value sits at 2: a range that reaches 2 holds them all, the point range [2, 2] too.
+  const struct {
+    double a, b;
+    int scale;
+    double p;
+  } around[] = {{2, 2, 0, 1}, {1, 2, 0, 1}, {2, 3, 0, 1}, {2.5, 3, 0, 0}, {1, 1.5, 0, 0}, {3, 1, 0, 0},
+                {std::log(2.0), std::log(2.0), 1, 1}, {0, 0.5, 1, 0}};
+  for (const auto& c : around) EXPECT_EQ(ua.probabilityBetween(c.a, c.b, 0, c.scale), c.p) << c.a << " " << c.b;
   // Non-finite values are left out and reported.
   EXPECT_EQ(ua.getSkippedCount(1), 2);
   EXPECT_DOUBLE_EQ(ua.getMean(1), 2.0);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/remembered_dirs.h"
+#include "prep/factor.h"
 #include "study/configuration.h"
+#include "study/internal_model.h"
 #include "study_fixture.h"
 
 namespace pyxtar {
@@ -276,6 +278,94 @@ TEST_F(ConfigurationTest, TheSteinReferenceSampleCountsByItsValuesNotByItsCopies
   EXPECT_TRUE(c.sampleFitsFactors());
   c.getPrep().getFactors().restoreSteinSample(reference(0.5));
   EXPECT_FALSE(c.sampleFitsFactors());
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The results belong to the model that computed them: what the model kind in force computes with
+// (an external program: the program, its output file and the factor names it reads in the sample
+// file; an output file read alone: that file; an internal model: its inputs and formulas; a
+// workbook: the workbook and the factor names of its "Inputs" sheet). What the section keeps of
+// the other kinds, and the name of the program that opens a workbook, do not count.
+TEST_F(ConfigurationTest, TheResultsCountOnlyWhatTheModelKindInForceComputesWith) {
+  enum Kind { Program, OutputFile, Internal, Workbook };
+  enum Edit { Executable, Output, Formula, FactorName, InputOrder, NoInternalModel };
+  const char* const kindNames[] = {"program", "output file", "internal model", "workbook"};
+  const char* const editNames[] = {"executable", "output file", "internal formula",
+                                   "factor name", "input order", "internal model dropped"};
+  // outdated[kind][edit]
+  const bool outdated[4][6] = {
+      /* Program    */ {true, true, false, true, false, false},
+      /* OutputFile */ {false, true, false, false, false, false},
+      /* Internal   */ {false, false, true, false, true, true},
+      /* Workbook   */ {false, true, false, true, false, false},
+  };
+  for (int kind = Program; kind <= Workbook; ++kind) {
+    for (int edit = Executable; edit <= NoInternalModel; ++edit) {
+      SCOPED_TRACE(std::string(kindNames[kind]) + ", " + editNames[edit]);
+      Configuration c;
+      ASSERT_NO_FATAL_FAILURE(fill(c, true, false));
+      ModelLink m;
+      ASSERT_NO_FATAL_FAILURE(testing::loadModel(m, file("out.dat"), {1, 2, 3, 4, 5}));
+      auto internal = std::make_unique<InternalModel>();
+      ASSERT_EQ(internal->addFactor("x1"), 1);
+      ASSERT_EQ(internal->addFactor("x2"), 1);
+      ASSERT_EQ(internal->addExpression(0, "y", "x1+2*x2", 1), 1);
+      m.setInternalModel(std::move(internal));  // kept beside every kind
+      const bool workbook = kind == Workbook;
+      ASSERT_EQ(m.setExcelFiles(workbook ? "Excel Application" : "/opt/models/run",
+                                workbook ? file("book.ods") : file("out.dat"), workbook ? 1 : 0),
+                1);
+      m.setKind(kind == Internal ? ModelKind::Internal
+                : kind == OutputFile ? ModelKind::OutputFile
+                                     : ModelKind::External);
+      ASSERT_EQ(c.setModel(m), 1);
+      c.recordResultsOrigin();
+      ASSERT_EQ(c.resultsProblem(), "");
+
+      ModelLink& model = c.getModel();
+      switch (edit) {
+        case Executable:
+          ASSERT_EQ(model.setExecutable(workbook ? "LibreOffice Calc" : "/opt/models/other"), 1);
+          break;
+        case Output: ASSERT_EQ(model.setOutputFile(file("other.dat")), 1); break;
+        case Formula: {
+          auto changed = std::make_unique<InternalModel>(*model.getInternalModel());
+          ASSERT_EQ(changed->modifyExpression(0, "y", "x1+3*x2", 1), 1);
+          const ModelKind keep = model.getKind();
+          model.setInternalModel(std::move(changed));
+          model.setKind(keep);
+          break;
+        }
+        case FactorName:
+          c.getPrep().getFactors().getFactor(0)->setName("w1");
+          break;
+        case InputOrder: {
+          auto moved = std::make_unique<InternalModel>(*model.getInternalModel());
+          moved->moveFactor(0, 1);
+          const ModelKind keep = model.getKind();
+          model.setInternalModel(std::move(moved));
+          model.setKind(keep);
+          break;
+        }
+        case NoInternalModel: {
+          const ModelKind keep = model.getKind();
+          model.removeInternalModel();
+          model.setKind(keep);
+          break;
+        }
+      }
+      EXPECT_EQ(c.resultsProblem(),
+                outdated[kind][edit]
+                    ? "The model results were computed from another sample or model: run the "
+                      "model again"
+                    : "");
+    }
+  }
 }
 
 }  // namespace

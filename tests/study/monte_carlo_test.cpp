@@ -442,6 +442,41 @@ TEST_F(MonteCarloTest, InternalModelRunsInStepsOfOnePerCent) {
   EXPECT_EQ(std::string(study().getModel().getInternalModel()->getFactorName(0)), "x1");
 }
 
+// The run checks the pairs, not only the counts: the model held runs after a cancelled link
+// window only once the user confirmed the rows that pair two different names; No runs nothing.
+TEST_F(MonteCarloTest, ACancelledLinkRunsTheHeldModelOnlyWithConfirmedPairs) {
+  internalModel({"x2", "x1", "x3"});
+  ui_.linkFactorsResult = 0;
+  ui_.answers = {0};
+  EXPECT_EQ(controller_->runMonteCarlo(0), 0);
+  const std::string question =
+      "question Model input x2 takes the values of sample factor x1.\n"
+      "Model input x1 takes the values of sample factor x2.\nRun the model with these pairs?";
+  EXPECT_TRUE(ui_.logged(question + " -> 0")) << ::testing::PrintToString(ui_.log);
+  EXPECT_TRUE(ui_.entries("progress").empty()) << "nothing is generated nor run";
+  EXPECT_EQ(study().getModel().getRunCount(), 0);
+
+  // Yes: the model runs with the pairs the user confirmed (x2 takes column 0).
+  ui_.log.clear();
+  ui_.answers = {1};
+  ASSERT_EQ(controller_->runMonteCarlo(0), 1) << ::testing::PrintToString(ui_.log);
+  EXPECT_TRUE(ui_.logged(question + " -> 1"));
+  const SampleValues& samples = study().getPrep().getSamples();
+  const std::vector<double> y = results();
+  ASSERT_EQ(y.size(), 20u);
+  for (int r = 0; r < 20; ++r) {
+    double x[3];
+    ASSERT_EQ(samples.getLine(r, x), 1);
+    EXPECT_NEAR(y[r], x[1] + 2 * x[0] + 4 * x[2], 1e-4) << r;
+  }
+
+  // Pairs of equal names need no word.
+  internalModel({"x1", "x2", "x3"});
+  ui_.log.clear();
+  ASSERT_EQ(controller_->runMonteCarlo(1), 1);
+  EXPECT_TRUE(ui_.entries("question").empty()) << ::testing::PrintToString(ui_.log);
+}
+
 TEST_F(MonteCarloTest, InternalRunCanBeStoppedAndChecksItsInputs) {
   internalModel({"x1", "x2", "x3"});
   ASSERT_EQ(controller_->runMonteCarlo(0), 1);

@@ -203,22 +203,23 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
   const std::vector<Case> cases = {
       {"a text cell in A2 gives no runs",
        {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), text(2, 1, "oops"), num(2, 2, 1), num(3, 1, 2)}}},
-       0, 2, 0, "There are no model runs in the \"Outputs\" sheet"},
+       0, 2, 0,
+       "Not a number in the \"Outputs\" sheet at row 2, column 1: the cell A2 holds the text \"oops\""},
       {"no Outputs sheet", {{"Results", {text(1, 1, "a"), num(2, 1, 1)}}}, 0, 0, 0,
        "Model Output variables not found"},
       {"Outputs without names", {{"Outputs", {num(1, 1, 5), num(2, 1, 1)}}}, 0, 0, 0,
        "Model Output variables not found"},
       {"empty Outputs", {{"Outputs", {}}}, 0, 0, 0, "Model Output variables not found"},
-      // Probe k reads row k+1, column ((k-1) mod 2)+1: B3 is empty, so row 3 is no run.
-      {"the run probe walks along the columns",
+      // The runs end at the first row with nothing in the names' columns; what lies below is
+      // not read.
+      {"an empty row ends the runs",
        {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), num(3, 1, 3),
-                     num(4, 1, 4), num(4, 2, 5)}}},
-       1, 2, 1, ""},
-      // The probe of row 3 (column B) holds a number, but A3 is text.
+                     num(3, 2, 4), num(5, 1, 4), num(5, 2, 5), text(4, 3, "beside")}}},
+       1, 2, 2, ""},
       {"a text inside a run fails",
        {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), text(3, 1, "t"),
                      num(3, 2, 4)}}},
-       0, 2, 1, "Not a number in the \"Outputs\" sheet at row 3, column 1"},
+       0, 2, 1, "Not a number in the \"Outputs\" sheet at row 3, column 1: the cell A3 holds the text \"t\""},
       // The names end at the first non-text cell of row 1; an error value is the workbook's
       // result that is not a finite number: its run fails, naming it.
       {"names end at the first non-text cell; an error value fails its run",
@@ -229,6 +230,17 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
        {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), num(3, 1, 3),
                      formula(3, 2, "=EXP(1000)")}}},
        0, 2, 1, "The value of b in run 2 is not a finite number (#NUM!)"},
+      // A run with a number in one column and nothing in the other is a run with a cell missing
+      // (it was read as the end of the runs, and the rows below were lost).
+      {"an empty cell beside a number fails its run",
+       {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), num(3, 1, 3),
+                     num(4, 1, 4), num(4, 2, 5)}}},
+       0, 2, 1, "Not a number in the \"Outputs\" sheet at row 3, column 2: the cell B3 is empty"},
+      // Notes below the runs, without numbers, end them.
+      {"a row of texts below the runs ends them",
+       {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), num(2, 1, 1), num(2, 2, 2), text(3, 1, "mean"),
+                     text(3, 2, "-")}}},
+       1, 2, 1, ""},
   };
   std::vector<std::string> paths;
   SpreadsheetOffice office;
@@ -247,7 +259,7 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
     EXPECT_EQ(out.runs.size(), cases[i].runs);
   }
 
-  // Thousands of runs, read in several blocks: the probe of row 4150 (column A) is a text.
+  // Thousands of runs, read in several blocks: row 4150 holds texts, which end them.
   {
     const std::string big = dir.file("big.ods");
     int book = 0;
@@ -256,7 +268,7 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
     std::vector<SpreadsheetCell> cells = {SpreadsheetCell::ofText("a"), SpreadsheetCell::ofText("b")};
     for (int row = 2; row <= 4201; ++row) {
       cells.push_back(row == 4150 ? SpreadsheetCell::ofText("end") : SpreadsheetCell::ofNumber(row));
-      cells.push_back(SpreadsheetCell::ofNumber(-row));
+      cells.push_back(row == 4150 ? SpreadsheetCell::ofText("end") : SpreadsheetCell::ofNumber(-row));
     }
     ASSERT_EQ(office.setBlock(book, 1, 1, 1, 4201, 2, cells), 1) << office.errorText();
     ASSERT_EQ(office.saveWorkbookAs(book, big), 1) << office.errorText();
@@ -279,7 +291,82 @@ TEST(SpreadsheetModel, OutputsEdgeCases) {
   EXPECT_EQ(readOnly(dir.file("garbage.xlsx"), out, error, &office), 0);
   EXPECT_NE(error.find("The workbook cannot be opened"), std::string::npos) << error;
   EXPECT_EQ(readOnly(paths[4], out, error), 1) << error;
-  EXPECT_EQ(out.runs.size(), 1u);
+  EXPECT_EQ(out.runs.size(), 2u);
+}
+
+// The runs of a workbook read for a sample of 5 rows: a cell of the run block that holds no number
+// is named with what it holds, whatever its column; a wholly empty row ends the runs early and the
+// count is said; notes below the sample's runs are left alone. The message of the failed run
+// names the program that ran the workbook.
+TEST(SpreadsheetModel, AnOutputsCellThatIsNoNumberIsNamed) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  hideDisplay();
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    int columns;                // outputs a (and b): column j of row r holds 10 r + j
+    std::vector<Put> replaced;  // cells put over the 5-row block
+    std::string error;          // "": 5 runs read
+  };
+  const std::string rule = ": every row of numbers below its names counts as a run, also rows of "
+                           "formulas filled below the sample's";
+  const std::vector<Case> cases = {
+      {"a text formula in A4", 2, {formula(4, 1, "=\"abc\"")},
+       "Not a number in the \"Outputs\" sheet at row 4, column 1: the cell A4 holds the text \"abc\""},
+      {"a text in B4", 2, {text(4, 2, "abc")},
+       "Not a number in the \"Outputs\" sheet at row 4, column 2: the cell B4 holds the text \"abc\""},
+      {"an empty A4", 2, {{4, 1, {}, {}}},
+       "Not a number in the \"Outputs\" sheet at row 4, column 1: the cell A4 is empty"},
+      {"a text formula in the only column", 1, {formula(4, 1, "=\"abc\"")},
+       "Not a number in the \"Outputs\" sheet at row 4, column 1: the cell A4 holds the text \"abc\""},
+      {"an empty row 4", 2, {{4, 1, {}, {}}, {4, 2, {}, {}}},
+       "The \"Outputs\" sheet holds 2 runs for a sample of 5 rows" + rule},
+      {"notes below the runs", 2, {text(7, 1, "mean"), formula(7, 2, "=\"n/a\"")}, ""},
+  };
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Sheet outputs{"Outputs", {text(1, 1, "a")}};
+    if (cases[i].columns == 2) outputs.cells.push_back(text(1, 2, "b"));
+    for (int r = 2; r <= 6; ++r) {
+      for (int j = 1; j <= cases[i].columns; ++j) {
+        bool replaced = false;
+        for (const Put& put : cases[i].replaced) replaced = replaced || (put.row == r && put.column == j);
+        if (!replaced) outputs.cells.push_back(num(r, j, 10 * r + j));
+      }
+    }
+    for (const Put& put : cases[i].replaced) {
+      if (put.cell.kind != SpreadsheetCell::Empty || !put.formula.empty()) outputs.cells.push_back(put);
+    }
+    paths.push_back(dir.file("block" + std::to_string(i) + ".xlsx"));
+    makeWorkbook(office, paths.back(), {outputs});
+  }
+  const SampleValues five = makeSample({{1.0}, {2.0}, {3.0}, {4.0}, {5.0}});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ModelLink link;
+    ASSERT_EQ(link.setExcelFiles("Excel Application", paths[i], 1), 1);
+    const int ran = link.runExcel({"x"}, five, readWith(&office));
+    EXPECT_EQ(link.getErrorText(), c.error.empty() ? "No errors" : c.error);
+    EXPECT_EQ(ran, c.error.empty() ? 1 : 0);
+    EXPECT_EQ(link.getRunCount(), c.error.empty() ? 5 : 0);
+  }
+
+  // Through the Monte Carlo run: the box names the program that ran and the cell.
+  testing::ScriptedStudyUi ui;
+  MainController controller(ui, dir.path());
+  Configuration& study = controller.getConfiguration();
+  study.setPrep(testing::makePrep(5, dir.file("five.sam")));
+  ASSERT_EQ(testing::generate(study.getPrep()), 1);
+  ModelLink model;
+  ASSERT_EQ(model.setExcelFiles("Excel Application", paths[0], 1), 1);
+  study.setModel(model);
+  EXPECT_EQ(controller.runMonteCarlo(1), 0);
+  EXPECT_EQ(ui.messages(),
+            (std::vector<std::string>{"message error [Error] Error in the LibreOffice Calc model "
+                                      "execution\n" + cases[0].error}));
 }
 
 // --- the visible step, with a scripted user ---
@@ -559,8 +646,8 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     Collected out;
     std::string error;
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
-    EXPECT_EQ(error, "Excel not registered properly (LibreOffice Calc: There is no display to show "
-                     "LibreOffice Calc on)");
+    EXPECT_EQ(error, "LibreOffice Calc cannot be started: There is no display to show "
+                     "LibreOffice Calc on");
   }
 }
 

@@ -15,54 +15,52 @@ namespace pyxtar {
 
 namespace {
 
-constexpr float kInverseSteps = 1.0f / 7499.0f;  // the reciprocal held in single precision
-constexpr double kInverseStepsDouble = 1.0 / 7499.0;
 const double kSqrtTwoPi = std::sqrt(2.0 * M_PI);
 
-float stored(double value) { return std::isfinite(value) ? static_cast<float>(value) : 0.0f; }
+double stored(double value) { return std::isfinite(value) ? value : 0.0; }
 
-// Fills the buffer: abscissae from `first`, accumulated in double precision, stored in single
-// precision; y = density(offset + abscissa). The curve is drawn from the finite points: where the
-// density is unbounded (the left end of a Gamma, Weibull or Beta whose shape is below 1) the point
-// takes the largest finite ordinate of the curve, so the curve rises to it there and the top of
-// the y axis, read from any point, stays finite; an undefined density is stored as 0.
+// The abscissa of point i of the buffer over [first, first + 7499 step]: computed from the first
+// one, never accumulated, in double precision, so that a narrow range far from 0 keeps its points
+// apart wherever doubles can tell them apart.
+double abscissa(double first, double step, int i) { return first + step * i; }
+
+// Fills the buffer: the abscissae `offset` + first + i·step, y = the density there. The curve is
+// drawn from the finite points: where the density is unbounded (the left end of a Gamma, Weibull
+// or Beta whose shape is below 1) the point takes the largest finite ordinate of the curve, so the
+// curve rises to it there and the top of the y axis, read from any point, stays finite; an
+// undefined density is stored as 0.
 template <class Density>
 void fillCurve(GraphModel& g, double first, double step, double offset, const Density& density) {
-  g.x.assign(kGraphPoints, 0.0f);
-  g.y.assign(kGraphPoints, 0.0f);
+  g.x.assign(kGraphPoints, 0.0);
+  g.y.assign(kGraphPoints, 0.0);
   std::vector<int> unbounded;
-  float highest = 0.0f;
-  double xi = first;
+  double highest = 0.0;
   for (int i = 0; i < kGraphPoints; ++i) {
-    g.x[i] = static_cast<float>(xi);
-    const double y = density(offset + xi);
+    const double xi = offset + abscissa(first, step, i);
+    g.x[i] = xi;
+    const double y = density(xi);
     if (std::isnan(y)) {
-      g.y[i] = 0.0f;
+      g.y[i] = 0.0;
     } else if (std::fabs(y) > std::numeric_limits<float>::max()) {
       unbounded.push_back(i);
     } else {
-      g.y[i] = static_cast<float>(y);
-      highest = std::max(highest, g.y[i]);
+      g.y[i] = y;
+      highest = std::max(highest, y);
     }
-    xi += step;
   }
   for (int i : unbounded) g.y[i] = highest;
 }
 
 template <class Reference>
-void fillReference(GraphModel& g, double first, double step, const Reference& reference) {
-  g.ref.assign(kGraphPoints, 0.0f);
-  double xi = first;
-  for (int i = 0; i < kGraphPoints; ++i) {
-    g.ref[i] = stored(reference(xi));
-    xi += step;
-  }
+void fillReference(GraphModel& g, const Reference& reference) {
+  g.ref.assign(g.x.size(), 0.0);
+  for (std::size_t i = 0; i < g.x.size(); ++i) g.ref[i] = stored(reference(g.x[i]));
 }
 
 double largestStoredY(const GraphModel& g) {
   double top = 0;
-  for (float v : g.y)
-    if (std::isfinite(v)) top = std::max(top, static_cast<double>(v));
+  for (double v : g.y)
+    if (std::isfinite(v)) top = std::max(top, v);
   return top;
 }
 
@@ -72,10 +70,9 @@ double yAt(const GraphModel& g, double k) {
   return g.y[static_cast<std::size_t>(k)];
 }
 
-bool sameAbscissa(const GraphModel& g, std::size_t a, std::size_t b) {
-  if (g.x.size() <= std::max(a, b)) return true;
-  return g.x[a] == g.x[b];
-}
+// Whether the buffer spans a range: its first and last abscissae differ. (A range narrower than
+// the spacing of the doubles there has no two points to draw between.)
+bool spansRange(const GraphModel& g) { return g.x.size() >= 2 && g.x.back() > g.x.front(); }
 
 // G11 / G13: labels of a graph that can or cannot be shown.
 struct LabelRule {
@@ -115,12 +112,11 @@ GraphModel normalGraph(const NormalFactor& f, GraphOccasion occasion) {
   GraphModel g;
   const double mu = f.getMeanParameter();
   const double sigma = f.getStandardDeviationParameter();
-  const float lo = static_cast<float>(mu - 4 * sigma);
-  const float hi = static_cast<float>(mu + 4 * sigma);
-  const float range = hi - lo;
-  const float step = range * kInverseSteps;
-  fillCurve(g, lo, step, 0, [&](double x) { return f.density(x); });
-  fillReference(g, lo, step, [&](double x) { return std::exp(-(x - mu) * (x - mu) / 2) / kSqrtTwoPi; });
+  const double lo = mu - 4 * sigma;
+  const double hi = mu + 4 * sigma;
+  const double range = hi - lo;
+  fillCurve(g, lo, range / (kGraphPoints - 1), 0, [&](double x) { return f.density(x); });
+  fillReference(g, [&](double x) { return std::exp(-(x - mu) * (x - mu) / 2) / kSqrtTwoPi; });
   g.lo = g.labelLo = lo;
   g.hi = g.labelHi = hi;
   g.top = g.y[3750];
@@ -128,7 +124,7 @@ GraphModel normalGraph(const NormalFactor& f, GraphOccasion occasion) {
   rule.range = range;
   rule.absHi = std::fabs(hi);
   rule.fallback = occasion == GraphOccasion::PanelBuilt ? "%.1f" : "%.1e";
-  finish(g, !sameAbscissa(g, 20, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
@@ -142,16 +138,16 @@ GraphModel logNormalGraph(const LogNormalFactor& f, GraphOccasion occasion) {
   if (lo < 0) lo = 0;
   const double hi = m + s;
   const double range = hi - lo;
-  const double step = range * kInverseStepsDouble;
+  const double step = range / (kGraphPoints - 1);
   fillCurve(g, lo + step, step, 0, [&](double x) { return f.density(x); });
-  fillReference(g, lo + step, step, [&](double x) {
+  fillReference(g, [&](double x) {
     if (x <= 0) return 0.0;
     const double u = std::log(x) - mu;
     return std::exp(-u * u / 2) / (x * kSqrtTwoPi);
   });
   g.lo = g.labelLo = lo;
   g.hi = g.labelHi = hi;
-  bool canShow = !sameAbscissa(g, 20, 0);
+  bool canShow = spansRange(g);
   if (occasion == GraphOccasion::PanelBuilt ? !(s < 10000) : !(std::sqrt(s) < 1000)) canShow = false;
   if (canShow) g.top = yAt(g, std::trunc((std::exp(mu - sigma * sigma) - lo) * 7500 / range));
   LabelRule rule;
@@ -165,8 +161,7 @@ GraphModel logNormalGraph(const LogNormalFactor& f, GraphOccasion occasion) {
 GraphModel betaGraph(const BetaFactor& f, GraphOccasion occasion) {
   GraphModel g;
   const double a = f.getA(), b = f.getB();
-  const double step = (b - a) * static_cast<double>(kInverseSteps);
-  fillCurve(g, a, step, 0, [&](double x) { return f.density(x); });
+  fillCurve(g, a, (b - a) / (kGraphPoints - 1), 0, [&](double x) { return f.density(x); });
   g.lo = g.labelLo = a;
   g.hi = g.labelHi = b;
   if (occasion == GraphOccasion::Inspector) {
@@ -184,23 +179,21 @@ GraphModel betaGraph(const BetaFactor& f, GraphOccasion occasion) {
   rule.absHi = std::fabs(static_cast<float>(b));
   rule.ylow = 1.0;
   rule.fallback = occasion == GraphOccasion::PanelBuilt ? "%.1e" : "%.1f";
-  g.top = occasion == GraphOccasion::Inspector ? g.top : static_cast<float>(g.top);
-  finish(g, !sameAbscissa(g, 50, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
 GraphModel triangularGraph(const TriangularFactor& f) {
   GraphModel g;
   const double a = f.getA(), b = f.getB();
-  const double step = (b - a) * static_cast<double>(kInverseSteps);
-  fillCurve(g, a, step, 0, [&](double x) { return f.density(x); });
+  fillCurve(g, a, (b - a) / (kGraphPoints - 1), 0, [&](double x) { return f.density(x); });
   g.lo = g.labelLo = a;
   g.hi = g.labelHi = b;
   g.top = f.getPeakHeight();
   LabelRule rule;
   rule.range = static_cast<float>(b - a);
   rule.absHi = std::fabs(static_cast<float>(b));
-  finish(g, !sameAbscissa(g, 50, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
@@ -208,18 +201,15 @@ GraphModel exponentialGraph(const ExponentialFactor& f, GraphOccasion occasion) 
   GraphModel g;
   const double lambda = f.getLambda(), b = f.getB();
   const double range = 1 / lambda + 4 / lambda;
-  const double step = range * static_cast<double>(kInverseSteps);
-  fillCurve(g, 0, step, b, [&](double x) { return f.density(x); });
-  g.lo = 0;
-  g.hi = range;
-  g.labelLo = b;
-  g.labelHi = b + range;
+  fillCurve(g, 0, range / (kGraphPoints - 1), b, [&](double x) { return f.density(x); });
+  g.lo = g.labelLo = b;
+  g.hi = g.labelHi = b + range;
   g.top = g.y[0];
   LabelRule rule;
   rule.range = static_cast<float>(range);
   rule.absHi = std::fabs(b + range);
   rule.ylow = occasion == GraphOccasion::Inspector ? 1.0 : 0.2;
-  finish(g, !sameAbscissa(g, 50, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
@@ -227,23 +217,10 @@ GraphModel gammaGraph(const GammaFactor& f, GraphOccasion occasion) {
   GraphModel g;
   const double r = f.getR(), lambda = f.getLambda(), b = f.getB();
   const double big = (r + 4 * std::sqrt(r)) / lambda;
-  double range;
-  if (occasion == GraphOccasion::PanelBuilt) {
-    const float lo = static_cast<float>(b);
-    const float hi = static_cast<float>(b + big);
-    const float frange = hi - lo;
-    range = frange;
-    fillCurve(g, lo, frange * kInverseSteps, 0, [&](double x) { return f.density(x); });
-    g.lo = lo;
-    g.hi = hi;
-  } else {
-    range = big;
-    fillCurve(g, 0, big * static_cast<double>(kInverseSteps), b, [&](double x) { return f.density(x); });
-    g.lo = 0;
-    g.hi = big;
-  }
-  g.labelLo = b;
-  g.labelHi = b + big;
+  const double range = big;
+  fillCurve(g, 0, big / (kGraphPoints - 1), b, [&](double x) { return f.density(x); });
+  g.lo = g.labelLo = b;
+  g.hi = g.labelHi = b + big;
   if (occasion == GraphOccasion::Inspector)
     g.top = yAt(g, std::trunc(7500 * (r - 1) / (r + 4 * std::sqrt(r))));
   else
@@ -254,7 +231,7 @@ GraphModel gammaGraph(const GammaFactor& f, GraphOccasion occasion) {
   rule.hiBound = occasion == GraphOccasion::Inspector ? 1000 : 10000;
   rule.ylow = occasion == GraphOccasion::Inspector ? 1.0 : 0.2;
   rule.fallback = "%.1f";
-  finish(g, !sameAbscissa(g, 50, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
@@ -266,12 +243,12 @@ GraphModel weibullGraph(const WeibullFactor& f) {
   const double mean = b + n * g1;
   double sd = n * std::sqrt(g2 - g1 * g1);
   if (sd < 1) sd = 1;
-  float lo = static_cast<float>(mean - 4 * sd);
-  const float hi = static_cast<float>(mean + 4 * sd);
-  if (lo < b) lo = static_cast<float>(b);
-  const float range = hi - lo;
-  const float step = range * kInverseSteps;
-  fillCurve(g, static_cast<double>(lo) + step, step, 0, [&](double x) { return f.density(x); });
+  double lo = mean - 4 * sd;
+  const double hi = mean + 4 * sd;
+  if (lo < b) lo = b;
+  const double range = hi - lo;
+  const double step = range / (kGraphPoints - 1);
+  fillCurve(g, lo + step, step, 0, [&](double x) { return f.density(x); });
   g.lo = g.labelLo = lo;
   g.hi = g.labelHi = hi;
   if (beta == 1) {
@@ -289,7 +266,7 @@ GraphModel weibullGraph(const WeibullFactor& f) {
   rule.range = range;
   rule.absHi = std::fabs(hi);
   rule.ylow = 0.01;
-  finish(g, !sameAbscissa(g, 50, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
@@ -305,7 +282,7 @@ GraphModel uniformGraph(const UniformFactor& f, bool logUniform) {
   const double lo = f.getInterval(0)->getLeft();
   const double hi = f.getInterval(count - 1)->getRight();
   const double range = hi - lo;
-  fillCurve(g, lo, range * kInverseStepsDouble, 0, [&](double x) { return f.density(x); });
+  fillCurve(g, lo, range / (kGraphPoints - 1), 0, [&](double x) { return f.density(x); });
   g.lo = g.labelLo = lo;
   g.hi = g.labelHi = hi;
   double top = 0;
@@ -318,7 +295,7 @@ GraphModel uniformGraph(const UniformFactor& f, bool logUniform) {
   g.top = top;
   rule.range = range;
   rule.absHi = std::fabs(hi);
-  finish(g, !sameAbscissa(g, 50, 0), rule);
+  finish(g, spansRange(g), rule);
   return g;
 }
 
@@ -338,7 +315,7 @@ GraphModel discreteGraph(const DiscreteFactor& f) {
     mn = std::min(mn, p.getLeft());
     mx = std::max(mx, p.getLeft());
     maxWeight = std::max(maxWeight, p.getWeight());
-    g.x.push_back(static_cast<float>(p.getLeft()));
+    g.x.push_back(p.getLeft());
     g.y.push_back(stored(p.getWeight()));
   }
   const double lo = mn - 0.1 * (mx - mn);

@@ -1,6 +1,10 @@
 #include "gui/prep/factor_editors/graph_view.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
 
 #include "gui/framework/chart.h"
 #include "gui/framework/gadgets.h"
@@ -27,16 +31,21 @@ void GraphView::show(GraphModel model) {
 
 QRectF GraphView::plotRect() const {
   const QRectF all(0, 0, area_->width(), area_->height());
-  return all.adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+  // The y labels stand whole left of the axis (ticks 10 long, 2 pixels to the text).
+  double widest = 0;
+  const QFontMetricsF metrics{QFont()};
+  for (const std::string& text :
+       stepLabels(0, model_.shown ? model_.top : 1, model_.yLabels - 1, model_.yFormat.c_str()))
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
+  const int left = std::max(kLeftMargin, static_cast<int>(std::ceil(widest)) + 16);
+  return all.adjusted(left, kTopMargin, -kRightMargin, -kBottomMargin);
 }
 
 ValueMapping GraphView::mapping() const {
   const QRectF plot = plotRect();
   ValueMapping m;
-  m.fx = plot.width() / (model_.hi - model_.lo);
-  m.ox = plot.left() - model_.lo * m.fx;
-  m.oy = plot.bottom();
-  m.fy = plot.height() / model_.top;
+  m.fitX(model_.lo, model_.hi, plot.left(), plot.right());
+  m.fitY(0, model_.top, plot.bottom(), plot.top());
   return m;
 }
 
@@ -113,6 +122,8 @@ void GraphView::rebuild() {
   xScale->minimum = model_.labelLo;
   xScale->maximum = model_.labelHi;
   xScale->format = model_.xFormat;
+  // No label is cut at the graph's edges: the end labels move inside it.
+  xScale->labelBounds = QRectF(area_->rect());
   xScale->name = "xAxis";
   set.add(std::move(xScale));
   auto yScale = std::make_unique<Scale>();
@@ -127,6 +138,7 @@ void GraphView::rebuild() {
   yScale->minimum = 0;
   yScale->maximum = model_.shown ? model_.top : 1;
   yScale->format = model_.yFormat;
+  yScale->labelBounds = QRectF(area_->rect());
   yScale->name = "yAxis";
   set.add(std::move(yScale));
   area_->update();

@@ -21,36 +21,38 @@ class ChartTest : public ::testing::Test {
   void SetUp() override { testing::testApplication(); }
 };
 
-TEST_F(ChartTest, StepLabelFormats) {
+// Every value label states the value at its tick to within a twentieth of a step: the chart's
+// own format when it does, else the fewest significant digits that do.
+TEST_F(ChartTest, StepLabelsStateTheValueAtTheirTick) {
   struct Case {
     double minimum, maximum;
     int steps;
     const char* format;
-    StepArithmetic arithmetic;
     std::vector<std::string> labels;
   };
   const Case cases[] = {
       // scattergram: values 10 to 20 widened to 9 .. 21, six labels
-      {9, 21, 5, "%.3f", StepArithmetic::SingleAccumulate,
-       {"9.000", "11.400", "13.800", "16.200", "18.600", "21.000"}},
+      {9, 21, 5, "%.3f", {"9.000", "11.400", "13.800", "16.200", "18.600", "21.000"}},
       // scattergram: values 0 to 5000 widened to -550 .. 5500
-      {-550, 5500, 5, "%7.3g", StepArithmetic::SingleAccumulate,
-       {"   -550", "    660", "1.87e+03", "3.08e+03", "4.29e+03", "5.5e+03"}},
+      {-550, 5500, 5, "%7.3g", {"   -550", "    660", "1.87e+03", "3.08e+03", "4.29e+03", "5.5e+03"}},
       // scattergram: 0 to 1 is not widened
-      {0, 1, 5, "%.3f", StepArithmetic::SingleAccumulate,
-       {"0.000", "0.200", "0.400", "0.600", "0.800", "1.000"}},
+      {0, 1, 5, "%.3f", {"0.000", "0.200", "0.400", "0.600", "0.800", "1.000"}},
       // index chart: bounds 0.2 and 0.5 widened to 0.1393 .. 0.587, five labels
-      {0.1393, 0.587, 4, "%.4f", StepArithmetic::Double,
-       {"0.1393", "0.2512", "0.3631", "0.4751", "0.5870"}},
+      {0.1393, 0.587, 4, "%.4f", {"0.1393", "0.2512", "0.3631", "0.4751", "0.5870"}},
       // cobweb axis of a constant 3.0: 2.7 .. 3.3, "%.2f"
-      {2.7, 3.3, 5, "%.2f", StepArithmetic::Double, {"2.70", "2.82", "2.94", "3.06", "3.18", "3.30"}},
-      // cobweb axis from 999.9945 to 1000.055: "%7.3g"
-      {999.9945, 1000.055, 5, "%7.3g", StepArithmetic::Double,
-       {"  1e+03", "  1e+03", "  1e+03", "  1e+03", "  1e+03", "  1e+03"}},
+      {2.7, 3.3, 5, "%.2f", {"2.70", "2.82", "2.94", "3.06", "3.18", "3.30"}},
+      // cobweb axis from 999.9945 to 1000.055: "%7.3g" would print "1e+03" six times
+      {999.9945, 1000.055, 5, "%7.3g", {"999.9945", "1000.007", "1000.019", "1000.031", "1000.043", "1000.055"}},
+      // "%.1f" at steps of 0.25 would print 1000.2 at the tick of 1000.25
+      {1000, 1000.5, 2, "%.1f", {"1000", "1000.25", "1000.5"}},
+      {1000, 1001, 4, "%.1f", {"1000", "1000.25", "1000.5", "1000.75", "1001"}},
+      // importance values near 1e-5: "%.3f" would print 0.000 five times
+      {0, 4e-5, 4, "%.3f", {"0", "1e-05", "2e-05", "3e-05", "4e-05"}},
+      // a tick at 0 computed as -2.8e-17 reads 0
+      {-0.3, 0.2, 5, "%g", {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(stepLabels(c.minimum, c.maximum, c.steps, c.format, c.arithmetic), c.labels)
-        << c.format << " " << c.minimum;
+    EXPECT_EQ(stepLabels(c.minimum, c.maximum, c.steps, c.format), c.labels) << c.format << " " << c.minimum;
 }
 
 TEST_F(ChartTest, ScaleLabelPositions) {
@@ -86,6 +88,14 @@ TEST_F(ChartTest, ValueMappingAndSeriesPixels) {
   ValueMapping mapping{100, 300, 2.5f, 40.0f};
   EXPECT_EQ(mapping.toPixel(4, 2), QPointF(110, 220));
   EXPECT_EQ(mapping.toValue(QPointF(110, 220)), QPointF(4, 2));
+  // Anchored at the axis minimum, a range of 8e-4 at 1e12 over 300 pixels keeps its pixels
+  // (ox + x·fx would be 40 pixels off there).
+  ValueMapping narrow;
+  narrow.fitX(1e12 - 4e-4, 1e12 + 4e-4, 64, 364);
+  narrow.fitY(0, 2, 250, 50);
+  EXPECT_NEAR(narrow.toPixel(1e12, 1).x(), 214, 0.5);
+  EXPECT_NEAR(narrow.toPixel(1e12, 1).y(), 150, 1e-9);
+  EXPECT_NEAR(narrow.toValue(QPointF(364, 50)).x(), 1e12 + 4e-4, 1e-4);
 
   SeriesChart scatter;
   scatter.kind = SeriesChart::Kind::Scatter;

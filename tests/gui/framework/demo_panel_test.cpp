@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -205,6 +206,106 @@ TEST_F(DemoPanelTest, EscapeInAModalWindowDoesWhatItsCloseBoxDoes) {
     EXPECT_EQ(panel.showModal(), 4);
     EXPECT_FALSE(panel.isVisible());
   }
+}
+
+// Return as the user presses it, in each gadget of a modal window: a field or a toggle presses the
+// window's default button (its OK), a focused button presses itself, and a gadget that uses Return
+// keeps it (a field with its own callback on Return, a multi-line text, a matrix).
+TEST_F(DemoPanelTest, ReturnPressesTheDefaultButtonOrTheFocusedOne) {
+  struct Case {
+    const char* focus;
+    Qt::Key key;
+    bool okGreyed;
+    int result;         // the window's result word; -1: still open after Return
+    const char* typed;  // what the multi-line text holds afterwards ("" for none)
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"TName", Qt::Key_Return, false, 1, "", {}},
+      {"TName", Qt::Key_Enter, false, 1, "", {}},  // Enter of the keypad
+      {"OAlpha", Qt::Key_Return, false, 1, "", {}},
+      {"RExternal", Qt::Key_Return, false, 1, "", {}},
+      {"BCancel", Qt::Key_Return, false, 0, "", {}},
+      {"BLoad", Qt::Key_Return, false, -1, "", {" QPushButton : loadCfg method ..."}},
+      {"BBrowse", Qt::Key_Return, false, -1, "", {" QToolButton : loadCfg method ..."}},
+      {"NAlfa", Qt::Key_Return, false, -1, "", {" pyxtar::NumberField : alfa method ..."}},
+      {"TeNote", Qt::Key_Return, false, -1, "\n", {}},
+      {"MaSamples", Qt::Key_Return, false, -1, "", {}},
+      {"TName", Qt::Key_Return, true, -1, "", {}},  // a greyed OK is not pressed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.focus) + (c.key == Qt::Key_Enter ? " Enter" : "") +
+                 (c.okGreyed ? " OK greyed" : ""));
+    DemoPanel panel(args());
+    panel.gadget<Matrix>("MaSamples")->reinitialize(2, 3);
+    panel.gadget<QPushButton>("BOk")->setEnabled(!c.okGreyed);
+    panel.setResult(-1);
+    MessageCapture messages;
+    ScopedModalHook hook([&](QWidget* window) {
+      QTimer::singleShot(0, window, [&, window] {
+        QApplication::setActiveWindow(window);
+        panel.gadget<QWidget>(c.focus)->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), panel.gadget<QWidget>(c.focus));
+        QTest::keyClick(window->windowHandle(), c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        // Still open: the window is closed for the test to go on.
+        if (panel.isVisible()) panel.hide();
+      });
+    });
+    EXPECT_EQ(panel.showModal(), c.result);
+    if (c.result == 1) EXPECT_EQ(panel.applyGadget, panel.gadget<QPushButton>("BOk"));
+    EXPECT_EQ(panel.gadget<QPlainTextEdit>("TeNote")->toPlainText().toStdString(), c.typed);
+    EXPECT_EQ(messages.lines(), c.messages);
+  }
+  // The OK button is shown as the window's default.
+  DemoPanel panel(args());
+  EXPECT_TRUE(panel.gadget<QPushButton>("BOk")->isDefault());
+  EXPECT_FALSE(panel.gadget<QPushButton>("BCancel")->isDefault());
+}
+
+// A cell being edited takes Return (the typed value goes in); the window stays open, and the next
+// Return, on the matrix, stays with it too.
+TEST_F(DemoPanelTest, ReturnInACellBeingEditedEndsTheEdit) {
+  DemoPanel panel(args());
+  auto* matrix = panel.gadget<Matrix>("MaSamples");
+  matrix->reinitialize(2, 3);
+  matrix->setNumber(0, 0, 1.5);
+  bool openAfterEdit = false;
+  ScopedModalHook hook([&](QWidget* window) {
+    QTimer::singleShot(0, window, [&, window] {
+      QApplication::setActiveWindow(window);
+      matrix->setFocus();
+      matrix->setCurrentCell(0, 0);
+      matrix->editItem(matrix->item(0, 0));
+      QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "2.5");
+      QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+      QApplication::processEvents();
+      openAfterEdit = panel.isVisible();
+      QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+      QApplication::processEvents();
+      if (panel.isVisible()) {
+        panel.setResult(9);
+        panel.hide();
+      }
+    });
+  });
+  EXPECT_EQ(panel.showModal(), 9);
+  EXPECT_TRUE(openAfterEdit);
+  EXPECT_EQ(matrix->number(0, 0), 2.5);
+}
+
+// A window that is not modal has no default button to press; a focused button still presses
+// itself.
+TEST_F(DemoPanelTest, ReturnOnAFocusedButtonOfAWindowThatIsNotModal) {
+  MainDemo panel(PanelArgs{"Main", "Pyxtar", QRect(30, 154, 500, 500), nullptr});
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  QApplication::setActiveWindow(&panel);
+  auto* start = panel.gadget<QPushButton>("BStart");
+  start->setFocus();
+  QTest::keyClick(panel.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(panel.runs, std::vector<QObject*>{start});
+  EXPECT_TRUE(panel.isVisible());
 }
 
 TEST_F(DemoPanelTest, EscapeLeavesAWindowThatIsNotModalOpen) {

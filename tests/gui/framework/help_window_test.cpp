@@ -2,6 +2,7 @@
 #include "gui/framework/resources.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -80,6 +81,30 @@ TEST_F(HelpWindowTest, ContextContentsAndSearchPages) {
   EXPECT_EQ(window->results()->item(0)->text(), "Model selection");
   emit window->results()->itemClicked(window->results()->item(0));
   EXPECT_EQ(window->currentPage(), "context16.html");
+}
+
+// Escape closes the help window, whichever of its gadgets has the keyboard, also while a modal
+// window it was opened from stays open (which Escape leaves open).
+TEST_F(HelpWindowTest, EscapeClosesTheHelpWindow) {
+  QWidget dialog;
+  dialog.setWindowTitle("Default truncation");
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  for (const char* focus : {"TSearch", "TeHelp", "BContents", "SlResults"}) {
+    SCOPED_TRACE(focus);
+    openHelp(HelpCommand::Search, 0, &dialog);
+    HelpWindow* window = helpWindow();
+    ASSERT_TRUE(window->isVisible());
+    window->runSearch("model");
+    QApplication::setActiveWindow(window);
+    auto* gadget = window->findChild<QWidget*>(focus);
+    ASSERT_NE(gadget, nullptr);
+    gadget->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), gadget);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+  }
 }
 
 // Clicks `button` of the help window as the user does: through the window system, where a window

@@ -1,12 +1,15 @@
 // Window placement: every window opens with its whole frame, title bar included, inside the
 // available area of the screen.
 
+#include "gui/framework/dialogs.h"
 #include "gui/framework/panel.h"
 #include "gui/framework/placement.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/framework/demo_panel.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QTimer>
 #include <QScreen>
@@ -110,6 +113,99 @@ TEST_F(WindowPlacementTest, ADialogTheProgramDoesNotPlaceOpensOnItsOwner) {
   EXPECT_LE((box.center() - owner.frameGeometry().center()).manhattanLength(), 10)
       << "box at " << box.x() << ", " << box.y();
   EXPECT_TRUE(screen.contains(box));
+}
+
+// A box opens over the window it belongs to, centred on it, with the size it shows with: placed
+// on the screen or on its window, and on the mouse pointer unless the pointer lies elsewhere. A
+// box without a shown window keeps its place on the screen.
+TEST_F(WindowPlacementTest, ABoxOpensOverItsWindow) {
+  const QRect screen = area();
+  PDemo owner(PanelArgs{"Owner", "Expression Editor", QRect(screen.left() + 40, screen.top() + 30, 420, 300), nullptr});
+  owner.show();
+  QApplication::processEvents();
+  const QPoint away = screen.bottomRight() - QPoint(20, 20);
+  const QPoint onOwner = owner.frameGeometry().center() + QPoint(60, 40);
+  QCursor::setPos(away);
+  const bool pointerMoves = QCursor::pos() == away;
+  struct Case {
+    const char* what;
+    bool withOwner;
+    Placement placement;
+    QPoint pointer;  // where the pointer rests
+    bool onPointer;  // centred on the pointer, else on the owner (or the screen without one)
+  };
+  const std::vector<Case> cases = {
+      {"on the screen", true, Placement::Screen, away, false},
+      {"on its window", true, Placement::Window, away, false},
+      {"on the pointer, which lies elsewhere", true, Placement::Mouse, away, false},
+      {"on the pointer, which lies on its window", true, Placement::Mouse, onOwner, true},
+      {"without a window", false, Placement::Screen, away, false},
+  };
+  const std::string message =
+      "Current expression cannot be evaluated.\n The formula holds more than one statement (\",\" and "
+      "\";\" separate statements; a formula is one statement).\n Write decimal numbers with a point: "
+      "1.5, not 1,5.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.placement == Placement::Mouse && !pointerMoves) continue;
+    QCursor::setPos(c.pointer);
+    QRect box;
+    ScopedModalHook hook([&](QWidget* window) {
+      box = window->frameGeometry();
+      window->hide();
+    });
+    BoxRequest request;
+    request.kind = BoxKind::Error;
+    request.title = "Error";
+    request.message = message;
+    request.placement = c.placement;
+    request.owner = c.withOwner ? &owner : nullptr;
+    realDialogs().showBox(request);
+    ASSERT_FALSE(box.isEmpty());
+    const QPoint expected = c.onPointer ? c.pointer : c.withOwner ? owner.frameGeometry().center() : screen.center();
+    EXPECT_LE((box.center() - expected).manhattanLength(), 4)
+        << "box centred at " << box.center().x() << ", " << box.center().y() << " for " << expected.x()
+        << ", " << expected.y();
+    EXPECT_TRUE(screen.contains(box));
+  }
+}
+
+// A window placed while hidden whose size changes as it shows (its layout needs more room than the
+// size it was placed with) is centred where it was placed, with the size it shows with.
+TEST_F(WindowPlacementTest, AWindowThatGrowsAsItShowsStaysCentredWhereItWasPlaced) {
+  const QRect screen = area();
+  QWidget other;
+  other.setGeometry(screen.left() + 300, screen.top() + 200, 500, 400);
+  other.show();
+  QApplication::processEvents();
+  for (const char* placement : {"screen", "window", "window, moved meanwhile"}) {
+    SCOPED_TRACE(placement);
+    QWidget window(nullptr, Qt::Window);
+    auto* layout = new QVBoxLayout(&window);
+    auto* content = new QWidget(&window);
+    content->setMinimumSize(400, 260);
+    layout->addWidget(content);
+    window.resize(120, 80);
+    QPoint expected;
+    if (std::string(placement) == "screen") {
+      moveToScreen(&window);
+      expected = screen.center();
+    } else {
+      moveToView(&window, &other);
+      expected = other.frameGeometry().center();
+    }
+    const bool moved = std::string(placement).find("moved") != std::string::npos;
+    if (moved) window.move(screen.left() + 10, screen.top() + 10);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_GE(window.width(), 400);
+    if (moved) {
+      EXPECT_EQ(window.pos(), QPoint(screen.left() + 10, screen.top() + 10)) << "a window moved stays";
+    } else {
+      EXPECT_LE((window.frameGeometry().center() - expected).manhattanLength(), 4)
+          << window.frameGeometry().center().x() << ", " << window.frameGeometry().center().y();
+    }
+  }
 }
 
 TEST_F(WindowPlacementTest, AShownWindowThatGrowsStaysOnTheScreen) {

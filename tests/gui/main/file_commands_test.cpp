@@ -430,7 +430,7 @@ TEST_F(FileCommandsTest, StartUpRestoresModelsAfterTheWholeFile) {
   ASSERT_TRUE(configuration().hasModel());
   EXPECT_EQ(configuration().getModel().getExcelMode(), 1);
   EXPECT_EQ(configuration().getModel().getKind(), ModelKind::OutputFile);
-  EXPECT_NE(modelSummary().find("External model executable:\n   Excel Application"),
+  EXPECT_NE(modelSummary().find("External model executable:\n   LibreOffice Calc"),
             std::string::npos)
       << modelSummary();
   EXPECT_NE(modelSummary().find("Model output file:\n   " + workbook), std::string::npos);

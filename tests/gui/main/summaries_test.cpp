@@ -69,11 +69,11 @@ TEST(Summaries, ModelSummaryByKind) {
   model.setKind(ModelKind::External);
   EXPECT_EQ(modelSummaryLines(model)[1], "   /models/run.sh");
   model.setExcelFiles("Excel Application", "/out/book.xls", 1);
-  EXPECT_EQ(modelSummaryLines(model)[1], "   Excel Application");
+  EXPECT_EQ(modelSummaryLines(model)[1], "   LibreOffice Calc");
   // A workbook whose outputs are only read is opened by the spreadsheet program all the same.
   model.setKind(ModelKind::OutputFile);
   EXPECT_EQ(modelSummaryLines(model),
-            (std::vector<std::string>{"External model executable:", "   Excel Application", "",
+            (std::vector<std::string>{"External model executable:", "   LibreOffice Calc", "",
                                       "Model output file:", "   /out/book.xls"}));
 
   auto internal = std::make_unique<InternalModel>();

@@ -29,7 +29,8 @@ class LinkFactorsTest : public ::testing::Test {
     return texts;
   }
 
-  PrepConfiguration prep = testing::sampleFactors({"a", "b", "c"});
+  // Sample factors whose names are not the inputs': the window pairs by place.
+  PrepConfiguration prep = testing::sampleFactors({"s1", "s2", "s3"});
   InternalModel model;
   ScriptedDialogs dialogs;
   const PanelArgs args{"Link between model and sample factors",
@@ -39,7 +40,7 @@ class LinkFactorsTest : public ::testing::Test {
 TEST_F(LinkFactorsTest, MovesKeepTheTableAndTheModelInStep) {
   LinkFactorsPanel panel(prep, model, args);
   auto& table = *panel.gadget<Matrix>("MaLinks");
-  EXPECT_EQ(column(table, 0), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(column(table, 0), (std::vector<std::string>{"s1", "s2", "s3"}));
   EXPECT_EQ(column(table, 1), (std::vector<std::string>{"c", "a", "b"}));
 
   table.setCurrentCell(0, 1);
@@ -76,11 +77,12 @@ TEST_F(LinkFactorsTest, AMoveNeedsASelectedModelInput) {
 TEST_F(LinkFactorsTest, OkKeepsTheOrderCancelAndTheCloseBoxReportZero) {
   {
     ModalScript script;
-    script.on(args.title, [](Panel& window) {
+    script.on(args.title, [this](Panel& window) {
       auto& table = *window.gadget<Matrix>("MaLinks");
       table.setCurrentCell(0, 1);
       window.runCallback("scrollDown");
       window.runCallback("scrollDown");
+      dialogs.answerBox(true);  // the pairs of different names
       window.runCallback("ok");
     });
     EXPECT_EQ(runLinkFactors(nullptr, prep, model, args.title), 1);
@@ -93,7 +95,7 @@ TEST_F(LinkFactorsTest, OkKeepsTheOrderCancelAndTheCloseBoxReportZero) {
     EXPECT_EQ(runLinkFactors(nullptr, prep, model, args.title), 0);
   }
   // More sample factors than inputs: one row per sample factor.
-  PrepConfiguration wider = testing::sampleFactors({"a", "b", "c", "d"});
+  PrepConfiguration wider = testing::sampleFactors({"s1", "s2", "s3", "s4"});
   LinkFactorsPanel panel(wider, model, args);
   auto& table = *panel.gadget<Matrix>("MaLinks");
   EXPECT_EQ(table.rows(), 4);
@@ -101,6 +103,66 @@ TEST_F(LinkFactorsTest, OkKeepsTheOrderCancelAndTheCloseBoxReportZero) {
   table.setCurrentCell(2, 1);
   panel.runCallback("scrollDown");  // no input below the last one
   EXPECT_EQ(inputs(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Inputs all named as the sample's factors open each beside its namesake (the model copy takes
+// that order); otherwise the window pairs by place.
+TEST_F(LinkFactorsTest, InputsNamedAsTheSampleFactorsOpenBesideThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sample, inputs;
+  };
+  const std::vector<Case> cases = {
+      {"same names, another order", {"b", "a", "c"}, {"b", "a", "c"}},
+      {"same names, the model's order", {"c", "a", "b"}, {"c", "a", "b"}},
+      {"one name not the sample's", {"a", "b", "x"}, {"c", "a", "b"}},
+      {"more sample factors", {"a", "b", "c", "d"}, {"c", "a", "b", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InternalModel copy(model);
+    PrepConfiguration sample = testing::sampleFactors(c.sample);
+    LinkFactorsPanel panel(sample, copy, args);
+    auto& table = *panel.gadget<Matrix>("MaLinks");
+    EXPECT_EQ(column(table, 0), c.sample);
+    EXPECT_EQ(column(table, 1), c.inputs);
+    for (int i = 0; i < copy.getFactorCount(); ++i) EXPECT_EQ(copy.getFactorName(i), c.inputs[i]);
+    EXPECT_EQ(std::string(copy.getExpressionText(0)), "a+2*b+3*c");
+    std::vector<double> out(1);
+    std::vector<double> in(3);
+    for (int i = 0; i < 3; ++i) in[i] = c.inputs[i] == "a" ? 1 : c.inputs[i] == "b" ? 10 : 100;
+    ASSERT_EQ(copy.evaluate(in, out), 1);
+    EXPECT_EQ(out[0], 321.0);  // every input still takes its own value
+  }
+}
+
+// OK says the rows that pair two different names; No keeps the window as it is, Yes closes it.
+TEST_F(LinkFactorsTest, OkSaysThePairsOfDifferentNames) {
+  PrepConfiguration sample = testing::sampleFactors({"a", "b", "c"});
+  LinkFactorsPanel panel(sample, model, args);
+  panel.show();
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"a", "b", "c"}));
+  panel.runCallback("ok");  // paired by name: nothing to say
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(panel.result(), 1);
+  EXPECT_FALSE(panel.isVisible());
+
+  panel.show();
+  panel.gadget<Matrix>("MaLinks")->setCurrentCell(0, 1);
+  panel.runCallback("scrollDown");  // b, a, c beside a, b, c
+  dialogs.answerBox(false);
+  panel.runCallback("ok");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "Model input b takes the values of sample factor a.\n"
+            "Model input a takes the values of sample factor b.\nKeep these pairs?");
+  EXPECT_TRUE(panel.isVisible());
+  dialogs.answerBox(true);
+  panel.runCallback("ok");
+  EXPECT_FALSE(panel.isVisible());
+  EXPECT_EQ(panel.result(), 1);
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"b", "a", "c"}));
 }
 
 }  // namespace

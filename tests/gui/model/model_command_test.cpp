@@ -101,7 +101,7 @@ class ModelStudyTest : public ::testing::Test {
   }
 
   // "select input": a new internal model y = x1 + 2 x2 whose inputs are written in the order
-  // x2, x1 (the link window puts them back), confirmed with ok.
+  // x2, x1 (the link window opens with each beside the factor of its name), confirmed with ok.
   void writeModelThroughTheWindows() {
     script.on("Model Selection", [this](Panel& window) {
       window.gadget<QRadioButton>("RInternal")->click();
@@ -130,13 +130,13 @@ class ModelStudyTest : public ::testing::Test {
     panel->runCallback("selectInput");
   }
 
-  // Start, with the link window answered: the input standing in row 0 moves down once.
-  void startWithTheLinkWindow(bool move) {
-    script.on("Link between model and sample factors", [move](Panel& window) {
-      if (move) {
-        window.gadget<Matrix>("MaLinks")->setCurrentCell(0, 1);
-        window.runCallback("scrollDown");
-      }
+  // Start, with the link window answered: inputs named as the sample's factors stand beside
+  // them when it opens; OK.
+  void startWithTheLinkWindow() {
+    script.on("Link between model and sample factors", [](Panel& window) {
+      auto* links = window.gadget<Matrix>("MaLinks");
+      for (int row = 0; row < links->rows(); ++row)
+        EXPECT_EQ(links->cellText(1, row), links->cellText(0, row)) << row;
       window.runCallback("ok");
     });
     panel->runCallback("start");
@@ -178,7 +178,7 @@ TEST_F(ModelStudyTest, FromTheModelCommandToResultsAndBackFromTheProject) {
   EXPECT_EQ(panel->label("MlKelvora"), "Internal model selection");
   ASSERT_TRUE(panel->isSensitive("BStart"));
 
-  startWithTheLinkWindow(true);
+  startWithTheLinkWindow();
   ASSERT_TRUE(script.allUsed());
   for (const BoxRequest& box : dialogs.boxes)
     EXPECT_EQ(box.kind, BoxKind::Question) << box.message;
@@ -196,18 +196,19 @@ TEST_F(ModelStudyTest, FromTheModelCommandToResultsAndBackFromTheProject) {
   panel->runCallback("loadCfg");
   EXPECT_EQ(text(*panel, "TeExternalConf"), summary);
   ASSERT_TRUE(panel->isSensitive("BStart"));
-  startWithTheLinkWindow(false);
+  startWithTheLinkWindow();
   EXPECT_TRUE(script.allUsed());
   expectResultsOfTheSample();
 }
 
 // The inputs reordered in the link window with its own list and buttons: every run computes
 // with the values of the inputs its texts name, also after the project is saved and loaded, and
-// so does a copy of the study's model.
+// so does a copy of the study's model. (The inputs have names of their own: the window pairs them
+// by place, and OK says the pairs of different names.)
 TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowComputeWithTheirOwnValues) {
   panel->runCallback("monteCarlo");
   configureSample({"x1", "x2", "x3"});
-  ASSERT_NO_FATAL_FAILURE(installInternalModel({"x2", "x1", "x3"}, {{"y", "x1*10"}}));
+  ASSERT_NO_FATAL_FAILURE(installInternalModel({"u2", "u1", "u3"}, {{"y", "u1*10"}}));
   auto expectTenTimesX1 = [this](ModelLink& model) {
     SampleValues& samples = configuration().getPrep().getSamples();
     ASSERT_EQ(samples.getLineCount(), 20);
@@ -221,21 +222,28 @@ TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowComputeWithTheirOwnValues) {
     }
   };
 
-  // x1 clicked in the inputs column and moved to the top with the Up button, then OK.
-  script.on("Link between model and sample factors", [](Panel& window) {
+  // u1 clicked in the inputs column and moved to the top with the Up button, then OK, and Yes to
+  // the pairs.
+  script.on("Link between model and sample factors", [this](Panel& window) {
     auto* table = window.gadget<Matrix>("MaLinks");
-    ASSERT_EQ(table->cellText(1, 1), "x1");
+    ASSERT_EQ(table->cellText(1, 1), "u1");
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualItemRect(table->item(1, 1)).center());
     QTest::mouseClick(window.gadget<QPushButton>("BUp"), Qt::LeftButton);
-    EXPECT_EQ(table->cellText(1, 0), "x1");
+    EXPECT_EQ(table->cellText(1, 0), "u1");
+    dialogs.answerBox(true);
     QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().message,
+              "Model input u1 takes the values of sample factor x1.\n"
+              "Model input u2 takes the values of sample factor x2.\n"
+              "Model input u3 takes the values of sample factor x3.\nKeep these pairs?");
   });
   panel->runCallback("start");
   ASSERT_TRUE(script.allUsed());
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
   ModelLink& model = configuration().getModel();
-  EXPECT_EQ(model.getInternalModel()->getFactorName(0), std::string("x1"));
+  EXPECT_EQ(model.getInternalModel()->getFactorName(0), std::string("u1"));
   expectTenTimesX1(model);
 
   // A copy of the study's model computes the same.
@@ -256,7 +264,8 @@ TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowComputeWithTheirOwnValues) {
   panel->runCallback("loadCfg");
   ASSERT_TRUE(configuration().hasModel());
   expectTenTimesX1(configuration().getModel());
-  script.on("Link between model and sample factors", [](Panel& window) {
+  script.on("Link between model and sample factors", [this](Panel& window) {
+    dialogs.answerBox(true);  // the pairs
     QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
   });
   panel->runCallback("start");
@@ -302,7 +311,7 @@ TEST_F(ModelStudyTest, AProjectLoadNeverLeavesTheSummaryOfAnAbsentSection) {
   panel->runCallback("monteCarlo");
   configureSample();
   writeModelThroughTheWindows();
-  startWithTheLinkWindow(true);
+  startWithTheLinkWindow();
   ASSERT_TRUE(configuration().hasSpop());
   MainController& controller = dynamic_cast<ControllerStudy&>(panel->study()).controller();
   const std::string full = main + "/full.psc";
@@ -372,13 +381,14 @@ TEST_F(ModelStudyTest, AWorkbookThatIsOnlyReadIsShownWithItsProgram) {
   ASSERT_EQ(configuration().getModel().getKind(), ModelKind::OutputFile);
   ASSERT_EQ(configuration().getModel().getExcelMode(), 1);
   EXPECT_EQ(text(*panel, "TeExternalConf"),
-            "External model executable:\n   Excel Application\n\nModel output file:\n   " + workbook);
+            "External model executable:\n   LibreOffice Calc\n\nModel output file:\n   " + workbook);
   EXPECT_EQ(panel->label("MlKelvora"), "External model selection");
 }
 
-// A model read from its file whose inputs the link window puts in another order at Start is no
-// longer what the file holds: "Model file" of the model selection window no longer names it.
-TEST_F(ModelStudyTest, AModelWhoseInputsTheLinkWindowMovedNoLongerNamesItsFile) {
+// A model read from its file whose inputs the link window puts in the sample's order at Start is
+// still the model its file holds (the order of the inputs is the study's link with its sample):
+// "Model file" of the model selection window goes on naming the file, without a question.
+TEST_F(ModelStudyTest, AModelWhoseInputsTheLinkWindowPutInTheSamplesOrderKeepsItsFile) {
   InternalModel written;
   written.setName("linear");
   ASSERT_EQ(written.addFactor("x2"), 1);
@@ -388,26 +398,136 @@ TEST_F(ModelStudyTest, AModelWhoseInputsTheLinkWindowMovedNoLongerNamesItsFile) 
   ASSERT_EQ(written.writeFile(imd), 1);
   configureSample();
   panel->gadget<QAbstractButton>("BMonteCarlo")->click();
-  for (bool move : {false, true}) {
+  script.on("Model Selection", [&](Panel& window) {
+    window.gadget<QAbstractButton>("RInternal")->click();
+    dialogs.answerFile(imd);
+    window.gadget<QAbstractButton>("BInternalModel")->click();
+    window.gadget<QAbstractButton>("BOk")->click();
+  });
+  panel->gadget<QAbstractButton>("BSelectInput")->click();
+  startWithTheLinkWindow();
+  ASSERT_EQ(configuration().getModel().getInternalModel()->getFactorName(0), std::string("x1"));
+  expectResultsOfTheSample();
+  std::string shown;
+  dialogs.boxes.clear();
+  script.on("Model Selection", [&](Panel& window) {
+    shown = window.label("TIntModelFile");
+    window.gadget<QAbstractButton>("BOk")->click();
+  });
+  panel->gadget<QAbstractButton>("BSelectInput")->click();
+  EXPECT_TRUE(script.allUsed());
+  EXPECT_EQ(shown, imd);
+  EXPECT_EQ(configuration().getModel().getInternalModel()->getFileName(), imd);
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+}
+
+// A model file changed on disk after the model was read from it: the model selection window says
+// so at opening (the internal model in use) and at OK, and the user reloads the file or keeps the
+// copy held in the study, which then belongs to no file. The run computes what was chosen, and
+// the name never changes without a word.
+TEST_F(ModelStudyTest, AModelFileChangedOnDiskIsSaidAtOpeningAndAtOk) {
+  const std::string imd = main + "/sum.imd";
+  auto writeModel = [&](const char* formula) {
+    InternalModel model;
+    model.setName("sum");
+    for (const char* input : {"x1", "x2", "x3"}) ASSERT_EQ(model.addFactor(input), 1);
+    ASSERT_EQ(model.addExpression(0, "y", formula, 1), 1);
+    model.setFileName(imd);
+    ASSERT_EQ(model.writeFile(imd), 1);
+  };
+  enum class Change { BeforeOpening, WhileOpen, Removed };
+  struct Case {
+    const char* name;
+    Change change;
+    bool reload;         // the answer to the question
+    double tenOrOne;     // the factor of x1 in what the run computes
+    std::string shown;   // "Model file" after the question
+  };
+  const std::vector<Case> cases = {
+      {"changed, reloaded at opening", Change::BeforeOpening, true, 10, imd},
+      {"changed, held copy kept at opening", Change::BeforeOpening, false, 1,
+       "Internal Model loaded"},
+      {"changed while the window is open, reloaded at OK", Change::WhileOpen, true, 10, imd},
+      {"removed, said at opening", Change::Removed, false, 1, "Internal Model loaded"},
+  };
+  const std::string question = "The model file\n   " + imd +
+                               "\nno longer holds the model in use: it was changed after the "
+                               "model was read from it.\nReload the model from the file?\n(No "
+                               "keeps the model in use, which then belongs to no file.)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel.reset();
+    panel = std::make_unique<MainPanel>(
+        main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 500, 500), nullptr});
+    panel->gadget<QAbstractButton>("BMonteCarlo")->click();
+    configureSample({"x1", "x2", "x3"});
+    ASSERT_NO_FATAL_FAILURE(writeModel("x1+x2+x3"));
     script.on("Model Selection", [&](Panel& window) {
-      window.gadget<QAbstractButton>("RInternal")->click();
+      QTest::mouseClick(window.gadget<QAbstractButton>("RInternal"), Qt::LeftButton);
       dialogs.answerFile(imd);
-      window.gadget<QAbstractButton>("BInternalModel")->click();
-      window.gadget<QAbstractButton>("BOk")->click();
+      QTest::mouseClick(window.gadget<QAbstractButton>("BInternalModel"), Qt::LeftButton);
+      QTest::mouseClick(window.gadget<QAbstractButton>("BOk"), Qt::LeftButton);
     });
     panel->gadget<QAbstractButton>("BSelectInput")->click();
-    dialogs.answerBox(true);  // a new sample in place of the one there (second round)
-    startWithTheLinkWindow(move);
-    ASSERT_EQ(configuration().getModel().getInternalModel()->getFactorName(0),
-              std::string(move ? "x1" : "x2"));
-    std::string shown;
+    ASSERT_TRUE(script.allUsed());
+
+    if (c.change == Change::BeforeOpening) {
+      ASSERT_NO_FATAL_FAILURE(writeModel("10*x1+x2+x3"));
+    }
+    if (c.change == Change::Removed) fs::remove(imd);
+    dialogs.boxes.clear();
+    dialogs.answerBox(c.reload);
+    std::string shownAtOpening, shownAfter;
     script.on("Model Selection", [&](Panel& window) {
-      shown = window.label("TIntModelFile");
-      window.gadget<QAbstractButton>("BCancel")->click();
+      shownAtOpening = window.label("TIntModelFile");
+      if (c.change == Change::WhileOpen) {
+        EXPECT_TRUE(dialogs.boxes.empty());
+        ASSERT_NO_FATAL_FAILURE(writeModel("10*x1+x2+x3"));
+      }
+      QTest::mouseClick(window.gadget<QAbstractButton>("BOk"), Qt::LeftButton);
+      shownAfter = window.label("TIntModelFile");
     });
     panel->gadget<QAbstractButton>("BSelectInput")->click();
-    EXPECT_TRUE(script.allUsed());
-    EXPECT_EQ(shown, move ? "Internal Model loaded" : imd) << (move ? "moved" : "kept");
+    ASSERT_TRUE(script.allUsed());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    if (c.change == Change::Removed) {
+      EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+      EXPECT_EQ(dialogs.boxes[0].message,
+                "The model file\n   " + imd +
+                    "\ncan no longer be read: the model in use is the copy held in the study, "
+                    "which now belongs to no file.");
+    } else {
+      EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+      EXPECT_EQ(dialogs.boxes[0].message, question);
+    }
+    if (c.change != Change::WhileOpen) {
+      EXPECT_EQ(shownAtOpening, c.shown);
+    }
+    EXPECT_EQ(shownAfter, c.shown);
+    const InternalModel* held = configuration().getModel().getInternalModel();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->getFileName(), c.shown == imd ? imd : "nofile");
+
+    startWithTheLinkWindow();
+    ASSERT_TRUE(script.allUsed());
+    ModelLink& model = configuration().getModel();
+    SampleValues& samples = configuration().getPrep().getSamples();
+    ASSERT_EQ(model.getRunCount(), 20);
+    for (int run = 0; run < 20; ++run) {
+      double x[3] = {0, 0, 0};
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(samples.getElement(run, k, x[k]), 1);
+      std::vector<double> values;
+      ASSERT_EQ(model.getResults().readRun(run, values), 1);
+      EXPECT_NEAR(values.at(0), c.tenOrOne * x[0] + x[1] + x[2], 1e-4) << run;
+    }
+    // Opened again, the window has nothing more to say.
+    dialogs.boxes.clear();
+    script.on("Model Selection", [&](Panel& window) {
+      QTest::mouseClick(window.gadget<QAbstractButton>("BOk"), Qt::LeftButton);
+    });
+    panel->gadget<QAbstractButton>("BSelectInput")->click();
+    ASSERT_TRUE(script.allUsed());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "study/internal_model.h"
 #include "tests/gui/model/model_test_support.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -617,6 +618,170 @@ TEST_F(ModelEditorsTest, FactorListCommands) {
     if (expected == std::vector<std::string>{""}) expected.clear();
     EXPECT_EQ(menu, expected) << c.name;
     EXPECT_TRUE(script.allUsed()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+using testing::clickButton;
+using testing::clickCell;
+using testing::typeOver;
+
+// The factor list changes the model at once, whichever button closes it: a rename rewrites the
+// formulas that use the factor. The editor's table shows what is stored after every close, and a
+// change counts as an edit (ok then offers the save).
+TEST_F(ModelEditorsTest, TheTableShowsWhatIsStoredAfterTheFactorListCloses) {
+  struct Case {
+    const char* name;
+    bool rename;
+    const char* close;  // the factor list's button
+    std::vector<std::string> formulas, factors;
+    bool edited;
+  };
+  const std::vector<Case> cases = {
+      {"rename, Cancel", true, "BCancel", {"alpha*2", "a+x2", ""}, {"alpha", "x2"}, true},
+      {"rename, OK", true, "BOk", {"alpha*2", "a+x2", ""}, {"alpha", "x2"}, true},
+      {"nothing, Cancel", false, "BCancel", {"x1*2", "a+x2", ""}, {"x1", "x2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(smallModel());
+    editor().show();
+    ScriptedDialogs answers;  // this case's boxes and browsers
+    script.on("Factor list Editor", [&](Panel& list) {
+      if (c.rename) {
+        clickCell(list, "MaIntModFactors", 0);
+        script.on("Factor Name Editor", [](Panel& prompt) {
+          typeOver(prompt, "TeNewName", "alpha");
+          clickButton(prompt, "BOk");
+        });
+        clickButton(list, "BModify");
+      }
+      clickButton(list, c.close);
+    });
+    clickButton(editor(), "BModifyFactors");
+    ASSERT_TRUE(script.allUsed());
+    std::vector<std::string> formulas, factors;
+    for (int row = 0; row < table().rows(); ++row) formulas.push_back(table().cellText(1, row));
+    auto* menu = editor().gadget<QComboBox>("OInFactors");
+    for (int i = 0; i < menu->count(); ++i) factors.push_back(menu->itemText(i).toStdString());
+    EXPECT_EQ(formulas, c.formulas);
+    EXPECT_EQ(factors, c.factors);
+    EXPECT_EQ(std::string(model.getExpressionText(0)), c.formulas[0]);
+    EXPECT_EQ(editor().edited == 1, c.edited);
+    EXPECT_EQ(editor().unsaved == 1, c.edited);
+    // OK offers the save of an edited model.
+    answers.answerBox(false);
+    clickButton(editor(), "BOk");
+    EXPECT_FALSE(editor().isVisible());
+    ASSERT_EQ(answers.boxes.size(), c.edited ? 1u : 0u);
+    if (c.edited) {
+      EXPECT_EQ(answers.boxes[0].message,
+                "The model has been edited.\nDo you want to save changes?");
+    }
+  }
+}
+
+// A formula longer than a line edit holds by default (32,767 characters), opened with Modify and
+// confirmed unchanged, comes back whole.
+TEST_F(ModelEditorsTest, ALongFormulaComesBackWhole) {
+  // The terms that matter stand at the end: a field that cut the text would leave a formula
+  // that still reads, x1 + 0.3*x2 without x3.
+  std::string formula;
+  for (int k = 0; k < 8189; ++k) formula += "0 + ";
+  formula += "x1 + 0.3*x2 + x3";
+  ASSERT_GT(formula.size(), 32767u);
+  InternalModel start;
+  for (const char* input : {"x1", "x2", "x3"}) ASSERT_EQ(start.addFactor(input), 1);
+  ASSERT_EQ(start.addExpression(0, "y", formula, 1), 1) << start.getErrorText();
+  open(start);
+  editor().show();
+  std::size_t shown = 0;
+  script.on("Expression Editor", [&](Panel& expression) {
+    shown = expression.gadget<QLineEdit>("TExpr")->text().size();
+    EXPECT_EQ(expression.label("BAdd"), "Modify");
+    clickButton(expression, "BAdd");
+  });
+  clickCell(editor(), "MaExpress", 0);
+  clickButton(editor(), "BModifyExpression");
+  ASSERT_TRUE(script.allUsed());
+  EXPECT_EQ(shown, formula.size());
+  EXPECT_EQ(std::string(model.getExpressionText(0)), formula);
+  EXPECT_EQ(table().cellText(1, 0), formula);
+  for (const BoxRequest& box : dialogs.boxes) ADD_FAILURE() << box.message;
+  std::vector<double> out(1);
+  ASSERT_EQ(model.evaluate(std::vector<double>{1, 10, 100}, out), 1);
+  EXPECT_DOUBLE_EQ(out[0], 104.0);
+}
+
+// Open, New and OK after "Do you want to save changes?" answered Yes go ahead only when the save
+// wrote the model: a failed save (its folder is gone) or a cancelled save browser keeps the window
+// with the edited model.
+TEST_F(ModelEditorsTest, AFailedSaveStopsWhatWasToFollow) {
+  const std::string other = root + "/other.imd";
+  InternalModel otherModel;
+  otherModel.setName("other");
+  ASSERT_EQ(otherModel.addFactor("u"), 1);
+  ASSERT_EQ(otherModel.addExpression(0, "v", "u*5", 1), 1);
+  ASSERT_EQ(otherModel.writeFile(other), 1);
+  enum class Save { Fails, BrowserCancelled, Writes };
+  struct Case {
+    const char* name;
+    const char* command;  // a menu entry, or the OK button
+    Save save;
+  };
+  const std::vector<Case> cases = {
+      {"Open, save fails", "aOpen", Save::Fails},
+      {"New, save fails", "aNew", Save::Fails},
+      {"OK, save fails", "BOk", Save::Fails},
+      {"Open, save browser cancelled", "aOpen", Save::BrowserCancelled},
+      {"Open, saved", "aOpen", Save::Writes},
+      {"New, saved", "aNew", Save::Writes},
+      {"OK, saved", "BOk", Save::Writes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InternalModel start = smallModel();
+    start.setFileName(c.save == Save::Fails ? root + "/gone/small.imd" : std::string("nofile"));
+    open(start);
+    editor().show();
+    typeOver(editor(), "TModelName", "edited");
+    ScriptedDialogs answers;  // this case's boxes and browsers
+    answers.answerBox(true);  // "Do you want to save changes?": Yes
+    if (c.save == Save::BrowserCancelled) answers.answerFile(std::nullopt);
+    if (c.save == Save::Writes) answers.answerFile(root + "/saved.imd");
+    answers.answerFile(other);  // the file to open, should Open go ahead
+    const bool proceeds = c.save == Save::Writes;
+    if (std::string(c.command) == "BOk") {
+      clickButton(editor(), "BOk");
+      EXPECT_EQ(editor().isVisible(), !proceeds);
+    } else {
+      auto* action = editor().findChild<QAction*>(c.command);
+      ASSERT_NE(action, nullptr);
+      action->trigger();
+      const std::string name = proceeds ? (std::string(c.command) == "aOpen" ? "other" : "noname")
+                                        : "edited";
+      EXPECT_EQ(model.getName(), name);
+      EXPECT_EQ(editor().label("TModelName"), name);
+    }
+    if (c.save == Save::Fails) {
+      ASSERT_FALSE(answers.boxes.empty());
+      EXPECT_EQ(answers.boxes.back().message, "Error opening file");
+    }
+    if (!proceeds) {
+      EXPECT_EQ(editor().unsaved, 1);
+      EXPECT_EQ(model.getExpressionCount(), 2);
+    }
+    // Open asked for its file only when it went ahead.
+    std::size_t openBrowsers = 0;
+    for (const FileBrowserRequest& browser : answers.fileBrowsers)
+      openBrowsers += browser.save ? 0 : 1;
+    EXPECT_EQ(openBrowsers, proceeds && std::string(c.command) == "aOpen" ? 1u : 0u);
+    editor().hide();
   }
 }
 

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <sstream>
 
 namespace pyxtar {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(ModelSelectionTest, OkStoresWhatTheChoiceNeedsOrRefusesWithItsBox) {
        "Error: Wrong output file", ModelKind::OutputFile, 0},
   };
   for (const Case& c : cases) {
-    ModelLink link = c.internalOutputs < 0 ? ModelLink() : internalLink("m.imd", c.internalOutputs);
+    ModelLink link = c.internalOutputs < 0 ? ModelLink() : internalLink("nofile", c.internalOutputs);
     if (c.internalOutputs >= 0) link.setExcelFiles("keep.exe", "keep.out", 0);
     ModelSelectionController controller(prep, link, nullptr);
     ExternalPanel& panel = controller.panel();
@@ -201,7 +202,7 @@ TEST_F(ModelSelectionTest, TogglesFieldsAndHelpFollowTheChoice) {
   EXPECT_TRUE(panel.isSensitive("CModel") && panel.isSensitive("BModel"));
   executable->setText("/bin/typed");
   excel->click();  // on
-  EXPECT_EQ(executable->text(), "Excel Application");
+  EXPECT_EQ(executable->text(), "LibreOffice Calc");
   EXPECT_FALSE(panel.isSensitive("BModel"));
   run->click();  // off
   EXPECT_FALSE(panel.isSensitive("CModel") || panel.isSensitive("TModelName"));
@@ -231,6 +232,41 @@ TEST_F(ModelSelectionTest, TogglesFieldsAndHelpFollowTheChoice) {
   ASSERT_EQ(dialogs.helpCalls.size(), 2u);
   EXPECT_EQ(dialogs.helpCalls[0].context, 17);
   EXPECT_EQ(dialogs.helpCalls[1].context, 16);
+}
+
+// The executable field of the workbook kind names the program that runs the workbook; the model
+// section, and so the project file, keeps the workbook kind's keyword.
+TEST_F(ModelSelectionTest, TheWorkbookKindNamesTheProgramThatRunsIt) {
+  const std::string book = root + "/book.ods";
+  ModelLink link;
+  {
+    ModelSelectionController controller(prep, link, nullptr);
+    ExternalPanel& panel = controller.panel();
+    choose(panel, 0);
+    for (const char* toggle : {"TModelExe", "TExcel"}) {
+      auto* box = panel.gadget<QCheckBox>(toggle);
+      if (!box->isChecked()) box->click();
+      ASSERT_TRUE(box->isChecked()) << toggle;
+    }
+    EXPECT_EQ(panel.label("CModel"), "LibreOffice Calc");
+    QTest::keyClicks(panel.gadget<QLineEdit>("TOutput"), QString::fromStdString(book));
+    QTest::mouseClick(panel.gadget<QAbstractButton>("BOk"), Qt::LeftButton);
+    EXPECT_EQ(panel.result(), 1);
+  }
+  EXPECT_EQ(link.getKind(), ModelKind::External);
+  EXPECT_EQ(link.getExcelMode(), 1);
+  EXPECT_EQ(link.getExecutable(), "Excel Application");
+  std::ostringstream section;
+  link.write(section);
+  EXPECT_NE(section.str().find("Excel Application"), std::string::npos) << section.str();
+  EXPECT_EQ(section.str().find("LibreOffice"), std::string::npos) << section.str();
+  // Opened again: the program's name again, and OK unchanged keeps the keyword.
+  ModelSelectionController again(prep, link, nullptr);
+  EXPECT_EQ(again.panel().label("CModel"), "LibreOffice Calc");
+  QTest::mouseClick(again.panel().gadget<QAbstractButton>("BOk"), Qt::LeftButton);
+  EXPECT_EQ(again.panel().result(), 1);
+  EXPECT_EQ(link.getExecutable(), "Excel Application");
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(ModelSelectionTest, BrowsersStartInTheirDirectoriesAndFillTheirFields) {
@@ -379,6 +415,50 @@ TEST_F(ModelSelectionTest, NewModelStartsFromTheSampleFactorsAndIsKeptOnlyAfterO
   }
   EXPECT_EQ(link.getInternalModel(), held);
   EXPECT_EQ(link.getInternalModel()->getName(), "sum");
+}
+
+// "New model..." starts from the sample's factors: those whose names an internal model cannot take
+// are named in a warning before the editor opens, instead of leaving the model one input short
+// without a word.
+TEST_F(ModelSelectionTest, NewModelNamesTheSampleFactorsItCannotTake) {
+  const PrepConfiguration accented =
+      testing::sampleFactors({"x1", "\xc3\xbc" "ber", "x3", "\xce\xb1"});
+  ModelLink link;
+  ModelSelectionController controller(accented, link, nullptr);
+  ExternalPanel& panel = controller.panel();
+  panel.show();
+  testing::clickButton(panel, "RInternal");
+  std::vector<std::string> inputs;
+  std::size_t boxesBeforeTheEditor = 0;
+  {
+    ModalScript script;
+    script.on("Internal Model editor", [&](Panel& editor) {
+      boxesBeforeTheEditor = dialogs.boxes.size();
+      auto* menu = editor.gadget<QComboBox>("OInFactors");
+      for (int i = 0; i < menu->count(); ++i) inputs.push_back(menu->itemText(i).toStdString());
+      testing::clickButton(editor, "BExit");
+    });
+    testing::clickButton(panel, "BCreateNewIntModel");
+    EXPECT_TRUE(script.allUsed());
+  }
+  ASSERT_EQ(accented.getFactors().getFactor(1)->getName(), "\xc3\xbc" "ber");
+  EXPECT_EQ(inputs, (std::vector<std::string>{"x1", "x3"}));
+  ASSERT_EQ(boxesBeforeTheEditor, 1u);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "These sample factors are not inputs of the new model: the internal model cannot take "
+            "their names.\n   \xc3\xbc" "ber   (Incorrect factor name)\n   \xce\xb1   "
+            "(Incorrect factor name)\nRename them in the pre-processor, or give the model inputs "
+            "of other names in its factor list.");
+
+  // Names it can take give no warning.
+  dialogs.boxes.clear();
+  ModelSelectionController plain(prep, link, nullptr);
+  ModalScript script;
+  script.on("Internal Model editor", [&](Panel& editor) { editor.runCallback("exit"); });
+  plain.panel().runCallback("NewIntModel");
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // "Model file" names the model's file only while the file holds the model as the editor left it:

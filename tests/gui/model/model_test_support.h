@@ -3,13 +3,17 @@
 // (nested windows included), a sample's factor list, and small file helpers.
 
 #include "gui/framework/dialogs.h"
+#include "gui/framework/gadgets.h"
 #include "gui/framework/panel.h"
 #include "prep/factor_uniform.h"
 #include "prep/prep_configuration.h"
 #include "platform/remembered_dirs.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -86,6 +90,30 @@ inline PrepConfiguration sampleFactors(const std::vector<std::string>& names) {
     prep.getFactors().addFactor(std::move(factor));
   }
   return prep;
+}
+
+// The user's gestures: a click on a button, on a cell of a table; text typed over a field's own.
+inline void clickButton(Panel& panel, const char* name) {
+  auto* button = panel.gadget<QAbstractButton>(name);
+  ASSERT_NE(button, nullptr) << panel.panelClass() << " has no button " << name;
+  ASSERT_TRUE(button->isEnabled()) << panel.panelClass() << ": " << name << " is greyed";
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+inline void clickCell(Panel& panel, const char* table, int row, int column = 0) {
+  auto* matrix = panel.gadget<Matrix>(table);
+  ASSERT_NE(matrix, nullptr) << panel.panelClass() << " has no table " << table;
+  ASSERT_LT(row, matrix->rows());
+  QTableWidgetItem* item = matrix->item(row, column);
+  ASSERT_NE(item, nullptr) << table << " row " << row << " column " << column;
+  matrix->scrollToItem(item);
+  QTest::mouseClick(matrix->viewport(), Qt::LeftButton, {}, matrix->visualItemRect(item).center());
+}
+inline void typeOver(Panel& panel, const char* field, const std::string& text) {
+  auto* edit = panel.gadget<QLineEdit>(field);
+  ASSERT_NE(edit, nullptr) << panel.panelClass() << " has no field " << field;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromStdString(text));
 }
 
 inline void writeText(const std::string& path, const std::string& text) {

@@ -132,7 +132,8 @@ TEST_F(HistogramTest, SingleFactorLabelsReadTheFrequencyCurve) {
   auto* table = panel.gadget<Matrix>("MaStatistics");
   const std::vector<std::string> expected = {"12.500000", " 0.0004", "0.020000", " 0.0005", "      0"};
   for (int row = 0; row < 5; ++row) EXPECT_EQ(table->cellText(1, row), expected[row]) << row;
-  EXPECT_EQ(panel.chartView().xScale().format, "%.1f");
+  // The first drawing follows the window's own label rule (a range beyond 1000: "%g").
+  EXPECT_EQ(panel.chartView().xScale().format, "%g");
   EXPECT_GT(panel.chartView().xScale().maximum, 4999);  // fitted at once
   panel.runCallback("area");
   EXPECT_EQ(panel.chartView().xScale().format, "%g");

@@ -90,8 +90,9 @@ TEST(ScatterRules, RangesAndSixLabels) {
   const Case cases[] = {
       {10, 20, 8.9, 21, {"8.900", "11.320", "13.740", "16.160", "18.580", "21.000"}},
       {0, 1, -0.11, 1.1, {"-0.110", "0.132", "0.374", "0.616", "0.858", "1.100"}},
-      // Far from 0 the margins still follow the range: the values take 1 / 1.21 of the axis.
-      {1000, 1000.5, 999.945, 1000.55, {"999.95", "1000.1", "1000.2", "1000.3", "1000.4", "1000.5"}},
+      // Far from 0 the margins still follow the range: the values take 1 / 1.21 of the axis, and
+      // each label states its tick's value (1000.066 reads 1000.07, not 1000.1).
+      {1000, 1000.5, 999.945, 1000.55, {"999.945", "1000.07", "1000.19", "1000.31", "1000.43", "1000.55"}},
       {290, 300, 288.9, 301, {"288.900", "291.320", "293.740", "296.160", "298.580", "301.000"}},
       {0, 5000, -550, 5500, {"   -550", "    660", "1.87e+03", "3.08e+03", "4.29e+03", "5.5e+03"}},
       {5, 5, 4.5, 5.5, {"4.500", "4.700", "4.900", "5.100", "5.300", "5.500"}},
@@ -102,9 +103,9 @@ TEST(ScatterRules, RangesAndSixLabels) {
     AxisRange axis = scatterAxisRange(range(c.lo, c.hi));
     EXPECT_NEAR(axis.min, c.axisMin, 1e-9);
     EXPECT_NEAR(axis.max, c.axisMax, 1e-9);
-    EXPECT_EQ(scatterLabels(axis, scatterLabelFormat(axis, "%7.3g")), c.labels);
+    EXPECT_EQ(scatterLabels(axis, scatterLabelFormat(axis, "%7.3g").c_str()), c.labels);
   }
-  EXPECT_STREQ(scatterLabelFormat({-550, 5500}, "%6.3g"), "%6.3g");
+  EXPECT_EQ(scatterLabelFormat({-550, 5500}, "%6.3g"), "%6.3g");
 }
 
 TEST(HistogramRules, ClassesAndCurvesOfAHundredRuns) {
@@ -142,8 +143,8 @@ TEST(HistogramRules, AConstantColumnAndNoRunsStayInRange) {
 }
 
 TEST(HistogramRules, LabelFormats) {
-  std::array<float, 101> x{}, y{};
-  for (int j = 0; j <= 100; ++j) x[j] = static_cast<float>(50.0 * j);  // 0 .. 5000
+  std::array<double, 101> x{}, y{};
+  for (int j = 0; j <= 100; ++j) x[j] = 50.0 * j;  // 0 .. 5000
   EXPECT_STREQ(histogramXFormat(x), "%7.3g");
   for (int j = 0; j <= 100; ++j) x[j] = static_cast<float>(0.01 * j);
   EXPECT_STREQ(histogramXFormat(x), "%f");

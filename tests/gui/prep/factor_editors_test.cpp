@@ -413,7 +413,8 @@ TEST(DistributionGraph, NumericCases) {
   std::vector<Case> cases;
   cases.push_back({"normal 0 1", normal(0, 1), GraphOccasion::PanelBuilt, true, -4, 4, 9, "%.2f", peak, "%.3f"});
   cases.push_back({"normal sd 2", normal(0, 2), GraphOccasion::PanelBuilt, true, -8, 8, 9, "%.2f", peak / 2, "%.1e"});
-  cases.push_back({"normal 1e6", normal(1e6, 1), GraphOccasion::PanelBuilt, false, 0, 1, 6, "%.1f", nan, "%.1f"});
+  // Far from 0 the graph is drawn in double precision: 1e6 ± 4 keeps its 7500 points apart.
+  cases.push_back({"normal 1e6", normal(1e6, 1), GraphOccasion::PanelBuilt, true, 1e6 - 4, 1e6 + 4, 6, "%.1e", peak, "%.3f"});
   cases.push_back({"normal sd 0", normal(0, 0), GraphOccasion::AfterApply, false, 0, 1, 6, "%.1e", nan, "%.1e"});
   cases.push_back({"normal sd 200", normal(0, 200), GraphOccasion::PanelBuilt, true, -800, 800, 6, "%.1e", nan, "%.1e"});
   cases.push_back({"lognormal 1", lognormal(1), GraphOccasion::PanelBuilt, true, 0, nan, 9, "%.2f", nan, "%.3f"});
@@ -440,7 +441,7 @@ TEST(DistributionGraph, NumericCases) {
   cases.push_back({"weibull 2", weibull(2, 1, 0), GraphOccasion::PanelBuilt, true, 0, 4.886227, 9, "%.2f", 0.85776, "%.3f"});
   cases.push_back({"weibull 3 10 5", weibull(3, 10, 5), GraphOccasion::PanelBuilt, true, 5, 26.911806, 9, "%.2f", 0.11754, "%.3f"});
   cases.push_back({"weibull b 2000", weibull(1, 1, 2000), GraphOccasion::PanelBuilt, true, 2000, 2005, 6, "%.1e", nan, nullptr});
-  cases.push_back({"weibull b 1e7", weibull(1, 1, 1e7), GraphOccasion::PanelBuilt, false, 0, 1, 6, "%.1e", nan, "%.1e"});
+  cases.push_back({"weibull b 1e7", weibull(1, 1, 1e7), GraphOccasion::PanelBuilt, true, 1e7, 1e7 + 5, 6, "%.1e", nan, "%.3f"});
   cases.push_back({"weibull 0.5", weibull(0.5, 1, 0), GraphOccasion::PanelBuilt, true, 0, nan, -1, nullptr, nan, nullptr});
   cases.push_back({"discrete default", discrete({{0, 0.5}, {1, 0.5}}), GraphOccasion::PanelBuilt, true, -0.1, 1.11, 9, "%.2f", 0.6, "%.3f"});
   cases.push_back({"discrete one", discrete({{7, 1}}), GraphOccasion::PanelBuilt, false, 0, 1, 6, "%.1e", nan, "%.1e"});

@@ -941,7 +941,7 @@ TEST_F(SamplingDialogs, HintsAndHelpContexts) {
     auto list = makeList();
     DialogDriver driver([&](Panel& dialog) {
       boxes.helpCalls.clear();
-      dialog.help();
+      dialog.help();  // F1: the window's help context, else its Help button
       if (c.context < 0) {
         EXPECT_TRUE(boxes.helpCalls.empty()) << c.index;
       } else {
@@ -952,8 +952,7 @@ TEST_F(SamplingDialogs, HintsAndHelpContexts) {
       dialog.close();
     });
     EXPECT_EQ(list->edit(c.index), 0);
-    ASSERT_EQ(driver.otherWindows.size(), 1u) << c.index;
-    EXPECT_EQ(driver.otherWindows[0], c.hintTitle);
+    EXPECT_EQ(driver.otherWindows, std::vector<std::string>(c.context < 0 ? 2 : 1, c.hintTitle)) << c.index;
   }
 }
 

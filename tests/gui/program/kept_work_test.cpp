@@ -316,6 +316,19 @@ TEST_F(KeptWorkTest, EveryEditKeepsWhatItDoesNotChange) {
          });
        },
        true, false},
+      // An internal model written and left aside: the program that computed the results is the
+      // model in force again.
+      {"a new internal model, then the same program again",
+       [&] {
+         selectModel([&](Panel& selection) {
+           selection.gadget<QRadioButton>("RInternal")->click();
+           script.on("Internal Model editor", [](Panel& editor) { press(editor, "BOk"); });
+           press(selection, "BCreateNewIntModel");
+           selection.gadget<QRadioButton>("RExternal")->click();
+           press(selection, "BOk");
+         });
+       },
+       true, true},
   };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.name);

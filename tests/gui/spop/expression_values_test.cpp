@@ -103,6 +103,35 @@ TEST_F(ExpressionValuesTest, ADivisionByZeroAtTheCheckValuesRefusesNothing) {
   EXPECT_EQ(added, kTries);
 }
 
+// Over an output with times, every place the output is named needs a time; the box says which
+// output lacks one, also beside a place that has one.
+TEST_F(ExpressionValuesTest, AnOutputOverTimeNeedsATimeWhereverItIsNamed) {
+  const struct {
+    const char* typed;
+    std::string message;  // "" when added
+  } cases[] = {
+      {"Y[0.7] + Y", "A time reference is needed for Y in the expression: Y[0.7] + Y"},
+      {"sin(Y) * Y[max]", "A time reference is needed for Y in the expression: sin(Y) * Y[max]"},
+      {"Y + 1", "A time reference is needed in the expression: Y + 1"},
+      {"Y[0.7] + Y[max]", ""},
+      {"Y[0.7] + Q", "   Expression can't be evaluated."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    open(testing::timeSeriesStudy());
+    dialogs.boxes.clear();
+    typeExpression(c.typed);
+    if (c.message.empty()) {
+      EXPECT_TRUE(dialogs.boxes.empty());
+      EXPECT_EQ(selection(), Names{c.typed});
+    } else {
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes[0].message, c.message);
+      EXPECT_TRUE(selection().empty());
+    }
+  }
+}
+
 // Outputs a = x1 + 1 and b = x2 + 1, b = 0 in runs 2 and 5 (runs counted from 0, as the model
 // output file labels them).
 std::unique_ptr<Configuration> zeroInSomeRuns() {

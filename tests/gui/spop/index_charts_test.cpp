@@ -68,8 +68,6 @@ TEST(IndexRange, LabelFormatsAndCellTexts) {
   EXPECT_EQ(indexText(-0.25), "  -0.25");
   EXPECT_EQ(indexText(0.25, "%f", "%f"), "0.250000");
 
-  EXPECT_EQ(zeroRow(300, 200, {-0.1604, 0.614}), static_cast<int>(300 - 200 + 200 * 0.614 / 0.7744));
-  EXPECT_EQ(zeroRow(300, 200, {0.0, 0.0}), 300);
 }
 
 TEST(IndexPie, SlicesKeepTheirValuesAndTheRest) {
@@ -144,23 +142,24 @@ TEST(IndexGraph, PlacesSeriesOnTheAxes) {
   const IndexRange r = graph.range();
   EXPECT_NEAR(r.maximum, 1.1 * 0.5 + 0.1 * (1.1 * 0.5 - (-0.09)), 1e-12);
   ASSERT_EQ(graph.yScale()->labels.size(), 5u);
-  EXPECT_EQ(graph.yScale()->labels.front(), formatNumber("%.4f", static_cast<float>(r.minimum)));
+  EXPECT_EQ(graph.yScale()->labels.front(), formatNumber("%.4f", r.minimum));
 
-  // Value v of output position q at (x0 + (q + 1) s, yz − v fy).
+  // Value v of output position q at (x0 + (q + 1) s, the vertical scale's pixel of v), in double
+  // precision.
   const int s = (450 - 60 - 20) / 4;
   const int ly = 330 - 40 - 10;
-  const int yz = zeroRow(330, ly, r);
+  const double yz = 330 - ly * (0 - r.minimum) / (r.maximum - r.minimum);
   ASSERT_EQ(graph.markers().size(), 2u);
   const std::vector<QPointF> px = graph.markers()[0]->pixels();
   ASSERT_EQ(px.size(), 3u);
-  const double fy = static_cast<float>(ly / (r.maximum - r.minimum));
   EXPECT_NEAR(px[1].x(), 60 + 2 * s, 1e-9);
-  EXPECT_NEAR(px[1].y(), yz - static_cast<float>(0.5) * fy, 1e-6);
+  EXPECT_NEAR(px[1].y(), 330 - ly * (0.5 - r.minimum) / (r.maximum - r.minimum), 1e-9);
   // The top value sits near the top of the vertical axis proportionally to the range.
   EXPECT_NEAR(330 - px[1].y(), ly * (0.5 - r.minimum) / (r.maximum - r.minimum), 1.0);
   // Zero line across the whole horizontal axis at the row of 0.
-  EXPECT_EQ(graph.zeroLine()->from, QPointF(60, yz));
-  EXPECT_EQ(graph.zeroLine()->to, QPointF(60 + 450 - 60 - 20, yz));
+  EXPECT_NEAR(graph.zeroLine()->from.y(), yz, 1e-9);
+  EXPECT_EQ(graph.zeroLine()->from.x(), 60);
+  EXPECT_EQ(graph.zeroLine()->to, QPointF(60 + 450 - 60 - 20, graph.zeroLine()->from.y()));
   EXPECT_EQ(graph.zeroLine()->style, LineStyle::Dash);
   // Styles by position; the cross only where asked.
   EXPECT_EQ(graph.markers()[1]->colour, chartColorA(1));

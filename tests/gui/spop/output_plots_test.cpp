@@ -138,8 +138,8 @@ TEST(OutputPlotData, ScatterTakesOneRunFromEveryBlockBeyondAThousand) {
     const int unwrapped = r < 3 * k ? r + 2500 : r;
     EXPECT_GE(unwrapped, 3 * k) << k;
     EXPECT_LE(unwrapped, 3 * k + 2) << k;
-    EXPECT_EQ(scatter.points()[k].x, static_cast<float>(r));
-    EXPECT_EQ(scatter.points()[k].y, static_cast<float>(-r));
+    EXPECT_EQ(scatter.points()[k].x, r);
+    EXPECT_EQ(scatter.points()[k].y, -r);
   }
   // The last block is runs 2997 .. 2999 of which 2500 .. 2999 do not exist: run 2999 is 499.
   EXPECT_EQ(scatter.plottedRuns()[999], 499);
@@ -164,10 +164,11 @@ TEST(OutputPlotData, ScatterMarginsAndLabels) {
   const double d = 0.0005;
   EXPECT_NEAR(scatter.yMax(), 1000.0005 + 0.1 * d, 1e-9);
   EXPECT_NEAR(scatter.yMin(), 1000.0 - 0.1 * 1.1 * d, 1e-9);
-  // "%6.3g" would print " 1e+03" six times: the digits that tell the labels apart.
-  EXPECT_EQ(scatter.yFormat(), "%.8g");
+  // "%6.3g" would print " 1e+03" six times: the digits that state each tick's value to within
+  // a twentieth of a step.
+  EXPECT_EQ(scatter.yFormat(), "%.9g");
   ASSERT_EQ(scatter.yLabels().size(), 6u);
-  EXPECT_EQ(scatter.yLabels()[0], "999.99994");
+  EXPECT_EQ(scatter.yLabels()[0], "999.999945");
   EXPECT_EQ(scatter.firstName(), "X");
   EXPECT_EQ(scatter.secondName(), "Y");
 

@@ -11,8 +11,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <cmath>
+
+#include "analysis/analysis_math.h"
 #include "analysis/fast_result.h"
 #include "analysis/importance_result.h"
 #include "gui/framework/dialogs.h"
@@ -152,7 +157,7 @@ TEST_F(SaIndexPanelsTest, NormalisedTotalsAndPiesThatFollowBothChoosers) {
   EXPECT_EQ(w.gadget<Matrix>("ShTotal")->cellText(1, 1), "0.600000");  // the sheet stays raw
   w.runCallback("switchNorm");
   EXPECT_FLOAT_EQ(y1(0), 0.6f);
-  EXPECT_EQ(SaFastTOPanel::normalised({0.0, 0.0}, 2), (std::vector<double>{0.0, 0.0}));
+  EXPECT_EQ(normalisedBySum({0.0, 0.0}, 2).values, (std::vector<double>{0.0, 0.0}));
 
   auto* pieTotal = dynamic_cast<PieChart*>(w.gadget<ChartArea>("GraphPage")->graphics().find("FastPieTotal"));
   ASSERT_NE(pieTotal, nullptr);
@@ -165,6 +170,34 @@ TEST_F(SaIndexPanelsTest, NormalisedTotalsAndPiesThatFollowBothChoosers) {
   EXPECT_EQ(w.gadget<QComboBox>("ScPieNameFO")->currentIndex(), 1);
   pieTotal = dynamic_cast<PieChart*>(w.gadget<ChartArea>("GraphPage")->graphics().find("FastPieTotal"));
   EXPECT_FLOAT_EQ(pieTotal->values[0], 0.25f);
+}
+
+// "Normalise totals" with a total-order index that is not a number: the others are divided by the
+// sum of those that are numbers, that one is not drawn, and a warning names it; back to the values
+// as computed, nothing is said.
+TEST_F(SaIndexPanelsTest, NormalisationLeavesOutTotalsThatAreNoNumbersAndSaysWhich) {
+  makeStudy<FastResult>(SaDesign::FastExtended, [](testing::ChosenResult<FastResult>& r) {
+    chooseFast(r);
+    r.setValue(3, 1, std::nan(""));  // x3 total order, y1
+  });
+  SaFastTOPanel& w = open<SaFastTOPanel>();
+  w.show();
+  auto y1 = [&](int p) { return w.totalGraph().markers()[static_cast<std::size_t>(p)]->data[0].y(); };
+  QTest::mouseClick(w.gadget<QPushButton>("BSwitchNorm"), Qt::LeftButton);
+  EXPECT_EQ(w.rawTotals, 0);
+  EXPECT_FLOAT_EQ(y1(0), static_cast<float>(0.6 / 0.9));
+  EXPECT_FLOAT_EQ(y1(1), static_cast<float>(0.3 / 0.9));
+  EXPECT_TRUE(std::isnan(y1(2)));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "   Total order indexes that are not numbers are left out of\n   the normalisation and not drawn:\n"
+            "   y1: x3");
+  QTest::mouseClick(w.gadget<QPushButton>("BSwitchNorm"), Qt::LeftButton);
+  EXPECT_EQ(w.rawTotals, 1);
+  EXPECT_FLOAT_EQ(y1(0), 0.6f);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  w.hide();
 }
 
 TEST_F(SaIndexPanelsTest, GroupsComeFirstAndTheFramesSaySo) {
@@ -231,7 +264,7 @@ TEST_F(SaIndexPanelsTest, ImportanceMeasuresWithSixDecimalsAndASilentDoubleClick
   EXPECT_EQ(sheet->cellText(2, 4), " ");
   EXPECT_EQ(sheet->cellText(1, 2), "Constant");
   EXPECT_EQ(w.graph().markers().size(), 2u);  // x1, x2: x3 counts as excluded now
-  EXPECT_EQ(w.graph().yScale()->labels.front(), formatNumber("%.3f", static_cast<float>(w.graph().range().minimum)));
+  EXPECT_EQ(w.graph().yScale()->labels.front(), formatNumber("%.3f", w.graph().range().minimum));
   MessageCapture messages;
   w.runCallback("doppioClick", sheet);
   EXPECT_TRUE(messages.lines().empty());

@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
 
 #include "analysis/sobol_result.h"
 #include "gui/framework/dialogs.h"
@@ -118,7 +122,7 @@ TEST_F(SaSobolPanelTest, CheapDesignShowsOneChartPageAndTheFirstAndTotalSheets) 
   EXPECT_FALSE(chooser.isEditable());
   // The values as the engine computed them: Y2 = x2 + 2 x3 is additive.
   const std::vector<double> first = sa->getFirstOrderIndexes(1);
-  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[3])[1], static_cast<float>(first[3]));
+  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[3])[1], first[3]);
   EXPECT_GT(first[3], 0.7);
 
   Matrix& m = *panel.gadget<Matrix>("ShFirst");
@@ -159,9 +163,9 @@ TEST_F(SaSobolPanelTest, FullDesignShowsTwoChartPagesAndTheIndexSheet) {
   }
   // The second page shows the closed indices of the entries.
   const std::vector<double> closed = sa->getSobolTotalOrder(0);
-  EXPECT_EQ(seriesValues(*panel.upperGraph(1)->markers()[4])[0], static_cast<float>(closed[4]));
+  EXPECT_EQ(seriesValues(*panel.upperGraph(1)->markers()[4])[0], closed[4]);
   const std::vector<double> first = sa->getSobolFirstOrder(0);
-  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[4])[0], static_cast<float>(first[4]));
+  EXPECT_EQ(seriesValues(*panel.upperGraph(0)->markers()[4])[0], first[4]);
   // Legends: four columns on the first page; two and an empty last row on the second.
   Matrix& legend0 = *panel.chartForm(0)->MaLabels;
   Matrix& legend1 = *panel.chartForm(1)->MaLabels;
@@ -262,6 +266,31 @@ TEST_F(SaSobolPanelTest, NormalisationDividesTheLowerGraphBySingleFactorTotals) 
   EXPECT_FLOAT_EQ(seriesValues(*panel.lowerGraph(0)->markers()[0])[0], 0.6f);
   EXPECT_EQ(panel.chartArea(0)->graphics().find("FastPieTotal"), pie);
   EXPECT_EQ(panel.chartForm(0)->MaLabels->rows(), 2);
+  panel.hide();
+}
+
+// A total-order index that is not a number is left out of the normalising sum, not drawn and
+// named in a warning; the others are divided by the sum of those that are numbers.
+TEST_F(SaSobolPanelTest, NormalisationLeavesOutTotalsThatAreNoNumbersAndSaysWhich) {
+  SaSobolPanel& panel = open(true, [](ChosenSobol& r) {
+    const double totals[4] = {0.6, 0.3, 0.0, std::nan("")};
+    for (int e = 0; e < 4; ++e) r.set(e, 0, 1, totals[e]);
+  });
+  panel.show();
+  auto* button = panel.chartForm(0)->BSwitchNorm;
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(panel.rawFlag(0), 0);
+  EXPECT_FLOAT_EQ(seriesValues(*panel.lowerGraph(0)->markers()[0])[0], static_cast<float>(0.6 / 0.9));
+  EXPECT_FLOAT_EQ(seriesValues(*panel.lowerGraph(0)->markers()[1])[0], static_cast<float>(0.3 / 0.9));
+  EXPECT_TRUE(std::isnan(seriesValues(*panel.lowerGraph(0)->markers()[3])[0]));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "   Total order indexes that are not numbers are left out of\n   the normalisation and not drawn:\n"
+            "   Y1: x3");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(panel.rawFlag(0), 1);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
   panel.hide();
 }
 

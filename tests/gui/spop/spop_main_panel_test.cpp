@@ -20,6 +20,7 @@
 #include "tests/gui/spop/spop_fixture.h"
 #include "tests/study/scripted_study_ui.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -202,6 +203,59 @@ TEST_F(SpopMainPanelTest, AddTakesTheNamesTopDownAndClearsTheCells) {
   EXPECT_EQ(dialogs.boxes[1].message, "   No variable selected.");
   EXPECT_EQ(selection().size(), 2u);
   EXPECT_FALSE(panel().busy());
+}
+
+// The window opens with the keyboard in the output list, whose first row then looks chosen: it is
+// selected, and Add... takes it. Each time the keyboard comes back to a list without a selection,
+// the row it marks is selected; a click selects what it hits; empty rows of the selected names
+// stay unselected.
+TEST_F(SpopMainPanelTest, TheRowTheKeyboardMarksIsTheSelectedOne) {
+  open(outputsStudy(3));
+  auto hook = answerDialogs([](SelectVariablePanel& d, const std::string&) { d.runCallback("newVar"); });
+  panel().show();
+  QApplication::setActiveWindow(&panel());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel()));
+  ASSERT_EQ(QApplication::focusWidget(), &variables());
+  auto selectedCells = [](Matrix& m) {
+    std::vector<std::pair<int, int>> cells;
+    for (const QModelIndex& i : m.selectionModel()->selectedIndexes()) cells.emplace_back(i.column(), i.row());
+    return cells;
+  };
+  using Cells = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(variables().currentIndex(), variables().model()->index(0, 0));
+  EXPECT_EQ(selectedCells(variables()), (Cells{{0, 0}}));
+  QTest::mouseClick(panel().gadget<QPushButton>("BAdd"), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogTitles, (Names{"A"}));
+  EXPECT_EQ(selection(), (Names{"A"}));
+  EXPECT_TRUE(selectedCells(variables()).empty());
+
+  // A click on C, Add..., then the keyboard back into the list: C is marked and selected.
+  const QRect c = variables().visualRect(variables().model()->index(2, 0));
+  QTest::mouseClick(variables().viewport(), Qt::LeftButton, Qt::NoModifier, c.center());
+  EXPECT_EQ(selectedCells(variables()), (Cells{{0, 2}}));
+  QTest::mouseClick(panel().gadget<QPushButton>("BAdd"), Qt::LeftButton);
+  EXPECT_EQ(selection(), (Names{"A", "C"}));
+  variables().setFocus(Qt::BacktabFocusReason);
+  EXPECT_EQ(selectedCells(variables()), (Cells{{0, 2}}));
+
+  // The selected names: the keyboard marks the first, Remove takes it; with no name left, the
+  // empty row it marks is not selected and Remove says so.
+  selected().setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(selectedCells(selected()), (Cells{{0, 0}}));
+  QTest::mouseClick(panel().gadget<QPushButton>("BRemove"), Qt::LeftButton);
+  EXPECT_EQ(selection(), (Names{"C"}));
+  selected().clearSelection();
+  panel().gadget<QPushButton>("BRemoveAll")->setFocus(Qt::TabFocusReason);
+  dialogs.answerBox(true);
+  QTest::mouseClick(panel().gadget<QPushButton>("BRemoveAll"), Qt::LeftButton);
+  EXPECT_TRUE(selection().empty());
+  selected().setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(selectedCells(selected()).empty());
+  QTest::mouseClick(panel().gadget<QPushButton>("BRemove"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].message, "   No variable selected.");
+  panel().hide();
 }
 
 TEST_F(SpopMainPanelTest, AddAllAsksOncePerOutputAndSkipsACancelledOne) {

@@ -274,6 +274,93 @@ TEST_F(UaWindowsTest, LegendClickOpensTheWindowOfThatOutputInItsColour) {
   panel.hide();
 }
 
+// A double click with the left button on a drawn curve opens that output's window in its colour,
+// in every style: on the outline, in the filled area, on or under the bars of the histogram. A
+// single click there, a double click beside the curve or with a modifier opens nothing; of two
+// overlapping areas the one on top (the first shown output) opens.
+TEST_F(UaWindowsTest, DoubleClickOnACurveOpensTheWindowOfThatOutput) {
+  // A: 4 runs at each of 0 .. 49 and one at 100; B: 2 runs a class on 300 .. 400, half as high as
+  // A; C: 4 runs at each of 20 .. 69 and one at 120, under A where they meet.
+  auto fourEach = [](double from) {
+    std::vector<double> values;
+    for (int i = 0; i < 50; ++i) values.insert(values.end(), 4, from + i);
+    values.push_back(from + 100);
+    return values;
+  };
+  UaResults results = uaResultsOf({"A", "B", "C"}, {fourEach(0), evenValues(300, 0.5, 201), fourEach(20)});
+  UaController controller(results, nullptr, 0);
+  controller.model().showOutputs({0, 1, 2});
+  GraphicsPanel& panel = *controller.panel();
+  panel.redraw();
+  panel.show();
+  std::vector<std::string> opened;
+  std::vector<QColor> colours;
+  auto hook = onModal<UaSinglePanel>([&](UaSinglePanel& single) {
+    opened.push_back(single.windowTitle().toStdString());
+    colours.push_back(single.curveColor());
+    single.runCallback("dismiss");
+  });
+  ChartArea* area = panel.chartArea();
+  enum class Where { OnLine, Below, Above };
+  // The pixel between class points j and j + 1 of the curve of output position p: on its drawn
+  // line, halfway down to 0, or 20 pixels above the line.
+  auto at = [&](int position, int j, Where where) {
+    const SeriesChart& curve = *panel.curves()[panel.curves().size() - 1 - static_cast<std::size_t>(position)];
+    const QPointF a = curve.data[static_cast<std::size_t>(j)], b = curve.data[static_cast<std::size_t>(j + 1)];
+    const double line = curve.kind == SeriesChart::Kind::Stair ? a.y() : (a.y() + b.y()) / 2;
+    const QPointF pixel = curve.mapping.toPixel((a.x() + b.x()) / 2, where == Where::Below ? line / 2 : line);
+    return (pixel + QPointF(0, where == Where::Above ? -20 : 0)).toPoint();
+  };
+  enum class Gesture { DoubleClick, Click, ShiftDoubleClick };
+  struct Case {
+    const char* style;
+    int position, j;
+    Where where;
+    Gesture gesture;
+    const char* opens;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {"area", 1, 50, Where::Below, Gesture::DoubleClick, "B"},
+      {"area", 1, 50, Where::OnLine, Gesture::DoubleClick, "B"},
+      {"area", 1, 50, Where::Above, Gesture::DoubleClick, nullptr},
+      {"area", 1, 50, Where::Below, Gesture::Click, nullptr},
+      {"area", 1, 50, Where::Below, Gesture::ShiftDoubleClick, nullptr},
+      {"area", 0, 25, Where::Below, Gesture::DoubleClick, "A"},
+      {"outline", 1, 50, Where::OnLine, Gesture::DoubleClick, "B"},
+      {"outline", 1, 50, Where::Below, Gesture::DoubleClick, nullptr},
+      {"histogram", 1, 50, Where::OnLine, Gesture::DoubleClick, "B"},
+      {"histogram", 1, 50, Where::Below, Gesture::DoubleClick, "B"},
+      {"histogram", 1, 50, Where::Above, Gesture::DoubleClick, nullptr},
+      {"histogram", 2, 40, Where::Below, Gesture::DoubleClick, "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " position " + std::to_string(c.position) + " class " + std::to_string(c.j) +
+                 " where " + std::to_string(static_cast<int>(c.where)));
+    ASSERT_TRUE(panel.runCallback(c.style));
+    opened.clear();
+    colours.clear();
+    const QPoint point = at(c.position, c.j, c.where);
+    ASSERT_TRUE(panel.plotRect().contains(point));
+    if (c.gesture == Gesture::Click) {
+      QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, point);
+    } else {
+      // As a double click arrives: press, release, double click, release.
+      const Qt::KeyboardModifiers modifiers = c.gesture == Gesture::ShiftDoubleClick ? Qt::ShiftModifier : Qt::NoModifier;
+      QTest::mouseClick(area, Qt::LeftButton, modifiers, point);
+      QTest::mouseDClick(area, Qt::LeftButton, modifiers, point);
+      QTest::mouseRelease(area, Qt::LeftButton, modifiers, point);
+    }
+    if (c.opens == nullptr) {
+      EXPECT_TRUE(opened.empty());
+    } else {
+      EXPECT_EQ(opened, std::vector<std::string>{std::string("Single variable analysis for ") + c.opens});
+      ASSERT_EQ(colours.size(), 1u);
+      EXPECT_EQ(colours[0], chartColorB(c.opens[0] - 'A'));
+    }
+  }
+  panel.hide();
+}
+
 TEST_F(UaWindowsTest, CurvesFromTheEleventhOnKeepTheDefaultColour) {
   std::vector<std::string> names;
   std::vector<std::vector<double>> columns;
@@ -581,26 +668,43 @@ TEST_F(UaWindowsTest, SingleWindowAxisFormats) {
   }
 }
 
+// The bounds typed into the window's fields and Compute pressed: the probability, or a bound that
+// is not a number refused with a word (no probability shown).
 TEST_F(UaWindowsTest, SingleWindowProbabilityBetweenTheBounds) {
   UaResults results = uaResultsOf({"Y"}, {ramp()});
   SingleWindow window(results);
   UaSinglePanel& panel = window.panel();
+  panel.show();
   struct Case {
     const char* lower;
     const char* upper;
     const char* shown;
+    bool refused;
   };
   const Case cases[] = {
-      {"0", "100", "1"}, {"0", "99.5", "0.985149"}, {"-50", "500", "1"}, {"0", "50", "0.49505"}, {"50", "0", "0"},
-      {"20", "20", "0"},   {"abc", "50", ""},   {"0", "", ""},          {"200", "300", "0"},
+      {"0", "100", "1", false},  {"0", "99.5", "0.985149", false}, {"-50", "500", "1", false},
+      {"0", "50", "0.49505", false}, {"50", "0", "0", false},      {"20", "20", "0", false},
+      {"abc", "50", "", true},   {"0", "", "", true},              {"200", "300", "0", false},
+      {"1e999", "50", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lower) + " " + c.upper);
-    panel.gadget<NumberField>("NLower")->setText(c.lower);
-    panel.gadget<NumberField>("NUpper")->setText(c.upper);
-    panel.runCallback("boundSet");
+    ScriptedDialogs dialogs;
+    for (const char* field : {"NLower", "NUpper"}) {
+      auto* number = panel.gadget<NumberField>(field);
+      number->clear();
+      QTest::keyClicks(number, field == std::string("NLower") ? c.lower : c.upper);
+    }
+    QTest::mouseClick(panel.gadget<QPushButton>("BBoundSet"), Qt::LeftButton);
     EXPECT_EQ(panel.gadget<NumberField>("NValue")->text().toStdString(), c.shown);
+    ASSERT_EQ(dialogs.boxes.size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+      EXPECT_EQ(dialogs.boxes[0].message, "  Both bounds must be numbers.");
+      EXPECT_EQ(dialogs.boxes[0].title, "Error");
+    }
   }
+  panel.hide();
   EXPECT_EQ(window.controller->probabilityBetween(-1e300, 1e300), 1.0);
 }
 
@@ -845,10 +949,10 @@ TEST_F(UaWindowsTest, ValuesBeyondSinglePrecisionAreDrawnWhereTheyLie) {
   SingleWindow window(results);
   EXPECT_EQ(window.panel().gadget<NumberField>("NLower")->number(), 1e300);
   EXPECT_EQ(window.panel().gadget<Matrix>("MaPoints")->cellText(0, 1), uaSheetText(1e300));
-  // Within the single-precision range the points stay rounded to it.
+  // Within the single-precision range the points keep their double values too.
   UaResults small = uaResultsOf({"Y"}, {evenValues(0.1, 0.1, 101)});
   UaChartModel model(small);
-  EXPECT_EQ(model.curves(0).frequency->front().x(), static_cast<double>(0.1f));
+  EXPECT_EQ(model.curves(0).frequency->front().x(), 0.1);
 }
 
 // An output without a single finite value, and one whose values are all equal, are drawn and
@@ -869,7 +973,11 @@ TEST_F(UaWindowsTest, OutputsWithoutSpreadOrValuesOpenSafely) {
     SingleWindow window(results, output);
     window.panel().show();
     EXPECT_FALSE(window.panel().grab().isNull());
+    // Without a value nothing lies between the bounds; equal values lie in their range.
+    ScriptedDialogs dialogs;
     window.panel().runCallback("boundSet");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(window.panel().gadget<NumberField>("NValue")->text().toStdString(), output == 0 ? "0" : "1");
     window.panel().hide();
   }
 }
@@ -1014,6 +1122,9 @@ TEST_F(UaWindowsTest, SingleWindowDefaultRangeHoldsEveryValue) {
       {"thirty scaled tenths", tenths},
       {"ramp", ramp()},
       {"ten of 10, 15 and 12.5", {10, 10, 10, 15, 15, 15, 12.5, 10.05, 10.1, 14.95}},
+      // Without spread the range is the one value, [2.5, 2.5], and holds every run.
+      {"one run", {2.5}},
+      {"three equal runs", {-4, -4, -4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
