@@ -3,7 +3,12 @@
 // mapping, statistics), driven with targets 1, 2, ... 100 as the main controller drives it, and
 // the sample file written and read back.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +18,7 @@
 #include "prep/factor_list.h"
 #include "prep/latin_sampling.h"
 #include "prep/prep_configuration.h"
+#include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
 #include "prep/sobol_sampling.h"
 
@@ -133,6 +139,81 @@ void BM_SobolUniform(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SobolUniform)->Unit(benchmark::kMillisecond);
+
+// BM_SobolUniform in a fresh process, as a user's first generation after the program's start
+// meets it: every iteration runs bench/tools/fresh_sobol_generation (started with fork and exec)
+// and reports its clock of the whole generation; the counters give its parts (design, mapping,
+// last step with the statistics) and the whole process from its start to its end. Argument 1:
+// the workers started at the start, as the program starts them; 0: by the first work.
+void BM_SobolUniformFreshProcess(benchmark::State& state) {
+  const bool started = state.range(0) != 0;
+  double design = 0, mapping = 0, last = 0, process = 0;
+  for (auto _ : state) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(channel[1], 1);
+      close(channel[0]);
+      close(channel[1]);
+      execl(PYXTAR_FRESH_SOBOL, PYXTAR_FRESH_SOBOL, started ? "--started" : "--lazy", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(channel[1]);
+    char text[256] = {};
+    std::size_t got = 0;
+    for (ssize_t n; child > 0 && got + 1 < sizeof text && (n = read(channel[0], text + got, sizeof text - 1 - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    close(channel[0]);
+    int status = 1;
+    if (child > 0) waitpid(child, &status, 0);
+    const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    double parts[4] = {-1, -1, -1, -1};
+    if (status != 0 || std::sscanf(text, "%lf %lf %lf %lf", &parts[0], &parts[1], &parts[2], &parts[3]) != 4) {
+      state.SkipWithError("the fresh process's generation failed");
+      break;
+    }
+    design += parts[0];
+    mapping += parts[1];
+    last += parts[2];
+    process += whole;
+    state.SetIterationTime(parts[3] / 1000.0);
+  }
+  const auto average = [&state](double total) {
+    return benchmark::Counter(total / std::max<double>(1.0, static_cast<double>(state.iterations())));
+  };
+  state.counters["design_ms"] = average(design);
+  state.counters["mapping_ms"] = average(mapping);
+  state.counters["last_step_ms"] = average(last);
+  state.counters["process_ms"] = average(process);
+}
+BENCHMARK(BM_SobolUniformFreshProcess)->Arg(1)->Arg(0)->ArgName("started")->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+// The statistics of the generated Sobol' sample of BM_SobolUniform (589,824 rows of 8 columns),
+// alone: the moments and the 28 correlations.
+void BM_SobolSampleStatistics(benchmark::State& state) {
+  PrepConfiguration prep;
+  for (int i = 0; i < 8; ++i) {
+    auto factor = createFactor("Uniform");
+    factor->setName("x" + std::to_string(i));
+    prep.getFactors().addFactor(std::move(factor));
+  }
+  SobolSampling sobol;
+  sobol.setDesignKind(1);
+  sobol.setBaseSize(1 << 15);
+  sobol.setExecutions(static_cast<int>(sobol.layoutRows(8)));
+  prep.setSamplingMethod(&sobol);
+  if (!drive(prep)) state.SkipWithError(prep.getErrorText().c_str());
+  for (auto _ : state) {
+    SampleStatistics statistics(prep.getSamples());
+    benchmark::DoNotOptimize(statistics.getCorrelation(0, 1));
+  }
+}
+BENCHMARK(BM_SobolSampleStatistics)->Unit(benchmark::kMillisecond);
 
 // The sample file of rows x 10 uniform values, saved (and read back when `readBack`) per iteration.
 void sampleFile(benchmark::State& state, const char* fileName, bool readBack) {

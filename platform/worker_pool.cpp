@@ -34,6 +34,13 @@ struct Job {
 // found no work for a while sleeps on the condition variables, and only then the lock is used.
 class Pool {
  public:
+  // Starts `helpers` workers unless a call is running.
+  void start(int helpers) {
+    if (busy_.exchange(true)) return;
+    startWorkers(helpers);
+    busy_.store(false);
+  }
+
   void run(int count, int helpers, const std::function<void(int)>& task) {
     Job job;
     job.task = &task;
@@ -173,6 +180,11 @@ Pool& pool() {
 int defaultWorkerCount() {
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, kMostThreads));
+}
+
+void startWorkers() {
+  const int helpers = defaultWorkerCount() - 1;
+  if (helpers > 0) pool().start(helpers);
 }
 
 void runOnWorkers(int count, int threads, const std::function<void(int)>& task) {

@@ -1,7 +1,9 @@
 #pragma once
 // The process's worker threads: the designs, the mapping of samples, the statistics and the
-// analyses hand them independent pieces of work. The threads start at the first use and stay, so
-// that work handed out a hundred times in one generation does not start a hundred sets of threads.
+// analyses hand them independent pieces of work. The threads stay once started, so that work
+// handed out a hundred times in one generation does not start a hundred sets of threads. A
+// program starts them at its start (startWorkers), so that its first piece of work finds them
+// waiting; otherwise the first use starts them.
 
 #include <functional>
 
@@ -9,6 +11,11 @@ namespace pyxtar {
 
 // The threads a piece of work may use, the calling one included: the hardware's, at most 8.
 int defaultWorkerCount();
+
+// Starts the defaultWorkerCount() - 1 workers (those that do not run yet) and returns at once:
+// they get ready while the program goes on, and sleep until work comes. Costs a few hundredths of
+// a millisecond. Does nothing while a call of runOnWorkers is running.
+void startWorkers();
 
 // Runs task(0), ..., task(count - 1), each once, on the calling thread and up to threads - 1
 // workers, and returns when every task has ended. Tasks are taken in index order, several at a

@@ -121,6 +121,7 @@ const std::string& factorName(const FactorList& factors, int f) {
 FastSampling::FastSampling() : SamplingMethod(kFastSampling, kName) {
   setSeed(1);
   executions_ = 1;
+  requestedExecutions_ = 1;
 }
 
 FastSampling::FastSampling(const FastSampling& other)
@@ -131,7 +132,8 @@ FastSampling::FastSampling(const FastSampling& other)
       mode_(other.mode_),
       groupInformation_(other.groupInformation_),
       hasGroupInformation_(other.hasGroupInformation_),
-      stochasticCount_(other.stochasticCount_) {
+      stochasticCount_(other.stochasticCount_),
+      requestedExecutions_(other.requestedExecutions_) {
   name_ = kName;
   setSeed(other.seed_);
 }
@@ -139,6 +141,7 @@ FastSampling::FastSampling(const FastSampling& other)
 FastSampling& FastSampling::operator=(const FastSampling& other) {
   if (this == &other) return *this;
   assignCommonFields(other, kName);
+  requestedExecutions_ = other.requestedExecutions_;
   stochasticCount_ = other.stochasticCount_;
   mode_ = other.mode_;
   setSeed(other.seed_);
@@ -271,7 +274,7 @@ int FastSampling::unitCount(int m) const {
 int FastSampling::checkSampleSize(int n) {
   if (mode_ == 1 || mode_ == 2) {
     const long long units = static_cast<long long>(getGroupCount()) - getMemberCount() + n;
-    if (units * fast::kRowsPerUnit > executions_) {
+    if (units * fast::kRowsPerUnit > requestedExecutions_) {
       errorText_ = "Sample size too small\nThe sample size must be >= 65 per factor/group";
       return 0;
     }
@@ -283,7 +286,7 @@ int FastSampling::checkSampleSize(int n) {
   }
   // The largest frequency must be resolved with its harmonics: 8 w + 1 points.
   const long needed = 8L * fast::classicLargestFrequency(n) + 1;
-  if (needed > executions_) {
+  if (needed > requestedExecutions_) {
     char text[128];
     std::snprintf(text, sizeof text,
                   "Sample size too small\nChoose sample size greater than or equal to %ld", needed);
@@ -293,8 +296,15 @@ int FastSampling::checkSampleSize(int n) {
   return 1;
 }
 
+int FastSampling::setExecutions(int n) {
+  if (!SamplingMethod::setExecutions(n)) return 0;
+  requestedExecutions_ = n;
+  return 1;
+}
+
 void FastSampling::resetGeneration() {
   SamplingMethod::resetGeneration();
+  executions_ = requestedExecutions_;
   unitStart_ = unitEnd_ = 0;
   currentUnit_ = -1;
   unitCount_ = 0;
@@ -381,6 +391,7 @@ float FastSampling::generateClassic(float target, SampleValues& samples, FactorL
     errorText_ = "Classic FAST needs at least 2 stochastic factors";
     return -1.0f;
   }
+  if (rowCounter_ == 0) executions_ = requestedExecutions_;
   const int rows = executions_;
   if (rows < 1) {
     errorText_ = "Number of execution must be a positive value";
@@ -437,10 +448,10 @@ int FastSampling::checkGroups(const FactorList& factors) {
   return 1;
 }
 
-int FastSampling::startUnit(int unit, FactorList& factors) {
-  const int n = factorCount_;
+int FastSampling::unitRoles(int unit, const FactorList& factors, std::vector<int>& role) const {
+  const int n = factors.size();
   const int groups = getGroupCount();
-  std::vector<int> role(static_cast<size_t>(n), -1);
+  role.assign(static_cast<size_t>(n), -1);
   for (int f = 0; f < n; ++f)
     if (factors.isStochastic(f) == 1) role[f] = 0;
   int members = 1;
@@ -456,10 +467,6 @@ int FastSampling::startUnit(int unit, FactorList& factors) {
         }
       }
     }
-    if (members == 0) {
-      errorText_ = "Group's cardinality equal to 0";
-      return 0;
-    }
   } else {
     // The (unit - groups)-th stochastic factor outside the groups (mode 2), or the unit-th
     // stochastic factor (mode 1), in list order.
@@ -472,6 +479,16 @@ int FastSampling::startUnit(int unit, FactorList& factors) {
         break;
       }
     }
+  }
+  return members;
+}
+
+int FastSampling::startUnit(int unit, FactorList& factors) {
+  std::vector<int> role;
+  const int members = unitRoles(unit, factors, role);
+  if (members == 0) {
+    errorText_ = "Group's cardinality equal to 0";
+    return 0;
   }
   FastGroupInformation info;
   if (!fast::planUnit(members, unitSize_, info)) {
@@ -500,7 +517,7 @@ float FastSampling::generateExtended(float target, SampleValues& samples, Factor
       errorText_ = "Extended FAST needs at least 2 factors or groups";
       return -1.0f;
     }
-    const int unitSize = executions_ / units;
+    const int unitSize = requestedExecutions_ / units;
     if (unitSize < fast::kRowsPerUnit) {
       errorText_ = kTooSmall;
       return -1.0f;
@@ -529,6 +546,50 @@ float FastSampling::generateExtended(float target, SampleValues& samples, Factor
   }
   if (rowCounter_ >= executions_) progress_ = 50.0f;
   return progress_;
+}
+
+int FastSampling::getPlannedExecutions(const FactorList& factors) const {
+  const int asked = requestedExecutions_;
+  if (mode_ == 0) return asked;
+  const int units = unitCount(factors.getFactorCount());
+  if (units < 2 || asked / units < fast::kRowsPerUnit) return asked;
+  long long rows = 0;
+  std::vector<int> role;
+  for (int u = 0; u < units; ++u) {
+    FastGroupInformation info;
+    const int members = unitRoles(u, factors, role);
+    if (members == 0 || !fast::planUnit(members, asked / units, info)) return asked;
+    rows += info.rowCount;
+  }
+  return rows <= 2147483647LL ? static_cast<int>(rows) : asked;
+}
+
+int FastSampling::requestedSizeOfTable() const {
+  const int units = static_cast<int>(groupInformation_.size());
+  if (mode_ == 0 || !hasGroupInformation_ || units < 2 || units != unitCount(stochasticCount_))
+    return executions_;
+  // A group unit of two or more members holds Ns / 65 curves of 65 points, any other unit one
+  // curve of 8 ((Ns - 1) / 8) + 1 points: the smallest Ns is the largest of these lower bounds.
+  const auto members = [this](int unit) {
+    if (mode_ != 2 || unit >= getGroupCount()) return 1;
+    return static_cast<int>(std::count(memberGroups_.begin(), memberGroups_.end(), unit));
+  };
+  long long unitSize = 0, rows = 0;
+  for (int u = 0; u < units; ++u) {
+    const FastGroupInformation& info = groupInformation_[u];
+    const long long lower = members(u) >= 2 ? static_cast<long long>(fast::kRowsPerUnit) * info.curveCount
+                                            : info.curveLength;
+    unitSize = std::max(unitSize, lower);
+    rows += info.rowCount;
+  }
+  if (unitSize < fast::kRowsPerUnit || rows != executions_ || unitSize * units > 2147483647LL)
+    return executions_;
+  for (int u = 0; u < units; ++u) {
+    FastGroupInformation planned;
+    if (!fast::planUnit(members(u), static_cast<int>(unitSize), planned) || !(planned == groupInformation_[u]))
+      return executions_;
+  }
+  return static_cast<int>(unitSize * units);
 }
 
 void FastSampling::write(std::ostream& out) const {
@@ -573,7 +634,7 @@ int FastSampling::readRecord(std::istream& in) {
     in.setstate(std::ios::failbit);
     return 0;
   }
-  executions_ = static_cast<int>(executions);
+  executions_ = requestedExecutions_ = static_cast<int>(executions);
   in >> factorCount >> stochasticCount >> mode;
   if (in.fail()) return 0;
   if (factorCount < 0 || factorCount > 2147483647LL || stochasticCount > 2147483647LL ||
@@ -639,6 +700,7 @@ int FastSampling::readRecord(std::istream& in) {
   }
   groupInformation_ = std::move(table);
   hasGroupInformation_ = true;
+  requestedExecutions_ = requestedSizeOfTable();
   if (in.good()) skipLine(in);
   return 1;
 }

@@ -68,10 +68,16 @@ double curveValue(int w, double phi, int k, int L);
 // factors in list order. Each unit has Ns = N / units nominal rows and uses (8 w + 1) * curves of
 // them; executions shrinks to the sum of the units' rows as the generation goes.
 //
-// Method record: seed, executions, factor count, stochastic count, mode; the group count with
-// " groups:" and one name a line; the member count with " elements in groups" and one line per
-// member (group index, TAB, name); "group information" and one line per unit (frequency, curve
-// count, curve length, rows, TAB-separated), or "no group information".
+// The size asked for (N) is kept apart from the rows made: every generation starts from N, so
+// the same settings and seed give the same sample however often it is generated.
+//
+// Method record: seed, executions (the rows made, once generated), factor count, stochastic
+// count, mode; the group count with " groups:" and one name a line; the member count with
+// " elements in groups" and one line per member (group index, TAB, name); "group information"
+// and one line per unit (frequency, curve count, curve length, rows, TAB-separated), or "no group
+// information". The record holds no size asked for: reading an extended design with its unit
+// table takes the smallest size whose layout is that table, so generating again remakes the
+// sample read.
 class FastSampling : public SamplingMethod {
  public:
   static constexpr const char* kName = "Fast";
@@ -81,7 +87,15 @@ class FastSampling : public SamplingMethod {
   FastSampling& operator=(const FastSampling& other);
 
   float generate(float target, SampleValues& samples, FactorList& factors) override;
+  // Every generation starts again from the size asked for.
   void resetGeneration() override;
+  // The size asked for; the executions become it until a generation fits them to the units.
+  int setExecutions(int n) override;
+  int getRequestedExecutions() const { return requestedExecutions_; }
+  // The rows a generation makes from the size asked for with this factor list: in the extended
+  // modes the sum of the units' rows, else the size asked for (also when the layout fails: the
+  // generation then says why).
+  int getPlannedExecutions(const FactorList& factors) const override;
   std::unique_ptr<SamplingMethod> clone() const override;
   void write(std::ostream& out) const override;
   int readRecord(std::istream& in) override;
@@ -126,6 +140,12 @@ class FastSampling : public SamplingMethod {
   float generateClassic(float target, SampleValues& samples, FactorList& factors);
   float generateExtended(float target, SampleValues& samples, FactorList& factors);
   int unitCount(int m) const;
+  // The roles of the factors in extended unit `unit` (1 of the unit, 0 another stochastic factor,
+  // -1 not stochastic) and the number of the unit's factors.
+  int unitRoles(int unit, const FactorList& factors, std::vector<int>& role) const;
+  // After a read: the smallest size asked for whose layout is the unit table read, or the
+  // executions when the table describes no extended layout.
+  int requestedSizeOfTable() const;
   int checkGroups(const FactorList& factors);
   int startUnit(int unit, FactorList& factors);
   void drawPhases(int n);
@@ -152,6 +172,7 @@ class FastSampling : public SamplingMethod {
   int currentUnit_ = -1;
   int stochasticCount_ = 0;
   int unitCount_ = 0;
+  int requestedExecutions_ = 1;
 };
 
 }  // namespace pyxtar

@@ -49,12 +49,13 @@ std::vector<double> treeTarget(const FactorList& factors) {
     for (int j = 0; j < m; ++j) {
       double value = 0.0;
       // The nearest common ancestor joins the two paths.
-      for (const auto& [a, fromI] : ancestors[static_cast<size_t>(i)]) {
+      for (const std::pair<int, double>& up : ancestors[static_cast<size_t>(i)]) {
+        const int a = up.first;
         const auto& other = ancestors[static_cast<size_t>(j)];
         const auto common = std::find_if(other.begin(), other.end(),
                                          [a](const std::pair<int, double>& e) { return e.first == a; });
         if (common != other.end()) {
-          value = fromI * common->second;
+          value = up.second * common->second;
           break;
         }
       }

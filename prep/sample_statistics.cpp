@@ -1,8 +1,10 @@
 #include "prep/sample_statistics.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -16,45 +18,220 @@ namespace {
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// The sums of compute from the columns themselves, column by column on several threads: every
-// sum takes its terms in line order, as the line by line loop does, so the results are the same.
-void columnSums(const std::vector<const double*>& columns, int lines, std::vector<double>& mean, std::vector<double>& m2,
-                std::vector<double>& m3, std::vector<double>& m4, std::vector<double>& cross) {
-  const int n = static_cast<int>(columns.size());
-  const int threads = std::min(SampleValues::workerThreads(), std::max(1, static_cast<int>(std::int64_t{lines} * n / 65536)));
-  runOnWorkers(n, threads, [&](int c) {
-    const double* x = columns[static_cast<size_t>(c)];
-    double sum = 0.0;
-    for (int l = 0; l < lines; ++l) sum += x[l];
-    mean[static_cast<size_t>(c)] = sum / lines;
+// How the lines are summed. The sums are taken piece by piece (pieceRows lines whose centred
+// values stay in the cache for the products of every pair of columns), pieces are added up in
+// chunks (chunkRows lines: one task of a thread), and the chunks' sums are added up in chunk
+// order. Inside a piece every sum runs in four lanes (line l in lane l mod 4). The order of every
+// addition follows from the line and column counts alone: the statistics are the same, bit for
+// bit, on any number of threads and whether the lines come from memory, from the files or from
+// plain data. Against the one-line-after-the-other sums they differ by round-off only (and have
+// less of it).
+struct Layout {
+  int columns = 0;
+  int lines = 0;
+  int pieceRows = 1;
+  int chunkRows = 1;
+  int chunks = 0;
+  std::size_t pairs = 0;  // column pairs c < k
+
+  Layout(int lineCount, int columnCount) : columns(columnCount), lines(lineCount) {
+    pairs = static_cast<std::size_t>(columns) * static_cast<std::size_t>(columns - 1) / 2;
+    pieceRows = std::clamp(16384 / columns, 8, 2048);
+    // The chunks' sums are kept until they are added up: at most about 4 million values of them.
+    const std::int64_t perChunk = 4 * std::int64_t{columns} + static_cast<std::int64_t>(pairs);
+    const std::int64_t mostChunks = std::clamp<std::int64_t>((std::int64_t{1} << 22) / perChunk, 1, 4096);
+    std::int64_t rows = std::max<std::int64_t>(std::int64_t{pieceRows} * 8, (lines + mostChunks - 1) / mostChunks);
+    rows = (rows + pieceRows - 1) / pieceRows * pieceRows;
+    chunkRows = static_cast<int>(std::min<std::int64_t>(rows, std::max(lines, 1)));
+    chunks = static_cast<int>((std::int64_t{lines} + chunkRows - 1) / chunkRows);
+  }
+};
+
+// The sum of term(0) .. term(count - 1) in four lanes.
+template <typename Term>
+double laneSum(int count, const Term& term) {
+  double lane[4] = {0.0, 0.0, 0.0, 0.0};
+  int l = 0;
+  for (; l + 4 <= count; l += 4) {
+    lane[0] += term(l);
+    lane[1] += term(l + 1);
+    lane[2] += term(l + 2);
+    lane[3] += term(l + 3);
+  }
+  for (; l < count; ++l) lane[l - (count & ~3)] += term(l);
+  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+// What a thread keeps between pieces: the lines read, their columns and the centred values.
+struct Scratch {
+  std::vector<double> lines;
+  std::vector<double> columns;
+  std::vector<const double*> pointers;
+  std::vector<double> centred;
+};
+
+// Lines [first, first + count) given line after line, as `columns` pointers to their columns.
+const double* const* columnsOfLines(const double* lines, int count, int columns, Scratch& scratch) {
+  scratch.columns.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(columns));
+  scratch.pointers.resize(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    double* column = scratch.columns.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(count);
+    for (int l = 0; l < count; ++l) column[l] = lines[static_cast<std::size_t>(l) * columns + c];
+    scratch.pointers[static_cast<std::size_t>(c)] = column;
+  }
+  return scratch.pointers.data();
+}
+
+// Sums of the matrix, each column multiplied by its scale and centred on its mean.
+struct Sums {
+  std::vector<double> mean, m2, m3, m4;
+  std::vector<double> cross;  // pairs c < k, row after row: (0,1) .. (0,n-1), (1,2) ..
+};
+
+// The lines of a matrix: fetch(first, count, scratch) gives the columns of lines first .. first +
+// count - 1 (pointers valid until the next fetch with the same scratch); `parallel`: fetch may
+// run on several threads at once.
+struct Source {
+  std::function<const double* const*(int first, int count, Scratch& scratch)> fetch;
+  bool parallel = false;
+};
+
+// task(chunk, scratch) for every chunk: on the workers when the source allows it.
+void forEachChunk(const Layout& layout, const Source& source, const std::function<void(int, Scratch&)>& task) {
+  const auto run = [&task](int chunk) {
+    thread_local Scratch scratch;
+    task(chunk, scratch);
+  };
+  const int threads = source.parallel ? SampleValues::workerThreads() : 1;
+  runOnWorkers(layout.chunks, threads, run);
+}
+
+// task(first, count, columns, scratch) for every piece of the chunk, in order.
+template <typename Task>
+void forEachPiece(const Layout& layout, const Source& source, int chunk, Scratch& scratch, const Task& task) {
+  const int begin = chunk * layout.chunkRows;
+  const int end = static_cast<int>(std::min<std::int64_t>(std::int64_t{begin} + layout.chunkRows, layout.lines));
+  for (int first = begin; first < end; first += layout.pieceRows) {
+    const int count = std::min(layout.pieceRows, end - first);
+    task(count, source.fetch(first, count, scratch), scratch);
+  }
+}
+
+// The sums with every column multiplied by its scale: the means first, then the sums of the
+// centred values' powers and products.
+Sums sumsOf(const Layout& layout, const Source& source, const std::vector<double>& scale) {
+  const int n = layout.columns;
+  const auto un = static_cast<std::size_t>(n);
+  Sums sums;
+  sums.mean.assign(un, 0.0);
+  sums.m2.assign(un, 0.0);
+  sums.m3.assign(un, 0.0);
+  sums.m4.assign(un, 0.0);
+  sums.cross.assign(layout.pairs, 0.0);
+  const auto chunks = static_cast<std::size_t>(layout.chunks);
+  std::vector<double> chunkSums(chunks * un, 0.0);
+  forEachChunk(layout, source, [&](int chunk, Scratch& scratch) {
+    double* total = chunkSums.data() + static_cast<std::size_t>(chunk) * un;
+    forEachPiece(layout, source, chunk, scratch, [&](int count, const double* const* x, Scratch&) {
+      for (int c = 0; c < n; ++c) {
+        const double* column = x[c];
+        const double s = scale[static_cast<std::size_t>(c)];
+        total[c] += laneSum(count, [column, s](int l) { return column[l] * s; });
+      }
+    });
   });
-  // Column c owns its moments and the products with the columns after it; c and n - 1 - c go
-  // together so that the tasks are of about the same size.
-  runOnWorkers((n + 1) / 2, threads, [&](int task) {
-    const int owned[2] = {task, n - 1 - task};
-    for (int i = 0; i < (owned[1] == task ? 1 : 2); ++i) {
-      const int c = owned[i];
-      const double* x = columns[static_cast<size_t>(c)];
-      const double mc = mean[static_cast<size_t>(c)];
-      double s2 = 0.0, s3 = 0.0, s4 = 0.0;
-      // Summed apart from the other tasks' rows (no cache line shared while summing).
-      std::vector<double> row(static_cast<size_t>(n), 0.0);
-      for (int l = 0; l < lines; ++l) {
-        const double d = x[l] - mc;
-        const double d2 = d * d;
-        s2 += d2;
-        s3 += d2 * d;
-        s4 += d2 * d2;
+  for (std::size_t k = 0; k < chunks; ++k)
+    for (std::size_t c = 0; c < un; ++c) sums.mean[c] += chunkSums[k * un + c];
+  for (double& m : sums.mean) m /= layout.lines;
+
+  const std::size_t width = 4 * un + layout.pairs;  // m2, m3, m4, the deviations, the products
+  chunkSums.assign(chunks * width, 0.0);
+  forEachChunk(layout, source, [&](int chunk, Scratch& scratch) {
+    double* total = chunkSums.data() + static_cast<std::size_t>(chunk) * width;
+    forEachPiece(layout, source, chunk, scratch, [&](int count, const double* const* x, Scratch& own) {
+      const auto rows = static_cast<std::size_t>(count);
+      own.centred.resize(rows * un);
+      for (int c = 0; c < n; ++c) {
+        const double* column = x[c];
+        double* d = own.centred.data() + static_cast<std::size_t>(c) * rows;
+        const double s = scale[static_cast<std::size_t>(c)];
+        const double mc = sums.mean[static_cast<std::size_t>(c)];
+        for (int l = 0; l < count; ++l) d[l] = column[l] * s - mc;
+        total[c] += laneSum(count, [d](int l) { return d[l] * d[l]; });
+        total[un + c] += laneSum(count, [d](int l) { return d[l] * d[l] * d[l]; });
+        total[2 * un + c] += laneSum(count, [d](int l) {
+          const double d2 = d[l] * d[l];
+          return d2 * d2;
+        });
+        total[3 * un + c] += laneSum(count, [d](int l) { return d[l]; });
+      }
+      double* products = total + 4 * un;
+      for (int c = 0; c < n; ++c) {
+        const double* dc = own.centred.data() + static_cast<std::size_t>(c) * rows;
         for (int k = c + 1; k < n; ++k) {
-          row[k] += d * (columns[static_cast<size_t>(k)][l] - mean[static_cast<size_t>(k)]);
+          const double* dk = own.centred.data() + static_cast<std::size_t>(k) * rows;
+          *products++ += laneSum(count, [dc, dk](int l) { return dc[l] * dk[l]; });
         }
       }
-      std::copy(row.begin() + c + 1, row.end(), cross.begin() + static_cast<std::ptrdiff_t>(c) * n + c + 1);
-      m2[static_cast<size_t>(c)] = s2;
-      m3[static_cast<size_t>(c)] = s3;
-      m4[static_cast<size_t>(c)] = s4;
-    }
+    });
   });
+  std::vector<double> deviations(un, 0.0);
+  for (std::size_t k = 0; k < chunks; ++k) {
+    const double* total = chunkSums.data() + k * width;
+    for (std::size_t c = 0; c < un; ++c) {
+      sums.m2[c] += total[c];
+      sums.m3[c] += total[un + c];
+      sums.m4[c] += total[2 * un + c];
+      deviations[c] += total[3 * un + c];
+    }
+    for (std::size_t p = 0; p < layout.pairs; ++p) sums.cross[p] += total[4 * un + p];
+  }
+  // The mean is a rounded number: the values were centred on it, off the true mean by e = (sum of
+  // the deviations) / N. Far from 0 (a mean of 1e9 and a spread of 1) that offset is what limits
+  // the skewness, not the sums. The sums about the true mean from those about the rounded one
+  // (sum of (d - e)^p expanded, with sum of d = N e):
+  const double lines = layout.lines;
+  std::vector<double> offset(un, 0.0);
+  for (std::size_t c = 0; c < un; ++c) {
+    const double e = deviations[c] / lines;
+    if (!std::isfinite(e) || e == 0.0) continue;
+    offset[c] = e;
+    const double m2 = sums.m2[c], m3 = sums.m3[c];
+    sums.m2[c] = m2 - lines * e * e;
+    sums.m3[c] = m3 - 3.0 * e * m2 + 2.0 * lines * e * e * e;
+    sums.m4[c] = sums.m4[c] - 4.0 * e * m3 + 6.0 * e * e * m2 - 3.0 * lines * e * e * e * e;
+    sums.mean[c] += e;
+  }
+  std::size_t pair = 0;
+  for (std::size_t c = 0; c < un; ++c)
+    for (std::size_t k = c + 1; k < un; ++k, ++pair) sums.cross[pair] -= lines * offset[c] * offset[k];
+  return sums;
+}
+
+// Per column: the largest finite magnitude, and whether a value is not a finite number.
+void extremesOf(const Layout& layout, const Source& source, std::vector<double>& largest, std::vector<char>& valueless) {
+  const auto un = static_cast<std::size_t>(layout.columns);
+  const auto chunks = static_cast<std::size_t>(layout.chunks);
+  std::vector<double> chunkLargest(chunks * un, 0.0);
+  std::vector<char> chunkValueless(chunks * un, 0);
+  forEachChunk(layout, source, [&](int chunk, Scratch& scratch) {
+    double* most = chunkLargest.data() + static_cast<std::size_t>(chunk) * un;
+    char* bad = chunkValueless.data() + static_cast<std::size_t>(chunk) * un;
+    forEachPiece(layout, source, chunk, scratch, [&](int count, const double* const* x, Scratch&) {
+      for (std::size_t c = 0; c < un; ++c)
+        for (int l = 0; l < count; ++l) {
+          if (!std::isfinite(x[c][l])) bad[c] = 1;
+          else most[c] = std::max(most[c], std::fabs(x[c][l]));
+        }
+    });
+  });
+  largest.assign(un, 0.0);
+  valueless.assign(un, 0);
+  for (std::size_t k = 0; k < chunks; ++k)
+    for (std::size_t c = 0; c < un; ++c) {
+      largest[c] = std::max(largest[c], chunkLargest[k * un + c]);
+      if (chunkValueless[k * un + c]) valueless[c] = 1;
+    }
 }
 
 }  // namespace
@@ -62,81 +239,54 @@ void columnSums(const std::vector<const double*>& columns, int lines, std::vecto
 SampleStatistics::SampleStatistics(const SampleValues& samples) { recompute(samples); }
 
 SampleStatistics::SampleStatistics(const double* values, int lines, int columns) {
-  compute(lines, columns, lines, [&](int first, int, std::vector<double>&) {
-    return values + static_cast<size_t>(first) * static_cast<size_t>(columns);
-  });
+  Source source;
+  source.parallel = true;
+  source.fetch = [values, columns](int first, int count, Scratch& scratch) {
+    return columnsOfLines(values + static_cast<std::size_t>(first) * static_cast<std::size_t>(columns), count,
+                          columns, scratch);
+  };
+  compute(lines, columns, source);
 }
 
 void SampleStatistics::recompute(const SampleValues& samples) {
   const int columns = samples.getColumnCount();
+  Source source;
   std::vector<const double*> inMemory;
   for (int c = 0; c < columns && samples.isInMemory() && samples.getLineCount() > 0; ++c) {
     inMemory.push_back(samples.memoryColumn(c));
   }
-  compute(samples.getLineCount(), columns, columns > 0 ? std::max(1, 8192 / columns) : 1,
-          [&](int first, int count, std::vector<double>& block) {
-            block.resize(static_cast<size_t>(count) * static_cast<size_t>(columns));
-            samples.getLines(first, count, block.data());
-            return static_cast<const double*>(block.data());
-          },
-          static_cast<int>(inMemory.size()) == columns ? &inMemory : nullptr);
+  if (columns > 0 && static_cast<int>(inMemory.size()) == columns) {
+    // The columns themselves, read by any number of threads.
+    source.parallel = true;
+    source.fetch = [&inMemory, columns](int first, int, Scratch& scratch) {
+      scratch.pointers.resize(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) scratch.pointers[static_cast<std::size_t>(c)] = inMemory[static_cast<std::size_t>(c)] + first;
+      return static_cast<const double* const*>(scratch.pointers.data());
+    };
+  } else {
+    // Through the matrix's line window: one thread.
+    source.fetch = [&samples, columns](int first, int count, Scratch& scratch) {
+      scratch.lines.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(columns));
+      samples.getLines(first, count, scratch.lines.data());
+      return columnsOfLines(scratch.lines.data(), count, columns, scratch);
+    };
+  }
+  compute(samples.getLineCount(), columns, source);
 }
 
-// The lines come `blockLines` at a time: readBlock(first, count, scratch) gives lines first ..
-// first + count - 1, one after the other.
-template <typename BlockReader>
-void SampleStatistics::compute(int lines, int columns, int blockLines, BlockReader readBlock,
-                               const std::vector<const double*>* columnData) {
+template <typename LineSource>
+void SampleStatistics::compute(int lines, int columns, const LineSource& source) {
   columnCount_ = columns > 0 ? columns : 0;
   const int n = columnCount_;
   correlations_.assign(static_cast<size_t>(n) * n, 0.0);
   moments_.assign(static_cast<size_t>(n) * 4, 0.0);
   for (int c = 0; c < n; ++c) correlations_[static_cast<size_t>(c) * n + c] = 1.0;
   if (n == 0 || lines <= 0) return;
-  std::vector<double> scratch;
-  // Each line of the matrix in order, as f(line values).
-  const auto forEachLine = [&](auto f) {
-    for (int first = 0; first < lines; first += blockLines) {
-      const int count = std::min(blockLines, lines - first);
-      const double* block = readBlock(first, count, scratch);
-      for (int l = 0; l < count; ++l) f(block + static_cast<size_t>(l) * static_cast<size_t>(n));
-    }
-  };
-  std::vector<double> mean(static_cast<size_t>(n), 0.0);
-  std::vector<double> m2(n, 0.0), m3(n, 0.0), m4(n, 0.0), d(n);
-  std::vector<double> cross(static_cast<size_t>(n) * n, 0.0);
-  // The sums of the lines, each column multiplied by its scale (a power of two: exact for every
-  // value that stays a normal number once scaled).
+  const Layout layout(lines, n);
+  // Each column multiplied by its scale (a power of two: exact for every value that stays a
+  // normal number once scaled).
   std::vector<double> scale(static_cast<size_t>(n), 1.0);
-  const auto lineSums = [&] {
-    std::fill(mean.begin(), mean.end(), 0.0);
-    std::fill(m2.begin(), m2.end(), 0.0);
-    std::fill(m3.begin(), m3.end(), 0.0);
-    std::fill(m4.begin(), m4.end(), 0.0);
-    std::fill(cross.begin(), cross.end(), 0.0);
-    forEachLine([&](const double* line) {
-      for (int c = 0; c < n; ++c) mean[c] += line[c] * scale[c];
-    });
-    for (int c = 0; c < n; ++c) mean[c] /= lines;
-    forEachLine([&](const double* line) {
-      for (int c = 0; c < n; ++c) {
-        d[c] = line[c] * scale[c] - mean[c];
-        const double d2 = d[c] * d[c];
-        m2[c] += d2;
-        m3[c] += d2 * d[c];
-        m4[c] += d2 * d2;
-      }
-      for (int c = 0; c < n; ++c) {
-        double* row = cross.data() + static_cast<size_t>(c) * n;
-        for (int k = c + 1; k < n; ++k) row[k] += d[c] * d[k];
-      }
-    });
-  };
-  if (columnData) {
-    columnSums(*columnData, lines, mean, m2, m3, m4, cross);
-  } else {
-    lineSums();
-  }
+  Sums sums = sumsOf(layout, source, scale);
   // Sums beyond the range of doubles (values from about 1e77 on: the fourth powers), or values
   // that are not finite numbers: the sums again, each column scaled by a power of two that brings
   // its largest magnitude near 1. The scaling is exact for every value that stays a normal number
@@ -145,21 +295,16 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
   // a finite number has no moments and no correlations.
   std::vector<char> valueless(static_cast<size_t>(n), 0);
   bool rescale = false;
-  for (int c = 0; c < n && !rescale; ++c) {
-    rescale = !std::isfinite(mean[c]) || !std::isfinite(m2[c]) || !std::isfinite(m3[c]) || !std::isfinite(m4[c]);
-    for (int k = c + 1; k < n && !rescale; ++k) rescale = !std::isfinite(cross[static_cast<size_t>(c) * n + k]);
-  }
+  for (int c = 0; c < n && !rescale; ++c)
+    rescale = !std::isfinite(sums.mean[c]) || !std::isfinite(sums.m2[c]) || !std::isfinite(sums.m3[c]) ||
+              !std::isfinite(sums.m4[c]);
+  for (std::size_t p = 0; p < layout.pairs && !rescale; ++p) rescale = !std::isfinite(sums.cross[p]);
   if (rescale) {
-    std::vector<double> largest(static_cast<size_t>(n), 0.0);
-    forEachLine([&](const double* line) {
-      for (int c = 0; c < n; ++c) {
-        if (!std::isfinite(line[c])) valueless[c] = 1;
-        else largest[c] = std::max(largest[c], std::fabs(line[c]));
-      }
-    });
+    std::vector<double> largest;
+    extremesOf(layout, source, largest, valueless);
     for (int c = 0; c < n; ++c)
       if (!valueless[c] && largest[c] > 1.0) scale[c] = std::ldexp(1.0, -std::ilogb(largest[c]));
-    lineSums();
+    sums = sumsOf(layout, source, scale);
   }
   // What a single line cannot define is 0; what is beyond the range of doubles, or belongs to a
   // column that holds a value that is not a finite number, has no value.
@@ -171,22 +316,23 @@ void SampleStatistics::compute(int lines, int columns, int blockLines, BlockRead
   const double dof = static_cast<double>(lines) - 1.0;
   std::vector<double> sd(n);  // of the scaled values
   for (int c = 0; c < n; ++c) {
-    sd[c] = finiteOrZero(std::sqrt(m2[c] / dof));
+    sd[c] = finiteOrZero(std::sqrt(sums.m2[c] / dof));
     double* mo = moments_.data() + static_cast<size_t>(c) * 4;
     const bool noValue = valueless[c] != 0;
-    mo[0] = stored(mean[c] / scale[c], noValue);
+    mo[0] = stored(sums.mean[c] / scale[c], noValue);
     mo[1] = stored(sd[c] / scale[c], noValue);
     mo[2] = stored(0.0, noValue);
     mo[3] = stored(0.0, noValue);
     if (sd[c] > 0.0) {
-      mo[2] = stored(m3[c] / (dof * sd[c] * sd[c] * sd[c]), noValue);
-      mo[3] = stored(m4[c] / (dof * sd[c] * sd[c] * sd[c] * sd[c]) - 3.0, noValue);
+      mo[2] = stored(sums.m3[c] / (dof * sd[c] * sd[c] * sd[c]), noValue);
+      mo[3] = stored(sums.m4[c] / (dof * sd[c] * sd[c] * sd[c] * sd[c]) - 3.0, noValue);
     }
   }
+  std::size_t pair = 0;
   for (int c = 0; c < n; ++c)
-    for (int k = c + 1; k < n; ++k) {
+    for (int k = c + 1; k < n; ++k, ++pair) {
       double v = 0.0;
-      if (sd[c] != 0.0 && sd[k] != 0.0) v = cross[static_cast<size_t>(c) * n + k] / (dof * sd[c] * sd[k]);
+      if (sd[c] != 0.0 && sd[k] != 0.0) v = sums.cross[pair] / (dof * sd[c] * sd[k]);
       v = stored(v, valueless[c] != 0 || valueless[k] != 0);
       correlations_[static_cast<size_t>(c) * n + k] = v;
       correlations_[static_cast<size_t>(k) * n + c] = v;

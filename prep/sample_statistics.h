@@ -41,9 +41,8 @@ class SampleStatistics {
   int read(std::istream& in);
 
  private:
-  template <typename BlockReader>
-  void compute(int lines, int columns, int blockLines, BlockReader readBlock,
-               const std::vector<const double*>* columnData = nullptr);
+  template <typename LineSource>
+  void compute(int lines, int columns, const LineSource& source);
   double moment(int i, int k) const;
 
   int columnCount_ = 0;

@@ -73,7 +73,14 @@ class SamplingMethod {
     return source;
   }
 
-  int setExecutions(int n);
+  // The number of runs asked for; 0 with the error text for a negative number.
+  virtual int setExecutions(int n);
+  // The rows the next generation makes from the present settings and this factor list: the
+  // executions, unless the design fits its runs to its own layout.
+  virtual int getPlannedExecutions(const FactorList& factors) const {
+    (void)factors;
+    return executions_;
+  }
   int setSeed(int seed);
   void setName(const std::string& text) { name_ = text; }
   void setErrorText(const std::string& text) { errorText_ = text; }

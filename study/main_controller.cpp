@@ -12,7 +12,9 @@
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
 #include "platform/temp_files.h"
+#include "prep/factor.h"
 #include "prep/fast_sampling.h"
+#include "study/internal_model.h"
 #include "platform/plain_files.h"
 
 namespace pyxtar {
@@ -73,6 +75,37 @@ SampleFileUse sampleFileUse(const std::string& path) {
                  (head[3] == 0 || head[3] == 1)
              ? SampleFileUse::Take
              : SampleFileUse::Foreign;
+}
+
+// What the project file holds of a pre-processor section apart from its sample rows: the factors
+// (with the default truncations new factors start from), the correlations, the design, the fixed
+// flag and the sample file name, and the size of the sample. Two sections that give the same text
+// give the same file. Costs the same whatever the sample's size.
+std::string prepDefinitionText(const PrepConfiguration& prep) {
+  std::ostringstream out;
+  useClassicLocale(out);
+  prep.getFactors().write(out);
+  if (const SamplingMethod* method = prep.getMethod()) method->write(out);
+  out << '\n' << prep.getSamplesFixed() << '\n' << prep.getSampleFileName() << '\n'
+      << prep.getSamples().getLineCount() << ' ' << prep.getSamples().getColumnCount() << '\n';
+  return out.str();
+}
+
+// What the project file holds of a model section apart from its results: the kind, the program,
+// the output file and the internal model with its file.
+std::string modelChoiceText(const ModelLink& model) {
+  std::ostringstream out;
+  useClassicLocale(out);
+  out << static_cast<int>(model.getKind()) << '\n'
+      << model.getExcelMode() << '\n'
+      << model.getExecutable() << '\n'
+      << model.getOutputFile() << '\n';
+  if (const InternalModel* internal = model.getInternalModel()) {
+    InternalModel copy(*internal);  // writing keeps an error text
+    out << copy.getFileName() << '\n';
+    InternalModel::write(out, copy);
+  }
+  return out.str();
 }
 
 }  // namespace
@@ -162,27 +195,38 @@ void MainController::resetConfiguration() {
 
 int MainController::configure() {
   if (busy_) return 1;
+  // The default truncations that new factors start from are process-wide while the windows edit
+  // them; a cancelled editor gives back those the study had.
+  const double left = TruncatedFactor::getDefaultLeftTruncation();
+  const double right = TruncatedFactor::getDefaultRightTruncation();
+  const std::string before =
+      configuration_.hasPrep() ? prepDefinitionText(configuration_.getPrep()) : std::string();
   PrepConfiguration copy(configuration_.getPrep());
   const int result = ui_.runPrepEditor(copy, demoMode_);
   if (result == 1) {
     // The rows stay, recorded as made for the section as it was; the post-processor section stays
     // with the results it was made for (neither is analysed or saved once it no longer belongs).
+    const bool changed = !configuration_.hasPrep() || prepDefinitionText(copy) != before;
     configuration_.setPrepKeepingSample(copy);
-    unsaved_ = 1;
+    if (changed) unsaved_ = 1;
     // A sample that still belongs to the section is held as before: a new generation asks before
     // it replaces it.
     const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
                       configuration_.sampleFitsFactors();
     samplesOutdated_ = held ? 0 : 1;
+  } else {
+    TruncatedFactor::restoreDefaultTruncations(left, right);
   }
   return result;
 }
 
 void MainController::newPrepConfiguration() {
   if (busy_) return;
+  const bool had = configuration_.hasPrep() || configuration_.hasSpop();
   configuration_.setPrep(PrepConfiguration());
   configuration_.resetSpop();
   samplesOutdated_ = 1;
+  if (had) unsaved_ = 1;  // the sample and the results it held are the file's no more
 }
 
 int MainController::generateSamples() {
@@ -286,7 +330,9 @@ int MainController::importExternalSamples(const std::string& path) {
   }
   configuration_.setPrep(imported);
   configuration_.resetSpop();
-  unsaved_ = samplesOutdated_ = 0;
+  // The imported sample (and the results it replaced) are in no project file yet.
+  samplesOutdated_ = 0;
+  unsaved_ = 1;
   return 1;
 }
 
@@ -306,7 +352,9 @@ int MainController::loadSampleFile(const std::string& path) {
   loaded.setSampleFileName(path);
   configuration_.setPrep(loaded);
   configuration_.resetSpop();
-  unsaved_ = samplesOutdated_ = 0;
+  // The loaded sample (and the results it replaced) are in no project file yet.
+  samplesOutdated_ = 0;
+  unsaved_ = 1;
   return 1;
 }
 
@@ -329,6 +377,9 @@ int MainController::loadAnalysisFile(const std::string& path) {
   configuration_.setSpop(spop);
   // The file pairs its sample with its results.
   configuration_.recordResultsOrigin();
+  // The study is the file's, and that file is no project file: a save writes the study only to a
+  // project file the user chooses for it.
+  configuration_.forgetFileName();
   unsaved_ = samplesOutdated_ = 0;
   return 1;
 }
@@ -365,10 +416,12 @@ int MainController::finishSave(int saved) {
 int MainController::selectModel() {
   if (busy_) return 1;
   ModelLink copy(configuration_.getModel());
+  const std::string before = modelChoiceText(configuration_.getModel());
   const int result = ui_.runModelSelection(configuration_.getPrep(), copy);
   if (result == 1) {
+    const bool changed = !configuration_.hasModel() || modelChoiceText(copy) != before;
     configuration_.setModel(copy);
-    unsaved_ = 1;
+    if (changed) unsaved_ = 1;
   }
   return result;
 }

@@ -39,7 +39,13 @@ class MainController {
   int getDemoMode() const { return demoMode_; }
   int isBusy() const { return busy_; }
   int getMonteCarloMode() const { return monteCarloMode_; }
+  // Every change that makes the study differ from its file sets it (a generation, a completed run,
+  // a loaded or imported sample, a confirmed edit that changed a section); a load of a whole study
+  // or a save clears it.
   int isUnsaved() const { return unsaved_; }
+  // The study as it is now is what the program starts with (the start-up restore): nothing of it
+  // is lost when the program ends.
+  void markAsStart() { unsaved_ = 0; }
   int areSamplesOutdated() const { return samplesOutdated_; }
   // The main window switches the Monte Carlo layout on (1) and off (0).
   void setMonteCarloMode(int mode) { monteCarloMode_ = mode == 1 ? 1 : 0; }

@@ -302,6 +302,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
   installFreshSpop();
   configuration_.recordResultsOrigin();
   jobReport_ = "Monte Carlo execution completed";
+  unsaved_ = 1;  // the new results are in no file yet
   return 1;
 }
 

@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace pyxtar {
@@ -78,6 +80,20 @@ class NameOnlyIconProvider : public QFileIconProvider {
 QAbstractFileIconProvider* browserIconProvider() {
   static NameOnlyIconProvider* provider = new NameOnlyIconProvider;  // shared by every browser
   return provider;
+}
+
+// The extension of the file filter `filterText` ("*.psc (project's files) (*.psc)" gives ".psc");
+// "" for a filter of every file or of several patterns.
+QString filterExtension(const QString& filterText) {
+  const qsizetype open = filterText.lastIndexOf(u'(');
+  const qsizetype close = filterText.lastIndexOf(u')');
+  if (open < 0 || close < open) return {};
+  const QString pattern = filterText.mid(open + 1, close - open - 1).trimmed();
+  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.size() < 3) return {};
+  const QString extension = pattern.mid(1);
+  for (const QChar c : extension.mid(1))
+    if (c == u'*' || c == u'?' || c == u'.' || c == u'[' || c.isSpace()) return {};
+  return extension;
 }
 
 // The width a window needs for its whole title: the window manager draws it in its title bar, in
@@ -216,30 +232,67 @@ class PlacedMessageBox : public QMessageBox {
 // The file browser. In save mode it asks before a chosen file is replaced as every question of the
 // program is asked (centred on the browser, its whole title shown, Escape and Return answering
 // No) instead of with the kit's own box.
+// The name in its field is the file chosen, whole: the kit would take a name holding double
+// quotes for a list of names and keep one of them. A name typed without an extension in a save
+// browser gets the chosen filter's; in an open browser a name that is no file is refused, saying
+// so.
 class FileBrowser : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
 
+  // The absolute path chosen; empty until the browser accepted one.
+  const QString& chosen() const { return chosen_; }
+
   void accept() override {
-    const QStringList files = selectedFiles();
-    if (acceptMode() == AcceptSave && files.size() == 1) {
-      const QFileInfo chosen(files.front());
-      if (chosen.exists() && !chosen.isDir()) {
-        BoxRequest question;
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = field != nullptr ? field->text() : QString();
+    if (typed.isEmpty()) return;  // nothing chosen yet
+    QString path = QDir(directory().absolutePath()).absoluteFilePath(typed);
+    QFileInfo info(path);
+    if (info.isDir()) {
+      setDirectory(info.absoluteFilePath());
+      field->clear();
+      return;
+    }
+    if (acceptMode() == AcceptSave) {
+      const QString name = info.fileName();
+      if (!name.mid(1).contains(u'.')) {
+        path += filterExtension(selectedNameFilter());
+        info = QFileInfo(path);
+        if (info.isDir()) return;
+      }
+      if (info.exists()) {
+        BoxRequest question = box();
         question.kind = BoxKind::Warning;
-        question.owner = this;
-        question.title = toStdString(windowTitle());
-        question.message = toStdString(chosen.fileName()) + " already exists.\nDo you want to replace it?";
+        question.message = toStdString(info.fileName()) + " already exists.\nDo you want to replace it?";
         question.applyLabel = "^Yes";
         question.cancelLabel = "^No";
         question.withCancel = true;
         question.cancelIsDefault = true;
-        question.placement = Placement::Window;
         if (!realDialogs().showBox(question)) return;
       }
+    } else if (!info.exists()) {
+      BoxRequest refusal = box();
+      refusal.kind = BoxKind::Warning;
+      refusal.message = toStdString(info.fileName()) +
+                        "\nFile not found.\nPlease verify the correct file name was given.";
+      realDialogs().showBox(refusal);
+      return;
     }
-    QFileDialog::accept();
+    chosen_ = info.absoluteFilePath();
+    QDialog::accept();
   }
+
+ private:
+  BoxRequest box() {
+    BoxRequest request;
+    request.owner = this;
+    request.title = toStdString(windowTitle());
+    request.placement = Placement::Window;
+    return request;
+  }
+
+  QString chosen_;
 };
 
 // Once the program is ending, no box or browser opens any more (each answers as cancelled), and
@@ -297,8 +350,8 @@ class QtDialogs : public DialogServices {
     dialog.show();
     runModalHook(&dialog);
     int result = dialog.isVisible() ? dialog.exec() : dialog.result();
-    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return toStdString(dialog.selectedFiles().front());
+    if (result != QDialog::Accepted || dialog.chosen().isEmpty()) return std::nullopt;
+    return toStdString(dialog.chosen());
   }
 
   std::optional<std::string> promptText(const TextPromptRequest& request) override {
@@ -431,7 +484,15 @@ std::optional<std::string> chooseFile(FileBrowserRequest request, const StageDir
   }
   std::optional<std::string> path = dialogs().browseFile(request);
   if (!path || path->empty()) return std::nullopt;
-  if (stage != nullptr && stage->set) stage->set(directoryOfPath(*path));
+  // The remembered directory is absolute: a relative one would move with the current directory.
+  if (stage != nullptr && stage->set) {
+    std::string directory = directoryOfPath(*path);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    if (!error) directory = absolute.lexically_normal().string();
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    stage->set(directory);
+  }
   return path;
 }
 

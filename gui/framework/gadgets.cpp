@@ -411,6 +411,9 @@ void Matrix::takeTypedNumber(QTableWidgetItem* item) {
     const std::string text = format.isEmpty() ? formatRoundTrip(item->data(numberRole).toDouble())
                                               : formatNumber(format.toLatin1().constData(), item->data(numberRole).toDouble());
     item->setText(toQString(text));
+    settingNumber_ = false;
+    emit numberRefused(item->column(), item->row(), toQString(typed));
+    return;
   }
   settingNumber_ = false;
 }

@@ -97,7 +97,7 @@ class Matrix : public QTableWidget {
   void setFilledLabel(int column, int row, std::string_view text, const QColor& background);
   // A number cell; a null format shows the value in shortest round-trip form. A text typed into
   // the cell becomes its value when it reads as a finite number (C locale); other text is
-  // refused and the cell shows its value again.
+  // refused, the cell shows its value again and numberRefused tells the window.
   void setNumber(int column, int row, double value, const char* format = "%g");
   std::optional<double> number(int column, int row) const;
   void setToggle(int column, int row, bool on);
@@ -136,6 +136,10 @@ class Matrix : public QTableWidget {
   void setWholeRowSelection(bool on);
   // The selected cell with the smallest row (then column); none when nothing is selected.
   std::optional<std::pair<int, int>> firstSelectedCell() const;
+
+ signals:
+  // A text typed into a number cell was refused; the cell already shows its value again.
+  void numberRefused(int column, int row, const QString& typed);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -52,6 +52,7 @@ class ControllerStudy : public MainStudy {
   int installModel(const ModelLink& model) override {
     return controller_.getConfiguration().setModel(model);
   }
+  void markAsStart() override { controller_.markAsStart(); }
   int configure() override { return controller_.configure(); }
   void newPrepConfiguration() override { controller_.newPrepConfiguration(); }
   bool hasImportedSamples() const override;

@@ -9,6 +9,7 @@
 #include "gui/prep/prep_windows.h"
 #include "gui/spop/spop_windows.h"
 #include "platform/number_format.h"
+#include "platform/worker_pool.h"
 #include "prep/sample_values.h"
 
 #include <cmath>
@@ -35,6 +36,8 @@ void setSampleMemoryFromEnvironment() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The worker threads get ready while the windows are built: the first generation finds them.
+  pyxtar::startWorkers();
   std::string why;
   if (!pyxtar::displayAvailable(pyxtar::currentDisplayEnvironment(), why)) {
     std::fprintf(stderr, "Pyxtar cannot show its windows: %s.\nThe program terminates.\n",

@@ -44,6 +44,11 @@ const StageDirectory kPrepStage{[] { return prepDirectory(); },
 const StageDirectory kSpopStage{[] { return spopDirectory(); },
                                 [](const std::string& dir) { setSpopDirectory(dir); }};
 
+// The questions asked before an unsaved study is replaced or ended.
+constexpr const char* kDiscardAndLoad = "  Discard current configuration\n and load a new one ?";
+constexpr const char* kDiscard = "  Discard current configuration ?";
+constexpr const char* kDiscardAndExit = "  Discard current configuration\n and exit Pyxtar ?";
+
 const std::vector<FileFilter> kProjectFilters = {{"*.psc", "*.psc (project's files)"},
                                                  {"*.*", "*.* (all files)"}};
 
@@ -144,6 +149,11 @@ void MainPanel::setFace(const char* button, bool active) {
   }
 }
 
+bool MainPanel::mayDiscard(const char* question, const char* title) {
+  return !study_->unsaved() ||
+         questionBox(this, question, title, QuestionButtons::YesNo, Placement::Screen);
+}
+
 bool MainPanel::refusedWhileBusy(const char* command) {
   if (!study_->busy()) return false;
   writeMessage(std::string(" ") + command + ": refused while a generation or a model run is active");
@@ -163,9 +173,8 @@ void MainPanel::linear(QObject*) { enterDemo("Linear"); }
 void MainPanel::enterDemo(const std::string& demoName) {
   if (refusedWhileBusy(demoName.c_str())) return;
   std::string path = study_->mainDirectory() + "/Demo/" + demoName + ".dem";
-  if (study_->unsaved() &&
-      !questionBox(this, "  Discard current configuration\n and switch to demo mode ?",
-                   "Entering demo mode", QuestionButtons::YesNo, Placement::Screen))
+  if (!mayDiscard("  Discard current configuration\n and switch to demo mode ?",
+                  "Entering demo mode"))
     return;
   if (study_->loadAnalysisFile(path) == 0) {
     errorBox(this, "  Error reading demo file:\n " + path, "Error initializing demo",
@@ -290,6 +299,12 @@ void MainPanel::abortMonteCarlo(QObject*) {
   // Leaving the Monte Carlo layout (and demo mode) under a running job would reset the window
   // while the study still runs.
   if (refusedWhileBusy("abortMonteCarlo")) return;
+  // Leaving demo mode empties the study, as File > Reset does.
+  if (study_->demoMode() && !mayDiscard(kDiscard, "Warning")) return;
+  leaveMonteCarlo();
+}
+
+void MainPanel::leaveMonteCarlo() {
   if (study_->demoMode()) {
     resetPanel(nullptr);
     setLabel("BAbortMonteCarlo", "Abort");
@@ -365,10 +380,7 @@ void MainPanel::showProjectFile() {
 
 void MainPanel::loadCfg(QObject*) {
   if (refusedWhileBusy("loadCfg")) return;
-  if (study_->unsaved() &&
-      !questionBox(this, "  Discard current configuration\n and load a new one ?", "Warning",
-                   QuestionButtons::YesNo, Placement::Screen))
-    return;
+  if (!mayDiscard(kDiscardAndLoad, "Warning")) return;
   std::optional<std::string> path = chooseFile(
       {this, "Open Pyxtar configuration", false, kProjectFilters, ".", Placement::Window},
       &kPrepStage);
@@ -432,18 +444,23 @@ void MainPanel::saveCfg(QObject*) {
 void MainPanel::quickSave(QObject*) {
   if (refusedWhileBusy("quickSave")) return;
   const std::string name = study_->projectFileName();
-  if (name != Configuration::kNoFile) {
-    // The test leaves the file as it is.
-    if (!probePlainFileForWriting(name)) {
-      errorBox(this, "  Error writing output file\n " + name, "Write error", Placement::Mouse);
-      return;
-    }
+  // A study that belongs to no project file (one opened from a post-processor file) is written
+  // only where the user says.
+  if (name == Configuration::kNoFile) {
+    saveCfg(nullptr);
+    return;
+  }
+  // The test leaves the file as it is.
+  if (!probePlainFileForWriting(name)) {
+    errorBox(this, "  Error writing output file\n " + name, "Write error", Placement::Mouse);
+    return;
   }
   study_->saveConfiguration("");
 }
 
 void MainPanel::spopFile(QObject*) {
   if (refusedWhileBusy("spopFile")) return;
+  if (!restoring_ && !mayDiscard(kDiscardAndLoad, "Warning")) return;
   setStatus("Saved configuration for UA/SA analysis");
   std::string path;
   if (restoring_) {
@@ -473,6 +490,9 @@ void MainPanel::spopFile(QObject*) {
   setLabel("TOldGeneration", "");
   setLabel("TImportFile", "");
   setLabel("TSpopFile", path);
+  // The study is the post-processor file's and belongs to no project file: the title names the
+  // file it came from, and a save asks for a project file name.
+  setWindowTitle(QString::fromStdString("Pyxtar - " + path));
   showAnalysable();
   writeModelSummary();
   update();
@@ -480,12 +500,9 @@ void MainPanel::spopFile(QObject*) {
 
 void MainPanel::resetConfiguration(QObject*) {
   if (refusedWhileBusy("resetConfiguration")) return;
-  if (study_->unsaved() &&
-      !questionBox(this, "  Discard current configuration ?", "Warning", QuestionButtons::YesNo,
-                   Placement::Screen))
-    return;
+  if (!mayDiscard(kDiscard, "Warning")) return;
   study_->setDemoMode(1);
-  abortMonteCarlo(nullptr);
+  leaveMonteCarlo();
   setStatus("Welcome to Pyxtar software");
 }
 
@@ -507,6 +524,8 @@ void MainPanel::importGeneration(QObject*) { loadSamples(true); }
 
 void MainPanel::loadSamples(bool import) {
   if (refusedWhileBusy(import ? "importGeneration" : "oldGeneration")) return;
+  // The loaded sample takes the place of the study's sample and of its results.
+  if (!restoring_ && !mayDiscard(kDiscardAndLoad, "Warning")) return;
   setStatus(import ? "Load external sample file" : "Load saved sample file");
   std::string path;
   if (restoring_) {
@@ -692,6 +711,8 @@ void MainPanel::restoreStartup() {
   }
   if (study_->model() != nullptr) writeModelSummary();
   showAnalysable();
+  // What the restore brought is what every start brings: ending the program loses nothing.
+  study_->markAsStart();
   restoring_ = false;
   restorePath_.clear();
   if (!problems.empty()) {
@@ -705,6 +726,9 @@ void MainPanel::restoreStartup() {
 
 void MainPanel::terminate(QObject*) {
   if (shutDownDone_) return;
+  // The user's end of the program (File > Exit, the close box) asks before an unsaved study is
+  // lost; the end asked for by a termination signal asks nobody.
+  if (!endingRequested() && !quitPending_ && !mayDiscard(kDiscardAndExit, "Warning")) return;
   if (study_->busy() || jobDepth_ > 0) {
     // The running job is stopped as its stop button would; the program ends once it has returned
     // (an external model is then stopped and reaped). A job without a stop button of its own (a

@@ -114,6 +114,11 @@ class MainPanel : public PMainPanel {
   void showNoStudy();
   // The sample source a new window offers, with its buttons.
   void showDefaultSampleSource();
+  // True when the study may be replaced or ended: it has no unsaved changes, or the user answered
+  // Yes to `question`.
+  bool mayDiscard(const char* question, const char* title);
+  // Back to the sample layout (leaving demo mode first, which empties the study).
+  void leaveMonteCarlo();
   // Commands that must not run while a generation or a model run is active say so and return true.
   bool refusedWhileBusy(const char* command);
   void jobEnded();

@@ -56,6 +56,9 @@ class MainStudy {
   virtual bool hasAnalysis() const = 0;
   // Installs a copy of `model` as the study's model section (the start-up restore).
   virtual int installModel(const ModelLink& model) = 0;
+  // The study as it is now is what the program starts with (after the start-up restore): ending
+  // the program loses nothing of it.
+  virtual void markAsStart() {}
   // The pre-processor dialogs on a copy of the pre-processor section; 1 when the user confirmed
   // them (the copy is installed). Busy: 1 without showing anything.
   virtual int configure() = 0;

@@ -87,8 +87,8 @@ PrepSummary prepSummaryOf(const PrepConfiguration& prep, bool fromSamples) {
   if (fromSamples) {
     long rows = prep.getSamples().getLineCount();
     summary.sampleCount = rows > 0 ? static_cast<unsigned long>(rows) : 0;
-  } else if (method != nullptr && method->getExecutions() > 0) {
-    summary.sampleCount = static_cast<unsigned long>(method->getExecutions());
+  } else if (method != nullptr && method->getPlannedExecutions(prep.getFactors()) > 0) {
+    summary.sampleCount = static_cast<unsigned long>(method->getPlannedExecutions(prep.getFactors()));
   }
   summary.sampleFileName = prep.getSampleFileName();
   summary.storedByFactor = prep.getSamples().getOrdering() == kOrderingByFactor;

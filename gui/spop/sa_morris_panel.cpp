@@ -88,13 +88,11 @@ bool SaMorrisPanel::isStochastic(int factor) const { return controller_.getEntry
 // ---- chart -------------------------------------------------------------------------------------
 
 ValueMapping SaMorrisPanel::mapping() const {
+  // Measured from the axes' minima, so that a narrow range far from 0 keeps its pixels.
   const QPoint o = xScale_->origin;
-  const double muSpan = muMax - muMin, sigmaSpan = sigmaMax - sigmaMin;
   ValueMapping m;
-  m.ox = static_cast<int>(o.x() - xScale_->length * muMin / muSpan);
-  m.oy = static_cast<int>((o.y() - yScale_->length) + yScale_->length * sigmaMax / sigmaSpan);
-  m.fx = static_cast<float>(xScale_->length / muSpan);
-  m.fy = static_cast<float>(yScale_->length / sigmaSpan);
+  m.fitX(muMin, muMax, o.x(), o.x() + xScale_->length);
+  m.fitY(sigmaMin, sigmaMax, o.y(), o.y() - yScale_->length);
   return m;
 }
 
@@ -119,7 +117,7 @@ void SaMorrisPanel::buildGraph() {
         sigmaHigh = std::max(sigmaHigh, y);
         sigmaLow = std::min(sigmaLow, y);
       }
-      points[k].emplace_back(static_cast<float>(x), static_cast<float>(y));
+      points[k].emplace_back(x, y);
     }
   }
   const MorrisAxis muAxis = morrisAxis(muLow, muHigh);
@@ -180,7 +178,9 @@ void SaMorrisPanel::clearLegend() {
 void SaMorrisPanel::layoutGraph() {
   ChartArea* page = ui.GraphPage;
   if (page->layout() != nullptr) page->layout()->activate();
-  const QPoint o = boxInPage(ui.RsX, page).topLeft();
+  QPoint o = boxInPage(ui.RsX, page).topLeft();
+  // Room for the widest sigma label, so that none is cut at the page's left edge.
+  o.setX(std::max(o.x(), static_cast<int>(std::ceil(yScale_->widestLabel())) + yScale_->stepTick + 4));
   const QRect legend = boxInPage(ui.MaLabels, page);
   xScale_->origin = o;
   xScale_->length = std::max(1, legend.left() - o.x() - 10);

@@ -26,6 +26,16 @@ std::string slurp(const std::string& path) {
 
 // Runs a small shell script as the child program; the script is the program under test here,
 // ChildProcess itself never involves a shell.
+// Whether the process ignores SIGTERM (its "SigIgn:" mask in /proc).
+bool ignoresTerm(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("SigIgn:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+  return false;
+}
+
 std::vector<std::string> script(const std::string& text, std::vector<std::string> args = {}) {
   std::vector<std::string> argv{"/bin/sh", "-c", text, "sh"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -188,8 +198,12 @@ TEST(ChildProcess, APumpedWaitEndsWhenTheProgramEndsOrWhenTheUserStops) {
 
   ChildProcess hung;
   ASSERT_TRUE(hung.start(script("trap '' TERM; while :; do sleep 1; done"), ""));
+  // The user stops only once the program ignores SIGTERM: on a busy machine its shell may not
+  // have reached the trap after a few pumps.
   pumped = 0;
-  EXPECT_EQ(hung.waitPumping([&] { return ++pumped < 5; }, 10), ChildProcess::State::Signalled);
+  const pid_t hungPid = hung.pid();
+  EXPECT_EQ(hung.waitPumping([&] { return !ignoresTerm(hungPid) || ++pumped < 5; }, 10),
+            ChildProcess::State::Signalled);
   EXPECT_EQ(pumped, 5);
   EXPECT_EQ(hung.signal(), SIGKILL) << "stopped as stop() does: it ignored SIGTERM";
 }

@@ -74,6 +74,36 @@ TEST(WorkerPool, TasksRunSideBySideAlsoInAForkedChild) {
   EXPECT_TRUE(tasksRunSideBySide());
 }
 
+int threadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// A program starts its workers at its start: they run before any work is handed out, and the
+// first work runs side by side on them. (In a forked child: a process whose pool has no thread.)
+TEST(WorkerPool, StartedWorkersRunBeforeTheFirstWork) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (threadCount() != 1) ::_exit(2);
+    startWorkers();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (threadCount() < defaultWorkerCount() && std::chrono::steady_clock::now() < guard)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (threadCount() != defaultWorkerCount()) ::_exit(3);
+    startWorkers();  // a second start starts none
+    if (threadCount() != defaultWorkerCount()) ::_exit(4);
+    if (defaultWorkerCount() > 1 && !tasksRunSideBySide()) ::_exit(5);
+    ::_exit(threadCount() == defaultWorkerCount() ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: threads before the start, 3: workers not started, 4: a second start "
+                                        "started more, 5: the first work did not run side by side, 6: more threads";
+}
+
 TEST(WorkerPool, CallsFromTasksAndFromOtherThreadsComplete) {
   // A task hands out work of its own: it runs on the task's thread.
   std::vector<std::atomic<int>> inner(64);

@@ -506,5 +506,69 @@ TEST(FastSampling, SameSeedSameSample) {
   for (int i = 0; i < 121; i += 10) EXPECT_EQ(line(first, i), line(second, i));
 }
 
+
+// The size asked for stays apart from the rows an extended design makes: generating again, a copy,
+// or the record read back make the same rows, and the planned size is the rows made.
+TEST(FastSampling, EveryGenerationStartsFromTheSizeAskedFor) {
+  const struct Case {
+    const char* what;
+    int mode;
+    int asked;
+    int rows;
+  } cases[] = {
+      // 3 units of Ns = 216: the group 3 curves of 65, each factor one curve of 8 x 26 + 1.
+      {"groups", 2, 650, 3 * 65 + 2 * 209},
+      // 4 units of Ns = 162: one curve of 8 x 20 + 1 each.
+      {"one unit per factor", 1, 650, 4 * 161},
+      {"classic", 0, 650, 650},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FactorList list;
+    for (const char* name : {"a", "b", "c", "d"}) addFactor(list, "Normal", name);
+    addFactor(list, "Constant", "k", 2.0);
+    FastSampling design;
+    design.setMode(c.mode);
+    if (c.mode == 2) {
+      design.addGroup("ac");
+      design.addGroupMember("ac", "a");
+      design.addGroupMember("ac", "c");
+    }
+    design.setSeed(5);
+    design.setExecutions(c.asked);
+    EXPECT_EQ(design.getPlannedExecutions(list), c.rows);
+    SampleValues first;
+    ASSERT_EQ(drive(design, list, first), 50.0f);
+    ASSERT_EQ(first.getLineCount(), c.rows);
+    EXPECT_EQ(design.getExecutions(), c.rows);
+    EXPECT_EQ(design.getRequestedExecutions(), c.asked);
+    EXPECT_EQ(design.getPlannedExecutions(list), c.rows);
+    const std::vector<FastGroupInformation> layout = design.getGroupInformation();
+
+    const auto expectSameSample = [&](FastSampling& again) {
+      SampleValues second;
+      ASSERT_EQ(drive(again, list, second), 50.0f);
+      ASSERT_EQ(second.getLineCount(), c.rows);
+      EXPECT_EQ(again.getGroupInformation(), layout);
+      for (int i = 0; i < c.rows; ++i) ASSERT_EQ(line(second, i), line(first, i)) << i;
+    };
+    expectSameSample(design);
+    FastSampling copy(design);
+    expectSameSample(copy);
+
+    // The record holds the rows made; read back it generates the same sample.
+    std::stringstream text;
+    design.write(text);
+    std::string code;
+    std::getline(text, code);
+    FastSampling read;
+    ASSERT_EQ(read.readRecord(text), 1);
+    EXPECT_EQ(read.getExecutions(), c.rows);
+    EXPECT_EQ(read.getPlannedExecutions(list), c.rows);
+    EXPECT_LE(read.getRequestedExecutions(), c.asked);
+    expectSameSample(read);
+  }
+}
+
 }  // namespace
 }  // namespace pyxtar

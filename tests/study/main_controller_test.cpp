@@ -83,8 +83,16 @@ TEST_F(MainControllerTest, FlagTable) {
   const std::string bad = file("missing.file"), saveAs = file("saved.psc");
   const std::vector<Row> rows = {
       {"reset", [](auto& c, auto&) { c.resetConfiguration(); return 1; }, 1, "00001", "00001"},
-      // A configuration that keeps the sample's definition holds the sample (not outdated).
-      {"configure ok", [](auto& c, auto&) { return c.configure(); }, 1, "00010", "10111"},
+      // Only an edit that changes the section makes the study differ from its file; a
+      // configuration that keeps the sample's definition holds the sample (not outdated).
+      {"configure ok unchanged", [](auto& c, auto&) { return c.configure(); }, 1, "00000",
+       "10111"},
+      {"configure ok edited",
+       [](auto& c, auto& ui) {
+         ui.prepEdit = [](PrepConfiguration& copy) { copy.setSampleFileName("edited.sam"); };
+         return c.configure();
+       },
+       1, "00010", "10111"},
       {"configure ok, another seed",
        [](auto& c, auto& ui) {
          ui.prepEdit = [](PrepConfiguration& copy) {
@@ -96,7 +104,7 @@ TEST_F(MainControllerTest, FlagTable) {
       {"configure cancel",
        [](auto& c, auto& ui) { ui.prepEditorResult = 0; return c.configure(); }, 0, "00000",
        "10111"},
-      {"new prep", [](auto& c, auto&) { c.newPrepConfiguration(); return 1; }, 1, "00001",
+      {"new prep", [](auto& c, auto&) { c.newPrepConfiguration(); return 1; }, 1, "00011",
        "10111"},
       {"generate", [](auto& c, auto&) { return c.generateSamples(); }, 1, "00010", "10110"},
       {"generate, keep old sample",
@@ -107,11 +115,11 @@ TEST_F(MainControllerTest, FlagTable) {
       {"load project fails", [&](auto& c, auto&) { return c.loadConfiguration(bad); }, 0, "00000",
        "10111"},
       {"import external", [&](auto& c, auto&) { return c.importExternalSamples(ext); }, 1,
-       "00000", "10100"},
+       "00010", "10110"},
       {"import external fails", [&](auto& c, auto&) { return c.importExternalSamples(bad); }, 0,
        "00000", "10111"},
-      {"load sample file", [&](auto& c, auto&) { return c.loadSampleFile(sam); }, 1, "00000",
-       "10100"},
+      {"load sample file", [&](auto& c, auto&) { return c.loadSampleFile(sam); }, 1, "00010",
+       "10110"},
       {"load sample file fails", [&](auto& c, auto&) { return c.loadSampleFile(bad); }, 0,
        "00000", "10111"},
       {"load analysis file", [&](auto& c, auto&) { return c.loadAnalysisFile(spc); }, 1,
@@ -137,6 +145,7 @@ TEST_F(MainControllerTest, FlagTable) {
       ui_ = ScriptedStudyUi();
       auto c = make();
       ASSERT_EQ(c->loadSampleFile(sam), 1);
+      c->markAsStart();
       if (dirty) {
         c->setDemoMode(1);
         c->setMonteCarloMode(1);
@@ -169,8 +178,9 @@ TEST_F(MainControllerTest, LoadedProjectReplacesTheStudy) {
   EXPECT_TRUE(ui_.log.empty());
 }
 
-// The project file belongs to the study that was loaded from it or saved to it: a reset or a demo
-// forgets it (a quick save then has nothing to write over), a partial load keeps it.
+// The project file belongs to the study that was loaded from it or saved to it: a reset, a demo or
+// a post-processor file (a whole study of another file) forgets it (a quick save then has nothing
+// to write over), a partial load keeps it.
 TEST_F(MainControllerTest, OnlyTheStudyOfTheProjectFileKeepsIt) {
   struct Case {
     const char* name;
@@ -185,7 +195,7 @@ TEST_F(MainControllerTest, OnlyTheStudyOfTheProjectFileKeepsIt) {
        }, false},
       {"post-processor file", [this](MainController& c) {
          ASSERT_EQ(c.loadAnalysisFile(file("study.spc")), 1);
-       }, true},
+       }, false},
       {"sample file", [this](MainController& c) {
          ASSERT_EQ(c.loadSampleFile(file("study.sam")), 1);
        }, true},
@@ -251,7 +261,8 @@ TEST_F(MainControllerTest, AnalysisFileInstallsAllThreeSections) {
   EXPECT_EQ(study.getPrep().getSamples().getLineCount(), 4);
   EXPECT_EQ(testing::modelValues(study.getModel()), (std::vector<double>{1, 2, 3, 4}));
   testing::expectSpop(study.getSpop());
-  EXPECT_EQ(study.getFileName(), file("named.psc"));  // the project file stays
+  // The study is the post-processor file's: no project file of the user's is written with it.
+  EXPECT_EQ(study.getFileName(), Configuration::kNoFile);
   EXPECT_TRUE(ui_.log.empty());
 }
 
@@ -316,6 +327,7 @@ TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
     SCOPED_TRACE("stopped");
     auto c = make();
     ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    c->markAsStart();  // the loaded sample counts as the study's file
     const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
     c->getConfiguration().getPrep().getMethod()->setExecutions(200);
     ui_.stopAfterSteps = 3;
@@ -348,6 +360,7 @@ TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
     ui_ = ScriptedStudyUi();
     auto c = make();
     ASSERT_EQ(c->loadSampleFile(file("study.sam")), 1);
+    c->markAsStart();  // the loaded sample counts as the study's file
     c->getConfiguration().getPrep().setSampleFileName(file("no/such/dir/study.sam"));
     const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
     EXPECT_EQ(c->generateSamples(), 0);
@@ -484,7 +497,9 @@ TEST_F(MainControllerTest, FailedSaveKeepsTheOldProjectAndStaysUnsaved) {
   ASSERT_EQ(c->loadConfiguration(file("study.psc")), 1);
   ASSERT_EQ(c->saveConfiguration(file("mine.psc")), 1);
   const std::string before = readFile(file("mine.psc"));
+  ui_.modelEdit = [](ModelLink& copy) { copy.setExecutable("another program"); };
   ASSERT_EQ(c->selectModel(), 1);
+  ui_.modelEdit = nullptr;
   ASSERT_EQ(c->isUnsaved(), 1);
   {
     FileSizeLimit full(before.size() / 2);

@@ -6,6 +6,7 @@
 #include "gui/prep/correlation/correlation_panel.h"
 #include "numerics/random.h"
 #include "numerics/sorting.h"
+#include "platform/number_format.h"
 #include "prep/correlation.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
@@ -120,7 +121,8 @@ int CorrelationController::askValue(const char* title, const CorrelationNode* cu
   CorrelationValuePanel dialog(PanelArgs{"CorrVal", title, std::nullopt, panel_.get()});
   if (current != nullptr) {
     dialog.setLabel("FTitle", mnemonicLabel("^Change correlation value"));
-    dialog.gadget<NumberField>("NValue")->setValue(current->value);
+    // Round-trip digits: the value confirmed unchanged is the value stored.
+    dialog.gadget<NumberField>("NValue")->setText(QString::fromStdString(formatRoundTrip(current->value)));
   }
   dialog.moveToMouse();
   if (dialog.showModal() != 1) return 0;
@@ -215,8 +217,8 @@ int CorrelationController::showPreview(int xFactor, int yFactor, std::vector<dou
   std::vector<QPointF> points;
   points.reserve(xs.size());
   for (int t = 0; t < count; ++t) {
-    const double x = static_cast<float>(xs[t]);
-    const double y = static_cast<float>(ys[t]);
+    const double x = xs[t];
+    const double y = ys[t];
     xMin = std::min(xMin, x);
     xMax = std::max(xMax, x);
     yMin = std::min(yMin, y);

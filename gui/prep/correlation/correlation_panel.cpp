@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -468,24 +469,33 @@ void CorrelationPanel::plot(QObject*) {
 
 QRectF CorrelationPanel::plotArea() const {
   const QRect bounds = chart()->rect();
-  return QRectF(kLeftMargin, kTopMargin, std::max(bounds.width() - kLeftMargin - kRightMargin, 10),
+  // Room for the widest label of the vertical scale, so that none is cut at the left edge.
+  const int left = std::max(kLeftMargin, static_cast<int>(std::ceil(yScale_->widestLabel())) + yScale_->stepTick + 4);
+  return QRectF(left, kTopMargin, std::max(bounds.width() - left - kRightMargin, 10),
                 std::max(bounds.height() - kTopMargin - kBottomMargin, 10));
 }
 
 void CorrelationPanel::layoutPreview() {
   auto* frame = gadget<QFrame>("TeBackground");
   chart()->setGeometry(2, 2, std::max(frame->width() - 4, 1), std::max(frame->height() - 4, 1));
+  placeScales();
+  if (!scatter_->data.empty()) {
+    showPoints(scatter_->data, xScale_->minimum, xScale_->maximum, yScale_->minimum,
+               yScale_->maximum);
+  }
+  chart()->update();
+}
+
+QRectF CorrelationPanel::placeScales() {
   const QRectF area = plotArea();
   const QPoint origin(static_cast<int>(area.left()), static_cast<int>(area.bottom()));
   xScale_->origin = origin;
   yScale_->origin = origin;
   xScale_->length = static_cast<int>(area.width());
   yScale_->length = static_cast<int>(area.height());
-  if (!scatter_->data.empty()) {
-    showPoints(scatter_->data, xScale_->minimum, xScale_->maximum, yScale_->minimum,
-               yScale_->maximum);
-  }
-  chart()->update();
+  // The end labels stay inside the preview.
+  xScale_->labelBounds = QRectF(chart()->rect());
+  return area;
 }
 
 void CorrelationPanel::showPoints(const std::vector<QPointF>& points, double xMin, double xMax,
@@ -499,17 +509,16 @@ void CorrelationPanel::showPoints(const std::vector<QPointF>& points, double xMi
     yMin -= 0.5;
     yMax += 0.5;
   }
-  const QRectF area = plotArea();
   xScale_->minimum = xMin;
   xScale_->maximum = xMax;
   yScale_->minimum = yMin;
   yScale_->maximum = yMax;
+  // The labels of the new range set the room beside the vertical scale.
+  const QRectF area = placeScales();
   scatter_->data = points;
   ValueMapping& mapping = scatter_->mapping;
-  mapping.fx = area.width() / (xMax - xMin);
-  mapping.fy = area.height() / (yMax - yMin);
-  mapping.ox = area.left() - xMin * mapping.fx;
-  mapping.oy = area.bottom() + yMin * mapping.fy;
+  mapping.fitX(xMin, xMax, area.left(), area.right());
+  mapping.fitY(yMin, yMax, area.bottom(), area.top());
   chart()->update();
   update();
 }

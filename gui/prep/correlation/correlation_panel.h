@@ -76,6 +76,8 @@ class CorrelationPanel : public PCorrelation {
   // The plot rectangle of the preview inside ScPoints (the scales run along its left and bottom).
   QRectF plotArea() const;
   // Shows points (values) with their ranges on the scales.
+  // Places the scales along the plot rectangle (the room for the labels of their range); returns it.
+  QRectF placeScales();
   void showPoints(const std::vector<QPointF>& points, double xMin, double xMax, double yMin,
                   double yMax);
   int steinPage() const { return steinPage_; }

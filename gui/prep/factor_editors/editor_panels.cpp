@@ -12,6 +12,7 @@
 
 #include "gui/framework/chart.h"
 #include "gui/framework/gadgets.h"
+#include "gui/prep/common/refused_numbers.h"
 #include "gui/prep/factor_editors/controllers.h"
 #include "gui/prep/factor_editors/graph_view.h"
 #include "gui/prep/factor_editors/tabulated_file.h"
@@ -62,6 +63,7 @@ TablePanel<Generated>::TablePanel(EditorController* controller, const PanelArgs&
   matrix->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
   QObject::connect(matrix, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { selectRow(row); });
+  explainRefusedNumbers(*matrix, this);
   if (controller->demo() == 1)
     for (const char* name : {"BAdd", "BDel", "BSave", "BLoad"}) this->setSensitive(name, false);
 }

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <locale>
+#include <optional>
 #include <ostream>
 
 #include "platform/number_format.h"
@@ -26,11 +27,14 @@ bool writeTabulatedValues(std::ostream& out, const std::vector<std::vector<doubl
 
 bool readTabulatedValues(std::istream& in, int columns, std::vector<std::vector<double>>& rows) {
   in.imbue(std::locale::classic());
-  long long count = 0;
-  if (!(in >> count) || count <= 0 || count > kMaxTableRows) return false;
+  // The count is a whole number on its own: "3.5" is no count of 3 rows followed by a value .5.
+  std::string countText;
+  if (!(in >> countText)) return false;
+  const std::optional<long long> count = parseInteger(countText);
+  if (!count || *count <= 0 || *count > kMaxTableRows) return false;
   std::vector<std::vector<double>> read;
-  read.reserve(static_cast<std::size_t>(count));
-  for (long long i = 0; i < count; ++i) {
+  read.reserve(static_cast<std::size_t>(*count));
+  for (long long i = 0; i < *count; ++i) {
     std::vector<double> row(static_cast<std::size_t>(columns));
     for (double& value : row)
       if (!(in >> value)) return false;

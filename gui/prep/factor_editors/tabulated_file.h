@@ -15,7 +15,8 @@ inline constexpr int kMaxTableRows = 65535;
 bool writeTabulatedValues(std::ostream& out, const std::vector<std::vector<double>>& rows, int columns);
 
 // Reads a whole table of `columns` numbers a row. False (and `rows` untouched) when the count is
-// missing, not above 0 or above kMaxTableRows, or fewer numbers than announced can be read.
+// missing, not a whole number, not above 0 or above kMaxTableRows, or fewer numbers than
+// announced can be read.
 bool readTabulatedValues(std::istream& in, int columns, std::vector<std::vector<double>>& rows);
 
 }  // namespace pyxtar

@@ -220,6 +220,11 @@ void InputFactorsController::clear() {
   modified_ = 0;
 }
 
+void InputFactorsController::restore(const FactorList& list, int modified) {
+  factors_ = list;
+  modified_ = modified;
+}
+
 std::string InputFactorsController::relationUsing(const std::vector<std::string>& names) const {
   for (const Factor* other : factors_.getFactors()) {
     if (other->getTypeId() != kRelationFactor) continue;

@@ -44,6 +44,8 @@ class InputFactorsController {
   // 1 deleted; 0 for a correlated factor under the dependence tree.
   int deleteFactor(int index);
   void clear();
+  // The list and its modified flag as they were before a command that did not complete.
+  void restore(const FactorList& list, int modified);
   int isCorrelated(int index) const;
   // The name of the first Relation of the list whose formula uses one of the names; "" for none.
   std::string relationUsing(const std::vector<std::string>& names) const;

@@ -9,6 +9,7 @@
 #include "gui/prep/factors/truncation_panel.h"
 #include "gui/prep/prep_stage.h"
 #include "prep/factor.h"
+#include "prep/sample_values.h"
 #include "platform/plain_files.h"
 
 #include <QAction>
@@ -38,7 +39,10 @@ void setFace(QToolButton* button, const QPixmap& face) {
 }  // namespace
 
 InputFactorsPanel::InputFactorsPanel(InputFactorsController& controller, const PanelArgs& args)
-    : PInputFactors(args), controller_(controller) {
+    : PInputFactors(args),
+      controller_(controller),
+      openingLeftTruncation_(TruncatedFactor::getDefaultLeftTruncation()),
+      openingRightTruncation_(TruncatedFactor::getDefaultRightTruncation()) {
   setMinimumPanelSize(499, 349);
   saveIconInactive_ = loadPicture("../bitmaps/icsaveInv.png");
   openIconInactive_ = loadPicture("../bitmaps/invFolder04.png");
@@ -383,6 +387,11 @@ void InputFactorsPanel::impStein(QObject*) {
                   Placement::Screen},
                  &prepStage());
   if (!path) return;
+  // A refused import leaves the list as it was: its factors, correlations and reference sample
+  // (the sample is set aside rather than copied).
+  std::unique_ptr<SampleValues> steinBefore = list.takeSteinSample();
+  const FactorList before(list);
+  const int modifiedBefore = controller_.isModified();
   if (list.size() > 0 &&
       questionBox(this,
                   "Do you want to discard the factors stored and load the ones found in the "
@@ -391,16 +400,18 @@ void InputFactorsPanel::impStein(QObject*) {
                   Placement::Mouse))
     controller_.clear();
   std::string error;
-  if (list.size() == 0) {
-    if (list.loadStein(*path, 1, error) != 1) {
-      writeMessage(error);
-      controller_.clear();
-      errorBox(this, error, "Error", Placement::Mouse);
-    }
-  } else if (list.loadStein(*path, 0, error) != 1) {
+  if (list.loadStein(*path, list.size() == 0 ? 1 : 0, error) != 1) {
     writeMessage(error);
-    list.resetStein();
+    controller_.restore(before, modifiedBefore);
+    list.restoreSteinSample(std::move(steinBefore));
+    fillTable();
+    if (list.size() == 0) emptyTable();
+    setEditButtons(list.size() > 0, true);
+    if (list.size() == 1) setSensitive("BCorrelate", false);
+    clearSelection();
+    ui.MaFactors->update();
     errorBox(this, error, "Error", Placement::Mouse);
+    return;
   }
   rebuildTable();
 }
@@ -439,6 +450,9 @@ void InputFactorsPanel::cancel(QObject*) {
     }
     if (yes) save(nullptr);
   }
+  // What this window changed of the process-wide defaults (Truncations..., a factors file opened)
+  // is given back.
+  TruncatedFactor::restoreDefaultTruncations(openingLeftTruncation_, openingRightTruncation_);
   setResult(0);
   hide();
 }

@@ -84,6 +84,9 @@ class InputFactorsPanel : public PInputFactors {
   void syncTitles();
 
   InputFactorsController& controller_;
+  // The default truncations when the window opened: Truncations... changes them for the factors
+  // made in this window, and Cancel gives them back.
+  double openingLeftTruncation_, openingRightTruncation_;
   int busy_ = 0;
   int selectedRow_ = -1;
   QPixmap saveIcon_, saveIconInactive_;

@@ -85,6 +85,7 @@ PrepMainPanel::PrepMainPanel(PrepMainController& controller, const PanelArgs& ar
     if (const SamplingMethod* method = working.getMethod()) {
       setLabel("MlMethodInfo", openingMethodText(method->getMethodCode()));
       methodSet_ = true;
+      selectCurrentMethod();
     } else {
       setLabel("MlMethodInfo", "No Method");
     }
@@ -148,6 +149,20 @@ std::string PrepMainPanel::selectedMethod() const {
 void PrepMainPanel::updateOk() {
   setSensitive("BOk", outputSet_ && methodSet_);
   ui.BOk->update();
+}
+
+void PrepMainPanel::selectCurrentMethod() {
+  const SamplingMethod* method = controller_.configuration().getMethod();
+  if (!methodSet_ || method == nullptr) return;
+  const QList<QListWidgetItem*> found =
+      ui.SlMethods->findItems(QString::fromStdString(method->getName()), Qt::MatchExactly);
+  if (found.isEmpty()) return;
+  {
+    QSignalBlocker quiet(ui.SlMethods);
+    ui.SlMethods->setCurrentItem(found.front());
+  }
+  setSensitive("BSpecify", true);
+  ui.BSpecify->update();
 }
 
 void PrepMainPanel::forgetMethod() {
@@ -251,6 +266,7 @@ void PrepMainPanel::inputSelection(QObject*) {
       forgetMethod();
     showFixedSamplesNotice();
   }
+  selectCurrentMethod();
 }
 
 // ---- sample file -------------------------------------------------------------------------------

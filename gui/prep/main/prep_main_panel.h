@@ -64,6 +64,8 @@ class PrepMainPanel : public PPrepMain {
   void factorsEdited(int result);
   // Greys specify and OK and shows "No Method" until a design is chosen again.
   void forgetMethod();
+  // The design in use shows selected in the method list, so that specify opens its settings.
+  void selectCurrentMethod();
   // A box with what the last change of the factors did to the typed Fixed samples, if anything.
   void showFixedSamplesNotice();
   void updateOk();

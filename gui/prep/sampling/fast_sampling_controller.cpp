@@ -40,7 +40,8 @@ FastPanel::FastPanel(const PanelArgs& args, FastSamplingController* controller)
     groups->addItem(QString::fromStdString(*copy.getGroupName(i)));
   }
   writeIntegerField(*this, "NSeed", copy.getSeed());
-  writeIntegerField(*this, "NExecution", copy.getExecutions());
+  // The size asked for: a generated extended design holds fewer rows, fitted to its units.
+  writeIntegerField(*this, "NExecution", copy.getRequestedExecutions());
   auto* variants = gadget<QComboBox>("OSettings");
   if (controller_->factors().getFactorCount() > FastSamplingController::kClassicLimit) {
     extendedOnly_ = true;
@@ -162,7 +163,8 @@ void FastPanel::ok(QObject*) {
     return;
   }
   FastSampling& copy = controller_->getCopy();
-  copy.setExecutions(executions);
+  // The same size asked for leaves the design as generated (its executions are the rows made).
+  if (executions != copy.getRequestedExecutions()) copy.setExecutions(executions);
   copy.setSeed(controller_->getSeed());
   if (!copy.checkSampleSize(controller_->factors().getFactorCount())) {
     errorBox(this, copy.getErrorText(), kWrongValuesTitle, Placement::Mouse);

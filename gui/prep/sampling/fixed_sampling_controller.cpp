@@ -1,6 +1,7 @@
 #include "gui/prep/sampling/fixed_sampling_controller.h"
 
 #include "gui/prep/common/factor_values.h"
+#include "gui/prep/common/refused_numbers.h"
 #include "platform/number_format.h"
 #include "prep/factor.h"
 #include "prep/factor_beta.h"
@@ -55,6 +56,7 @@ FixedPanel::FixedPanel(const PanelArgs& args, FixedSamplingController* controlle
   clearInformation();
   connect(&samples, &QTableWidget::itemChanged, this,
           [this](QTableWidgetItem* item) { cellEdited(item); });
+  explainRefusedNumbers(samples, this);
 }
 
 Matrix& FixedPanel::table() { return *gadget<Matrix>("MaSamples"); }
@@ -150,6 +152,8 @@ void FixedPanel::cellEdited(QTableWidgetItem* item) {
     filling_ = false;
     evaluateRelations(row);
   }
+  // The selected cell's value, density and cumulative follow what the row now holds.
+  scrollTitle(nullptr);
 }
 
 void FixedPanel::remove(QObject*) {

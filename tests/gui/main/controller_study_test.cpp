@@ -147,6 +147,7 @@ TEST_F(ControllerStudyTest, TheSummaryNamesTheFileTheModelGets) {
   // An imported file is the user's source, and the summary names it (the model gets a copy).
   const std::string external = home.path().toStdString() + "/external.txt";
   std::ofstream(external) << "2\n1\nz\n0.5\n0.25\n";
+  dialogs.answerBox(true);  // the generated sample is in no project file: discard it
   dialogs.answerFile(external);
   panel->runCallback("importGeneration");
   EXPECT_EQ(summary->line(0), "External Configuration");

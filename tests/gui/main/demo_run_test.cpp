@@ -98,8 +98,11 @@ TEST_F(DemoRunTest, TremontFromTheMenuToItsModelResults) {
   EXPECT_TRUE(panel->isSensitive("BAnalyse"));
   EXPECT_FALSE(study().busy());
 
-  // Leaving demo mode empties the study.
+  // Leaving demo mode empties the study, once the user agreed to lose the run.
+  dialogs.answerBox(true);
   panel->runCallback("abortMonteCarlo");
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].message, "  Discard current configuration ?");
   EXPECT_FALSE(study().demoMode());
   EXPECT_EQ(panel->windowTitle(), "Pyxtar");
   EXPECT_EQ(prep->text(), "No data available");

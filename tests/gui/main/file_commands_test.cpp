@@ -318,9 +318,11 @@ TEST_F(FileCommandsTest, SampleFilesAndPostProcessorFilesFillTheirFields) {
 
   const std::string analysis = main + "/Demo/LevelE.dem";
   panel->setLabel("TImportFile", "earlier.txt");
+  dialogs.answerBox(true);  // the loaded sample is in no project file: discard it
   dialogs.answerFile(analysis);
   panel->runCallback("spopFile");
-  EXPECT_EQ(dialogs.boxes.size(), 2u);  // only the two discard questions before
+  ASSERT_EQ(dialogs.boxes.size(), 3u);  // the two discard questions before, and this one
+  EXPECT_EQ(dialogs.boxes[2].message, "  Discard current configuration\n and load a new one ?");
   EXPECT_TRUE(configuration().hasSpop());
   EXPECT_EQ(panel->label("TSpopFile"), analysis);
   EXPECT_EQ(panel->label("TOldGeneration"), "");
@@ -328,8 +330,10 @@ TEST_F(FileCommandsTest, SampleFilesAndPostProcessorFilesFillTheirFields) {
   EXPECT_TRUE(panel->isSensitive("BAnalyse"));
   EXPECT_TRUE(summary().starts_with("Saved Configuration\n"));
   EXPECT_EQ(spopDirectory(), main + "/Demo");
-  EXPECT_EQ(title(), "Pyxtar");  // as the reset left it
+  // The title names the file the study came from; it is no project file to save to.
+  EXPECT_EQ(title(), "Pyxtar - " + analysis);
   EXPECT_FALSE(quickSaveOffered());
+  EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);
 }
 
 TEST_F(FileCommandsTest, ImportedSamplesGoToTheImportField) {

@@ -320,21 +320,47 @@ TEST_F(MainPanelTest, DemoRefusedByTheUserOrByAMissingFileChangesNothing) {
   }
 }
 
-TEST_F(MainPanelTest, TerminateAndCloseBoxEndTheProgramWithoutAQuestion) {
+// File > Exit and the close box end the program at once when nothing is unsaved; an unsaved study
+// is ended only after Yes to the question (No keeps the program running).
+TEST_F(MainPanelTest, TerminateAndCloseBoxAskBeforeAnUnsavedStudyIsLost) {
   for (bool byCloseBox : {false, true}) {
-    Window window = makeWindow([](ScriptedStudy& s) { s.hasUnsaved = true; });
-    int shutDowns = 0;
-    window.panel->setShutDown([&] { ++shutDowns; });
-    window.panel->show();
-    if (byCloseBox)
-      window.panel->close();
-    else
-      window.panel->menuEntry("MnMenu", 0, 6)->trigger();
-    EXPECT_EQ(shutDowns, 1);
-    EXPECT_FALSE(window.panel->isVisible());
-    EXPECT_TRUE(dialogs.boxes.empty());
-    window.panel->runCallback("terminate");  // once only
-    EXPECT_EQ(shutDowns, 1);
+    for (bool unsaved : {false, true}) {
+      SCOPED_TRACE(std::string(byCloseBox ? "close box" : "Exit") + (unsaved ? ", unsaved" : ""));
+      dialogs.boxes.clear();
+      Window window = makeWindow([unsaved](ScriptedStudy& s) { s.hasUnsaved = unsaved; });
+      int shutDowns = 0;
+      window.panel->setShutDown([&] { ++shutDowns; });
+      window.panel->show();
+      auto leave = [&] {
+        if (byCloseBox)
+          window.panel->close();
+        else
+          window.panel->menuEntry("MnMenu", 0, 6)->trigger();
+      };
+      if (unsaved) {
+        dialogs.answerBox(false);
+        leave();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+        EXPECT_EQ(dialogs.boxes[0].message, "  Discard current configuration\n and exit Pyxtar ?");
+        EXPECT_EQ(dialogs.boxes[0].title, "Warning");
+        EXPECT_EQ(dialogs.boxes[0].applyLabel, "^Yes");
+        EXPECT_EQ(dialogs.boxes[0].cancelLabel, "^No");
+        EXPECT_EQ(shutDowns, 0);
+        EXPECT_TRUE(window.panel->isVisible());
+        dialogs.boxes.clear();
+        dialogs.answerBox(true);
+        leave();
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+      } else {
+        leave();
+        EXPECT_TRUE(dialogs.boxes.empty());
+      }
+      EXPECT_EQ(shutDowns, 1);
+      EXPECT_FALSE(window.panel->isVisible());
+      window.panel->runCallback("terminate");  // once only
+      EXPECT_EQ(shutDowns, 1);
+    }
   }
 }
 

@@ -194,10 +194,11 @@ TEST_F(SampleSourcesTest, AFileThatDoesNotFitIsRefusedSayingWhy) {
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
     click(c.source);
     dialogs.boxes.clear();
-    click(c.button, c.path);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
-    EXPECT_EQ(dialogs.boxes[0].message, c.message);
+    click(c.button, c.path);  // Yes to discarding the loaded sample, which no project holds
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+    EXPECT_EQ(dialogs.boxes[1].kind, BoxKind::Error);
+    EXPECT_EQ(dialogs.boxes[1].message, c.message);
     EXPECT_EQ(controller().getConfiguration().getPrep().getFactors().size(), 3);
     EXPECT_EQ(controller().getConfiguration().getPrep().getSamples().getLineCount(), 20);
     EXPECT_EQ(readFile(a), text);

@@ -6,6 +6,7 @@
 // double values.
 
 #include "analysis/importance_result.h"
+#include "analysis/morris_result.h"
 #include "analysis/ua_results.h"
 #include "gui/framework/chart.h"
 #include "gui/framework/dialogs.h"
@@ -14,9 +15,12 @@
 #include "gui/plots/histogram.h"
 #include "gui/plots/scatter.h"
 #include "gui/plots/visual_sa.h"
+#include "gui/prep/correlation/correlation_controller.h"
+#include "gui/prep/correlation/correlation_panel.h"
 #include "gui/prep/factor_editors/factor_controller.h"
 #include "gui/spop/output_plot_windows.h"
 #include "gui/spop/output_plots.h"
+#include "gui/spop/sa_morris_panel.h"
 #include "gui/spop/sa_controller.h"
 #include "gui/spop/sa_index_panels.h"
 #include "gui/spop/spop_windows.h"
@@ -25,6 +29,7 @@
 #include "gui/spop/ua_single_panel.h"
 #include "numerics/random.h"
 #include "prep/factor_normal.h"
+#include "prep/factor_list.h"
 #include "prep/factor_uniform.h"
 #include "tests/gui/framework/drawing_record.h"
 #include "tests/gui/plots/plot_test_support.h"
@@ -35,6 +40,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,6 +73,16 @@ struct Axis {
   const Scale* scale;
   std::function<double(QPointF)> valueAt;
 };
+
+// The value of a pixel along a scale, from the scale alone (its ends and their values).
+std::function<double(QPointF)> alongScale(const Scale* s, double minimum, double maximum) {
+  return [s, minimum, maximum](QPointF p) {
+    const bool horizontal = s->orientation == Scale::Orientation::Horizontal;
+    const double share = horizontal ? (p.x() - s->origin.x()) / s->length : (s->origin.y() - p.y()) / s->length;
+    return minimum + (maximum - minimum) * share;
+  };
+}
+std::function<double(QPointF)> alongScale(const Scale* s) { return alongScale(s, s->minimum, s->maximum); }
 
 // The chart area drawn on a recording device, as its paint event draws it.
 std::unique_ptr<DrawingRecord> record(ChartArea& area) {
@@ -201,6 +217,7 @@ std::unique_ptr<PrepConfiguration> rangeStudy(const Range& r) {
 
 TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
   const SpopWindows saved = spopWindows();
+  installSpopWindows();  // the result windows (Morris)
   installOutputPlotWindows();
   for (const Range& range : kRanges) {
     SCOPED_TRACE(range.name);
@@ -391,15 +408,8 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       grab(*area, (std::string(kindName) + " " + name).c_str());
       const auto recorded = record(*area);
       const DrawingRecord& drawing = *recorded;
-      auto along = [](const Scale* s) {
-        return [s](QPointF p) {
-          const bool horizontal = s->orientation == Scale::Orientation::Horizontal;
-          const double share = horizontal ? (p.x() - s->origin.x()) / s->length : (s->origin.y() - p.y()) / s->length;
-          return s->minimum + (s->maximum - s->minimum) * share;
-        };
-      };
-      const Axis x{"x", xs, along(xs)};
-      const Axis y{"y", ys, along(ys)};
+      const Axis x{"x", xs, alongScale(xs)};
+      const Axis y{"y", ys, alongScale(ys)};
       checkAxis(drawing, area->size(), x);
       checkAxis(drawing, area->size(), y);
       std::vector<QPointF> expected;
@@ -496,10 +506,91 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       window->hide();
     }
 
+    // The Morris window: three factors' mu and sigma over the range, placed from the axes'
+    // labelled values.
+    {
+      auto study = testing::morrisStudy();
+      study->getSpop().addSelected("Y");
+      const double mu[] = {even(range, 0), even(range, 3), even(range, 10)};
+      const double sigma[] = {even(range, 10), even(range, 7), even(range, 0)};
+      testing::installChosenResult<testing::ChosenResult<MorrisResult>, MorrisResult>(
+          *study, [&](testing::ChosenResult<MorrisResult>& r) {
+            for (int f = 0; f < 3; ++f) {
+              r.setValue(f, 0, mu[f]);
+              r.setValue(f, 1, sigma[f]);
+            }
+          });
+      SaController sa(*study, nullptr, 0);
+      auto* window = dynamic_cast<SaMorrisPanel*>(sa.panel.get());
+      ASSERT_NE(window, nullptr);
+      window->show();
+      QApplication::processEvents();
+      seen.push_back("Morris");
+      auto* page = window->findChild<ChartArea*>("GraphPage");
+      ASSERT_NE(page, nullptr);
+      grab(*page, "Morris");
+      const auto recorded = record(*page);
+      const DrawingRecord& drawing = *recorded;
+      // The axes hold their labels as texts: their values are the window's bounds.
+      const Axis x{"mu", window->xScale(), alongScale(window->xScale(), window->muMin, window->muMax)};
+      const Axis y{"sigma", window->yScale(), alongScale(window->yScale(), window->sigmaMin, window->sigmaMax)};
+      checkAxis(drawing, page->size(), x);
+      checkAxis(drawing, page->size(), y);
+      std::vector<QPointF> expected;
+      for (int f = 0; f < 3; ++f) expected.emplace_back(pixelOf(x, mu[f]), pixelOf(y, sigma[f]));
+      expectDrawnAt(markerCentres(drawing, 2 * window->scatterCharts[0]->markerSize + 1), expected, 0.25, "factor");
+      window->hide();
+    }
+
+    // The correlation window's preview of a tree edge between two Uniform factors over the range:
+    // the parent's values are the range's share of the preview's random draws.
+    {
+      FactorList factors;
+      for (const char* name : {"a", "b"}) {
+        auto factor = std::make_unique<UniformFactor>();
+        factor->setName(name);
+        factor->clearIntervals();
+        factor->addInterval(Interval(range.a, range.b, 1));
+        factors.addFactor(std::move(factor));
+      }
+      factors.getNode(1)->parent = factors.getNode(0);
+      factors.getNode(1)->value = 0.5;
+      factors.getNode(0)->children.push_back(factors.getNode(1));
+      factors.setCorrelationMethod(kDependenceTree);
+      CorrelationController controller(&factors, nullptr);
+      ScopedModalHook hook([&](QWidget* window) {
+        auto* panel = dynamic_cast<CorrelationPanel*>(window);
+        if (panel == nullptr) return;
+        seen.push_back("correlation");
+        panel->resize(575, 550);
+        QApplication::processEvents();
+        for (QTreeWidgetItem* item : panel->tree()->findItems("b", Qt::MatchEndsWith | Qt::MatchRecursive))
+          item->setSelected(true);
+        resetQuickRandomForTesting();
+        QTest::mouseClick(panel->gadget<QPushButton>("BPlot"), Qt::LeftButton);
+        QApplication::processEvents();
+        ChartArea& area = *panel->chart();
+        grab(area, "correlation");
+        const auto recorded = record(area);
+        const DrawingRecord& drawing = *recorded;
+        const Axis x{"x", panel->xScale(), alongScale(panel->xScale())};
+        const Axis y{"y", panel->yScale(), alongScale(panel->yScale())};
+        checkAxis(drawing, area.size(), x);
+        checkAxis(drawing, area.size(), y);
+        resetQuickRandomForTesting();
+        std::vector<QPointF> expected;
+        for (int t = 0; t < 100; ++t) expected.emplace_back(pixelOf(x, range.a + (range.b - range.a) * quickRandom()), std::nan(""));
+        expectDrawnAt(markerCentres(drawing, 2 * panel->scatter()->markerSize + 1), expected, 0.25, "point");
+        panel->runCallback("cancel");
+      });
+      controller.run();
+    }
+
     EXPECT_EQ(seen, (std::vector<std::string>{"sample scattergram", "sample cobwebs", "output cobwebs",
                                               "output scattergram", "histogram", "single factor", "uncertainty",
                                               "single variable", "editor", "editor after Apply", "inspector",
-                                              "editor", "editor after Apply", "inspector", "importance"}));
+                                              "editor", "editor after Apply", "inspector", "importance", "Morris",
+                                              "correlation"}));
   }
   spopWindows() = saved;
 }

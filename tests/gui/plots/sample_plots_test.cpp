@@ -284,6 +284,7 @@ TEST_F(SamplePlotsTest, FromTheMainWindowToASavedBandLoadedAsTheSample) {
 
   // Loading the saved runs as the study's sample.
   panel.gadget<QRadioButton>("ROld")->click();
+  dialogs.answerBox(true);  // the generated sample is in no project file: discard it
   dialogs.answerFile(bandPath);
   panel.gadget<QAbstractButton>("BOld")->click();
   EXPECT_EQ(prep.getSamples().getLineCount(), inBand);

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -347,6 +348,28 @@ TEST_F(CorrelationWindow, DoubleClickChangesAChildsValue) {
   EXPECT_EQ(shown, -0.3);
   EXPECT_EQ(controller->getNode(3)->value, -0.875);
   EXPECT_EQ(findItem(tree, "c")->text(0).toStdString(), "-0.88   c");
+}
+
+// The value dialog opens with every digit of the value: confirmed unchanged, the value stays.
+TEST_F(CorrelationWindow, AValueConfirmedUnchangedStaysAsItWas) {
+  list.getNode(3)->value = 0.1234567;
+  auto controller = open();
+  CorrelationPanel& panel = *controller->panel();
+  usePointer(panel);
+  QTreeWidget* tree = panel.tree();
+  std::string shown;
+  DialogDriver change([&](Panel& dialog) {
+    shown = dialog.gadget<NumberField>("NValue")->text().toStdString();
+    QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  QTreeWidgetItem* item = findItem(tree, "c");
+  ASSERT_NE(item, nullptr);
+  pointAt(panel, item);
+  // The double click on the item, as the tree reports it.
+  emit tree->itemDoubleClicked(item, 0);
+  EXPECT_EQ(change.shown, 1);
+  EXPECT_EQ(shown, "0.1234567");
+  EXPECT_EQ(controller->getNode(3)->value, 0.1234567);
 }
 
 TEST_F(CorrelationWindow, ValueDialogAcceptsNonZeroValuesWithinOne) {

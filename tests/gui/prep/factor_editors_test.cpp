@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/gui/prep/prep_test_support.h"
 #include "gui/framework/chart.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/eps_device.h"
@@ -694,6 +695,37 @@ TEST_F(FactorEditorsTest, TableAddDeleteAndRowSelection) {
   });
 }
 
+// A decimal comma, or any text that is no number, typed into a cell of a table editor is refused
+// with the reason in a box, as the correlation matrix refuses its values; the cell keeps its value.
+TEST_F(FactorEditorsTest, TableCellsRefuseTextsThatAreNoNumbersWithTheReason) {
+  const struct {
+    int typeId;
+    int column, row;
+    const char* typed;
+    const char* box;
+  } cases[] = {
+      {kDiscreteFactor, 1, 0, "0,25", "Invalid value: 0,25\n Write decimal numbers with a point: 0.25, not 0,25."},
+      {kDiscreteFactor, 0, 1, "1,5e2", "Invalid value: 1,5e2\n Write decimal numbers with a point: 1.5e2, not 1,5e2."},
+      {kDiscreteFactor, 0, 1, "1,2,3", "Invalid value: 1,2,3\n Type a number, such as 2.5 or 1e-3."},
+      {kUniformFactor, 2, 0, "x", "Invalid value: x\n Type a number, such as 2.5 or 1e-3."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    ScriptedDialogs dialogs;
+    auto c = make(k.typeId);
+    auto* table = dynamic_cast<TableController*>(c.get());
+    ASSERT_NE(table, nullptr);
+    runPanel(*c, [&](Panel& p) {
+      const std::vector<std::vector<double>> before = table->rows();
+      testing::typeIntoCell(*p.gadget<Matrix>("MaValues"), k.column, k.row, k.typed);
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes[0].message, k.box);
+      EXPECT_EQ(dialogs.boxes[0].title, "Error: Invalid value");
+      EXPECT_EQ(table->rows(), before);
+    });
+  }
+}
+
 // Keys go where the keyboard goes: each one to the widget that has the focus when it is typed.
 void typeAtFocus(const QString& text) {
   for (const QChar ch : text) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
@@ -803,7 +835,8 @@ TEST_F(FactorEditorsTest, TabulatedValuesFileRoundTripAndDamagedFiles) {
   const Case cases[] = {{"3\n0\t1\t1\n1\t2\t1\n", 3, false, 0}, {"0\n", 3, false, 0},       {"-1\n", 3, false, 0},
                         {"70000\n", 3, false, 0},             {"x\n", 3, false, 0},         {"1\r\n0\t1\t1\r\n", 3, true, 1},
                         {"2 0 1 0.5\n\n1 2 0.5", 3, true, 2},  {"1\n0\t0.5\t1\t0.5\t", 2, true, 1},
-                        {"2\n0\t0.5\t1\t0.5\t", 3, false, 0}};
+                        {"2\n0\t0.5\t1\t0.5\t", 3, false, 0}, {"3.5\n1\t0.2\t2\t0.3\t3\t0.5\t", 2, false, 0},
+                        {"2x\n1\t0.5\t2\t0.5\t", 2, false, 0}, {"+2\n1\t0.5\t2\t0.5\t", 2, true, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     std::istringstream s(k.text);
@@ -857,6 +890,20 @@ TEST_F(FactorEditorsTest, SaveAndLoadThroughTheBrowser) {
       p.runCallback("load");
       EXPECT_EQ(dialogs.boxes.back().message, "Error reading tabulated values file");
       EXPECT_EQ(table->rows().size(), 1u);
+    });
+  }
+  {  // a count that is no whole number: refused, not read as 3 rows after a value .5
+    std::ofstream(dir + "/half.fac") << "3.5\n1\t0.2\t2\t0.3\t3\t0.5\t";
+    auto c = make(kDiscreteFactor);
+    auto* table = dynamic_cast<TableController*>(c.get());
+    runPanel(*c, [&](Panel& p) {
+      const std::vector<std::vector<double>> before = table->rows();
+      dialogs.boxes.clear();
+      dialogs.answerFile(dir + "/half.fac");
+      QTest::mouseClick(p.gadget<QPushButton>("BLoad"), Qt::LeftButton);
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes.back().message, "Error reading tabulated values file");
+      EXPECT_EQ(table->rows(), before);
     });
   }
   QDir::setCurrent(QString::fromStdString(cwd));

@@ -10,7 +10,9 @@
 #include "platform/remembered_dirs.h"
 #include "tests/gui/prep/prep_main_support.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -230,7 +232,7 @@ TEST_F(InputFactorsPanelTest, SteinImportAndItsWarnings) {
   EXPECT_EQ(list.getCorrelationMethod(), kNoCorrelation);
 
   // Over kept factors (the overwrite question answered no): the factors stay and the sample
-  // comes in; a damaged file drops the sample only, with its reason in a box.
+  // comes in; a damaged file changes nothing, its reason in a box.
   dialogs.boxes.clear();
   dialogs.answerFile(stein);
   dialogs.answerBox(false);
@@ -247,11 +249,50 @@ TEST_F(InputFactorsPanelTest, SteinImportAndItsWarnings) {
   dialogs.answerBox(false);
   controller->panel().runCallback("impStein");
   EXPECT_EQ(list.size(), 3);
-  EXPECT_EQ(list.getSteinSample().getLineCount(), 0);
-  EXPECT_EQ(list.getCorrelationMethod(), kNoCorrelation);
+  EXPECT_EQ(list.getSteinSample().getLineCount(), 4);
+  EXPECT_EQ(list.getCorrelationMethod(), kSteinSample);
   ASSERT_FALSE(messages.lines().empty());
   EXPECT_EQ(messages.lines().back(), "Error loading stein file. Current data may be inconsistent or corrupt.");
   EXPECT_EQ(dialogs.boxes.back().message, messages.lines().back());
+}
+
+// A refused import (a head of 50 rows over 10) leaves the list as it was, shown with the buttons
+// that go with it, whether the factors were to be replaced or kept.
+TEST_F(InputFactorsPanelTest, ARefusedSteinImportLeavesTheListAsItWas) {
+  std::ofstream head(dir / "short.txt", std::ios::binary);
+  head << "50 3\na\nb\nc\n";
+  for (int r = 0; r < 10; ++r) head << r << " " << r * 2 << " " << r * 3 << "\n";
+  head.close();
+  const struct {
+    const char* what;
+    int factors;
+    bool replace;  // the answer to "discard the factors stored?"
+  } cases[] = {{"replacing three factors", 3, true},
+               {"beside three factors", 3, false},
+               {"replacing one factor", 1, true},
+               {"into an empty list", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FactorList source = listOf(c.factors);
+    auto controller = make(&source);
+    InputFactorsPanel& panel = controller->panel();
+    panel.show();
+    dialogs.boxes.clear();
+    dialogs.answerFile(path("short.txt"));
+    if (c.factors > 0) dialogs.answerBox(c.replace);
+    QTest::mouseClick(panel.gadget<QAbstractButton>("BStein"), Qt::LeftButton);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().message, "Error loading stein file. Current data may be inconsistent or corrupt.");
+    EXPECT_EQ(namesOf(controller->getFactors()), namesOf(source));
+    EXPECT_EQ(controller->getFactors().getSteinSample().getLineCount(), 0);
+    for (int r = 0; r < c.factors; ++r) EXPECT_EQ(table(*controller).cellText(0, r), "f" + std::to_string(r));
+    for (const char* name : kEditButtons) {
+      const bool expected = std::string(name) == "BCorrelate" ? c.factors > 1 : c.factors > 0;
+      EXPECT_EQ(panel.isSensitive(name), expected) << name;
+    }
+    EXPECT_EQ(saveEntry(*controller), c.factors > 0);
+    panel.hide();
+  }
 }
 
 TEST_F(InputFactorsPanelTest, CancelWithChangesOffersToSave) {

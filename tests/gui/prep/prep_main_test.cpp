@@ -20,6 +20,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -131,7 +133,13 @@ TEST_F(PrepMainTest, OpeningShowsSourceMethodAndSampleFile) {
     EXPECT_EQ(panel.label("TOutputSelection"), c.prep.getSampleFileName());
     for (const char* name : {"BModify", "BVisualize", "FMethods", "SlMethods", "MlMethodInfo"})
       EXPECT_EQ(panel.isSensitive(name), c.methodGadgets) << name;
-    EXPECT_FALSE(panel.isSensitive("BSpecify"));
+    // The design in use shows selected: specify opens its settings.
+    EXPECT_EQ(panel.isSensitive("BSpecify"), c.prep.getMethod() != nullptr);
+    const QList<QListWidgetItem*> selected = panel.gadget<QListWidget>("SlMethods")->selectedItems();
+    EXPECT_EQ(selected.size(), c.prep.getMethod() != nullptr ? 1 : 0);
+    if (c.prep.getMethod() != nullptr && !selected.empty()) {
+      EXPECT_EQ(selected.front()->text().toStdString(), c.prep.getMethod()->getName());
+    }
     EXPECT_EQ(panel.isSensitive("BOk"), c.ok);
     EXPECT_EQ(panel.windowTitle().toStdString(), "Statistical Pre Processor - Main Panel");
   }
@@ -234,6 +242,7 @@ TEST_F(PrepMainTest, LoadedFactorFileKeepsAFittingMethodOnly) {
     EXPECT_EQ(panel.label("MlSourceInfo"), "Using factors from file");
     EXPECT_EQ(controller->configuration().getFactors().getSourceLabel(), c.file);
     EXPECT_EQ(panel.isSensitive("BOk"), c.kept);
+    EXPECT_EQ(panel.isSensitive("BSpecify"), c.kept);
     EXPECT_EQ(panel.label("MlMethodInfo"), c.kept ? "Currently selected: Sobol" : "No Method");
   }
   // A file that does not read: the box at the mouse, the working copy unchanged.
@@ -320,6 +329,25 @@ TEST_F(PrepMainTest, SpecifyInstallsTheDesignWithItsFactorCounts) {
     EXPECT_EQ(controller->panel().label("MlMethodInfo"), std::string("Currently selected: ") + name);
     EXPECT_TRUE(controller->panel().isSensitive("BOk"));
   }
+}
+
+// Configure... reopened on a study with a design: Specify... opens that design's settings at once.
+TEST_F(PrepMainTest, ReopenedWithADesignSpecifyOpensItsSettings) {
+  PrepConfiguration prep = sectionWith(3, "Using factors from panel");
+  FastSampling fast;
+  fast.setExecutions(400);
+  prep.setSamplingMethod(&fast);
+  prep.setSampleFileName(path("out.sam"));
+  auto controller = make(prep);
+  PrepMainPanel& panel = controller->panel();
+  panel.show();
+  std::vector<std::string> opened;
+  ScopedModalHook hook(pressOnPanels("cancel", [&](Panel& dialog) { opened.push_back(dialog.panelClass()); }));
+  QTest::mouseClick(panel.gadget<QPushButton>("BSpecify"), Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<std::string>({"PFast"}));
+  EXPECT_EQ(panel.label("MlMethodInfo"), "Currently selected: Fast");
+  EXPECT_TRUE(panel.isSensitive("BOk"));
+  panel.hide();
 }
 
 TEST_F(PrepMainTest, QuickHelpBesideThePanelFollowsTheSelection) {

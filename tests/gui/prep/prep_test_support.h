@@ -11,6 +11,9 @@
 #include "prep/relation_factor.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +89,18 @@ class DialogDriver {
 
 inline void typeInto(Panel& panel, const char* field, const std::string& text) {
   panel.gadget<NumberField>(field)->setText(QString::fromStdString(text));
+}
+
+// A text typed into a table cell as the user types it: a click on the cell, Ctrl+A, each key to
+// the widget that has the focus, Return.
+inline void typeIntoCell(Matrix& table, int column, int row, const std::string& text) {
+  QApplication::setActiveWindow(table.window());
+  const QModelIndex cell = table.model()->index(row, column);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  for (const QChar key : QString::fromStdString(text)) QTest::keyClicks(QApplication::focusWidget(), QString(key));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();  // the cell takes the typed text once its editor closes
 }
 
 }  // namespace pyxtar::testing

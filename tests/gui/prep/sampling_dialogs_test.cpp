@@ -20,8 +20,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <sstream>
 
 namespace pyxtar {
@@ -570,6 +574,54 @@ TEST_F(SamplingDialogs, FixedDiscreteFactorGetsOneOfItsValues) {
   });
   ASSERT_EQ(list->edit(1), 1);
   EXPECT_EQ(generate(*list, 1), 1);
+}
+
+// A value typed into a cell: the information fields of the selected cell follow it at once, and
+// a text that is no number (a decimal comma) is refused with the reason, the cell keeping its value.
+TEST_F(SamplingDialogs, FixedTypedCellsAreTakenOrRefusedWithTheReason) {
+  addNormal(factors(), "a");
+  addRelation(factors(), "r", "a * 2");
+  auto list = makeList();
+  DialogDriver driver([&](Panel& dialog) {
+    auto* table = dialog.gadget<Matrix>("MaSamples");
+    QTest::mouseClick(dialog.gadget<QPushButton>("BAdd"), Qt::LeftButton);
+    ASSERT_EQ(table->rows(), 2);
+    const struct {
+      const char* typed;
+      double value;     // the cell's value after the typing
+      const char* box;  // null: taken
+    } cases[] = {
+        {"1.5", 1.5, nullptr},
+        {"0,5", 1.5, "Invalid value: 0,5\n Write decimal numbers with a point: 0.5, not 0,5."},
+        {"-0.25", -0.25, nullptr},
+        {"abc", -0.25, "Invalid value: abc\n Type a number, such as 2.5 or 1e-3."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      boxes.boxes.clear();
+      testing::typeIntoCell(*table, 0, 1, c.typed);
+      EXPECT_EQ(*table->number(0, 1), c.value);
+      EXPECT_EQ(*table->number(1, 1), 2 * c.value);
+      if (c.box) {
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].message, c.box);
+        EXPECT_EQ(boxes.boxes[0].title, "Error: Invalid value");
+      } else {
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].message;
+      }
+      // The fields show the cell as it stands, without another click.
+      EXPECT_EQ(dialog.label("MlFactorType"), "Normal");
+      EXPECT_EQ(std::stod(dialog.label("NValue")), c.value);
+      EXPECT_NEAR(std::stod(dialog.label("NProbability")), 0.5 * std::erfc(-c.value / std::sqrt(2.0)), 1e-5);
+      EXPECT_NEAR(std::stod(dialog.label("NDensity")),
+                  std::exp(-c.value * c.value / 2) / std::sqrt(2 * std::numbers::pi), 1e-5);
+    }
+    QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  ASSERT_EQ(list->edit(1), 1);
+  auto* fixed = static_cast<FixedSampling*>(list->getMethod(1));
+  ASSERT_EQ(fixed->getRowCount(), 1);
+  EXPECT_EQ(fixed->getRow(0)[0], -0.25);
 }
 
 // What the dialogs confirm is kept by the section's file and offered again after loading it.

@@ -11,6 +11,8 @@
 #include "tests/gui/program/program_support.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+
+#include <sstream>
 
 namespace pyxtar {
 namespace {
@@ -647,6 +651,513 @@ TEST_F(KeptWorkTest, ChoosingASampleFileLeavesNoFileBehind) {
   press(*panel, "BStart");
   EXPECT_TRUE(fs::is_regular_file(path("chosen-BOk.sam")));
 }
+
+
+// ---- names typed into the file browser -----------------------------------------------------------
+
+// Boxes answered from the script; the file browsers are the program's own.
+class RealBrowsers : public ScriptedDialogs {
+ public:
+  std::optional<std::string> browseFile(const FileBrowserRequest& request) override {
+    fileBrowsers.push_back(request);
+    return realDialogs().browseFile(request);
+  }
+};
+
+// The name typed into the browser's field as the user types it, then its Save button.
+void typeAndSave(QWidget& browser, const std::string& name) {
+  auto* field = browser.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->selectAll();
+  // Key by key; a letter the keyboard map of the test kit lacks (an accent) comes as its text.
+  for (const QChar c : QString::fromStdString(name)) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(field, static_cast<char>(c.unicode()));
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &press);
+      QApplication::sendEvent(field, &release);
+    }
+  }
+  ASSERT_EQ(field->text().toStdString(), name);
+  auto* buttons = browser.findChild<QDialogButtonBox*>("buttonBox");
+  ASSERT_NE(buttons, nullptr);
+  QPushButton* save = buttons->button(QDialogButtonBox::Save);
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(save->isEnabled());
+  QTest::mouseClick(save, Qt::LeftButton);
+}
+
+// A name typed into a save browser is the file written, whole (double quotes, blanks, accents);
+// typed without an extension it gets the chosen filter's. The browser's directory is remembered
+// absolute.
+TEST_F(KeptWorkTest, ANameTypedIntoTheBrowserIsTheFileWritten) {
+  const std::string work = path("work");
+  fs::create_directory(work);
+  const std::string startFolder = fs::current_path().string();
+  struct Case {
+    const char* name;
+    std::string typed, written;
+    const char* browser;         // its title
+    std::function<void()> save;  // opens the browser
+    std::function<std::string()> remembered;
+  };
+  const std::function<void()> saveAs = [&] { panel->findChild<QAction*>("ASaveCfg")->trigger(); };
+  const std::function<std::string()> prep = [] { return prepDirectory(); };
+  const Case cases[] = {
+      {"Save as, double quotes, blanks and an accent", work + "/my \"p\" \u00e9.psc",
+       work + "/my \"p\" \u00e9.psc", "Save current configuration", saveAs, prep},
+      {"Save as, no extension", work + "/proj1", work + "/proj1.psc", "Save current configuration",
+       saveAs, prep},
+      {"the post-processor's Save..., no extension", work + "/lin1", work + "/lin1.spc",
+       "Output file for Spop configuration",
+       [&] {
+         ASSERT_TRUE(analyse([](Panel& spop) { press(spop, "BSave"); }));
+       },
+       [] { return spopDirectory(); }},
+      {"the sample file, no extension", work + "/s1", work + "/s1.sam", "Output file for sample",
+       [&] {
+         configure([&](Panel& prep) {
+           press(prep, "BOutputSelection");
+           EXPECT_EQ(prep.label("TOutputSelection"), work + "/s1.sam");
+           press(prep, "BCancel");
+         });
+       },
+       prep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open(project));
+    setPrepDirectory(main);
+    setSpopDirectory(main);
+    RealBrowsers browsers;
+    script.onDialog(c.browser, [&](QWidget& browser) { typeAndSave(browser, c.typed); });
+    c.save();
+    ASSERT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+    ASSERT_EQ(browsers.fileBrowsers.size(), 1u);
+    for (const BoxRequest& box : browsers.boxes) ADD_FAILURE() << box.message;
+    if (c.written.ends_with(".sam")) {
+      // The sample file is named only; the pre-processor was cancelled.
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(c.written)) << c.written;
+      EXPECT_GT(fs::file_size(c.written), 0u);
+    }
+    if (c.written.ends_with(".psc")) {
+      EXPECT_EQ(configuration().getFileName(), c.written);
+      EXPECT_EQ(panel->windowTitle().toStdString(), "Pyxtar - " + c.written);
+    }
+    EXPECT_EQ(c.remembered(), work);
+    EXPECT_FALSE(fs::exists(startFolder + "/p"));
+    EXPECT_FALSE(fs::exists(work + "/p"));
+  }
+}
+
+// ---- unsaved work ------------------------------------------------------------------------------
+// Every change that makes the study differ from its file marks it unsaved, and every way that
+// replaces or ends the study asks first: No keeps the study exactly, Yes goes on. A change that
+// leaves the study as its file holds it asks nothing. Saved, the change is in the file.
+
+// A change of the study, made through the real windows on the opened project (or on the Linear
+// demo).
+enum class Change {
+  Generation,
+  Run,
+  LoadedSample,
+  ImportedSample,
+  FactorNote,
+  DefaultTruncations,
+  ModelProgram,
+  RunInDemo,
+  // None of these makes the study differ from its file.
+  ConfigureUnchanged,
+  ModelSelectionUnchanged,
+  TruncationsFactorsCancelled,
+  TruncationsPrepCancelled,
+};
+// A way that replaces or ends the study.
+enum class WayOut { Exit, CloseBox, Open, Reset, Demo, PostProcessorFile, LoadSamples, ImportSamples, ExitDemo };
+
+struct UnsavedCase {
+  Change change;
+  WayOut way;
+};
+
+const char* changeName(Change change) {
+  switch (change) {
+    case Change::Generation: return "Generation";
+    case Change::Run: return "Run";
+    case Change::LoadedSample: return "LoadedSample";
+    case Change::ImportedSample: return "ImportedSample";
+    case Change::FactorNote: return "FactorNote";
+    case Change::DefaultTruncations: return "DefaultTruncations";
+    case Change::ModelProgram: return "ModelProgram";
+    case Change::RunInDemo: return "RunInDemo";
+    case Change::ConfigureUnchanged: return "ConfigureUnchanged";
+    case Change::ModelSelectionUnchanged: return "ModelSelectionUnchanged";
+    case Change::TruncationsFactorsCancelled: return "TruncationsFactorsCancelled";
+    case Change::TruncationsPrepCancelled: return "TruncationsPrepCancelled";
+  }
+  return "";
+}
+const char* wayName(WayOut way) {
+  switch (way) {
+    case WayOut::Exit: return "Exit";
+    case WayOut::CloseBox: return "CloseBox";
+    case WayOut::Open: return "Open";
+    case WayOut::Reset: return "Reset";
+    case WayOut::Demo: return "Demo";
+    case WayOut::PostProcessorFile: return "PostProcessorFile";
+    case WayOut::LoadSamples: return "LoadSamples";
+    case WayOut::ImportSamples: return "ImportSamples";
+    case WayOut::ExitDemo: return "ExitDemo";
+  }
+  return "";
+}
+
+bool changesTheStudy(Change change) { return change < Change::ConfigureUnchanged; }
+
+std::vector<UnsavedCase> unsavedCases() {
+  std::vector<UnsavedCase> cases;
+  for (int c = 0; c <= static_cast<int>(Change::TruncationsPrepCancelled); ++c)
+    for (int w = 0; w <= static_cast<int>(WayOut::ExitDemo); ++w) {
+      const auto change = static_cast<Change>(c);
+      const auto way = static_cast<WayOut>(w);
+      const bool demo = change == Change::RunInDemo;
+      // Demo mode offers no sample source and no post-processor file; only a demo can be left.
+      if (demo && (way == WayOut::PostProcessorFile || way == WayOut::LoadSamples ||
+                   way == WayOut::ImportSamples))
+        continue;
+      if (!demo && way == WayOut::ExitDemo) continue;
+      cases.push_back({change, way});
+    }
+  return cases;
+}
+
+class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterface<UnsavedCase> {
+ protected:
+  void SetUp() override {
+    KeptWorkTest::SetUp();
+    if (HasFatalFailure()) return;
+    otherModel = path("models/Linear2");
+    fs::copy_file(program, otherModel);
+    external = path("external.txt");
+    std::ofstream(external, std::ios::binary)
+        << "3\n3\nx1\nx2\nx3\n1 2 3\n4 5 6\n7 8 9\n";
+    // The demo's sample as a saved sample file.
+    sampleFile = path("linear.sam");
+    ASSERT_EQ(configuration().getPrep().saveSampleFile(sampleFile), 1);
+    postProcessorFile = path("Demo/Linear.dem");
+    ASSERT_TRUE(fs::exists(postProcessorFile));
+  }
+
+  // The project opened anew (or the Linear demo entered), with the end of the program recorded
+  // instead of done.
+  void start(Change change) {
+    if (change == Change::RunInDemo) {
+      restart();
+      script.on("Help - Linear", [](Panel& help) { help.hide(); });
+      panel->findChild<QAction*>("ALinear")->trigger();
+      ASSERT_TRUE(study().demoMode());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(open(project));
+    }
+    ended = false;
+    panel->setShutDown([this] { ended = true; });
+    dialogs.boxes.clear();
+    dialogs.fileBrowsers.clear();
+  }
+
+  void make(Change change) {
+    auto truncations = [this](const char* left, const char* right, bool confirmFactors) {
+      return [=, this](Panel& prep) {
+        script.on("PInputFactors", [=, this](Panel& factors) {
+          script.on("PTruncation", [=](Panel& truncation) {
+            typeOver(truncation, "NLeftTrunc", left);
+            typeOver(truncation, "NRightTrunc", right);
+            press(truncation, "BOk");
+          });
+          press(factors, "BTruncation");
+          press(factors, confirmFactors ? "BOk" : "BCancel");
+        });
+        press(prep, "BModify");
+      };
+    };
+    switch (change) {
+      case Change::Generation:
+        press(*panel, "BAbortMonteCarlo");  // the sample layout, where Generate is
+        configure([](Panel& prep) { press(prep, "BOk"); });
+        press(*panel, "BGenerate");
+        break;
+      case Change::Run:
+      case Change::RunInDemo:
+        dialogs.answerBox(false);  // "One sample set already exists...": No, the sample is kept
+        press(*panel, "BStart");
+        ASSERT_EQ(configuration().getModel().getRunCount(), kRows);
+        break;
+      case Change::LoadedSample:
+        press(*panel, "ROld");
+        dialogs.answerFile(sampleFile);
+        press(*panel, "BOld");
+        ASSERT_EQ(panel->label("TOldGeneration"), sampleFile);
+        break;
+      case Change::ImportedSample:
+        press(*panel, "RImport");
+        dialogs.answerFile(external);
+        press(*panel, "BImport");
+        ASSERT_EQ(panel->label("TImportFile"), external);
+        break;
+      case Change::FactorNote:
+        configure([&](Panel& prep) {
+          modifyFirstFactor(prep, [](Panel& editor) { typeOver(editor, "TNote", "half width 1"); });
+          chooseLatin(prep);
+          press(prep, "BOk");
+        });
+        break;
+      case Change::DefaultTruncations:
+        configure([&](Panel& prep) {
+          truncations("0.02", "0.98", true)(prep);
+          chooseLatin(prep);
+          press(prep, "BOk");
+        });
+        break;
+      case Change::ModelProgram:
+        selectModel([&](Panel& selection) {
+          typeOver(selection, "CModel", otherModel);
+          press(selection, "BOk");
+        });
+        break;
+      case Change::ConfigureUnchanged:
+        configure([](Panel& prep) { press(prep, "BOk"); });
+        break;
+      case Change::ModelSelectionUnchanged:
+        selectModel([](Panel& selection) { press(selection, "BOk"); });
+        break;
+      case Change::TruncationsFactorsCancelled:
+        configure([&](Panel& prep) {
+          truncations("0.01", "0.99", false)(prep);
+          press(prep, "BOk");
+        });
+        break;
+      case Change::TruncationsPrepCancelled:
+        configure([&](Panel& prep) {
+          truncations("0.01", "0.99", true)(prep);
+          press(prep, "BCancel");
+        });
+        break;
+    }
+    ASSERT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+  }
+
+  // Takes the way out; a browser it opens is answered with the way's file (`browse`), or none is
+  // expected.
+  void leave(WayOut way, bool browse = true) {
+    auto answerFile = [&](const std::string& file) {
+      if (browse) dialogs.answerFile(file);
+    };
+    switch (way) {
+      case WayOut::Exit: panel->findChild<QAction*>("ATerminate")->trigger(); break;
+      case WayOut::CloseBox: panel->close(); break;
+      case WayOut::Open:
+        answerFile(project);
+        panel->findChild<QAction*>("ALoadCfg")->trigger();
+        break;
+      case WayOut::Reset: panel->findChild<QAction*>("AResetConfiguration")->trigger(); break;
+      case WayOut::Demo: panel->findChild<QAction*>("ALevelE")->trigger(); break;
+      case WayOut::PostProcessorFile:
+        // The button is the sample layout's.
+        if (!panel->isSensitive("BSpopFile")) press(*panel, "BAbortMonteCarlo");
+        answerFile(postProcessorFile);
+        press(*panel, "BSpopFile");
+        break;
+      case WayOut::LoadSamples:
+        press(*panel, "ROld");
+        answerFile(sampleFile);
+        press(*panel, "BOld");
+        break;
+      case WayOut::ImportSamples:
+        press(*panel, "RImport");
+        answerFile(external);
+        press(*panel, "BImport");
+        break;
+      case WayOut::ExitDemo:
+        ASSERT_EQ(panel->label("BAbortMonteCarlo"), "Exit demo mode");
+        press(*panel, "BAbortMonteCarlo");
+        break;
+    }
+  }
+
+  // The way out went through.
+  void expectLeft(WayOut way) {
+    switch (way) {
+      case WayOut::Exit:
+      case WayOut::CloseBox: EXPECT_TRUE(ended); break;
+      case WayOut::Open:
+        EXPECT_EQ(configuration().getFileName(), project);
+        EXPECT_FALSE(study().unsaved());
+        EXPECT_EQ(configuration().getModel().getRunCount(), kRows);
+        break;
+      case WayOut::Reset:
+        EXPECT_FALSE(configuration().hasPrep());
+        EXPECT_FALSE(configuration().hasModel());
+        break;
+      case WayOut::Demo:
+        EXPECT_TRUE(study().demoMode());
+        EXPECT_EQ(panel->windowTitle().toStdString(), "Pyxtar (Demo mode - LevelE)");
+        break;
+      case WayOut::PostProcessorFile: {
+        EXPECT_EQ(panel->label("TSpopFile"), postProcessorFile);
+        // The study is the post-processor file's: the title names it, and no save writes it
+        // over the project file it replaced; Save asks for a name.
+        EXPECT_EQ(panel->windowTitle().toStdString(), "Pyxtar - " + postProcessorFile);
+        const std::string projectText = readText(project);
+        dialogs.fileBrowsers.clear();
+        panel->findChild<QAction*>("AQuickSave")->trigger();
+        ASSERT_EQ(dialogs.fileBrowsers.size(), 1u);
+        EXPECT_EQ(dialogs.fileBrowsers[0].title, "Save current configuration");
+        EXPECT_EQ(readText(project), projectText);
+        break;
+      }
+      case WayOut::LoadSamples: EXPECT_EQ(panel->label("TOldGeneration"), sampleFile); break;
+      case WayOut::ImportSamples: EXPECT_EQ(panel->label("TImportFile"), external); break;
+      case WayOut::ExitDemo:
+        EXPECT_FALSE(study().demoMode());
+        EXPECT_FALSE(configuration().hasPrep());
+        break;
+    }
+  }
+
+  // Everything of the study a No must keep.
+  struct Snapshot {
+    std::string file, title, text, sampleField, importField, spopField;
+    bool unsaved, demo;
+    int rows, runs, hasSpop;
+    double left, right;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot snapshot() {
+    std::ostringstream text;
+    configuration().write(text);
+    return {configuration().getFileName(),
+            panel->windowTitle().toStdString(),
+            text.str(),
+            panel->label("TOldGeneration"),
+            panel->label("TImportFile"),
+            panel->label("TSpopFile"),
+            study().unsaved(),
+            study().demoMode(),
+            configuration().getPrep().getSamples().getLineCount(),
+            configuration().getModel().getRunCount(),
+            configuration().hasSpop(),
+            TruncatedFactor::getDefaultLeftTruncation(),
+            TruncatedFactor::getDefaultRightTruncation()};
+  }
+
+  // What the saved file holds of the change, once opened again.
+  void expectSaved(Change change) {
+    switch (change) {
+      case Change::Generation:
+      case Change::LoadedSample:
+        EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), kRows);
+        break;
+      case Change::Run:
+      case Change::RunInDemo:
+        EXPECT_EQ(configuration().getModel().getRunCount(), kRows);
+        EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+        break;
+      case Change::ImportedSample:
+        EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 3);
+        break;
+      case Change::FactorNote:
+        EXPECT_EQ(configuration().getPrep().getFactors().getFactor(0)->getNote(), "half width 1");
+        break;
+      case Change::DefaultTruncations:
+        EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), 0.02);
+        EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), 0.98);
+        break;
+      case Change::ModelProgram:
+        EXPECT_EQ(configuration().getModel().getExecutable(), otherModel);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::string otherModel, external, sampleFile, postProcessorFile;
+  bool ended = false;
+};
+
+const std::string kQuestionStart = "  Discard current configuration";
+
+TEST_P(UnsavedWorkTest, EveryWayOutAsksBeforeUnsavedWorkIsLost) {
+  const UnsavedCase c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start(c.change));
+  const Snapshot opened = snapshot();
+  ASSERT_NO_FATAL_FAILURE(make(c.change));
+  dialogs.boxes.clear();
+  dialogs.fileBrowsers.clear();
+
+  if (!changesTheStudy(c.change)) {
+    // The study is its file's: nothing is asked and the way out goes through.
+    EXPECT_FALSE(study().unsaved());
+    EXPECT_TRUE(snapshot() == opened) << "the study differs from its file";
+    leave(c.way);
+    for (const BoxRequest& box : dialogs.boxes) ADD_FAILURE() << box.message;
+    expectLeft(c.way);
+    return;
+  }
+
+  ASSERT_TRUE(study().unsaved());
+  const Snapshot changed = snapshot();
+  // No: nothing of the study is lost, and no browser opens.
+  dialogs.answerBox(false);
+  leave(c.way, false);
+  ASSERT_EQ(dialogs.boxes.size(), 1u) << "no question asked";
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+  EXPECT_EQ(dialogs.boxes[0].message.substr(0, kQuestionStart.size()), kQuestionStart)
+      << dialogs.boxes[0].message;
+  EXPECT_TRUE(dialogs.fileBrowsers.empty());
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(snapshot() == changed) << "No changed the study";
+  // Yes: the way out goes through.
+  dialogs.boxes.clear();
+  dialogs.answerBox(true);
+  leave(c.way);
+  ASSERT_GE(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message.substr(0, kQuestionStart.size()), kQuestionStart);
+  expectLeft(c.way);
+
+  // Saved, the change asks nothing and is in the file.
+  ASSERT_NO_FATAL_FAILURE(start(c.change));
+  ASSERT_NO_FATAL_FAILURE(make(c.change));
+  const std::string saved = path("saved.psc");
+  fs::remove(saved);
+  dialogs.boxes.clear();
+  dialogs.answerBox(true);  // what no longer belongs may be left out
+  dialogs.answerFile(saved);
+  panel->findChild<QAction*>("ASaveCfg")->trigger();
+  ASSERT_FALSE(study().unsaved());
+  dialogs.boxes.clear();
+  dialogs.fileBrowsers.clear();
+  leave(c.way);
+  for (const BoxRequest& box : dialogs.boxes) ADD_FAILURE() << box.message;
+  expectLeft(c.way);
+  // A new start of the program: the process-wide defaults are the program's own again.
+  TruncatedFactor::resetDefaultTruncations();
+  restart();
+  dialogs.boxes.clear();
+  dialogs.answerFile(saved);
+  panel->findChild<QAction*>("ALoadCfg")->trigger();
+  ASSERT_EQ(configuration().getFileName(), saved);
+  expectSaved(c.change);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangesAndWaysOut, UnsavedWorkTest, ::testing::ValuesIn(unsavedCases()),
+                         [](const ::testing::TestParamInfo<UnsavedCase>& info) {
+                           return std::string(changeName(info.param.change)) + "_" +
+                                  wayName(info.param.way);
+                         });
 
 }  // namespace
 }  // namespace pyxtar

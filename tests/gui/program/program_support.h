@@ -51,12 +51,20 @@ class WindowScript {
   void on(std::string key, std::function<void(Panel&)> action) {
     actions_.push_back({std::move(key), std::move(action)});
   }
-  bool allUsed() const { return actions_.empty(); }
+  // The same for a window of the kit that is no panel (a file browser), by its title.
+  void onDialog(std::string title, std::function<void(QWidget&)> action) {
+    dialogActions_.push_back({std::move(title), std::move(action)});
+  }
+  bool allUsed() const { return actions_.empty() && dialogActions_.empty(); }
   // Forgets the waiting actions (of windows that did not open).
-  void clear() { actions_.clear(); }
+  void clear() {
+    actions_.clear();
+    dialogActions_.clear();
+  }
   std::vector<std::string> pending() const {
     std::vector<std::string> keys;
     for (const auto& action : actions_) keys.push_back(action.first);
+    for (const auto& action : dialogActions_) keys.push_back(action.first);
     return keys;
   }
   bool opened(const std::string& key) const {
@@ -75,6 +83,19 @@ class WindowScript {
     auto* panel = dynamic_cast<Panel*>(window);
     classes.push_back(panel != nullptr ? panel->panelClass() : "");
     titles.push_back(title);
+    if (panel == nullptr) {
+      for (auto it = dialogActions_.begin(); it != dialogActions_.end(); ++it) {
+        if (it->first != title) continue;
+        auto action = std::move(it->second);
+        dialogActions_.erase(it);
+        action(*window);
+        if (window->isVisible()) {
+          ADD_FAILURE() << "window left open: \"" << title << "\"";
+          window->hide();
+        }
+        return;
+      }
+    }
     for (auto it = actions_.begin(); it != actions_.end(); ++it) {
       if (panel == nullptr || (it->first != title && it->first != panel->panelClass())) continue;
       auto action = std::move(it->second);
@@ -91,6 +112,7 @@ class WindowScript {
   }
 
   std::vector<std::pair<std::string, std::function<void(Panel&)>>> actions_;
+  std::vector<std::pair<std::string, std::function<void(QWidget&)>>> dialogActions_;
   ScopedModalHook hook_;
 };
 

@@ -115,11 +115,11 @@ TEST_F(SaMorrisPanelTest, OpensWithChartLegendAndSheet) {
   const SeriesChart& series = *panel.scatterCharts[0];
   EXPECT_EQ(series.kind, SeriesChart::Kind::Scatter);
   EXPECT_EQ(series.pointLabels, (std::vector<std::string>{"x1", "x2", "x3"}));
-  // The engine's mu and sigma in single precision, in the order of the shown factors.
+  // The engine's mu and sigma as computed (double), in the order of the shown factors.
   const std::vector<double> mu = sa->getMu(0), sigma = sa->getSigma(0);
   for (int f = 0; f < 3; ++f) {
-    EXPECT_EQ(series.data[static_cast<std::size_t>(f)].x(), static_cast<float>(mu[static_cast<std::size_t>(f)]));
-    EXPECT_EQ(series.data[static_cast<std::size_t>(f)].y(), static_cast<float>(sigma[static_cast<std::size_t>(f)]));
+    EXPECT_EQ(series.data[static_cast<std::size_t>(f)].x(), mu[static_cast<std::size_t>(f)]);
+    EXPECT_EQ(series.data[static_cast<std::size_t>(f)].y(), sigma[static_cast<std::size_t>(f)]);
   }
   // Y = x1 + 2 x2 + x1 x3: x2 has the constant effect 2 (sigma 0).
   EXPECT_NEAR(mu[1], 2.0, 1e-9);
@@ -162,7 +162,7 @@ TEST_F(SaMorrisPanelTest, MarkersFollowTheScalesBeforeAndAfterAResize) {
     EXPECT_NEAR(m.toPixel(panel.muMax, 0).x(), x.origin.x() + x.length, 1.0);
     EXPECT_NEAR(m.toPixel(0, panel.sigmaMin).y(), x.origin.y(), 1.0);
     EXPECT_NEAR(m.toPixel(0, panel.sigmaMax).y(), x.origin.y() - y.length, 1.0);
-    EXPECT_EQ(m.ox, static_cast<int>(m.ox));  // whole pixels
+    EXPECT_EQ(m.ox, static_cast<int>(m.ox));  // the minimum on the axis's origin pixel
     // The axes end 10 short of the legend; the pictures beside their ends.
     const QRect legend = boxInPage(panel.gadget<Matrix>("MaLabels"), panel.gadget<QWidget>("GraphPage"));
     EXPECT_EQ(x.origin.x() + x.length, legend.left() - 10);
