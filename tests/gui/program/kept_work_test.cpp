@@ -888,6 +888,7 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
       case Change::Generation:
         press(*panel, "BAbortMonteCarlo");  // the sample layout, where Generate is
         configure([](Panel& prep) { press(prep, "BOk"); });
+        dialogs.answerBox(true);  // the sample is held: "One sample set already exists...": Yes
         press(*panel, "BGenerate");
         break;
       case Change::Run:
