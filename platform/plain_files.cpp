@@ -114,6 +114,10 @@ bool probePlainFileForWriting(const std::string& path, bool* created) {
   int fd = openPlainDescriptor(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd >= 0) {
     if (created != nullptr) *created = true;
+    // A probe leaves nothing behind: the file is made by the write that follows, if any.
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
   } else if (errno == EEXIST || ::access(path.c_str(), F_OK) == 0) {
     fd = openPlainDescriptor(path, O_WRONLY | O_APPEND);
   }

@@ -48,9 +48,10 @@ PlainFileStream openPlainFile(const std::string& path);
 bool canReadPlainFile(const std::string& path);
 
 // Checks that `path` may be written as a plain file without writing anything: an existing file is
-// opened for appending and its descriptor checked; a missing one is created empty (`created` then
-// tells the caller, who removes it again when the file is not written after all). A FIFO, device,
-// kernel entry or directory is refused, and the program never waits on the opening.
+// opened for appending and its descriptor checked; a missing one is created and removed again at
+// once, so that no empty file is left when the write does not follow (`created` tells that the file
+// was missing). A FIFO, device, kernel entry or directory is refused, and the program never waits
+// on the opening.
 bool probePlainFileForWriting(const std::string& path, bool* created = nullptr);
 
 }  // namespace pyxtar

@@ -208,8 +208,12 @@ int MainController::configure() {
     // with the results it was made for (neither is analysed or saved once it no longer belongs).
     const bool changed = !configuration_.hasPrep() || prepDefinitionText(copy) != before;
     configuration_.setPrepKeepingSample(copy);
-    samplesOutdated_ = 1;
     if (changed) unsaved_ = 1;
+    // A sample that still belongs to the section is held as before: a new generation asks before
+    // it replaces it.
+    const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
+                      configuration_.sampleFitsFactors();
+    samplesOutdated_ = held ? 0 : 1;
   } else {
     TruncatedFactor::restoreDefaultTruncations(left, right);
   }
@@ -227,6 +231,7 @@ void MainController::newPrepConfiguration() {
 
 int MainController::generateSamples() {
   if (busy_) return 1;
+  jobReport_ = "Sample generation failed";
   PrepConfiguration& prep = configuration_.getPrep();
   SamplingMethod* method = prep.getMethod();
   if (!method || method->getExecutions() == 0) {
@@ -251,7 +256,10 @@ int MainController::generateSamples() {
           "One sample set already exists.\n Do you want to delete the existing one and create a "
           "new one now?");
       if (ui_.ending()) return 0;  // the program ends: the job goes no further
-      if (answer != 1) return 1;  // the existing sample is kept
+      if (answer != 1) {
+        jobReport_ = "The sample held is kept";
+        return 1;
+      }
     }
     previous.emplace();
     prep.handOverTo(*previous);  // the new generation starts from an empty matrix
@@ -265,6 +273,9 @@ int MainController::generateSamples() {
   // A generation that fails or is stopped leaves the sample file as it was and gives the study
   // the sample it held before (none when it had none).
   auto failAndRestore = [&](const std::string& text) {
+    jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
+    if (previous && previous->getSamples().getLineCount() > 0)
+      jobReport_ += ": the sample held before is kept";
     if (!text.empty()) ui_.error(text);
     window.reset();
     if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
@@ -297,6 +308,7 @@ int MainController::generateSamples() {
   unsaved_ = 1;
   samplesOutdated_ = 0;
   writtenSampleFile_ = sampleFile;
+  jobReport_ = "Sample generation completed";
   return 1;
 }
 

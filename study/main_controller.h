@@ -53,6 +53,11 @@ class MainController {
   // project file.
   void setDemoMode(int mode);
 
+  // How the last generation or model run ended, in the words of the main window's status line
+  // ("Monte Carlo execution stopped", "Sample generation stopped: the sample held before is
+  // kept", ...); "" before the first.
+  const std::string& getJobReport() const { return jobReport_; }
+
   // 1 when the Monte Carlo mode is on and the study holds a pre-processor and a model section.
   int isReadyToRun() const;
   // The file the study's sample is written to and the model gets: the section's sample file, or
@@ -147,6 +152,7 @@ class MainController {
   // stands for it, see sampleFileTarget); empty when it wrote none. An external run writes the
   // sample itself otherwise (a kept, loaded or imported sample may not be on disk).
   std::string writtenSampleFile_;
+  std::string jobReport_;
   Configuration configuration_;
 };
 

@@ -94,6 +94,10 @@ std::string commandText(const std::vector<std::string>& argv) {
 }  // namespace
 
 int MainController::runFailed(const std::string& text) {
+  jobReport_ = text.empty() ? "Monte Carlo execution stopped" : "Monte Carlo execution failed";
+  // Results that no longer belong are said by the main window with the reason.
+  if (configuration_.getModel().getRunCount() > 0 && configuration_.resultsProblem().empty())
+    jobReport_ += ": the model results held are kept";
   if (ui_.ending()) return 0;  // the program ends: no box
   // The run computed into results of its own: the study's are those it held before, which a
   // sample generated for this run leaves behind.
@@ -111,6 +115,8 @@ int MainController::runFailed(const std::string& text) {
 
 int MainController::runMonteCarlo(int skipGeneration) {
   if (busy_) return 1;
+  // Every way out that does not say otherwise is a failure the boxes explain.
+  jobReport_ = "Monte Carlo execution failed";
   PrepConfiguration& prep = configuration_.getPrep();
   ModelLink& model = configuration_.getModel();
 
@@ -295,6 +301,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
   // sampling design.
   installFreshSpop();
   configuration_.recordResultsOrigin();
+  jobReport_ = "Monte Carlo execution completed";
   unsaved_ = 1;  // the new results are in no file yet
   return 1;
 }

@@ -60,8 +60,14 @@ class ControllerStudy : public MainStudy {
   std::optional<PrepSummary> prepSummary() const override;
   std::optional<PrepSummary> loadedSampleSummary() const override;
   const ModelLink* model() const override;
+  void gatherErrors(std::vector<std::string>* into) override { ui_.gatherErrors(into); }
+  std::string analysisProblem() const override;
+  std::string jobReport() const override { return controller_.getJobReport(); }
 
  private:
+  // The sample file the summaries name.
+  std::string summarySampleFile() const;
+
   GuiStudyUi ui_;  // before the controller, which uses it until its end
   MainController controller_;
 };

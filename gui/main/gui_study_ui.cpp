@@ -65,6 +65,10 @@ StudyWindows& studyWindows() {
 }
 
 void GuiStudyUi::message(MessageKind kind, std::string_view title, std::string_view text) {
+  if (kind == MessageKind::Error && gathered_ != nullptr) {
+    gathered_->emplace_back(text);
+    return;
+  }
   switch (kind) {
     case MessageKind::Error: errorBox(mainWindow_, text, title); break;
     case MessageKind::Warning: warningBox(mainWindow_, text, title); break;

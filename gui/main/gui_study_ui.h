@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +30,9 @@ class GuiStudyUi : public StudyUi {
  public:
   // `mainWindow`: the owner of every box and window (may be null in tests).
   explicit GuiStudyUi(QWidget* mainWindow) : mainWindow_(mainWindow) {}
+
+  // While `into` is set, error boxes are not shown: their texts are added to `into`.
+  void gatherErrors(std::vector<std::string>* into) { gathered_ = into; }
 
   void message(MessageKind kind, std::string_view title, std::string_view text) override;
   int question(std::string_view text) override;
@@ -53,6 +57,7 @@ class GuiStudyUi : public StudyUi {
 
  private:
   QWidget* mainWindow_;
+  std::vector<std::string>* gathered_ = nullptr;
 };
 
 }  // namespace pyxtar

@@ -19,7 +19,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -91,6 +93,7 @@ void MainPanel::showNoStudy() {
   setMenuEntrySensitive("MnMenu", kDemoMenu, kExitDemoEntry, false);
   setStatus("Welcome to Pyxtar software.");
   ui.TeConfiguration->setText("No configuration loaded");
+  prepWriter_.reset();
   ui.TeExternalConf->setText("");
   setSensitive("TeExternalConf", false);
   // The sample layout.
@@ -121,7 +124,22 @@ MainPanel::~MainPanel() {
   study_.reset();
 }
 
-void MainPanel::setStatus(const std::string& text) { setLabel("MlKelvora", text); }
+void MainPanel::setStatus(const std::string& text) {
+  statusText_ = text;
+  showStatus();
+}
+
+void MainPanel::showStatus() {
+  // Results that Analyse does not take are never greyed without a word: the reason follows the
+  // status text.
+  const std::string why = study_->hasAnalysis() ? std::string() : study_->analysisProblem();
+  std::string text = statusText_;
+  if (!why.empty()) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    text = text.empty() ? why : text + ". " + why;
+  }
+  setLabel("MlKelvora", text);
+}
 
 void MainPanel::setFace(const char* button, bool active) {
   if (auto* face = gadget<QToolButton>(button)) {
@@ -200,6 +218,7 @@ void MainPanel::writePrepSummary(PrepSummaryWriter writer, bool fromSamples) {
   std::optional<PrepSummary> prep =
       fromSamples ? study_->loadedSampleSummary() : study_->prepSummary();
   if (!prep) return;
+  prepWriter_ = writer;
   ui.TeConfiguration->setLines(prepSummaryLines(*prep, writer));
   ui.TeConfiguration->update();
 }
@@ -215,6 +234,7 @@ void MainPanel::writeModelSummary() {
 void MainPanel::showAnalysable() {
   setSensitive("BAnalyse", study_->hasAnalysis());
   ui.BAnalyse->update();
+  showStatus();
 }
 
 // ---- help, About, log ------------------------------------------------------------------------------
@@ -317,7 +337,10 @@ void MainPanel::generate(QObject*) {
     setSensitive("BVisualize", true);
     ui.BVisualize->update();
   }
-  if (!quitPending_) showAnalysable();  // a new sample leaves the results of the old one
+  if (!quitPending_) {
+    showJobEnd();
+    showAnalysable();  // a new sample leaves the results of the old one
+  }
   jobEnded();
 }
 
@@ -331,10 +354,18 @@ void MainPanel::start(QObject*) {
   if (!quitPending_) {
     setSensitive("BSeeLog", true);
     ui.BSeeLog->update();
+    showJobEnd();
     // A failed or stopped run leaves no results; a new sample or model leaves the old ones behind.
     showAnalysable();
   }
   jobEnded();
+}
+
+void MainPanel::showJobEnd() {
+  const std::string report = study_->jobReport();
+  if (!report.empty()) setStatus(report);
+  // The summary that offered samples to generate shows the sample now held (or held again).
+  if (prepWriter_ == PrepSummaryWriter::Configured) writePrepSummary(*prepWriter_);
 }
 
 // ---- study files -----------------------------------------------------------------------------------
@@ -393,27 +424,20 @@ void MainPanel::saveCfg(QObject*) {
       {this, "Save current configuration", true, kProjectFilters, ".", Placement::Screen},
       &kPrepStage);
   if (!path) return;
-  // A new file must be creatable; the test file goes again when the save does not write it. A
-  // device or FIFO is never opened (the test would block on a FIFO).
-  bool created = false;
+  // A new file must be creatable (the test leaves nothing behind). A device or FIFO is never
+  // opened (the test would block on a FIFO).
   if (isSpecialFile(*path)) {
     errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
     return;
   }
   std::error_code ignored;
   if (!readable(*path) && !std::filesystem::is_directory(*path, ignored) &&
-      !probePlainFileForWriting(*path, &created)) {
+      !probePlainFileForWriting(*path)) {
     errorBox(this, "  Error writing output file\n " + *path, "Write error", Placement::Mouse);
     return;
   }
-  int saved = study_->saveConfiguration(*path);
-  if (saved != 1) {
-    // The study has reported it and keeps its project file (or none): the window stays as it was.
-    if (created && std::filesystem::is_regular_file(*path, ignored) &&
-        std::filesystem::file_size(*path, ignored) == 0)
-      std::filesystem::remove(*path, ignored);
-    return;
-  }
+  // The study has reported a failure and keeps its project file (or none): the window stays.
+  if (study_->saveConfiguration(*path) != 1) return;
   showProjectFile();
 }
 
@@ -455,7 +479,7 @@ void MainPanel::spopFile(QObject*) {
   }
   repaint();
   if (study_->loadAnalysisFile(path) != 1) {
-    errorBox(this, "  Error reading UA/SA file", "Error", Placement::Mouse);
+    reportError("  Error reading UA/SA file", "Error");
     return;
   }
   writePrepSummary(PrepSummaryWriter::SavedConfiguration);
@@ -485,6 +509,8 @@ void MainPanel::resetConfiguration(QObject*) {
 void MainPanel::oldGeneration(QObject*) { loadSamples(false); }
 
 void MainPanel::selectInput(QObject*) {
+  // The running job keeps its model; the status line keeps saying what runs.
+  if (refusedWhileBusy("selectInput")) return;
   if (study_->selectModel() != 1) {
     showAnalysable();
     return;
@@ -518,6 +544,10 @@ void MainPanel::loadSamples(bool import) {
   writePrepSummary(import ? PrepSummaryWriter::ExternalSamples : PrepSummaryWriter::SampleFile,
                    true);
   setLabel(import ? "TImportFile" : "TOldGeneration", path);
+  // The sample source is the file the sample came from (the start-up restore chooses none): Start
+  // runs this sample instead of offering to replace it by a generation.
+  ui.SelSamplesSource->setSelected(import ? 0 : 1);
+  changeSel(nullptr);
   setSensitive("BVisualize", true);
   if (study_->isReadyToRun()) setSensitive("BStart", true);
   setStatus(import ? "External samples file loaded" : "Saved sample file loaded");
@@ -530,9 +560,10 @@ void MainPanel::loadSamples(bool import) {
 // ---- pre-processor configuration -----------------------------------------------------------------
 
 void MainPanel::configure(QObject*) {
-  // Imported samples cannot be edited: only discarded. While a job runs the study shows nothing
-  // and keeps its section, so nothing is asked then.
-  if (!study_->busy() && study_->hasImportedSamples()) {
+  // The running job keeps its section; the status line keeps saying what runs.
+  if (refusedWhileBusy("configure")) return;
+  // Imported samples cannot be edited: only discarded.
+  if (study_->hasImportedSamples()) {
     if (!questionBox(this,
                      "An external configuration\nhas been loaded and can't be edited,\ndo you want "
                      "to discard it?",
@@ -540,6 +571,7 @@ void MainPanel::configure(QObject*) {
       return;
     study_->newPrepConfiguration();
     ui.TeConfiguration->setText("No configuration loaded");
+    prepWriter_.reset();
     setLabel("TImportFile", "");
   }
   setStatus("New configuration for sample set creation");
@@ -563,19 +595,76 @@ void MainPanel::runRestored(void (MainPanel::*command)(QObject*), const std::str
   (this->*command)(nullptr);
 }
 
+void MainPanel::reportError(const std::string& text, const char* title) {
+  if (restoring_)
+    restoreErrors_.push_back(text);
+  else
+    errorBox(this, text, title, Placement::Mouse);
+}
+
+namespace {
+
+// The longest line of the restore file that counts; a longer one is ignored as a whole (a path cut
+// in pieces would name another file).
+constexpr std::size_t kMaxRestoreLine = 1023;
+
+// The next line of `in` without its line break (and a carriage return before it), read in place:
+// a line longer than kMaxRestoreLine is skipped to its end and reported as `tooLong`. False at the
+// end of the file; a last line without a line break counts (files written by hand often lack it).
+bool nextRestoreLine(std::istream& in, std::string& line, bool& tooLong) {
+  char buffer[kMaxRestoreLine + 2];  // the line, a carriage return, the terminating zero
+  line.clear();
+  tooLong = false;
+  in.getline(buffer, sizeof buffer);
+  const std::streamsize read = in.gcount();
+  if (in.bad() || (in.eof() && read == 0)) return false;
+  if (in.fail() && !in.eof()) {
+    // The buffer filled before the line break: the rest of the line goes unread.
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    tooLong = true;
+    return true;
+  }
+  line = buffer;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxRestoreLine) {
+    line.clear();
+    tooLong = true;
+  }
+  return true;
+}
+
+}  // namespace
+
 void MainPanel::restoreStartup() {
-  PlainFileStream in = openPlainFile(study_->mainDirectory() + "/Pyxtar.ini");
+  const std::string restoreFile = study_->mainDirectory() + "/Pyxtar.ini";
+  PlainFileStream in = openPlainFile(restoreFile);
   if (!in) return;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   restoring_ = true;
-  std::string internalModel, executable, outputFile;
-  // A line begins with its key at the first character; the last line counts also without a line
-  // break (files written by hand often lack it).
-  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-    end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  restoreErrors_.clear();
+  // What the commands report while the restore runs is said in one box at its end, under the line
+  // of the restore file that brought it.
+  std::vector<std::string> problems;
+  auto noteProblems = [&](const std::string& line) {
+    std::vector<std::string> errors;
+    errors.swap(restoreErrors_);
+    for (std::string& error : errors) {
+      error.erase(0, error.find_first_not_of(' '));
+      std::string problem = line + "\n" + error;
+      if (std::find(problems.begin(), problems.end(), problem) == problems.end())
+        problems.push_back(std::move(problem));
+    }
+  };
+  study_->gatherErrors(&restoreErrors_);
+  std::string internalModel, executable, outputFile, line;
+  bool tooLong = false;
+  for (long number = 1; nextRestoreLine(in, line, tooLong); ++number) {
+    if (tooLong) {
+      problems.push_back("Line " + std::to_string(number) + " is longer than " +
+                         std::to_string(kMaxRestoreLine) + " characters: it is ignored");
+      continue;
+    }
+    // A line begins with its key at the first character.
     auto valueOf = [&](std::string_view key, std::string& value) {
       if (!line.starts_with(key)) return false;
       std::size_t first = line.find_first_not_of(' ', key.size());
@@ -596,7 +685,10 @@ void MainPanel::restoreStartup() {
     } else if (valueOf("Pyxtar configuration file:", value)) {
       if (!value.empty()) runRestored(&MainPanel::spopFile, value);
     }
+    noteProblems(line);
   }
+  in.close();
+  study_->gatherErrors(nullptr);
   // The model lines act after the whole file: the external model first, the internal one last.
   if (!outputFile.empty()) {
     ModelLink model;
@@ -613,8 +705,8 @@ void MainPanel::restoreStartup() {
       study_->installModel(model);
     } else {
       // Reported like the other files of the restore file; the program goes on without it.
-      errorBox(this, "  " + restored->getErrorText() + "\n " + internalModel, "Error opening file",
-               Placement::Mouse);
+      restoreErrors_.push_back(restored->getErrorText());
+      noteProblems("Internal model: " + internalModel);
     }
   }
   if (study_->model() != nullptr) writeModelSummary();
@@ -623,6 +715,11 @@ void MainPanel::restoreStartup() {
   study_->markAsStart();
   restoring_ = false;
   restorePath_.clear();
+  if (!problems.empty()) {
+    std::string text = "  Pyxtar could not restore everything that " + restoreFile + " names:";
+    for (const std::string& problem : problems) text += "\n\n" + problem;
+    errorBox(this, text, "Error opening file", Placement::Mouse);
+  }
 }
 
 // ---- shut-down -------------------------------------------------------------------------------------

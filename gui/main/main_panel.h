@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pyxtar {
 
@@ -83,7 +85,12 @@ class MainPanel : public PMainPanel {
   bool quitPending() const { return quitPending_; }
 
  private:
+  // The status line: `text`, followed by the reason when Analyse does not take the model results
+  // the study holds (showStatus composes it again after every change of the study).
   void setStatus(const std::string& text);
+  void showStatus();
+  // After a generation or a run: how it ended, on the status line, and the sample it left.
+  void showJobEnd();
   void setFace(const char* button, bool active);
   void writePrepSummary(PrepSummaryWriter writer, bool fromSamples = false);
   // After a project load or save: the title names the project file and quick save is offered.
@@ -94,6 +101,9 @@ class MainPanel : public PMainPanel {
   // file, a model); run once by the constructor.
   void restoreStartup();
   void runRestored(void (MainPanel::*command)(QObject*), const std::string& path);
+  // An error box of a command; while the start-up restore runs, the text is kept for the one box
+  // that ends the restore.
+  void reportError(const std::string& text, const char* title);
   void writeModelSummary();
   // Analyse is on exactly while the study's model results belong to its sample, factors and model.
   void showAnalysable();
@@ -121,6 +131,11 @@ class MainPanel : public PMainPanel {
   // no browser.
   bool restoring_ = false;
   std::string restorePath_;
+  // The errors of the restore line being run.
+  std::vector<std::string> restoreErrors_;
+  std::string statusText_;
+  // The writer of the pre-processor summary shown.
+  std::optional<PrepSummaryWriter> prepWriter_;
   int jobDepth_ = 0;
   bool quitPending_ = false;
   bool shutDownDone_ = false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -71,6 +72,15 @@ class MainStudy {
   // The same with the sample count taken from the sample rows (a loaded or imported sample).
   virtual std::optional<PrepSummary> loadedSampleSummary() const = 0;
   virtual const ModelLink* model() const = 0;
+
+  // While `into` is set, the error boxes of the study's operations are not shown: their texts are
+  // added to `into` (the start-up restore says them in one box). Null shows them again.
+  virtual void gatherErrors(std::vector<std::string>* into) { (void)into; }
+  // Why Analyse does not take the model results the study holds ("" when it does, or when there
+  // are none).
+  virtual std::string analysisProblem() const { return {}; }
+  // How the last generation or model run ended, in the words of the status line ("" for none).
+  virtual std::string jobReport() const { return {}; }
 };
 
 // The study of the program, bound to the main window `window` (owner of its boxes and windows).

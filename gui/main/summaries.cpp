@@ -59,6 +59,9 @@ std::vector<std::string> prepSummaryLines(const PrepSummary& prep, PrepSummaryWr
       countFormat = "Samples to generate: %lu";
       break;
   }
+  // A sample held is never announced as one still to generate.
+  if (prep.sampleHeld && writer == W::Configured)
+    countFormat = "Generated samples: %lu";
   std::vector<std::string> lines;
   lines.push_back(header);
   lines.push_back(withNumber("Total factors: %lu", prep.factorCount));

@@ -18,6 +18,9 @@ struct PrepSummary {
   unsigned long sampleCount = 0;
   std::string sampleFileName;  // the file the model gets
   bool storedByFactor = false;  // the sample matrix is stored factor by factor
+  // The section holds sample rows made for its factors and design: the summary of a confirmed
+  // configuration shows the sample held instead of samples to generate.
+  bool sampleHeld = false;
 };
 
 // The commands that write the pre-processor summary; each has its own header and wording.

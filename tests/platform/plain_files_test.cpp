@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -53,8 +54,8 @@ TEST(PlainFiles, SpecialFilesAreToldFromPlainOnesWithoutOpeningThem) {
   EXPECT_EQ(line, "1 2 3");
 }
 
-// The check before a save: an existing plain file is left as it is, a missing one is made empty
-// (and reported as made), anything else is refused without waiting on it.
+// The check before a save: an existing plain file is left as it is, a missing one is made and
+// removed again (and reported as missing), anything else is refused without waiting on it.
 TEST(PlainFiles, WritingIsProbedWithoutWaitingOrChangingTheFile) {
   testing::ScratchDir dir;
   const std::string plain = dir.file("study.psc"), fifo = dir.file("pipe.psc");
@@ -82,7 +83,7 @@ TEST(PlainFiles, WritingIsProbedWithoutWaitingOrChangingTheFile) {
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line, "kept");
-  EXPECT_TRUE(isPlainFile(dir.file("new.psc")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.psc")));
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -83,12 +83,21 @@ TEST_F(MainControllerTest, FlagTable) {
   const std::string bad = file("missing.file"), saveAs = file("saved.psc");
   const std::vector<Row> rows = {
       {"reset", [](auto& c, auto&) { c.resetConfiguration(); return 1; }, 1, "00001", "00001"},
-      // Only an edit that changes the section makes the study differ from its file.
-      {"configure ok unchanged", [](auto& c, auto&) { return c.configure(); }, 1, "00001",
+      // Only an edit that changes the section makes the study differ from its file; a
+      // configuration that keeps the sample's definition holds the sample (not outdated).
+      {"configure ok unchanged", [](auto& c, auto&) { return c.configure(); }, 1, "00000",
        "10111"},
       {"configure ok edited",
        [](auto& c, auto& ui) {
          ui.prepEdit = [](PrepConfiguration& copy) { copy.setSampleFileName("edited.sam"); };
+         return c.configure();
+       },
+       1, "00010", "10111"},
+      {"configure ok, another seed",
+       [](auto& c, auto& ui) {
+         ui.prepEdit = [](PrepConfiguration& copy) {
+           copy.getMethod()->setSeed(copy.getMethod()->getSeed() + 1);
+         };
          return c.configure();
        },
        1, "00011", "10111"},
@@ -140,7 +149,10 @@ TEST_F(MainControllerTest, FlagTable) {
       if (dirty) {
         c->setDemoMode(1);
         c->setMonteCarloMode(1);
-        ui_.prepEdit = [](PrepConfiguration& copy) { copy.setSampleFileName("dirty.sam"); };
+        // An edit that the sample no longer fits.
+        ui_.prepEdit = [](PrepConfiguration& copy) {
+          copy.getMethod()->setSeed(copy.getMethod()->getSeed() + 1);
+        };
         ASSERT_EQ(c->configure(), 1);
         ui_.prepEdit = nullptr;
       }

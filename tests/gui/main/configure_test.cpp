@@ -7,6 +7,7 @@
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/main/scripted_study.h"
 
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace pyxtar {
@@ -94,14 +95,20 @@ TEST_F(ConfigureTest, ImportedSamplesAreOnlyDiscarded) {
   EXPECT_FALSE(main.isSensitive("BGenerate"));
 }
 
-TEST_F(ConfigureTest, BusyStudyIsNotAskedAboutImportedSamples) {
+// While a job runs, Configure... asks nothing, opens nothing and leaves the status line and the
+// summary saying what they said.
+TEST_F(ConfigureTest, BusyStudyIsNotConfigured) {
   MainPanel& main = window([](ScriptedStudy& s) {
     s.importedSamples = true;
     s.isBusy = true;
   });
-  main.runCallback("configure");
+  main.setLabel("MlKelvora", "Monte Carlo execution");
+  main.gadget<QPushButton>("BConfigure")->click();
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_EQ(study->calls, std::vector<std::string>({"configure"}));
+  EXPECT_TRUE(study->calls.empty());
+  EXPECT_EQ(main.label("MlKelvora"), "Monte Carlo execution");
+  EXPECT_EQ(summary(), "No configuration loaded");
+  EXPECT_FALSE(main.isSensitive("BGenerate"));
 }
 
 }  // namespace

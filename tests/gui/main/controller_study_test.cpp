@@ -113,7 +113,8 @@ TEST_F(ControllerStudyTest, ClosingTheMainWindowDuringAGenerationEndsTheProgramA
 
 // A chosen sample file that exists and is no sample file (notes of the user's, an imported
 // external samples file) is never overwritten: the summary names the file the sample goes to and
-// the model gets instead, and a generation tells the user where it went.
+// the model gets instead (an imported sample: the file it came from), and a generation tells the
+// user where it went.
 TEST_F(ControllerStudyTest, TheSummaryNamesTheFileTheModelGets) {
   // The browser and the sample files move the working directory: it is put back.
   const std::filesystem::path working = std::filesystem::current_path();
@@ -143,14 +144,14 @@ TEST_F(ControllerStudyTest, TheSummaryNamesTheFileTheModelGets) {
   ASSERT_EQ(written.loadSampleFile(standIn), 1);
   EXPECT_EQ(written.getSamples().getLineCount(), 50);
 
-  // An imported file is the user's source: the summary names the stand-in at once.
+  // An imported file is the user's source, and the summary names it (the model gets a copy).
   const std::string external = home.path().toStdString() + "/external.txt";
   std::ofstream(external) << "2\n1\nz\n0.5\n0.25\n";
   dialogs.answerBox(true);  // the generated sample is in no project file: discard it
   dialogs.answerFile(external);
   panel->runCallback("importGeneration");
   EXPECT_EQ(summary->line(0), "External Configuration");
-  EXPECT_EQ(summary->line(6), "   " + standIn);
+  EXPECT_EQ(summary->line(6), "   " + external);
   EXPECT_EQ(panel->label("TImportFile"), external);
   std::filesystem::current_path(working);
   resetRememberedDirectories();

@@ -462,16 +462,24 @@ TEST_F(FileCommandsTest, StartUpRestoresModelsAfterTheWholeFile) {
   restart("Internal model: " + main + "/missing.imd\n");
   EXPECT_FALSE(configuration().hasModel());
   ASSERT_EQ(dialogs.boxes.size(), 1u);  // reported, and the program goes on
-  EXPECT_EQ(dialogs.boxes[0].message, "  Error reading model file\n " + main + "/missing.imd");
+  EXPECT_NE(dialogs.boxes[0].message.find("Internal model: " + main +
+                                          "/missing.imd\nError reading model file"),
+            std::string::npos)
+      << dialogs.boxes[0].message;
 }
 
 TEST_F(FileCommandsTest, StartUpReportsAFileItCannotReadAndGoesOn) {
   generatedStudy();
   restart("Pyxtar sample file: " + main + "/garbage.txt\nPyxtar configuration file: " + main +
           "/garbage.txt\nPyxtar sample file: " + main + "/run.sam\n");
-  ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[0].message, "Error reading samples file");
-  EXPECT_EQ(dialogs.boxes[1].message, "  Error reading UA/SA file");
+  // One box names each line that could not be restored.
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_NE(dialogs.boxes[0].message.find("Pyxtar sample file: " + main +
+                                          "/garbage.txt\nError reading samples file\n\n"
+                                          "Pyxtar configuration file: " + main +
+                                          "/garbage.txt\nError reading UA/SA file"),
+            std::string::npos)
+      << dialogs.boxes[0].message;
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
   EXPECT_TRUE(dialogs.fileBrowsers.empty());
 }
@@ -485,10 +493,16 @@ TEST_F(FileCommandsTest, StartUpSurvivesAHostileRestoreFile) {
   dialogs.boxes.clear();
   restart("Pyxtar sample file: " + main + "/bomb.sam\nPyxtar configuration file: " + main +
           "/bomb.spc\nInternal model: " + main + "/bomb.imd\n");
-  ASSERT_EQ(dialogs.boxes.size(), 3u);
-  EXPECT_EQ(dialogs.boxes[0].message, "Error reading samples file");
-  EXPECT_EQ(dialogs.boxes[1].message, "  Error reading UA/SA file");
-  EXPECT_EQ(dialogs.boxes[2].message.rfind("  Error reading", 0), 0u) << dialogs.boxes[2].message;
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  const std::string& message = dialogs.boxes[0].message;
+  EXPECT_NE(message.find("Pyxtar sample file: " + main + "/bomb.sam\nError reading samples file"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Pyxtar configuration file: " + main + "/bomb.spc\nError reading UA/SA file"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Internal model: " + main + "/bomb.imd\nError reading"), std::string::npos)
+      << message;
   EXPECT_FALSE(configuration().hasModel());
 }
 

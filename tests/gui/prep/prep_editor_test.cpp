@@ -136,8 +136,8 @@ TEST_F(PrepEditorTest, CancelLeavesTheStudyAsItWas) {
   EXPECT_EQ(sectionText(), before);
   EXPECT_EQ(study->controller().isUnsaved(), 0);
   EXPECT_FALSE(main->isSensitive("BGenerate"));
-  // The empty sample file the browser created stays.
-  EXPECT_TRUE(fs::exists(dir / "elsewhere.sam"));
+  // Choosing the sample file leaves no file of that name behind.
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.sam"));
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(PrepMainTest, LoadedFactorFileKeepsAFittingMethodOnly) {
   EXPECT_EQ(controller->inputSelection(path("missing.fac")), 0);
 }
 
-TEST_F(PrepMainTest, SampleFileIsAcceptedCreatedOrAskedAgain) {
+TEST_F(PrepMainTest, SampleFileIsAcceptedOrAskedAgain) {
   PrepConfiguration prep = sectionWith(2, "Using factors from panel");
   prep.setSampleFileName("/earlier/old.sam");
   auto controller = make(prep);
@@ -280,11 +280,11 @@ TEST_F(PrepMainTest, SampleFileIsAcceptedCreatedOrAskedAgain) {
   std::ifstream in(dir / "kept.sam", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep\r\nme");
   EXPECT_EQ(prepDirectory(), dir.string());
-  // A new name is created empty at once.
+  // A new name is taken without making the file: the generation writes it.
   dialogs.answerFile(path("new.sam"));
   panel.runCallback("outputSelection");
-  EXPECT_TRUE(fs::exists(dir / "new.sam"));
-  EXPECT_EQ(fs::file_size(dir / "new.sam"), 0u);
+  EXPECT_EQ(panel.label("TOutputSelection"), path("new.sam"));
+  EXPECT_FALSE(fs::exists(dir / "new.sam"));
   // Cancel after a refused name keeps the file shown.
   dialogs.answerFile(path("plain/again.sam"));
   dialogs.answerFile(std::nullopt);

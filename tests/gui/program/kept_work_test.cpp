@@ -61,6 +61,9 @@ void clickListEntry(Panel& panel, const char* list, const char* entry) {
 }
 
 const std::string kLeftOut = "Save the project without them?";
+const std::string kOtherResults =
+    "The model results were computed from another sample or model: run the model again";
+const std::string kSampleExists = "One sample set already exists";
 
 // Presses Stop in the progress window `window` as soon as it shows, while it lives.
 class StopPresser {
@@ -343,6 +346,20 @@ TEST_F(KeptWorkTest, EveryEditKeepsWhatItDoesNotChange) {
     EXPECT_EQ(configuration().getModel().getRunCount(), kRows);
     EXPECT_EQ(configuration().sampleFitsFactors(), e.sampleBelongs);
     EXPECT_EQ(panel->isSensitive("BAnalyse"), e.resultsBelong);
+    // A greyed Analyse says why on the status line; the summary shows a sample that is held as
+    // held, never as one to generate.
+    const std::string status = panel->label("MlKelvora");
+    if (e.resultsBelong)
+      EXPECT_EQ(status.find("again"), std::string::npos) << status;
+    else
+      EXPECT_NE(status.find(e.sampleBelongs ? kOtherResults : Configuration::kSampleOutdated),
+                std::string::npos)
+          << status;
+    const std::string summary = text("TeConfiguration");
+    EXPECT_NE(summary.find(e.sampleBelongs ? "Generated samples: 500" : "Samples to generate: 500"),
+              std::string::npos)
+        << summary;
+    if (e.sampleBelongs) EXPECT_EQ(summary.find("to generate"), std::string::npos) << summary;
     if (e.resultsBelong) {
       EXPECT_TRUE(analyse([](Panel&) {})) << "Analyse opens no post-processor";
     } else {
@@ -351,9 +368,7 @@ TEST_F(KeptWorkTest, EveryEditKeepsWhatItDoesNotChange) {
       panel->runCallback("analyse");
       ASSERT_EQ(dialogs.boxes.size(), 1u);
       EXPECT_EQ(dialogs.boxes[0].message,
-                e.sampleBelongs
-                    ? "The model results were computed from another sample or model: run the model again"
-                    : Configuration::kSampleOutdated);
+                e.sampleBelongs ? kOtherResults : Configuration::kSampleOutdated);
     }
     const Saved saved = saveAndOpen(!(e.sampleBelongs && e.resultsBelong));
     EXPECT_EQ(saved.rows, e.sampleBelongs ? kRows : 0);
@@ -471,6 +486,7 @@ TEST_F(KeptWorkTest, AStoppedGenerationGivesTheSampleBack) {
     ASSERT_TRUE(stopper.pressed);
   }
   ASSERT_EQ(dialogs.boxes.size(), 1u);  // the question only
+  EXPECT_EQ(panel->label("MlKelvora"), "Sample generation stopped: the sample held before is kept");
   std::vector<double> row(3);
   ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), kRows);
   ASSERT_EQ(configuration().getPrep().getSamples().getLine(0, row.data()), 1);
@@ -546,6 +562,94 @@ TEST_F(KeptWorkTest, TheInternalModelOutlivesAnExternalRun) {
     press(selection, "BCancel");
   });
   EXPECT_EQ(configuration().getModel().getInternalModel()->getName(), "typed model");
+}
+
+// Configure... confirmed without a change that concerns the sample holds the sample: the summary
+// shows it as generated, and Start asks before a new generation replaces it (No runs it).
+TEST_F(KeptWorkTest, AConfigurationThatKeepsTheSampleHoldsIt) {
+  ASSERT_NO_FATAL_FAILURE(open(project));
+  std::vector<double> firstRow(3), row(3);
+  ASSERT_EQ(configuration().getPrep().getSamples().getLine(0, firstRow.data()), 1);
+  configure([](Panel& prep) { press(prep, "BOk"); });
+  EXPECT_EQ(text("TeConfiguration").rfind("Internal Configuration", 0), 0u);
+  EXPECT_NE(text("TeConfiguration").find("Generated samples: 500"), std::string::npos)
+      << text("TeConfiguration");
+  selectModel([](Panel& selection) { press(selection, "BOk"); });
+  dialogs.boxes.clear();
+  dialogs.answerBox(false);  // "One sample set already exists...": No, the sample is kept
+  press(*panel, "BStart");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_NE(dialogs.boxes[0].message.find(kSampleExists), std::string::npos);
+  ASSERT_EQ(configuration().getPrep().getSamples().getLine(0, row.data()), 1);
+  EXPECT_EQ(row, firstRow);
+  EXPECT_EQ(configuration().getModel().getRunCount(), kRows);
+  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+  EXPECT_EQ(panel->label("MlKelvora"), "Monte Carlo execution completed");
+}
+
+// Configure... and Model Selection pressed while the model runs open nothing and leave the status
+// line saying what runs; once the run is stopped, the status line says so.
+TEST_F(KeptWorkTest, CommandsPressedDuringARunLeaveItsStatus) {
+  ASSERT_NO_FATAL_FAILURE(open(project));
+  selectModel([](Panel& selection) { press(selection, "BOk"); });
+  fs::rename(program, program + ".keep");
+  std::ofstream(program) << "#!/bin/sh\nsleep 60\n";
+  ::chmod(program.c_str(), 0755);
+  const std::string summary = text("TeConfiguration");
+  const std::size_t windowsBefore = script.classes.size();
+  std::vector<std::string> statusDuringRun;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+      if (shown->objectName() != "external model execution" || !shown->isVisible()) continue;
+      if (statusDuringRun.empty()) {
+        press(*panel, "BConfigure");
+        statusDuringRun.push_back(panel->label("MlKelvora"));
+        press(*panel, "BSelectInput");
+        statusDuringRun.push_back(panel->label("MlKelvora"));
+      } else if (auto* stop = shown->findChild<QPushButton*>("BStop")) {
+        stop->click();
+      }
+    }
+  });
+  user.start(0);
+  dialogs.boxes.clear();
+  dialogs.answerBox(false);  // "One sample set already exists...": No, the sample is kept
+  press(*panel, "BStart");
+  user.stop();
+  fs::remove(program);
+  fs::rename(program + ".keep", program);
+  EXPECT_EQ(statusDuringRun,
+            (std::vector<std::string>{"Monte Carlo execution", "Monte Carlo execution"}));
+  EXPECT_EQ(script.classes.size(), windowsBefore) << ::testing::PrintToString(script.titles);
+  EXPECT_EQ(text("TeConfiguration"), summary);
+  EXPECT_EQ(panel->label("MlKelvora"),
+            "Monte Carlo execution stopped: the model results held are kept");
+  EXPECT_EQ(configuration().getModel().getRunCount(), kRows);
+  EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+}
+
+// A sample file chosen in Configure... is written by the generation, not by the choice: OK or
+// Cancel leaves no empty file of that name.
+TEST_F(KeptWorkTest, ChoosingASampleFileLeavesNoFileBehind) {
+  ASSERT_NO_FATAL_FAILURE(open(project));
+  for (const char* closer : {"BCancel", "BOk"}) {
+    SCOPED_TRACE(closer);
+    const std::string chosen = path(std::string("chosen-") + closer + ".sam");
+    configure([&](Panel& prep) {
+      dialogs.answerFile(chosen);
+      press(prep, "BOutputSelection");
+      EXPECT_EQ(prep.gadget<QLineEdit>("TOutputSelection")->text().toStdString(), chosen);
+      EXPECT_FALSE(fs::exists(chosen));
+      press(prep, closer);
+    });
+    EXPECT_FALSE(fs::exists(chosen));
+  }
+  EXPECT_EQ(configuration().getPrep().getSampleFileName(), path("chosen-BOk.sam"));
+  selectModel([](Panel& selection) { press(selection, "BOk"); });
+  dialogs.answerBox(true);  // "One sample set already exists...": Yes
+  press(*panel, "BStart");
+  EXPECT_TRUE(fs::is_regular_file(path("chosen-BOk.sam")));
 }
 
 
@@ -784,6 +888,7 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
       case Change::Generation:
         press(*panel, "BAbortMonteCarlo");  // the sample layout, where Generate is
         configure([](Panel& prep) { press(prep, "BOk"); });
+        dialogs.answerBox(true);  // the sample is held: "One sample set already exists...": Yes
         press(*panel, "BGenerate");
         break;
       case Change::Run:
