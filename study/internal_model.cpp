@@ -484,6 +484,14 @@ int InternalModel::evaluate(std::span<const double> inputs, std::span<double> ou
   return 1;
 }
 
+std::string InternalModel::layoutText(const InternalModel& model) {
+  InternalModel copy(model);  // writing keeps an error text
+  std::ostringstream out;
+  useClassicLocale(out);
+  write(out, copy);
+  return out.str();
+}
+
 void InternalModel::write(std::ostream& out, InternalModel& model) {
   model.errorText_ = kNoError;
   useClassicLocale(out);

@@ -119,6 +119,8 @@ class InternalModel {
 
   // The ".imd" layout. write: error text "noerror" first; the caller judges success by the stream.
   static void write(std::ostream& out, InternalModel& model);
+  // The ".imd" layout of a model as a text: two models that give the same text compute the same.
+  static std::string layoutText(const InternalModel& model);
   // Reads one ".imd" layout into `model` (emptied first). On failure the model is left empty with
   // the message in its error text and the stream's fail state set; on success the error text is ""
   // and 1 is returned.

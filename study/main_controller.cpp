@@ -100,11 +100,8 @@ std::string modelChoiceText(const ModelLink& model) {
       << model.getExcelMode() << '\n'
       << model.getExecutable() << '\n'
       << model.getOutputFile() << '\n';
-  if (const InternalModel* internal = model.getInternalModel()) {
-    InternalModel copy(*internal);  // writing keeps an error text
-    out << copy.getFileName() << '\n';
-    InternalModel::write(out, copy);
-  }
+  if (const InternalModel* internal = model.getInternalModel())
+    out << internal->getFileName() << '\n' << InternalModel::layoutText(*internal);
   return out.str();
 }
 

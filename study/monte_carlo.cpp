@@ -146,6 +146,9 @@ int MainController::runMonteCarlo(int skipGeneration) {
     const int linked = ui_.runLinkFactors(prep, copy, "Link between model and sample factors");
     if (ui_.ending()) return 0;  // the program ends: the job goes no further
     if (linked == 1) {
+      // Inputs moved in the window change the model the project file holds, whatever the run
+      // then gives.
+      if (InternalModel::layoutText(*internal) != InternalModel::layoutText(copy)) unsaved_ = 1;
       model.setInternalModel(std::make_unique<InternalModel>(copy));
     } else {
       std::vector<std::string> names;

@@ -274,6 +274,47 @@ TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowComputeWithTheirOwnValues) {
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
+// Inputs moved in the link window change the model the project file holds: the study differs from
+// its file from then on, whatever the run that follows gives.
+TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowLeaveTheStudyUnsavedEvenWhenTheRunFails) {
+  panel->runCallback("monteCarlo");
+  configureSample({"x1", "x2", "x3"});
+  // exp(u2 * 1e6) overflows for every sample value above 1e-3: each run fails.
+  ASSERT_NO_FATAL_FAILURE(installInternalModel({"u2", "u1", "u3"}, {{"y", "exp(u2*1e6)"}}));
+  script.on("Link between model and sample factors", [this](Panel& window) {
+    dialogs.answerBox(true);  // the pairs of other names, kept
+    QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  panel->runCallback("start");  // generates the sample, then fails
+  ASSERT_TRUE(script.allUsed());
+  ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
+  dialogs.answerFile(main + "/linked.psc");
+  panel->runCallback("saveCfg");
+  ASSERT_FALSE(panel->study().unsaved());
+
+  // Start again; u1 moved to the top in the link window, OK, Yes to the pairs, and the sample
+  // kept ("One sample set already exists": No).
+  script.on("Link between model and sample factors", [this](Panel& window) {
+    auto* table = window.gadget<Matrix>("MaLinks");
+    ASSERT_EQ(table->cellText(1, 1), "u1");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(1, 1)).center());
+    QTest::mouseClick(window.gadget<QPushButton>("BUp"), Qt::LeftButton);
+    dialogs.answerBox(true);
+    dialogs.answerBox(false);
+    QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  const std::size_t before = dialogs.boxes.size();
+  panel->runCallback("start");
+  ASSERT_TRUE(script.allUsed());
+  bool failed = false;
+  for (std::size_t k = before; k < dialogs.boxes.size(); ++k)
+    failed = failed || dialogs.boxes[k].kind == BoxKind::Error;
+  EXPECT_TRUE(failed) << "the run was to fail";
+  EXPECT_EQ(configuration().getModel().getInternalModel()->getFactorName(0), std::string("u1"));
+  EXPECT_TRUE(panel->study().unsaved());
+}
+
 // An output that overflows in some rows: Start fails at the first such row with a message that
 // names the output and the run, and no results are there to analyse.
 TEST_F(ModelStudyTest, AnOutputThatIsNotFiniteFailsTheRun) {

@@ -7,6 +7,8 @@
 #include "gui/plots/visual_sa.h"
 #include "tests/gui/plots/plot_test_support.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -255,6 +257,32 @@ TEST_F(CobwebsTest, ManualBoundsAreCutToTheAxisOrRefused) {
       EXPECT_NEAR(plot.upperBound(1), c.expectUpper, 1e-9);
       EXPECT_EQ(panel.band(1).from.y(), panel.pixelOf(1, plot.upperBound(1)));
       EXPECT_EQ(panel.band(1).to.y(), panel.pixelOf(1, plot.lowerBound(1)));
+    }
+  });
+}
+
+// The manual selection opens over the plot, centred on the pointer that pressed it, with the size
+// it shows with, its first opening included.
+TEST_F(CobwebsTest, TheManualSelectionOpensCentredOnThePointer) {
+  runPlot([&](SampleCobwebsController&, CobwebsPanel& panel) {
+    panel.show();
+    QApplication::processEvents();
+    const QPoint release(panel.axisX(1) + 3, 40);
+    const QPoint pointer = panel.chartArea().mapToGlobal(release);
+    QCursor::setPos(pointer);
+    if (QCursor::pos() != pointer) GTEST_SKIP() << "the pointer cannot be moved here";
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
+      QRect shown;
+      ScopedModalHook hook([&](QWidget* window) {
+        if (dynamic_cast<CobSelectPanel*>(window) == nullptr) return;
+        shown = window->frameGeometry();
+        window->hide();
+      });
+      QTest::mouseRelease(&panel.chartArea(), Qt::RightButton, {}, release);
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_LE((shown.center() - pointer).manhattanLength(), 4)
+          << shown.x() << ", " << shown.y() << " " << shown.width() << " x " << shown.height();
     }
   });
 }
