@@ -88,6 +88,14 @@ class ModelStudyTest : public ::testing::Test {
     configuration().setPrep(prep);
   }
 
+  // In the link window: u1, second in the inputs column, clicked and moved up with the Up button.
+  static void moveU1Up(Panel& window, Matrix* table) {
+    ASSERT_EQ(table->cellText(1, 1), "u1");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(1, 1)).center());
+    QTest::mouseClick(window.gadget<QPushButton>("BUp"), Qt::LeftButton);
+  }
+
   // The study's model: an internal model with these inputs and (name, formula) outputs.
   void installInternalModel(const std::vector<std::string>& inputs,
                             const std::vector<std::pair<std::string, std::string>>& outputs) {
@@ -226,10 +234,7 @@ TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowComputeWithTheirOwnValues) {
   // the pairs.
   script.on("Link between model and sample factors", [this](Panel& window) {
     auto* table = window.gadget<Matrix>("MaLinks");
-    ASSERT_EQ(table->cellText(1, 1), "u1");
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualItemRect(table->item(1, 1)).center());
-    QTest::mouseClick(window.gadget<QPushButton>("BUp"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(moveU1Up(window, table));
     EXPECT_EQ(table->cellText(1, 0), "u1");
     dialogs.answerBox(true);
     QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
@@ -296,10 +301,7 @@ TEST_F(ModelStudyTest, InputsMovedInTheLinkWindowLeaveTheStudyUnsavedEvenWhenThe
   // kept ("One sample set already exists": No).
   script.on("Link between model and sample factors", [this](Panel& window) {
     auto* table = window.gadget<Matrix>("MaLinks");
-    ASSERT_EQ(table->cellText(1, 1), "u1");
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualItemRect(table->item(1, 1)).center());
-    QTest::mouseClick(window.gadget<QPushButton>("BUp"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(moveU1Up(window, table));
     dialogs.answerBox(true);
     dialogs.answerBox(false);
     QTest::mouseClick(window.gadget<QPushButton>("BOk"), Qt::LeftButton);
