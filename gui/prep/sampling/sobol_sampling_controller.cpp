@@ -15,6 +15,13 @@ SobolPanel::SobolPanel(const PanelArgs& args, SobolSamplingController* controlle
     : DesignDialog(args, -1), controller_(controller) {
   setIntegerBounds(*this, "TOrder");
   setSensitive("ChCheapDesign", false);
+  // The offers follow the order as it is typed, Return or not: the size shown is the size that
+  // OK confirms.
+  QObject::connect(gadget<NumberField>("TOrder"), &QLineEdit::textChanged, this, [this] { orderTyped(); });
+}
+
+void SobolPanel::orderTyped() {
+  if (readIntegerField(*this, "TOrder") >= 1) controller_->fillExecutionChoices();
 }
 
 void SobolPanel::changeSel(QObject*) {
@@ -40,17 +47,24 @@ void SobolPanel::orderIns(QObject*) {
   }
 }
 
-// The order is checked again (it may have been typed without Enter), and an offer must fit the
-// sample size of a design.
+// OK confirms the order in the field with the size shown. An order field that does not read as
+// an order becomes 1, as Return makes it, and the dialog stays open with the offers of order 1; an
+// order above the factor count, or an offer that exceeds the sample size of a design, is refused.
+// Should the offers computed now differ from those shown, they are shown and nothing is confirmed.
 void SobolPanel::ok(QObject*) {
+  const bool upToOrder = gadget<Selector>("TOSwitchSel")->whichSelected() == 1;
+  if (upToOrder && readIntegerField(*this, "TOrder") < 1) {
+    writeIntegerField(*this, "TOrder", 1);  // its offers follow
+    return;
+  }
   auto* offers = gadget<QComboBox>("OExecutions");
-  const int entry = offers->currentIndex();
+  const QString shown = offers->currentText();
   const int fits = controller_->fillExecutionChoices();
-  offers->setCurrentIndex(entry);
-  if (!fits || controller_->offer(entry) > kLargestCount) {
+  if (!fits || controller_->offer(offers->currentIndex()) > kLargestCount) {
     errorBox(this, SobolSamplingController::kOrderTooBig, kWrongValuesTitle, Placement::Mouse);
     return;
   }
+  if (offers->currentText() != shown) return;
   finish(1);
 }
 

@@ -32,6 +32,9 @@ class SobolPanel : public DesignDialog<PSobol> {
   void changeSel(QObject*) override;
 
  private:
+  // The order field's text changed: the offers of a readable order.
+  void orderTyped();
+
   SobolSamplingController* controller_;
 };
 

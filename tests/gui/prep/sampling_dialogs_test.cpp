@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -357,6 +358,116 @@ TEST_F(SamplingDialogs, SobolBlockCounts) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].message, "  Incorrect order number, order too big.");
   EXPECT_EQ(wide.panel().result(), 0);
+}
+
+// A click on the label of a choice of a selector (a choice reacts only on its circle and label).
+void clickChoice(Panel& dialog, const char* choice) {
+  auto* button = dialog.findChild<QRadioButton*>(choice);
+  ASSERT_NE(button, nullptr) << choice;
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
+  ASSERT_TRUE(button->isChecked()) << choice;
+}
+
+// Keys typed into a field of the shown dialog over its old text; Return after them when asked.
+void typeKeys(Panel& dialog, const char* field, const std::string& text, bool pressReturn) {
+  auto* edit = dialog.gadget<NumberField>(field);
+  ASSERT_NE(edit, nullptr) << field;
+  QApplication::setActiveWindow(&dialog);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, QString::fromStdString(text));
+  if (pressReturn) QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The size OK confirms is the one shown: the offers follow the order as it is typed, Return
+// pressed or not. Four factors: B = 6 for order 1, 12 for order 2, 16 for orders 3 and 4 (= k).
+TEST_F(SamplingDialogs, SobolConfirmsTheSizeShownForTheOrderAsTyped) {
+  addNormals(factors(), 4);
+  struct Case {
+    const char* entered;  // typed, then Return
+    const char* typed;    // typed next, no Return
+    const char* shown;    // the 1024 x B offer then, selected before the typing
+    int order;
+  };
+  const Case cases[] = {
+      {"2", "3", "16384", 3},  // the list of order 2 offered 12288 there
+      {"4", "2", "12288", 2},  // and the list of order 4 offered 16384
+      {"1", "4", "16384", 4},
+      {"3", "1", "6144", 1},
+      {"2", "12", "6144", 0},  // above k: the blocks of order 1, and OK refuses the order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entered) + " then " + c.typed);
+    auto list = makeList();
+    std::string whileTyping, atOk;
+    bool closed = false;
+    DialogDriver driver([&](Panel& dialog) {
+      clickChoice(dialog, "TgUpToOrder");
+      ASSERT_TRUE(dialog.isSensitive("TOrder"));
+      typeKeys(dialog, "TOrder", c.entered, true);
+      auto* offers = dialog.gadget<QComboBox>("OExecutions");
+      offers->setCurrentIndex(6);
+      typeKeys(dialog, "TOrder", c.typed, false);
+      whileTyping = offers->currentText().toStdString();
+      boxes.boxes.clear();
+      QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+      closed = !dialog.isVisible();
+      atOk = offers->currentText().toStdString();
+    });
+    const bool tooBig = std::string(c.typed) == "12";
+    ASSERT_EQ(list->edit(7), tooBig ? 0 : 1);
+    EXPECT_EQ(whileTyping, c.shown);
+    EXPECT_EQ(atOk, c.shown);
+    auto* sobol = static_cast<SobolSampling*>(list->getMethod(7));
+    if (tooBig) {
+      EXPECT_FALSE(closed);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].message, "  Incorrect order number, order too big.");
+      EXPECT_EQ(sobol->getExecutions(), 0);
+      continue;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(sobol->getDesignKind(), 3);
+    EXPECT_EQ(sobol->getOrder(), c.order);
+    EXPECT_EQ(sobol->getBaseSize(), 1024);
+    EXPECT_EQ(std::to_string(sobol->getExecutions()), c.shown);
+  }
+}
+
+// An order field left without an order (emptied, or letters) is not confirmed: OK makes it 1, as
+// Return does, shows the offers of order 1 and stays open; the next OK confirms them.
+TEST_F(SamplingDialogs, SobolOkWithoutAnOrderShowsTheOffersOfOrderOne) {
+  addNormals(factors(), 4);
+  for (const char* typed : {"", "abc", "0"}) {
+    SCOPED_TRACE(std::string("\"") + typed + "\"");
+    auto list = makeList();
+    std::string afterFirstOk, orderAfterFirstOk;
+    bool openAfterFirstOk = false;
+    DialogDriver driver([&](Panel& dialog) {
+      clickChoice(dialog, "TgUpToOrder");
+      typeKeys(dialog, "TOrder", "2", true);
+      auto* offers = dialog.gadget<QComboBox>("OExecutions");
+      offers->setCurrentIndex(6);
+      typeKeys(dialog, "TOrder", typed, false);
+      EXPECT_EQ(offers->currentText().toStdString(), "12288");  // nothing to follow yet
+      QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+      openAfterFirstOk = dialog.isVisible();
+      afterFirstOk = offers->currentText().toStdString();
+      orderAfterFirstOk = dialog.gadget<NumberField>("TOrder")->text().toStdString();
+      QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+    });
+    ASSERT_EQ(list->edit(7), 1);
+    EXPECT_TRUE(openAfterFirstOk);
+    EXPECT_EQ(orderAfterFirstOk, "1");
+    EXPECT_EQ(afterFirstOk, "6144");
+    EXPECT_TRUE(boxes.boxes.empty());
+    auto* sobol = static_cast<SobolSampling*>(list->getMethod(7));
+    EXPECT_EQ(sobol->getOrder(), 1);
+    EXPECT_EQ(sobol->getExecutions(), 6144);
+    EXPECT_EQ(sobol->getBaseSize(), 1024);
+  }
 }
 
 TEST_F(SamplingDialogs, ReplicatedLatinListsTheStochasticFactorsOfTheMoment) {
