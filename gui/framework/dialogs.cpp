@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -25,11 +26,16 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace pyxtar {
 namespace {
@@ -229,13 +235,41 @@ class PlacedMessageBox : public QMessageBox {
   Placement placement_;
 };
 
+// The home folder of the user `name` from the user database; empty when there is no such user.
+QString homeOfUser(const QString& name) {
+  const QByteArray user = QFile::encodeName(name);
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  int error = 0;
+  while ((error = ::getpwnam_r(user.constData(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr) return {};
+  return QFile::decodeName(found->pw_dir);
+}
+
+// A name typed into the browser as a path: a leading "~" alone or before a "/" stands for the home
+// folder, "~user" for the home folder of that user (a user the system does not know leaves the
+// name as typed). A name that is an entry of the shown folder as typed is taken as typed. "~"
+// elsewhere in a name is a letter like any other.
+QString expandTypedName(const QString& typed, const QDir& folder) {
+  if (!typed.startsWith(u'~') || QFileInfo::exists(folder.absoluteFilePath(typed))) return typed;
+  const qsizetype slash = typed.indexOf(u'/');
+  const QString rest = slash < 0 ? QString() : typed.mid(slash);
+  if (slash == 1 || typed.size() == 1) return QDir::homePath() + rest;
+  const QString home = homeOfUser(typed.mid(1, slash < 0 ? -1 : slash - 1));
+  return home.isEmpty() ? typed : home + rest;
+}
+
 // The file browser. In save mode it asks before a chosen file is replaced as every question of the
 // program is asked (centred on the browser, its whole title shown, Escape and Return answering
 // No) instead of with the kit's own box.
 // The name in its field is the file chosen, whole: the kit would take a name holding double
-// quotes for a list of names and keep one of them. A name typed without an extension in a save
-// browser gets the chosen filter's; in an open browser a name that is no file is refused, saying
-// so.
+// quotes for a list of names and keep one of them. A leading "~" is a home folder, as in the kit's
+// browser (expandTypedName). A name typed without an extension in a save browser gets the chosen
+// filter's; in an open browser a name that is no file is refused, saying so.
 class FileBrowser : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
@@ -247,7 +281,8 @@ class FileBrowser : public QFileDialog {
     auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString typed = field != nullptr ? field->text() : QString();
     if (typed.isEmpty()) return;  // nothing chosen yet
-    QString path = QDir(directory().absolutePath()).absoluteFilePath(typed);
+    const QDir folder(directory().absolutePath());
+    QString path = folder.absoluteFilePath(expandTypedName(typed, folder));
     QFileInfo info(path);
     if (info.isDir()) {
       setDirectory(info.absoluteFilePath());

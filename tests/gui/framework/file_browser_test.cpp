@@ -1,11 +1,13 @@
 // The real file browser on special files: FIFOs, devices and kernel entries must never be read to
-// decorate the listing or to guess a type, since such a read may block the program for good.
+// decorate the listing or to guess a type, since such a read may block the program for good. And
+// the names typed into it: a leading "~" is a home folder.
 
 #include "gui/framework/dialogs.h"
 #include "tests/gui/framework/gui_test_support.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pyxtar {
 namespace {
@@ -185,6 +189,120 @@ TEST_F(FileBrowserTest, ReplacingAFileIsAskedOnTheBrowserWithItsWholeTitle) {
   EXPECT_TRUE(openAfterNo) << "Escape answers No and the browser stays open";
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, dir.filePath("run1.sam").toStdString());
+}
+
+// Runs the real browser, typing each name of `names` into its name field key by key, then its
+// Open or Save button; a name of a folder opens that folder. The path chosen; the texts of the
+// boxes the browser showed (each closed at once) go to `boxes`.
+std::optional<std::string> browseTyping(const FileBrowserRequest& request, const std::vector<QString>& names,
+                                        std::vector<std::string>& boxes) {
+  testing::HangGuard guard("the browser with typed names");
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      box->reject();
+    }
+  });
+  watch.start(10);
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* accept = buttons->button(request.save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    ASSERT_NE(accept, nullptr);
+    QApplication::setActiveWindow(dialog);
+    for (const QString& name : names) {
+      if (!dialog->isVisible()) break;
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, name);
+      EXPECT_EQ(field->text(), name);
+      EXPECT_TRUE(accept->isEnabled()) << name.toStdString();
+      QTest::mouseClick(accept, Qt::LeftButton);
+    }
+    if (dialog->isVisible()) dialog->reject();
+  });
+  return realDialogs().browseFile(request);
+}
+
+// Sets HOME while it lives.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const QString& home) : old_(qgetenv("HOME")), had_(qEnvironmentVariableIsSet("HOME")) {
+    qputenv("HOME", QFile::encodeName(home));
+  }
+  ~ScopedHome() {
+    if (had_)
+      qputenv("HOME", old_);
+    else
+      qunsetenv("HOME");
+  }
+
+ private:
+  QByteArray old_;
+  bool had_;
+};
+
+// As in the kit's own browser, a typed name that starts with "~" alone or "~/" is in the home
+// folder, and one that starts with "~user" in that user's home folder. Elsewhere in a name, before
+// a name that is no user, or when the shown folder holds the name as typed, "~" is a letter.
+TEST_F(FileBrowserTest, ALeadingTildeTypedIsTheHomeFolder) {
+  QTemporaryDir homeDir;
+  ASSERT_TRUE(homeDir.isValid());
+  const QString home = homeDir.path();
+  ScopedHome scopedHome(home);
+  ASSERT_TRUE(QDir(home).mkpath("sub"));
+  std::ofstream((home + "/tx.psc").toStdString()) << "x\n";
+  std::ofstream((home + "/sub/ty.psc").toStdString()) << "y\n";
+  const QString odd = folder + "/odd";  // holds a folder named "~"
+  ASSERT_TRUE(QDir(odd).mkpath("~"));
+  std::ofstream((odd + "/~/own.psc").toStdString()) << "z\n";
+  const passwd* me = ::getpwuid(::getuid());
+  ASSERT_NE(me, nullptr);
+  const QString myName = QFile::decodeName(me->pw_name);
+  const QString myHome = QFile::decodeName(me->pw_dir);
+  ASSERT_NE(myHome, home);
+
+  struct Case {
+    bool save;
+    std::vector<QString> typed;
+    QString chosen;
+    QString start;  // "" the fixture's folder
+  };
+  const Case cases[] = {
+      {true, {"~/x"}, home + "/x.psc", {}},
+      {true, {"~/sub/y.psc"}, home + "/sub/y.psc", {}},
+      {true, {"~", "z"}, home + "/z.psc", {}},
+      {true, {"~/", "sub", "z"}, home + "/sub/z.psc", {}},
+      {true, {"~" + myName + "/w"}, myHome + "/w.psc", {}},
+      {true, {"a~b"}, folder + "/a~b.psc", {}},
+      {true, {"x~/~"}, folder + "/x~/~.psc", {}},
+      {true, {"~no-such-user-here/x.psc"}, folder + "/~no-such-user-here/x.psc", {}},
+      {true, {"~/x"}, home + "/x.psc", odd},  // no "x" in odd's "~"
+      {false, {"~/tx.psc"}, home + "/tx.psc", {}},
+      {false, {"~/sub/ty.psc"}, home + "/sub/ty.psc", {}},
+      {false, {"~", "tx.psc"}, home + "/tx.psc", {}},
+      {false, {"~/own.psc"}, odd + "/~/own.psc", odd},
+  };
+  for (const Case& c : cases) {
+    std::string trace = c.save ? "save" : "open";
+    for (const QString& name : c.typed) trace += " [" + name.toStdString() + "]";
+    SCOPED_TRACE(trace);
+    FileBrowserRequest request;
+    request.title = c.save ? "Save current configuration" : "Open configuration";
+    request.save = c.save;
+    request.filters = {{"*.psc", "*.psc (project's files)"}};
+    request.startDirectory = (c.start.isEmpty() ? folder : c.start).toStdString();
+    std::vector<std::string> boxes;
+    const std::optional<std::string> chosen = browseTyping(request, c.typed, boxes);
+    for (const std::string& box : boxes) ADD_FAILURE() << box;
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, c.chosen.toStdString());
+  }
 }
 
 }  // namespace

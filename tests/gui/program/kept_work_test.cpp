@@ -691,12 +691,17 @@ void typeAndSave(QWidget& browser, const std::string& name) {
 }
 
 // A name typed into a save browser is the file written, whole (double quotes, blanks, accents);
-// typed without an extension it gets the chosen filter's. The browser's directory is remembered
-// absolute.
+// typed without an extension it gets the chosen filter's; a leading "~/" is the home folder. The
+// browser's directory is remembered absolute.
 TEST_F(KeptWorkTest, ANameTypedIntoTheBrowserIsTheFileWritten) {
   const std::string work = path("work");
   fs::create_directory(work);
   const std::string startFolder = fs::current_path().string();
+  struct HomeIsWork {  // HOME is the folder `work` during the test
+    explicit HomeIsWork(const std::string& work) { qputenv("HOME", QByteArray::fromStdString(work)); }
+    ~HomeIsWork() { qputenv("HOME", home); }
+    QByteArray home = qgetenv("HOME");
+  } homeIsWork(work);
   struct Case {
     const char* name;
     std::string typed, written;
@@ -710,6 +715,8 @@ TEST_F(KeptWorkTest, ANameTypedIntoTheBrowserIsTheFileWritten) {
       {"Save as, double quotes, blanks and an accent", work + "/my \"p\" \u00e9.psc",
        work + "/my \"p\" \u00e9.psc", "Save current configuration", saveAs, prep},
       {"Save as, no extension", work + "/proj1", work + "/proj1.psc", "Save current configuration",
+       saveAs, prep},
+      {"Save as, in the home folder", "~/proj2", work + "/proj2.psc", "Save current configuration",
        saveAs, prep},
       {"the post-processor's Save..., no extension", work + "/lin1", work + "/lin1.spc",
        "Output file for Spop configuration",
@@ -752,6 +759,7 @@ TEST_F(KeptWorkTest, ANameTypedIntoTheBrowserIsTheFileWritten) {
     EXPECT_FALSE(fs::exists(startFolder + "/p"));
     EXPECT_FALSE(fs::exists(work + "/p"));
   }
+  EXPECT_FALSE(fs::exists(main + "/~"));
 }
 
 // ---- unsaved work ------------------------------------------------------------------------------
