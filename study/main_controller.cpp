@@ -91,6 +91,27 @@ std::string prepDefinitionText(const PrepConfiguration& prep) {
   return out.str();
 }
 
+// Puts back, when it ends, the default truncations new factors start from as they were when it
+// began, unless the work under it is kept: they are process-wide, and an editor or a file reader
+// sets them before the study takes (or refuses) what they came with.
+class DefaultTruncationsScope {
+ public:
+  DefaultTruncationsScope()
+      : left_(TruncatedFactor::getDefaultLeftTruncation()),
+        right_(TruncatedFactor::getDefaultRightTruncation()) {}
+  ~DefaultTruncationsScope() {
+    if (!kept_) TruncatedFactor::restoreDefaultTruncations(left_, right_);
+  }
+  DefaultTruncationsScope(const DefaultTruncationsScope&) = delete;
+  DefaultTruncationsScope& operator=(const DefaultTruncationsScope&) = delete;
+  // The study takes what set them: they stay.
+  void keep() { kept_ = true; }
+
+ private:
+  double left_, right_;
+  bool kept_ = false;
+};
+
 // What the project file holds of a model section apart from its results: the kind, the program,
 // the output file and the internal model with its file.
 std::string modelChoiceText(const ModelLink& model) {
@@ -192,15 +213,15 @@ void MainController::resetConfiguration() {
 
 int MainController::configure() {
   if (busy_) return 1;
-  // The default truncations that new factors start from are process-wide while the windows edit
-  // them; a cancelled editor gives back those the study had.
-  const double left = TruncatedFactor::getDefaultLeftTruncation();
-  const double right = TruncatedFactor::getDefaultRightTruncation();
+  // The windows edit the default truncations in place; a cancelled editor gives back those the
+  // study had.
+  DefaultTruncationsScope truncations;
   const std::string before =
       configuration_.hasPrep() ? prepDefinitionText(configuration_.getPrep()) : std::string();
   PrepConfiguration copy(configuration_.getPrep());
   const int result = ui_.runPrepEditor(copy, demoMode_);
   if (result == 1) {
+    truncations.keep();
     // The rows stay, recorded as made for the section as it was; the post-processor section stays
     // with the results it was made for (neither is analysed or saved once it no longer belongs).
     const bool changed = !configuration_.hasPrep() || prepDefinitionText(copy) != before;
@@ -211,8 +232,6 @@ int MainController::configure() {
     const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
                       configuration_.sampleFitsFactors();
     samplesOutdated_ = held ? 0 : 1;
-  } else {
-    TruncatedFactor::restoreDefaultTruncations(left, right);
   }
   return result;
 }
@@ -311,8 +330,12 @@ int MainController::generateSamples() {
 
 int MainController::loadConfiguration(const std::string& path) {
   if (busy_) return 0;
+  // The file's factors set the default truncations as they are read: a file that fails further on
+  // leaves the study's.
+  DefaultTruncationsScope truncations;
   Configuration loaded;
   if (!loaded.load(path)) return 0;
+  truncations.keep();
   configuration_.assign(loaded);
   demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
   return 1;
@@ -357,6 +380,8 @@ int MainController::loadSampleFile(const std::string& path) {
 
 int MainController::loadAnalysisFile(const std::string& path) {
   if (busy_) return 0;
+  // As for a project file: only a file read whole sets the default truncations.
+  DefaultTruncationsScope truncations;
   PlainFileStream in = openPlainFile(path);
   if (!in) return 0;
   useClassicLocale(in);
@@ -369,6 +394,7 @@ int MainController::loadAnalysisFile(const std::string& path) {
   SpopConfiguration spop;
   SpopConfiguration::read(in, spop);
   if (in.fail()) return 0;
+  truncations.keep();
   configuration_.setPrep(prep);
   if (!configuration_.setModel(model)) return 0;
   configuration_.setSpop(spop);
