@@ -77,17 +77,23 @@ SampleFileUse sampleFileUse(const std::string& path) {
              : SampleFileUse::Foreign;
 }
 
-// What the project file holds of a pre-processor section apart from its sample rows: the factors
-// (with the default truncations new factors start from), the correlations, the design, the fixed
-// flag and the sample file name, and the size of the sample. Two sections that give the same text
-// give the same file. Costs the same whatever the sample's size.
+// What the project file holds of a pre-processor section, with the sample rows named by their
+// revision: the fixed flag, the sample's size and ordering (by run or by factor), its statistics,
+// the factors (with the default truncations new factors start from), the correlations, the design
+// and the sample file name. Two sections that give the same text give the same file. Costs the
+// same whatever the number of sample rows.
 std::string prepDefinitionText(const PrepConfiguration& prep) {
   std::ostringstream out;
   useClassicLocale(out);
+  const SampleValues& samples = prep.getSamples();
+  out << prep.getSamplesFixed() << '\n'
+      << samples.getLineCount() << ' ' << samples.getColumnCount() << ' ' << samples.getOrdering()
+      << ' ' << samples.getRevision() << '\n'
+      << prep.hasStatistics() << '\n';
+  if (const SampleStatistics* statistics = prep.getStatistics()) statistics->write(out);
   prep.getFactors().write(out);
   if (const SamplingMethod* method = prep.getMethod()) method->write(out);
-  out << '\n' << prep.getSamplesFixed() << '\n' << prep.getSampleFileName() << '\n'
-      << prep.getSamples().getLineCount() << ' ' << prep.getSamples().getColumnCount() << '\n';
+  out << '\n' << prep.getSampleFileName() << '\n';
   return out.str();
 }
 

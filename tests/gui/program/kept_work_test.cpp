@@ -874,6 +874,9 @@ enum class Change {
   ImportedSample,
   FactorNote,
   DefaultTruncations,
+  // Output format...: the samples written by factor; or back by run in a study saved by factor.
+  OrderByFactor,
+  OrderBackByRun,
   ModelProgram,
   RunInDemo,
   // None of these makes the study differ from its file.
@@ -898,6 +901,8 @@ const char* changeName(Change change) {
     case Change::ImportedSample: return "ImportedSample";
     case Change::FactorNote: return "FactorNote";
     case Change::DefaultTruncations: return "DefaultTruncations";
+    case Change::OrderByFactor: return "OrderByFactor";
+    case Change::OrderBackByRun: return "OrderBackByRun";
     case Change::ModelProgram: return "ModelProgram";
     case Change::RunInDemo: return "RunInDemo";
     case Change::ConfigureUnchanged: return "ConfigureUnchanged";
@@ -990,6 +995,17 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
         press(prep, "BModify");
       };
     };
+    // Configure..., Output format..., the samples in the file `toggle`d, OK, OK.
+    auto order = [this](const char* toggle) {
+      configure([=, this](Panel& prep) {
+        script.on("POutputSelection", [=](Panel& format) {
+          press(format, toggle);
+          press(format, "BOk");
+        });
+        press(prep, "BSetting");
+        press(prep, "BOk");
+      });
+    };
     switch (change) {
       case Change::Generation:
         press(*panel, "BAbortMonteCarlo");  // the sample layout, where Generate is
@@ -1028,6 +1044,17 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
           chooseLatin(prep);
           press(prep, "BOk");
         });
+        break;
+      case Change::OrderByFactor:
+        order("ROrderFactor");
+        break;
+      case Change::OrderBackByRun:
+        order("ROrderFactor");
+        ASSERT_EQ(configuration().getPrep().getSamples().getOrdering(), kOrderingByFactor);
+        save(path("by-factor.psc"));
+        ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+        ASSERT_FALSE(study().unsaved());
+        order("ROrderRun");
         break;
       case Change::ModelProgram:
         selectModel([&](Panel& selection) {
@@ -1157,6 +1184,15 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
         EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), 0.02);
         EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), 0.98);
         break;
+      case Change::OrderByFactor:
+      case Change::OrderBackByRun: {
+        const int ordering = change == Change::OrderByFactor ? kOrderingByFactor : kOrderingByRun;
+        EXPECT_EQ(configuration().getPrep().getSamples().getOrdering(), ordering);
+        // The sample and its results stay with the study.
+        EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), kRows);
+        EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+        break;
+      }
       case Change::ModelProgram:
         EXPECT_EQ(configuration().getModel().getExecutable(), otherModel);
         break;
