@@ -254,6 +254,7 @@ void MainController::newPrepConfiguration() {
 int MainController::generateSamples() {
   if (busy_) return 1;
   jobReport_ = "Sample generation failed";
+  jobDeclined_ = 0;
   PrepConfiguration& prep = configuration_.getPrep();
   SamplingMethod* method = prep.getMethod();
   if (!method || method->getExecutions() == 0) {
