@@ -77,19 +77,46 @@ SampleFileUse sampleFileUse(const std::string& path) {
              : SampleFileUse::Foreign;
 }
 
-// What the project file holds of a pre-processor section apart from its sample rows: the factors
-// (with the default truncations new factors start from), the correlations, the design, the fixed
-// flag and the sample file name, and the size of the sample. Two sections that give the same text
-// give the same file. Costs the same whatever the sample's size.
+// What the project file holds of a pre-processor section, with the sample rows named by their
+// revision: the fixed flag, the sample's size and ordering (by run or by factor), its statistics,
+// the factors (with the default truncations new factors start from), the correlations, the design
+// and the sample file name. Two sections that give the same text give the same file. Costs the
+// same whatever the number of sample rows.
 std::string prepDefinitionText(const PrepConfiguration& prep) {
   std::ostringstream out;
   useClassicLocale(out);
+  const SampleValues& samples = prep.getSamples();
+  out << prep.getSamplesFixed() << '\n'
+      << samples.getLineCount() << ' ' << samples.getColumnCount() << ' ' << samples.getOrdering()
+      << ' ' << samples.getRevision() << '\n'
+      << prep.hasStatistics() << '\n';
+  if (const SampleStatistics* statistics = prep.getStatistics()) statistics->write(out);
   prep.getFactors().write(out);
   if (const SamplingMethod* method = prep.getMethod()) method->write(out);
-  out << '\n' << prep.getSamplesFixed() << '\n' << prep.getSampleFileName() << '\n'
-      << prep.getSamples().getLineCount() << ' ' << prep.getSamples().getColumnCount() << '\n';
+  out << '\n' << prep.getSampleFileName() << '\n';
   return out.str();
 }
+
+// Puts back, when it ends, the default truncations new factors start from as they were when it
+// began, unless the work under it is kept: they are process-wide, and an editor or a file reader
+// sets them before the study takes (or refuses) what they came with.
+class DefaultTruncationsScope {
+ public:
+  DefaultTruncationsScope()
+      : left_(TruncatedFactor::getDefaultLeftTruncation()),
+        right_(TruncatedFactor::getDefaultRightTruncation()) {}
+  ~DefaultTruncationsScope() {
+    if (!kept_) TruncatedFactor::restoreDefaultTruncations(left_, right_);
+  }
+  DefaultTruncationsScope(const DefaultTruncationsScope&) = delete;
+  DefaultTruncationsScope& operator=(const DefaultTruncationsScope&) = delete;
+  // The study takes what set them: they stay.
+  void keep() { kept_ = true; }
+
+ private:
+  double left_, right_;
+  bool kept_ = false;
+};
 
 // What the project file holds of a model section apart from its results: the kind, the program,
 // the output file and the internal model with its file.
@@ -192,15 +219,15 @@ void MainController::resetConfiguration() {
 
 int MainController::configure() {
   if (busy_) return 1;
-  // The default truncations that new factors start from are process-wide while the windows edit
-  // them; a cancelled editor gives back those the study had.
-  const double left = TruncatedFactor::getDefaultLeftTruncation();
-  const double right = TruncatedFactor::getDefaultRightTruncation();
+  // The windows edit the default truncations in place; a cancelled editor gives back those the
+  // study had.
+  DefaultTruncationsScope truncations;
   const std::string before =
       configuration_.hasPrep() ? prepDefinitionText(configuration_.getPrep()) : std::string();
   PrepConfiguration copy(configuration_.getPrep());
   const int result = ui_.runPrepEditor(copy, demoMode_);
   if (result == 1) {
+    truncations.keep();
     // The rows stay, recorded as made for the section as it was; the post-processor section stays
     // with the results it was made for (neither is analysed or saved once it no longer belongs).
     const bool changed = !configuration_.hasPrep() || prepDefinitionText(copy) != before;
@@ -211,8 +238,6 @@ int MainController::configure() {
     const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
                       configuration_.sampleFitsFactors();
     samplesOutdated_ = held ? 0 : 1;
-  } else {
-    TruncatedFactor::restoreDefaultTruncations(left, right);
   }
   return result;
 }
@@ -229,6 +254,7 @@ void MainController::newPrepConfiguration() {
 int MainController::generateSamples() {
   if (busy_) return 1;
   jobReport_ = "Sample generation failed";
+  jobDeclined_ = 0;
   PrepConfiguration& prep = configuration_.getPrep();
   SamplingMethod* method = prep.getMethod();
   if (!method || method->getExecutions() == 0) {
@@ -311,8 +337,12 @@ int MainController::generateSamples() {
 
 int MainController::loadConfiguration(const std::string& path) {
   if (busy_) return 0;
+  // The file's factors set the default truncations as they are read: a file that fails further on
+  // leaves the study's.
+  DefaultTruncationsScope truncations;
   Configuration loaded;
   if (!loaded.load(path)) return 0;
+  truncations.keep();
   configuration_.assign(loaded);
   demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
   return 1;
@@ -357,6 +387,8 @@ int MainController::loadSampleFile(const std::string& path) {
 
 int MainController::loadAnalysisFile(const std::string& path) {
   if (busy_) return 0;
+  // As for a project file: only a file read whole sets the default truncations.
+  DefaultTruncationsScope truncations;
   PlainFileStream in = openPlainFile(path);
   if (!in) return 0;
   useClassicLocale(in);
@@ -369,6 +401,7 @@ int MainController::loadAnalysisFile(const std::string& path) {
   SpopConfiguration spop;
   SpopConfiguration::read(in, spop);
   if (in.fail()) return 0;
+  truncations.keep();
   configuration_.setPrep(prep);
   if (!configuration_.setModel(model)) return 0;
   configuration_.setSpop(spop);

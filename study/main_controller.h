@@ -57,6 +57,9 @@ class MainController {
   // ("Monte Carlo execution stopped", "Sample generation stopped: the sample held before is
   // kept", ...); "" before the first.
   const std::string& getJobReport() const { return jobReport_; }
+  // 1 when the user said No before the last model run began (the pairs of an internal model's
+  // inputs and the sample's factors were not confirmed): nothing ran and nothing failed.
+  int isJobDeclined() const { return jobDeclined_; }
 
   // 1 when the Monte Carlo mode is on and the study holds a pre-processor and a model section.
   int isReadyToRun() const;
@@ -153,6 +156,7 @@ class MainController {
   // sample itself otherwise (a kept, loaded or imported sample may not be on disk).
   std::string writtenSampleFile_;
   std::string jobReport_;
+  int jobDeclined_ = 0;
   Configuration configuration_;
 };
 

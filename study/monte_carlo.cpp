@@ -117,6 +117,7 @@ int MainController::runMonteCarlo(int skipGeneration) {
   if (busy_) return 1;
   // Every way out that does not say otherwise is a failure the boxes explain.
   jobReport_ = "Monte Carlo execution failed";
+  jobDeclined_ = 0;
   PrepConfiguration& prep = configuration_.getPrep();
   ModelLink& model = configuration_.getModel();
 
@@ -156,8 +157,12 @@ int MainController::runMonteCarlo(int skipGeneration) {
       for (int i = 0; i < factors.size(); ++i) names.push_back(factors.getFactor(i)->getName());
       const auto pairs = internal->pairsOfOtherNames(names);
       if (!pairs.empty() &&
-          ui_.question(otherNamePairsText(pairs) + "Run the model with these pairs?") != 1)
+          ui_.question(otherNamePairsText(pairs) + "Run the model with these pairs?") != 1) {
+        // The user's No: nothing was run, so nothing failed.
+        jobReport_ = "Monte Carlo execution not started";
+        jobDeclined_ = 1;
         return 0;
+      }
     }
   }
 

@@ -63,6 +63,7 @@ class ControllerStudy : public MainStudy {
   void gatherErrors(std::vector<std::string>* into) override { ui_.gatherErrors(into); }
   std::string analysisProblem() const override;
   std::string jobReport() const override { return controller_.getJobReport(); }
+  bool jobDeclined() const override { return controller_.isJobDeclined() != 0; }
 
  private:
   // The sample file the summaries name.

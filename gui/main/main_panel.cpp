@@ -352,8 +352,11 @@ void MainPanel::start(QObject*) {
   study_->runMonteCarlo(skipGeneration);
   --jobDepth_;
   if (!quitPending_) {
-    setSensitive("BSeeLog", true);
-    ui.BSeeLog->update();
+    // A run the user declined before it began left no log.
+    if (!study_->jobDeclined()) {
+      setSensitive("BSeeLog", true);
+      ui.BSeeLog->update();
+    }
     showJobEnd();
     // A failed or stopped run leaves no results; a new sample or model leaves the old ones behind.
     showAnalysable();

@@ -81,6 +81,8 @@ class MainStudy {
   virtual std::string analysisProblem() const { return {}; }
   // How the last generation or model run ended, in the words of the status line ("" for none).
   virtual std::string jobReport() const { return {}; }
+  // The user said No before the last job began: nothing ran, so there is no log of it to see.
+  virtual bool jobDeclined() const { return false; }
 };
 
 // The study of the program, bound to the main window `window` (owner of its boxes and windows).

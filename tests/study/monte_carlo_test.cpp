@@ -455,12 +455,17 @@ TEST_F(MonteCarloTest, ACancelledLinkRunsTheHeldModelOnlyWithConfirmedPairs) {
   EXPECT_TRUE(ui_.logged(question + " -> 0")) << ::testing::PrintToString(ui_.log);
   EXPECT_TRUE(ui_.entries("progress").empty()) << "nothing is generated nor run";
   EXPECT_EQ(study().getModel().getRunCount(), 0);
+  // Nothing failed: the run was not started.
+  EXPECT_EQ(controller_->getJobReport(), "Monte Carlo execution not started");
+  EXPECT_EQ(controller_->isJobDeclined(), 1);
 
   // Yes: the model runs with the pairs the user confirmed (x2 takes column 0).
   ui_.log.clear();
   ui_.answers = {1};
   ASSERT_EQ(controller_->runMonteCarlo(0), 1) << ::testing::PrintToString(ui_.log);
   EXPECT_TRUE(ui_.logged(question + " -> 1"));
+  EXPECT_EQ(controller_->getJobReport(), "Monte Carlo execution completed");
+  EXPECT_EQ(controller_->isJobDeclined(), 0);
   const SampleValues& samples = study().getPrep().getSamples();
   const std::vector<double> y = results();
   ASSERT_EQ(y.size(), 20u);

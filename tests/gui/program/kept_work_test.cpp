@@ -112,6 +112,12 @@ class KeptWorkTest : public ProgramTest {
     std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
   }
 
+  // The default truncations are process-wide: each test ends with the program's own.
+  void TearDown() override {
+    TruncatedFactor::resetDefaultTruncations();
+    ProgramTest::TearDown();
+  }
+
   void save(const std::string& file) {
     dialogs.answerFile(file);
     panel->menuEntry("MnMenu", 0, 1)->trigger();  // File > Save
@@ -190,9 +196,46 @@ class KeptWorkTest : public ProgramTest {
             configuration().getModel().getRunCount(), panel->isSensitive("BAnalyse")};
   }
 
+  // Everything of the study that a way out the user declined, or a file that fails to open, must
+  // keep: the file it belongs to, the window's title and file fields, the whole study as a save
+  // writes it, its flags and the default truncations new factors start from.
+  struct Snapshot {
+    std::string file, title, text, sampleField, importField, spopField;
+    bool unsaved, demo;
+    int rows, runs, hasSpop;
+    double left, right;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot snapshot() {
+    std::ostringstream text;
+    configuration().write(text);
+    return {configuration().getFileName(),
+            panel->windowTitle().toStdString(),
+            text.str(),
+            panel->label("TOldGeneration"),
+            panel->label("TImportFile"),
+            panel->label("TSpopFile"),
+            study().unsaved(),
+            study().demoMode(),
+            configuration().getPrep().getSamples().getLineCount(),
+            configuration().getModel().getRunCount(),
+            configuration().hasSpop(),
+            TruncatedFactor::getDefaultLeftTruncation(),
+            TruncatedFactor::getDefaultRightTruncation()};
+  }
+
   std::string project;
   std::string program;
 };
+
+// The line after "Default Truncations:" in a project, sample or post-processor file's text.
+std::string truncationLine(const std::string& text) {
+  const std::string heading = "Default Truncations:\n";
+  const std::size_t at = text.find(heading);
+  if (at == std::string::npos) return {};
+  const std::size_t begin = at + heading.size();
+  return text.substr(begin, text.find('\n', begin) - begin);
+}
 
 // The table of edits: each through the real windows, then what the study keeps, what Analyse
 // does, and what a saved project holds when it is opened again.
@@ -375,6 +418,69 @@ TEST_F(KeptWorkTest, EveryEditKeepsWhatItDoesNotChange) {
     EXPECT_EQ(saved.runs, e.resultsBelong ? kRows : 0);
     EXPECT_EQ(saved.analysable, e.resultsBelong);
   }
+}
+
+// Files that fail to open after their factors were read whole, with default truncations of their
+// own: a project and a post-processor file cut in the model results or in the post-processor
+// section. Each is refused with its message, and the study, its unsaved mark, the window and the
+// default truncations stay as they were; the next save writes the study's own truncations.
+TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
+  struct BadFile {
+    const char* name;
+    bool project;        // a project file (File > Open), else a post-processor file
+    const char* cutAt;   // the file ends just before this text
+  };
+  const BadFile files[] = {
+      {"cut-in-results.psc", true, "Run 250\n"},
+      {"cut-in-analysis.psc", true, "indexes = no"},
+      {"cut-in-results.spc", false, "Run 250\n"},
+      {"cut-in-analysis.spc", false, "indexes = no"},
+  };
+  const std::string ownTruncations = truncationLine(readText(project));
+  ASSERT_FALSE(ownTruncations.empty());
+  for (const BadFile& file : files) {
+    std::string text = readText(file.project ? project : path("Demo/Linear.dem"));
+    const std::string line = truncationLine(text);
+    ASSERT_EQ(line, ownTruncations) << file.name;
+    text.replace(text.find(line), line.size(), "0.02\t0.98");
+    const std::size_t cut = text.find(file.cutAt);
+    ASSERT_NE(cut, std::string::npos) << file.name;
+    text.resize(cut);
+    std::ofstream(path(file.name), std::ios::binary) << text;
+  }
+
+  ASSERT_NO_FATAL_FAILURE(open(project));
+  // The browsers remember the folder a file is chosen in, and a save writes the remembered
+  // folders: post-processor files were taken from this one before.
+  setSpopDirectory(main);
+  const Snapshot opened = snapshot();
+  ASSERT_FALSE(opened.unsaved);
+  for (const BadFile& file : files) {
+    SCOPED_TRACE(file.name);
+    dialogs.boxes.clear();
+    dialogs.answerFile(path(file.name));
+    if (file.project) {
+      panel->findChild<QAction*>("ALoadCfg")->trigger();
+    } else {
+      // The button is the sample layout's.
+      if (!panel->isSensitive("BSpopFile")) press(*panel, "BAbortMonteCarlo");
+      press(*panel, "BSpopFile");
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].message,
+              file.project ? "Error reading configuration file." : "  Error reading UA/SA file");
+    EXPECT_TRUE(snapshot() == opened) << "the failed open changed the study";
+    EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), opened.left);
+    EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), opened.right);
+    EXPECT_FALSE(study().unsaved());
+  }
+
+  // Quick save: the project file holds the study's own default truncations.
+  dialogs.boxes.clear();
+  panel->findChild<QAction*>("AQuickSave")->trigger();
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+  EXPECT_EQ(truncationLine(readText(project)), ownTruncations);
 }
 
 // A save that would leave something out asks first; No writes nothing.
@@ -776,6 +882,9 @@ enum class Change {
   ImportedSample,
   FactorNote,
   DefaultTruncations,
+  // Output format...: the samples written by factor; or back by run in a study saved by factor.
+  OrderByFactor,
+  OrderBackByRun,
   ModelProgram,
   RunInDemo,
   // None of these makes the study differ from its file.
@@ -800,6 +909,8 @@ const char* changeName(Change change) {
     case Change::ImportedSample: return "ImportedSample";
     case Change::FactorNote: return "FactorNote";
     case Change::DefaultTruncations: return "DefaultTruncations";
+    case Change::OrderByFactor: return "OrderByFactor";
+    case Change::OrderBackByRun: return "OrderBackByRun";
     case Change::ModelProgram: return "ModelProgram";
     case Change::RunInDemo: return "RunInDemo";
     case Change::ConfigureUnchanged: return "ConfigureUnchanged";
@@ -892,6 +1003,17 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
         press(prep, "BModify");
       };
     };
+    // Configure..., Output format..., the samples in the file `toggle`d, OK, OK.
+    auto order = [this](const char* toggle) {
+      configure([=, this](Panel& prep) {
+        script.on("POutputSelection", [=](Panel& format) {
+          press(format, toggle);
+          press(format, "BOk");
+        });
+        press(prep, "BSetting");
+        press(prep, "BOk");
+      });
+    };
     switch (change) {
       case Change::Generation:
         press(*panel, "BAbortMonteCarlo");  // the sample layout, where Generate is
@@ -930,6 +1052,17 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
           chooseLatin(prep);
           press(prep, "BOk");
         });
+        break;
+      case Change::OrderByFactor:
+        order("ROrderFactor");
+        break;
+      case Change::OrderBackByRun:
+        order("ROrderFactor");
+        ASSERT_EQ(configuration().getPrep().getSamples().getOrdering(), kOrderingByFactor);
+        save(path("by-factor.psc"));
+        ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+        ASSERT_FALSE(study().unsaved());
+        order("ROrderRun");
         break;
       case Change::ModelProgram:
         selectModel([&](Panel& selection) {
@@ -1037,32 +1170,6 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
     }
   }
 
-  // Everything of the study a No must keep.
-  struct Snapshot {
-    std::string file, title, text, sampleField, importField, spopField;
-    bool unsaved, demo;
-    int rows, runs, hasSpop;
-    double left, right;
-    bool operator==(const Snapshot&) const = default;
-  };
-  Snapshot snapshot() {
-    std::ostringstream text;
-    configuration().write(text);
-    return {configuration().getFileName(),
-            panel->windowTitle().toStdString(),
-            text.str(),
-            panel->label("TOldGeneration"),
-            panel->label("TImportFile"),
-            panel->label("TSpopFile"),
-            study().unsaved(),
-            study().demoMode(),
-            configuration().getPrep().getSamples().getLineCount(),
-            configuration().getModel().getRunCount(),
-            configuration().hasSpop(),
-            TruncatedFactor::getDefaultLeftTruncation(),
-            TruncatedFactor::getDefaultRightTruncation()};
-  }
-
   // What the saved file holds of the change, once opened again.
   void expectSaved(Change change) {
     switch (change) {
@@ -1085,6 +1192,15 @@ class UnsavedWorkTest : public KeptWorkTest, public ::testing::WithParamInterfac
         EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), 0.02);
         EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), 0.98);
         break;
+      case Change::OrderByFactor:
+      case Change::OrderBackByRun: {
+        const int ordering = change == Change::OrderByFactor ? kOrderingByFactor : kOrderingByRun;
+        EXPECT_EQ(configuration().getPrep().getSamples().getOrdering(), ordering);
+        // The sample and its results stay with the study.
+        EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), kRows);
+        EXPECT_TRUE(panel->isSensitive("BAnalyse"));
+        break;
+      }
       case Change::ModelProgram:
         EXPECT_EQ(configuration().getModel().getExecutable(), otherModel);
         break;

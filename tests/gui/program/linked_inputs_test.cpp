@@ -215,5 +215,45 @@ TEST_F(LinkedInputsTest, PairsOfDifferentNamesAreSaidBeforeTheModelComputes) {
   }
 }
 
+// No to "Run the model with these pairs?" starts no run: nothing failed, so no error is shown,
+// the status line says the run was not started, See log... stays greyed (there is no log of a
+// run), and the results are those held before.
+TEST_F(LinkedInputsTest, NoToThePairsStartsNoRun) {
+  ASSERT_NO_FATAL_FAILURE(moveFactorDown(0));  // b, a, c beside the model's a, b, c
+  // The sample layout and back: See log... is greyed until a run ends.
+  press(*panel, "BAbortMonteCarlo");
+  press(*panel, "BMonteCarlo");
+  ASSERT_FALSE(panel->isSensitive("BSeeLog"));
+  std::vector<double> before;
+  ASSERT_EQ(configuration().getModel().getResults().readRun(0, before), 1);
+  const bool unsaved = study().unsaved();
+
+  script.on(kLink, [this](Panel& link) {
+    dialogs.answerBox(false);  // "Run the model with these pairs?"
+    press(link, "BCancel");
+  });
+  dialogs.boxes.clear();
+  press(*panel, "BStart");
+  ASSERT_TRUE(script.allUsed());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+  const std::string status = panel->label("MlKelvora");
+  EXPECT_EQ(status.rfind("Monte Carlo execution not started", 0), 0u) << status;
+  EXPECT_EQ(status.find("failed"), std::string::npos) << status;
+  EXPECT_FALSE(panel->isSensitive("BSeeLog"));
+  std::vector<double> after;
+  ASSERT_EQ(configuration().getModel().getRunCount(), kRuns);
+  ASSERT_EQ(configuration().getModel().getResults().readRun(0, after), 1);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(study().unsaved(), unsaved);
+
+  // A run that does start makes See log... available, whatever it gives.
+  dialogs.answerBox(true);  // a new sample in place of the one made for the old order, if asked
+  ASSERT_NO_FATAL_FAILURE(start([](Panel& link) { press(link, "BOk"); }));
+  EXPECT_TRUE(panel->isSensitive("BSeeLog"));
+  EXPECT_EQ(panel->label("MlKelvora").rfind("Monte Carlo execution completed", 0), 0u)
+      << panel->label("MlKelvora");
+}
+
 }  // namespace
 }  // namespace pyxtar
