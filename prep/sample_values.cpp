@@ -654,13 +654,12 @@ const double* SampleValues::getColumnValues(int column) const {
 
 namespace {
 
-// The text of a piece: values as the C-locale stream writes them with precision 10 ("%.10g"),
-// each followed by a tab, and line ends. Room for the longest text is made once, the text is cut
-// to its length at the end.
+// The text of a piece: every value as the shortest text that reads back as the same double, in
+// the general form (formatShortest), each followed by a tab, and line ends. Room for the longest
+// text is made once, the text is cut to its length at the end.
 class PieceText {
  public:
-  // The longest value text: a sign, ten digits, a point, "e", the exponent's sign and three digits.
-  static constexpr std::size_t kValueRoom = 24;
+  static constexpr std::size_t kValueRoom = kShortestTextRoom;
 
   PieceText(std::string& text, std::size_t values, std::size_t lines) : text_(text) {
     const std::size_t start = text.size();
@@ -672,7 +671,7 @@ class PieceText {
   PieceText& operator=(const PieceText&) = delete;
 
   void value(double value) {
-    cursor_ = formatTenDigits(cursor_, value);
+    cursor_ = formatShortest(cursor_, value);
     *cursor_++ = '\t';
   }
   void lineEnd() { *cursor_++ = '\n'; }
@@ -735,7 +734,8 @@ int writeInPieces(std::ostream& out, std::int64_t count, std::int64_t piece, int
 
 int SampleValues::write(std::ostream& out) const {
   useClassicLocale(out);
-  // The stream keeps this precision for what its caller writes next.
+  // The values take the digits they need; the stream is left at ten significant digits for what
+  // its caller writes next, as it always was.
   out.precision(10);
   out.unsetf(std::ios_base::floatfield);
   out << lineCount_ << '\n' << columnCount_ << '\n' << ordering_ << '\n';

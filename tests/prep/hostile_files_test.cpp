@@ -137,7 +137,7 @@ TEST(HostileFiles, ASampleOfTheLargestValuesLoadsAgain) {
   for (int i = 0; i < 4; ++i) {
     double v = 0;
     ASSERT_EQ(back.getSamples().getElement(i, 0, v), 1);
-    EXPECT_NEAR(v, values[static_cast<size_t>(i)], 1e-9 * std::fabs(values[static_cast<size_t>(i)])) << i;
+    EXPECT_EQ(v, values[static_cast<size_t>(i)]) << i;
   }
   std::remove(path.c_str());
 }
