@@ -1,5 +1,5 @@
 // libs: pyxtar_prep
-// The text of a sample matrix: 1e6 lines of 10 values written to a file and to memory (values of
+// The text of a sample matrix: 1e6 lines of 10 values written to a file and formatted only (values of
 // [0, 1), which take 16 or 17 digits each, and values of a narrow range far from zero), on one
 // thread and on the default threads; read back; and the reading of a short text that declares
 // far more columns than it holds.
@@ -42,6 +42,20 @@ SampleValues& matrix(int lines, double offset, double width) {
   return values;
 }
 
+// A stream buffer that counts what it is given and keeps none of it: the text alone, without
+// the file system.
+struct Discard : std::streambuf {
+  std::int64_t bytes = 0;
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    bytes += count;
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    ++bytes;
+    return traits_type::not_eof(c);
+  }
+};
+
 // Arguments: lines, threads (0: the default), 1 for the narrow range far from zero.
 void writeText(benchmark::State& state, bool toFile) {
   const int lines = static_cast<int>(state.range(0));
@@ -57,9 +71,10 @@ void writeText(benchmark::State& state, bool toFile) {
       out.close();
       bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     } else {
-      std::ostringstream out;
+      Discard sink;
+      std::ostream out(&sink);
       values.write(out);
-      bytes = static_cast<std::int64_t>(out.tellp());
+      bytes = sink.bytes;
     }
   }
   SampleValues::setWorkerThreads(0);
@@ -75,9 +90,9 @@ BENCHMARK(BM_SampleTextToFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-void BM_SampleTextToMemory(benchmark::State& state) { writeText(state, false); }
-BENCHMARK(BM_SampleTextToMemory)
-    ->ArgsProduct({{1000000}, {0, 1}, {0}})
+void BM_SampleTextFormatted(benchmark::State& state) { writeText(state, false); }
+BENCHMARK(BM_SampleTextFormatted)
+    ->ArgsProduct({{1000000}, {0, 1}, {0, 1}})
     ->ArgNames({"N", "threads", "narrow"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

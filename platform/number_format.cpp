@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -121,28 +122,34 @@ char* generalFromScientific(char* first, const char* text, const char* end, int 
     ++text;
   }
   if (*text < '0' || *text > '9') return std::copy(text, end, out);  // inf, nan
-  const char* const mark = std::find(text, end, 'e');
-  // The digits: the first, then those after the point (none for a single digit).
-  const char* const rest = text + 2;
-  const int count = 1 + static_cast<int>(mark > rest ? mark - rest : 0);
+  // The digits: text[0], then those after the point up to the exponent mark (none for a single
+  // digit); the exponent: its sign and two or three digits at the end.
+  const char* mark = end[-4] == 'e' ? end - 4 : end - 5;
   int exponent = 0;
   for (const char* p = mark + 2; p < end; ++p) exponent = exponent * 10 + (*p - '0');
   if (mark[1] == '-') exponent = -exponent;
-  if (exponent < -4 || exponent >= std::max(count, minimumDigits)) return std::copy(text, end, out);
-  const auto digit = [&](int i) { return i == 0 ? text[0] : rest[i - 1]; };
-  if (exponent >= 0) {
-    for (int i = 0; i <= exponent; ++i) *out++ = i < count ? digit(i) : '0';
-    if (count > exponent + 1) {
-      *out++ = '.';
-      for (int i = exponent + 1; i < count; ++i) *out++ = digit(i);
-    }
-  } else {
+  const int fraction = text[1] == '.' ? static_cast<int>(mark - text) - 2 : 0;  // digits after the first
+  if (exponent < -4 || (exponent > fraction && exponent >= minimumDigits)) return std::copy(text, end, out);
+  if (exponent < 0) {
     *out++ = '0';
     *out++ = '.';
-    for (int i = 0; i < -exponent - 1; ++i) *out++ = '0';
-    for (int i = 0; i < count; ++i) *out++ = digit(i);
+    for (int i = 1; i < -exponent; ++i) *out++ = '0';
+    *out++ = text[0];
+    std::memcpy(out, text + 2, static_cast<std::size_t>(fraction));
+    return out + fraction;
   }
-  return out;
+  *out++ = text[0];
+  if (exponent >= fraction) {  // a whole number
+    std::memcpy(out, text + 2, static_cast<std::size_t>(fraction));
+    out += fraction;
+    for (int i = fraction; i < exponent; ++i) *out++ = '0';
+    return out;
+  }
+  std::memcpy(out, text + 2, static_cast<std::size_t>(exponent));
+  out += exponent;
+  *out++ = '.';
+  std::memcpy(out, text + 2 + exponent, static_cast<std::size_t>(fraction - exponent));
+  return out + fraction - exponent;
 }
 
 }  // namespace
