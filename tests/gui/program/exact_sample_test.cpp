@@ -104,14 +104,18 @@ class ExactSampleTest : public ProgramTest {
     }
     return all;
   }
-  // "Analyse": both outputs selected, "sa" (the standard indices of a Latin Hypercube); the
-  // indices computed, or those of the file when `select` is false.
-  std::vector<SaFactorEntry> indices(bool select) {
+  // "Analyse": both outputs selected anew (a selection a file brought is removed first, so that
+  // the indices are computed from the sample and the outputs at hand), "sa" (the standard indices
+  // of a Latin Hypercube); the indices computed.
+  std::vector<SaFactorEntry> indices() {
     const bool opened = analyse([&](Panel& spop) {
-      if (select) {
-        addOutput(spop, 0);
-        addOutput(spop, 1);
+      if (configuration().getSpop().getSelectionCount() > 0) {
+        dialogs.answerBox(true);  // "Deleting all items. Are you sure?"
+        spop.runCallback("removeAll");
+        ASSERT_EQ(configuration().getSpop().getSelectionCount(), 0);
       }
+      addOutput(spop, 0);
+      addOutput(spop, 1);
       script.on("PSaRandom", [](Panel& sa) { sa.runCallback("dismiss"); });
       press(spop, "BSa");
     });
@@ -155,7 +159,7 @@ TEST_F(ExactSampleTest, TheModelAndEveryFileGetTheSampleToTheBit) {
   // The model computed with the sample's own values: every output is its input.
   expectSameBits(outputs(), generated, "outputs against the sample");
 
-  const std::vector<SaFactorEntry> computed = indices(true);
+  const std::vector<SaFactorEntry> computed = indices();
   ASSERT_EQ(computed.size(), 2u);
   ASSERT_EQ(configuration().getSpop().getSelection(), (std::vector<std::string>{"y1", "y2"}));
   // Each output is its own factor: their Pearson coefficient is 1.
@@ -177,7 +181,7 @@ TEST_F(ExactSampleTest, TheModelAndEveryFileGetTheSampleToTheBit) {
   ASSERT_TRUE(configuration().hasPrep());
   expectSameBits(sample(), generated, "sample of the project");
   expectSameBits(outputs(), generated, "outputs of the project");
-  expectSameIndices(indices(false), computed);
+  expectSameIndices(indices(), computed);
 
   // The post-processor file, saved from the post-processor and opened from the main window.
   const std::string spc = path("study.spc");
@@ -193,7 +197,7 @@ TEST_F(ExactSampleTest, TheModelAndEveryFileGetTheSampleToTheBit) {
   press(*panel, "BSpopFile");
   ASSERT_TRUE(configuration().hasSpop());
   expectSameBits(sample(), generated, "sample of the post-processor file");
-  expectSameIndices(indices(false), computed);
+  expectSameIndices(indices(), computed);
   for (const BoxRequest& box : dialogs.boxes) EXPECT_NE(box.kind, BoxKind::Error) << box.message;
 }
 
