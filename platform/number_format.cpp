@@ -71,52 +71,6 @@ std::string formatRoundTrip(double value) {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;  // a compiler extension, known to GCC and Clang
-
-constexpr std::uint64_t kPowersOf5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL,
-                                        1953125ULL, 9765625ULL, 48828125ULL, 244140625ULL, 1220703125ULL,
-                                        6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL,
-                                        3814697265625ULL, 19073486328125ULL, 95367431640625ULL};
-
-// The ten significant digits of a positive value v = m 2^e in [1e-10, 1e15), rounded to nearest
-// with ties to even as printf does: digits = round(v 10^(9 - exponent)), computed exactly in 128
-// bits. -1 when the exponent is too small (v 10^(9 - exponent) >= 1e10), 1 when too large, else 0.
-int tenDigits(std::uint64_t m, int e, int exponent, std::uint64_t& digits) {
-  const int s = 9 - exponent;  // v 10^s = m 5^s 2^(e + s)
-  const int shift = e + s;
-  Uint128 n = 0;
-  bool above = false, tie = false;  // the rest beyond n: more than a half, exactly a half
-  if (s >= 0) {
-    const Uint128 p = static_cast<Uint128>(m) * kPowersOf5[s];
-    if (shift >= 0) {
-      n = p << shift;
-    } else {
-      const int k = -shift;  // at most about 100 in the range served
-      n = p >> k;
-      const Uint128 rest = p & ((static_cast<Uint128>(1) << k) - 1);
-      const Uint128 half = static_cast<Uint128>(1) << (k - 1);
-      above = rest > half;
-      tie = rest == half;
-    }
-  } else {
-    Uint128 p = m, q = kPowersOf5[-s];
-    if (shift >= 0) {
-      p <<= shift;
-    } else {
-      q <<= -shift;
-    }
-    n = p / q;
-    const Uint128 rest = p - n * q;
-    above = 2 * rest > q;
-    tie = 2 * rest == q;
-  }
-  if (n >= 10000000000ULL) return -1;
-  if (n < 1000000000ULL) return 1;
-  if (above || (tie && (n & 1) != 0)) ++n;
-  digits = static_cast<std::uint64_t>(n);
-  return 0;
-}
-
 // A finite value whose text at `digits` significant digits would round past the largest double
 // (DBL_MAX is 1.7976931348623157e308: at ten digits it rounds up to 1.797693135e308, which no
 // reader takes) is written as the largest text of that many digits that is still a double:
@@ -159,60 +113,57 @@ class InRangeNumPut : public std::num_put<char> {
   }
 };
 
-}  // namespace
-
-char* formatTenDigits(char* first, double value) {
-  // Outside the common range (and for zero, subnormals, infinities, NaN) the library does it.
-  const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-10 && magnitude < 1e15)) {
-    return std::to_chars(first, first + 24, withinWrittenRange(value, 10), std::chars_format::general, 10).ptr;
-  }
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int e = static_cast<int>(bits >> 52) - 1075;  // magnitude = m 2^e
-  // The magnitude lies in [2^k, 2^(k+1)): its decimal exponent is floor(k log10 2) or one more.
-  const int k = e + 52;
-  int exponent = k >= 0 ? (k * 78913) >> 18 : -((((-k) * 78913) >> 18) + 1);
-  std::uint64_t digits = 0;
-  int off = tenDigits(m, e, exponent, digits);
-  if (off != 0) off = tenDigits(m, e, exponent -= off, digits);
-  if (off != 0) return std::to_chars(first, first + 24, value, std::chars_format::general, 10).ptr;
-  if (digits == 10000000000ULL) {  // rounded up to the next power of ten
-    digits = 1000000000ULL;
-    ++exponent;
-  }
-  char text[10];
-  for (int i = 9; i >= 0; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
-  int length = 10;  // without the trailing zeros
-  while (length > 1 && text[length - 1] == '0') --length;
+// Lays out a text of std::to_chars in scientific form with the shortest digits ("-d.ddde+XX") in
+// the general form of formatShortest.
+char* generalFromScientific(char* first, const char* text, const char* end, int minimumDigits) {
   char* out = first;
-  if (value < 0) *out++ = '-';
-  if (exponent < -4 || exponent >= 10) {
-    *out++ = text[0];
-    if (length > 1) {
-      *out++ = '.';
-      for (int i = 1; i < length; ++i) *out++ = text[i];
-    }
-    *out++ = 'e';
-    *out++ = exponent < 0 ? '-' : '+';
-    const int x = exponent < 0 ? -exponent : exponent;
-    if (x >= 100) *out++ = static_cast<char>('0' + x / 100);
-    *out++ = static_cast<char>('0' + x / 10 % 10);
-    *out++ = static_cast<char>('0' + x % 10);
-  } else if (exponent >= 0) {
-    for (int i = 0; i <= exponent; ++i) *out++ = text[i];
-    if (length > exponent + 1) {
-      *out++ = '.';
-      for (int i = exponent + 1; i < length; ++i) *out++ = text[i];
-    }
-  } else {
+  if (*text == '-') {
+    *out++ = '-';
+    ++text;
+  }
+  if (*text < '0' || *text > '9') return std::copy(text, end, out);  // inf, nan
+  // The digits: text[0], then those after the point up to the exponent mark (none for a single
+  // digit); the exponent: its sign and two or three digits at the end.
+  const char* mark = end[-4] == 'e' ? end - 4 : end - 5;
+  int exponent = 0;
+  for (const char* p = mark + 2; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  if (mark[1] == '-') exponent = -exponent;
+  const int fraction = text[1] == '.' ? static_cast<int>(mark - text) - 2 : 0;  // digits after the first
+  if (exponent < -4 || (exponent > fraction && exponent >= minimumDigits)) return std::copy(text, end, out);
+  if (exponent < 0) {
     *out++ = '0';
     *out++ = '.';
-    for (int i = 0; i < -exponent - 1; ++i) *out++ = '0';
-    for (int i = 0; i < length; ++i) *out++ = text[i];
+    for (int i = 1; i < -exponent; ++i) *out++ = '0';
+    *out++ = text[0];
+    std::memcpy(out, text + 2, static_cast<std::size_t>(fraction));
+    return out + fraction;
   }
-  return out;
+  *out++ = text[0];
+  if (exponent >= fraction) {  // a whole number
+    std::memcpy(out, text + 2, static_cast<std::size_t>(fraction));
+    out += fraction;
+    for (int i = fraction; i < exponent; ++i) *out++ = '0';
+    return out;
+  }
+  std::memcpy(out, text + 2, static_cast<std::size_t>(exponent));
+  out += exponent;
+  *out++ = '.';
+  std::memcpy(out, text + 2 + exponent, static_cast<std::size_t>(fraction - exponent));
+  return out + fraction - exponent;
+}
+
+}  // namespace
+
+char* formatShortest(char* first, double value, int minimumDigits) {
+  char text[kShortestTextRoom + 8];
+  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  return generalFromScientific(first, text, end, minimumDigits);
+}
+
+char* formatShortestFloat(char* first, float value, int minimumDigits) {
+  char text[kShortestTextRoom + 8];
+  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  return generalFromScientific(first, text, end, minimumDigits);
 }
 
 std::string formatGeneral(double value, int precision) {

@@ -24,11 +24,17 @@ std::string formatInt(const char* format, long long value);
 // isFiniteNumber first.
 std::string formatRoundTrip(double value);
 
-// Writes `value` at `first` exactly as "%.10g" (or a C-locale stream with precision 10) writes it,
-// and returns the end of the text. `first` must have room for 24 characters. A finite value that
-// would round past the largest double is written as 1.797693134e+308 (with its sign), so every
-// text written reads again.
-char* formatTenDigits(char* first, double value);
+// Writes at `first` the shortest text that reads back as exactly `value`, in the general form of
+// "%g": the digits of the shortest text laid out as "%.Pg" lays them out, P being the larger of
+// their count and `minimumDigits` (exponent form below 1e-4 and from 10^P up, no trailing zeros).
+// A normal value that `minimumDigits` digits hold exactly keeps the text that "%.<minimumDigits>g"
+// gives it ("0.5", "1e-90", "1000000"); the others take the digits they need ("1000000000.5",
+// "0.12345678901234568"). Non-finite values give "inf", "-inf", "nan" or "-nan". Returns the end
+// of the text; `first` must have room for kShortestTextRoom characters.
+inline constexpr int kShortestTextRoom = 24;
+char* formatShortest(char* first, double value, int minimumDigits = 10);
+// The same for a single-precision value: the shortest text that reads back as that float.
+char* formatShortestFloat(char* first, float value, int minimumDigits = 6);
 
 // Like "%g" with the given number of significant digits (as a stream in general format does).
 std::string formatGeneral(double value, int precision = 6);

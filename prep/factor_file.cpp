@@ -66,10 +66,16 @@ void FactorList::writeCorrelations(std::ostream& out, bool steinValues) const {
   }
   out << "Correlation Matrix:\n";
   {
-    PrecisionScope scope(out, 6);
+    // Single-precision values, each as the shortest text that reads back as the same float (the
+    // six-digit text of a value that six digits hold).
     const int m = stochasticCount_;
+    char text[kShortestTextRoom + 1];
     for (int i = 0; i < m; ++i) {
-      for (int j = 0; j < m; ++j) out << correlationMatrix_[static_cast<size_t>(i) * m + j] << '\t';
+      for (int j = 0; j < m; ++j) {
+        char* end = formatShortestFloat(text, correlationMatrix_[static_cast<size_t>(i) * m + j]);
+        *end++ = '\t';
+        out.write(text, end - text);
+      }
       out << '\n';
     }
   }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 
+#include "platform/number_format.h"
 #include "platform/worker_pool.h"
 #include "prep/sample_values.h"
 
@@ -353,12 +354,19 @@ double SampleStatistics::moment(int i, int k) const {
 int SampleStatistics::write(std::ostream& out) const {
   const int n = columnCount_;
   out << n << '\n';
+  // Each value as the shortest text that reads back as the same double, followed by a TAB.
+  char text[kShortestTextRoom + 1];
+  const auto put = [&](double v) {
+    char* end = formatShortest(text, finiteOrZero(v));
+    *end++ = '\t';
+    out.write(text, end - text);
+  };
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) out << finiteOrZero(getCorrelation(i, j)) << '\t';
+    for (int j = 0; j < n; ++j) put(getCorrelation(i, j));
     out << '\n';
   }
   for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < 4; ++k) out << finiteOrZero(moment(i, k)) << '\t';
+    for (int k = 0; k < 4; ++k) put(moment(i, k));
     out << '\n';
   }
   return out.good() ? 1 : 0;

@@ -35,7 +35,7 @@ class SampleStatistics {
   double getKurtosis(int i) const { return moment(i, 3); }
 
   // Text block: n, n lines of n correlations, n lines of the four moments; values followed by a
-  // TAB, with the stream's precision.
+  // TAB, each as the shortest text that reads back as the same double.
   int write(std::ostream& out) const;
   // Reads the block; a failed read leaves empty statistics and the stream's fail state.
   int read(std::istream& in);

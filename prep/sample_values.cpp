@@ -654,13 +654,12 @@ const double* SampleValues::getColumnValues(int column) const {
 
 namespace {
 
-// The text of a piece: values as the C-locale stream writes them with precision 10 ("%.10g"),
-// each followed by a tab, and line ends. Room for the longest text is made once, the text is cut
-// to its length at the end.
+// The text of a piece: every value as the shortest text that reads back as the same double, in
+// the general form (formatShortest), each followed by a tab, and line ends. Room for the longest
+// text is made once, the text is cut to its length at the end.
 class PieceText {
  public:
-  // The longest value text: a sign, ten digits, a point, "e", the exponent's sign and three digits.
-  static constexpr std::size_t kValueRoom = 24;
+  static constexpr std::size_t kValueRoom = kShortestTextRoom;
 
   PieceText(std::string& text, std::size_t values, std::size_t lines) : text_(text) {
     const std::size_t start = text.size();
@@ -672,7 +671,7 @@ class PieceText {
   PieceText& operator=(const PieceText&) = delete;
 
   void value(double value) {
-    cursor_ = formatTenDigits(cursor_, value);
+    cursor_ = formatShortest(cursor_, value);
     *cursor_++ = '\t';
   }
   void lineEnd() { *cursor_++ = '\n'; }
@@ -735,7 +734,8 @@ int writeInPieces(std::ostream& out, std::int64_t count, std::int64_t piece, int
 
 int SampleValues::write(std::ostream& out) const {
   useClassicLocale(out);
-  // The stream keeps this precision for what its caller writes next.
+  // The values take the digits they need; the stream is left at ten significant digits for what
+  // its caller writes next, as it always was.
   out.precision(10);
   out.unsetf(std::ios_base::floatfield);
   out << lineCount_ << '\n' << columnCount_ << '\n' << ordering_ << '\n';
@@ -819,37 +819,44 @@ int SampleValues::read(std::istream& in) {
 
   // Any ordering but 0 is read column by column; keep it as 1 so that it is written the same way.
   ordering_ = ordering == 0 ? kOrderingByRun : kOrderingByFactor;
-  if (columns >= 1 && !allocate(columns)) {
-    in.setstate(std::ios_base::failbit);
-  } else if (columns >= 1 && lines > 0) {
-    std::vector<double> row(static_cast<std::size_t>(columns), 0.0);
-    if (ordering_ == kOrderingByRun) {
-      for (long i = 0; i < lines && in; ++i) {
-        for (double& v : row) extractNumber(in, v);
-        if (in && !appendLine(row.data())) in.setstate(std::ios_base::failbit);
+  // The matrix takes its columns once the text has shown values for them: a text that claims more
+  // lines or columns than it holds fails at its end, having cost memory and time in proportion to
+  // what it holds (and nothing in the temporary files).
+  if (columns >= 1 && lines == 0) {
+    if (!allocate(columns)) in.setstate(std::ios_base::failbit);
+  } else if (columns >= 1 && ordering_ == kOrderingByRun) {
+    // The first line, then the matrix, then the other lines one by one.
+    std::vector<double> row;
+    double v = 0;
+    while (row.size() < static_cast<std::size_t>(columns) && extractNumber(in, v)) row.push_back(v);
+    if (in && !allocate(columns)) in.setstate(std::ios_base::failbit);
+    for (long i = 0; i < lines && in; ++i) {
+      if (i > 0) {
+        for (double& value : row) extractNumber(in, value);
       }
-    } else {
-      // Every value of the text is read before a line is stored: a text that claims more lines or
-      // columns than it holds fails at its end, having cost memory in proportion to what it holds
-      // and nothing in the temporary files.
-      const std::uint64_t total = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(columns);
-      std::vector<double> byColumn;
-      double v = 0;
-      while (byColumn.size() < total && extractNumber(in, v)) byColumn.push_back(v);
-      if (byColumn.size() < total) in.setstate(std::ios_base::failbit);
-      if (in && inMemory_ && static_cast<std::int64_t>(total) <= memoryBudget()) {
-        for (int c = 0; c < columns; ++c) {
-          const auto first = byColumn.begin() + static_cast<std::ptrdiff_t>(c) * lines;
-          columns_[static_cast<std::size_t>(c)].assign(first, first + lines);
-        }
-        lineCount_ = static_cast<int>(lines);
+      if (in && !appendLine(row.data())) in.setstate(std::ios_base::failbit);
+    }
+  } else if (columns >= 1) {
+    // Every value of the text, then the matrix.
+    const std::uint64_t total = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(columns);
+    std::vector<double> byColumn;
+    double v = 0;
+    while (byColumn.size() < total && extractNumber(in, v)) byColumn.push_back(v);
+    if (byColumn.size() < total) in.setstate(std::ios_base::failbit);
+    if (in && !allocate(columns)) in.setstate(std::ios_base::failbit);
+    if (in && inMemory_ && static_cast<std::int64_t>(total) <= memoryBudget()) {
+      for (int c = 0; c < columns; ++c) {
+        const auto first = byColumn.begin() + static_cast<std::ptrdiff_t>(c) * lines;
+        columns_[static_cast<std::size_t>(c)].assign(first, first + lines);
       }
-      for (long i = lineCount_; i < lines && in; ++i) {
-        for (int c = 0; c < columns; ++c) {
-          row[static_cast<std::size_t>(c)] = byColumn[static_cast<std::size_t>(c) * lines + i];
-        }
-        if (!appendLine(row.data())) in.setstate(std::ios_base::failbit);
+      lineCount_ = static_cast<int>(lines);
+    }
+    std::vector<double> row(in && lineCount_ < lines ? static_cast<std::size_t>(columns) : 0);
+    for (long i = lineCount_; i < lines && in; ++i) {
+      for (int c = 0; c < columns; ++c) {
+        row[static_cast<std::size_t>(c)] = byColumn[static_cast<std::size_t>(c) * lines + i];
       }
+      if (!appendLine(row.data())) in.setstate(std::ios_base::failbit);
     }
   }
   // The rest of the last line; a text that ends right after its last value is complete too.

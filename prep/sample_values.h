@@ -155,10 +155,11 @@ class SampleValues {
   // 0: the cache holds a window of lines; 1: it holds one column.
   int setRepresentation(int representation) const;
 
-  // Text form: line count, column count, ordering, then the values by line or by column, written
-  // with 10 significant digits (the precision stays set on the stream). An I/O failure of the
-  // temporary files sets the stream's fail state. Blocks of the text are formatted on workerThreads()
-  // threads and written in order.
+  // Text form: line count, column count, ordering, then the values by line or by column, each
+  // followed by a TAB, written as the shortest texts that read back as the same doubles (in the
+  // general form; a value that ten digits hold keeps its ten-digit text). The stream's precision
+  // is left at 10 significant digits. An I/O failure of the temporary files sets the stream's
+  // fail state. Blocks of the text are formatted on workerThreads() threads and written in order.
   int write(std::ostream& out) const;
   // Reads the text form; a failed read leaves an empty matrix and the stream's fail state.
   int read(std::istream& in);

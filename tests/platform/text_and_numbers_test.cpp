@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cmath>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <random>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,15 +141,39 @@ TEST_F(NumberFormat, StreamsWithClassicLocaleRoundTrip) {
   EXPECT_EQ(b, 1.0 / 3.0);
 }
 
-// formatTenDigits against the library's exact "%.10g" (std::to_chars, precision 10), which the
-// sample text tests check against the stream: random bit patterns, short decimals, ties at the
-// eleventh digit, powers of ten and their neighbours, the edges of the fast range.
-TEST(FormatTenDigits, WritesWhatPrintfWrites) {
+// The expected text of formatShortest, found another way: the fewest digits d whose correctly
+// rounded text ("%.<d-1>e") reads back as the value, that decimal taken as a long double (exact
+// far beyond the digits at stake) and written by printf as "%.<max(d, minimum)>Lg". Non-finite
+// values as printf writes them.
+template <typename T>
+std::string expectedShortest(T value, int minimum) {
+  char text[64];
+  if (!std::isfinite(value)) {
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+  }
+  int digits = 1;
+  for (;; ++digits) {
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, static_cast<double>(value));
+    const T back = std::is_same_v<T, float> ? static_cast<T>(std::strtof(text, nullptr)) : static_cast<T>(std::strtod(text, nullptr));
+    if (back == value) break;
+  }
+  const long double decimal = std::strtold(text, nullptr);
+  std::snprintf(text, sizeof text, "%.*Lg", std::max(digits, minimum), decimal);
+  return text;
+}
+
+// formatShortest against that reference: random bit patterns, short decimals, ties at the eleventh
+// digit, powers of ten and their neighbours, the edges of double range; and every text reads back
+// as the value, to the bit.
+TEST(FormatShortest, WritesTheShortestTextThatReadsBackInGeneralForm) {
   std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.1, 1e-10, 1e-11, 9.99999999995e-11, 1e15, 1e15 - 0.5,
                                 9.9999999995e14, 12345678905.0, 12345678915.0, 9999999999.5, 9999999998.5,
                                 0.00012345678905, 1e-5, 1e-4, 9.9999999995e-5, 123456.78905, 1e9, 1e10,
-                                std::numeric_limits<double>::infinity(), std::nan(""), 5e-324, 1e300};
-  for (int k = -11; k <= 16; ++k) {
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::nan(""), 5e-324, 1e300, std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min(), 1e9 + 0.5, 1e12 + 4096};
+  for (int k = -11; k <= 22; ++k) {
     const double power = std::pow(10.0, k);
     values.push_back(power);
     values.push_back(std::nextafter(power, 0.0));
@@ -153,52 +181,96 @@ TEST(FormatTenDigits, WritesWhatPrintfWrites) {
     values.push_back(power * 9.9999999995);
   }
   std::mt19937_64 random(23);
-  for (int i = 0; i < 400000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     const std::uint64_t bits = (random() & 0x800FFFFFFFFFFFFFULL) | (static_cast<std::uint64_t>(990 + random() % 90) << 52);
     double v = 0;
     std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    const std::uint64_t any = random();
+    std::memcpy(&v, &any, sizeof v);
     values.push_back(v);
     values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 100000000000ULL)) / std::pow(10.0, random() % 20));
     values.push_back(static_cast<double>(random() % 10000000000000ULL) * 10.0 + 5.0);  // ties at the eleventh digit
   }
   int wrong = 0;
   for (const double v : values) {
-    char expected[40], actual[40];
-    char* end = std::to_chars(expected, expected + sizeof expected, v, std::chars_format::general, 10).ptr;
-    char* written = formatTenDigits(actual, v);
-    if (std::string(expected, end) != std::string(actual, written) && ++wrong <= 10) {
-      ADD_FAILURE() << std::string(expected, end) << " written as " << std::string(actual, written);
+    char actual[kShortestTextRoom + 8];
+    char* const end = formatShortest(actual, v);
+    const std::string written(actual, end);
+    const std::string expected = expectedShortest(v, 10);
+    if (written != expected && ++wrong <= 10) ADD_FAILURE() << expected << " written as " << written;
+    if (written.size() > static_cast<std::size_t>(kShortestTextRoom) && ++wrong <= 10) ADD_FAILURE() << written;
+    if (std::isfinite(v)) {
+      double back = 0;
+      const auto read = std::from_chars(actual, end, back);
+      if ((read.ptr != end || std::memcmp(&back, &v, sizeof v) != 0) && ++wrong <= 10) ADD_FAILURE() << written;
     }
   }
   EXPECT_EQ(wrong, 0);
 }
 
-// The largest doubles: at ten digits DBL_MAX rounds up to 1.797693135e+308, beyond the range of
-// doubles, which no reader takes. Every text the program writes must read again, through the
-// sample text writer and through its streams at any precision.
-TEST(FormatTenDigits, TheLargestValuesReadAgain) {
-  const double max = std::numeric_limits<double>::max();
+// The general form of "%g": the digits a value needs, laid out as at least ten digits lay them out,
+// so that values ten digits hold keep the text they had at ten digits.
+TEST(FormatShortest, KeepsTheTenDigitTextOfValuesThatTenDigitsHold) {
   struct Case {
     double value;
     const char* text;
   };
-  const Case cases[] = {{max, "1.797693134e+308"},
-                        {-max, "-1.797693134e+308"},
-                        {1.7976931345e308, "1.797693134e+308"},
-                        {std::nextafter(max, 0.0), "1.797693134e+308"},
-                        {1.797693134e308, "1.797693134e+308"},
-                        {1.7976931e308, "1.7976931e+308"},
-                        {1e308, "1e+308"}};
+  const Case cases[] = {{0.5, "0.5"},
+                        {1e-90, "1e-90"},
+                        {1e6, "1000000"},
+                        {9999999999.0, "9999999999"},
+                        {1e10, "1e+10"},
+                        {1e-4, "0.0001"},
+                        {1e-5, "1e-05"},
+                        {-0.0, "-0"},
+                        {1e9 + 0.5, "1000000000.5"},
+                        {1e12 + 4096, "1000000004096"},
+                        {0.1 + 0.2, "0.30000000000000004"},
+                        {1.0 / 3.0, "0.3333333333333333"},
+                        {123456789012345678.0, "1.2345678901234568e+17"},
+                        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+                        {5e-324, "5e-324"}};
   for (const Case& c : cases) {
-    char text[40];
-    const std::string written(text, formatTenDigits(text, c.value));
-    EXPECT_EQ(written, c.text) << c.value;
-    std::istringstream in(written);
-    useClassicLocale(in);
-    double back = 0.0;
-    EXPECT_TRUE(in >> back) << written;
-    EXPECT_NEAR(back, c.value, 1e-9 * max);
+    char text[kShortestTextRoom];
+    EXPECT_EQ(std::string(text, formatShortest(text, c.value)), c.text);
   }
+}
+
+// Single-precision values: the shortest text that reads back as the float, at least six digits.
+TEST(FormatShortest, WritesTheShortestTextOfAFloat) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.8f, 0.3f, -0.123456789f, 1e-5f, 1e-4f, 1e6f, 1e7f,
+                               std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+  std::mt19937 random(7);
+  for (int i = 0; i < 50000; ++i) {
+    const std::uint32_t bits = random();
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(std::uniform_real_distribution<float>(-1.0f, 1.0f)(random));
+  }
+  int wrong = 0;
+  for (const float v : values) {
+    char actual[kShortestTextRoom];
+    char* const end = formatShortestFloat(actual, v);
+    const std::string written(actual, end);
+    const std::string expected = expectedShortest(v, 6);
+    float back = 0;
+    std::from_chars(actual, end, back);
+    if ((written != expected || std::memcmp(&back, &v, sizeof v) != 0) && ++wrong <= 10)
+      ADD_FAILURE() << expected << " written as " << written;
+  }
+  EXPECT_EQ(wrong, 0);
+  char text[kShortestTextRoom];
+  EXPECT_EQ(std::string(text, formatShortestFloat(text, 0.8f)), "0.8");
+  EXPECT_EQ(std::string(text, formatShortestFloat(text, 0.123456789f)), "0.12345679");
+}
+
+// The largest doubles: at ten digits DBL_MAX rounds up to 1.797693135e+308, beyond the range of
+// doubles, which no reader takes. Every text the program writes must read again, through the
+// program's streams at any precision.
+TEST(NumberStreams, TheLargestValuesReadAgain) {
+  const double max = std::numeric_limits<double>::max();
   // The program's streams, at the precisions it uses and around them.
   struct StreamCase {
     int precision;

@@ -742,10 +742,9 @@ TEST_F(GenerationTest, SampleFileRoundTrip) {
   ASSERT_EQ(back.getSamples().getLineCount(), 40);
   for (int c = 0; c < 6; ++c) {
     const auto x = column(prep.getSamples(), c), y = column(back.getSamples(), c);
-    for (int i = 0; i < 40; ++i) EXPECT_NEAR(y[i], x[i], 1e-9 * (1 + std::fabs(x[i])));
-    EXPECT_NEAR(back.getStatistics()->getMean(c), prep.getStatistics()->getMean(c),
-                1e-9 * (1 + std::fabs(prep.getStatistics()->getMean(c))));
-    EXPECT_NEAR(back.getStatistics()->getCorrelation(c, 0), prep.getStatistics()->getCorrelation(c, 0), 1e-9);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(y[i], x[i]);
+    EXPECT_EQ(back.getStatistics()->getMean(c), prep.getStatistics()->getMean(c));
+    EXPECT_EQ(back.getStatistics()->getCorrelation(c, 0), prep.getStatistics()->getCorrelation(c, 0));
   }
 
   // A remembered directory is written and restored.

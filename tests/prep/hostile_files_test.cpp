@@ -3,6 +3,7 @@
 // with hard limits), and texts or numbers that no saved file could read back.
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -115,11 +116,42 @@ TEST(HostileFiles, SampleFileOfSeventeenBytesClaimingHugeStatisticsFailsToLoad) 
   std::remove(path.c_str());
 }
 
+// A sample text that declares a million columns and holds a few values costs memory for what it
+// holds, not for what it declares: the reader refuses it within a few megabytes more than the
+// process had (the declared columns alone would take over 30).
+TEST(HostileFiles, SampleTextDeclaringAMillionColumnsCostsWhatItHolds) {
+  const ClaimCase cases[] = {
+      {"sample file, by run, no values", "0\n5 1000000 0\n"},
+      {"sample file, by run, a few values", "0\n5 1000000 0\n1 2 3 4 5\n"},
+      {"sample file, by column, a few values", "0\n5 1000000 1\n1 2 3 4 5\n"},
+  };
+  for (const ClaimCase& c : cases) {
+    const int status = runBoundedChild([&] {
+#if !defined(__SANITIZE_ADDRESS__)
+      // The address space may grow by 8 MiB from where it stands.
+      long pages = 0;
+      if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      if (pages <= 0) return kAccepted;
+      const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{8} << 20);
+      rlimit memory{limit, limit};
+      ::setrlimit(RLIMIT_AS, &memory);
+#endif
+      std::istringstream in(c.text);
+      PrepConfiguration study;
+      return study.read(in) == 0 && study.getSamples().getColumnCount() == 0 ? kRefused : kAccepted;
+    });
+    EXPECT_EQ(status, kRefused) << c.what;
+  }
+}
+
 
 // Every text or number that would make a saved file unreadable is refused where it enters, with
 // a message, and the object keeps what it had. Each row: what is set, the call, the text expected.
 // The largest doubles round up to 1.797693135e+308 at ten digits, beyond the range: a sample
-// holding them is saved with a text that loads again, the values within a unit of the tenth digit.
+// holding them is saved with a text that loads again, the values to the bit.
 TEST(HostileFiles, ASampleOfTheLargestValuesLoadsAgain) {
   const double max = std::numeric_limits<double>::max();
   PrepConfiguration study;
@@ -137,7 +169,7 @@ TEST(HostileFiles, ASampleOfTheLargestValuesLoadsAgain) {
   for (int i = 0; i < 4; ++i) {
     double v = 0;
     ASSERT_EQ(back.getSamples().getElement(i, 0, v), 1);
-    EXPECT_NEAR(v, values[static_cast<size_t>(i)], 1e-9 * std::fabs(values[static_cast<size_t>(i)])) << i;
+    EXPECT_EQ(v, values[static_cast<size_t>(i)]) << i;
   }
   std::remove(path.c_str());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -260,19 +261,20 @@ TEST_P(SampleValuesIn, TextFormInBothOrderings) {
   }
 }
 
-TEST_P(SampleValuesIn, TextUsesTenDigitsAndLeavesThemOnTheStream) {
+// The values keep every digit they need; what the caller writes next on the stream has ten.
+TEST_P(SampleValuesIn, TextKeepsEveryDigitAndLeavesTenDigitsOnTheStream) {
   SampleValues m(1);
   const double x = 1.234567890123;
   m.appendLine(&x);
   std::ostringstream out;
   out << m << 0.1234567890123;
-  EXPECT_EQ(out.str(), "1\n1\n0\n1.23456789\t\n0.123456789");
+  EXPECT_EQ(out.str(), "1\n1\n0\n1.234567890123\t\n0.123456789");
 }
 
-// The text of every value is what the program's C-locale streams write with ten significant digits, also
-// for the values where rounding, the exponent form and special values are at stake, in both
+// The text of every value is the shortest text that reads back as the same double, in the general
+// form, also for the values where the exponent form and special values are at stake, in both
 // orderings and across the write buffer (more than a megabyte of text).
-TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
+TEST_P(SampleValuesIn, TextIsTheShortestGeneralFormOfEveryValue) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 2.0 / 3.0, 1e-5, 1e-4, 9.9999999995e-5,
                                 0.00012345678905, 123456.78905, 1e9, 9999999999.0, 9999999999.5, 1e10, 1e15,
@@ -291,22 +293,66 @@ TEST_P(SampleValuesIn, TextIsTheStreamsTenDigitFormOfEveryValue) {
     ASSERT_EQ(m.setOrdering(ordering), 1);
     const int lines = static_cast<int>(values.size()) / columns;
     for (int i = 0; i < lines; ++i) ASSERT_EQ(m.appendLine(values.data() + static_cast<std::size_t>(i) * columns), 1);
-    std::ostringstream expected;
-    useClassicLocale(expected);
-    expected.precision(10);
-    expected << lines << '\n' << columns << '\n' << ordering << '\n';
+    std::string expected = std::to_string(lines) + '\n' + std::to_string(columns) + '\n' + std::to_string(ordering) + '\n';
     for (int a = 0; a < (ordering == 0 ? lines : columns); ++a) {
       for (int b = 0; b < (ordering == 0 ? columns : lines); ++b) {
         const int line = ordering == 0 ? a : b, column = ordering == 0 ? b : a;
-        expected << values[static_cast<std::size_t>(line) * columns + static_cast<std::size_t>(column)] << '\t';
+        char text[kShortestTextRoom];
+        expected.append(text, formatShortest(text, values[static_cast<std::size_t>(line) * columns + static_cast<std::size_t>(column)]));
+        expected += '\t';
       }
-      expected << '\n';
+      expected += '\n';
     }
     std::ostringstream out;
     out << m;
     SampleValues::setWorkerThreads(0);
-    ASSERT_EQ(out.str().size(), expected.str().size()) << ordering << " on " << threads;
-    EXPECT_TRUE(out.str() == expected.str()) << ordering << " on " << threads;
+    ASSERT_EQ(out.str().size(), expected.size()) << ordering << " on " << threads;
+    EXPECT_TRUE(out.str() == expected) << ordering << " on " << threads;
+  }
+}
+
+// Written and read back, a matrix holds the same doubles to the bit, in both orderings: values of
+// narrow ranges far from zero (which ten digits merge), all bit patterns, both zeros. Texts of
+// older files, with ten digits, read as they always did.
+TEST_P(SampleValuesIn, TextReadsBackToTheSameDoubles) {
+  std::vector<double> values = {0.0, -0.0, 5e-324, std::numeric_limits<double>::max(), -1e-300};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 3000; ++i) {
+    values.push_back(1e9 + unit(random));
+    values.push_back(101325.0 + 0.2 * unit(random));
+    values.push_back(1e12 + 4096.0 * unit(random));
+    double v = 0;
+    do {
+      const std::uint64_t bits = random();
+      std::memcpy(&v, &bits, sizeof v);
+    } while (!std::isfinite(v));
+    values.push_back(v);
+  }
+  const int columns = 4;
+  values.resize(values.size() / columns * columns);
+  const int lines = static_cast<int>(values.size()) / columns;
+  for (int ordering : {0, 1}) {
+    SampleValues m(columns);
+    ASSERT_EQ(m.setOrdering(ordering), 1);
+    for (int i = 0; i < lines; ++i) ASSERT_EQ(m.appendLine(values.data() + static_cast<std::size_t>(i) * columns), 1);
+    std::stringstream text;
+    text << m;
+    SampleValues back;
+    ASSERT_TRUE(text >> back) << ordering;
+    ASSERT_EQ(back.getLineCount(), lines);
+    std::vector<double> read(values.size());
+    ASSERT_EQ(back.getLines(0, lines, read.data()), 1);
+    EXPECT_EQ(std::memcmp(read.data(), values.data(), values.size() * sizeof(double)), 0) << ordering;
+  }
+  std::istringstream older("2\n2\n0\n1000000000\t0.1234567891\t\n1.797693134e+308\t-4.940656458e-324\t\n");
+  SampleValues back;
+  ASSERT_TRUE(older >> back);
+  double v = 0;
+  const double expected[] = {1e9, 0.1234567891, 1.797693134e+308, -4.940656458e-324};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(back.getElement(i / 2, i % 2, v), 1);
+    EXPECT_EQ(v, expected[i]) << i;
   }
 }
 

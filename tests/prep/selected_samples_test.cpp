@@ -116,7 +116,7 @@ TEST_F(SelectedSamplesTest, NoneSomeAndAllRowsOfThreeDesignsReadBack) {
       for (int i = 0; i < saved; ++i) {
         const std::vector<double> got = line(read.getSamples(), i);
         const std::vector<double> want = line(prep.getSamples(), rows[i]);
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 1e-9 * (1 + std::fabs(want[c])));
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], want[c]);
       }
       ASSERT_EQ(read.getFactors().size(), 4);
       EXPECT_EQ(read.getFactors().getFactor(3)->getName(), "r");

@@ -138,11 +138,11 @@ inline void expectSpop(const SpopConfiguration& spop) {
   EXPECT_EQ(spop.getResult()->getKind(), 0);
 }
 
-// Sample files carry 10 significant digits.
+// Sample files give back the very doubles of the sample.
 inline void expectSameSamples(const PrepConfiguration& a, const PrepConfiguration& b) {
   const std::vector<double> x = sampleValues(a), y = sampleValues(b);
   ASSERT_EQ(x.size(), y.size());
-  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], y[i], 1e-9 * (1 + std::abs(y[i])));
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(x[i], y[i]) << i;
 }
 
 // While alive, every file write of the process beyond `bytes` fails (as on a full disk).

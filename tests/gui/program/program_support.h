@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -134,6 +135,16 @@ inline void choose(Panel& panel, const char* menu, int entry) {
   ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no option menu " << menu;
   gadget->setCurrentIndex(entry);
   emit gadget->activated(entry);
+}
+
+// A sampling method picked in the pre-processor main window's list, as a click picks it.
+inline void pickMethod(Panel& prep, const char* name) {
+  auto* methods = prep.gadget<QListWidget>("SlMethods");
+  ASSERT_NE(methods, nullptr);
+  const auto found = methods->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << name;
+  methods->setCurrentItem(found.front());
+  emit methods->itemClicked(found.front());
 }
 
 inline std::string readText(const std::string& path) {
