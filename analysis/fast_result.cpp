@@ -10,6 +10,7 @@
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
 #include "numerics/fft.h"
+#include "numerics/moments.h"
 #include "platform/text_lines.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
@@ -18,18 +19,13 @@ namespace pyxtar {
 
 namespace {
 
-// y - mean into work[0 .. L-1]; returns the variance sum (y - mean)^2 / (L - 1).
+// y - mean into work[0 .. L-1]; returns the variance sum (y - mean)^2 / (L - 1) (0 for a curve
+// without spread).
 double centre(const double* y, int length, double* work) {
-  double mean = 0.0;
-  for (int k = 0; k < length; ++k) mean += y[k];
-  mean /= length;
-  double variance = 0.0;
-  for (int k = 0; k < length; ++k) {
-    const double centred = y[k] - mean;
-    work[k] = centred;
-    variance += centred * centred;
-  }
-  return length > 1 ? variance / (length - 1) : 0.0;
+  const CentralMoments moments = momentsOf(y, static_cast<std::size_t>(length));
+  const double mean = moments.mean();
+  for (int k = 0; k < length; ++k) work[k] = y[k] - mean;
+  return length > 1 ? moments.variance(length - 1.0) : 0.0;
 }
 
 double centre(const double* y, int length, std::vector<double>& work) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "analysis/output_columns.h"
+#include "numerics/moments.h"
 #include "prep/prep_configuration.h"
 #include "prep/rep_latin_sampling.h"
 #include "prep/sample_values.h"
@@ -88,17 +89,14 @@ int ImportanceResult::computeFromDesign(const std::vector<std::string>& factorNa
   }
   if (outputs.getLineCount() < n) return fail(shortOutputsText(outputs.getLineCount(), n));
 
-  std::vector<double> y;
+  std::vector<double> y, group(static_cast<std::size_t>(r));
   std::string error;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, n, y, error)) return fail(error);
-    double mean = 0.0;
-    for (double v : y) mean += v;
-    mean /= n;
-    double vy = 0.0;
-    for (double v : y) vy += (v - mean) * (v - mean);
-    vy /= n;
-    if (!(vy > 0.0)) {
+    const CentralMoments output = momentsOf(y.data(), y.size());
+    const double mean = output.mean();
+    const double vy = output.variance(n);
+    if (!output.hasSpread()) {
       return fail("Output " + std::to_string(j + 1) +
                   " has no variance over the runs: its importance measures are undefined");
     }
@@ -109,15 +107,13 @@ int ImportanceResult::computeFromDesign(const std::vector<std::string>& factorNa
         const std::vector<int>& runs = design.replicateIndex[static_cast<std::size_t>(i)];
         double between = 0.0, within = 0.0;
         for (int l = 0; l < m; ++l) {
+          // The level's outputs: their mean, and their squared deviations from it.
           const int* list = runs.data() + static_cast<std::size_t>(l) * r;
-          double sum = 0.0;
-          for (int q = 0; q < r; ++q) sum += y[static_cast<std::size_t>(list[q])];
-          const double levelMean = sum / r;
+          for (int q = 0; q < r; ++q) group[static_cast<std::size_t>(q)] = y[static_cast<std::size_t>(list[q])];
+          const CentralMoments level = momentsOf(group.data(), group.size());
+          const double levelMean = level.mean();
           between += (levelMean - mean) * (levelMean - mean);
-          for (int q = 0; q < r; ++q) {
-            const double d = y[static_cast<std::size_t>(list[q])] - levelMean;
-            within += d * d;
-          }
+          within += level.variance(1.0);
         }
         between /= m;
         value = (between - within / (static_cast<double>(r) * r * m)) / vy;

@@ -1,10 +1,13 @@
 #include "analysis/morris_result.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <istream>
 #include <ostream>
 
 #include "analysis/output_columns.h"
+#include "numerics/moments.h"
 #include "prep/morris_sampling.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
@@ -116,16 +119,16 @@ int MorrisResult::computeFromDesign(const std::vector<std::string>& factorNames,
     for (SaFactorEntry& entry : entries_) {
       double mu = 0.0, sigma = 0.0;
       if (entry.factorType == kStochasticEntry) {
-        double s = 0.0, q = 0.0;
-        for (std::size_t k = 0; k < columns; ++k) {
-          const double e = effects[static_cast<std::size_t>(p) * columns + k];
-          s += e;
-          q += e * e;
-        }
-        mu = std::fabs(s / n);
-        if (columns > 1) {
-          const double spread = (n * q - s * s) / ((n - 1.0) * n);
-          sigma = spread > 0.0 ? std::sqrt(spread) : 0.0;
+        // The mean of the effects and their spread about it (divisor r - 1), from the deviations:
+        // effects far larger than their spread keep it.
+        const CentralMoments moments = momentsOf(effects.data() + static_cast<std::size_t>(p) * columns, columns);
+        if (moments.count() == static_cast<std::int64_t>(columns)) {
+          mu = std::fabs(moments.mean());
+          if (columns > 1) sigma = moments.standardDeviation(n - 1.0);
+        } else {
+          // An effect beyond the largest double (outputs near it, of opposite signs).
+          mu = std::numeric_limits<double>::infinity();
+          sigma = std::numeric_limits<double>::quiet_NaN();
         }
         ++p;
       }

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
+#include "numerics/moments.h"
 #include "numerics/sorting.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
@@ -42,27 +43,17 @@ struct OutputStatistics {
 
 OutputStatistics statisticsOf(const std::vector<double>& y, int n, long long rows) {
   OutputStatistics s;
-  double total = 0.0;
-  for (long long i = 0; i < rows; ++i) total += y[static_cast<std::size_t>(i)];
-  s.f0 = total / static_cast<double>(rows);
+  s.f0 = momentsOf(y.data(), static_cast<std::size_t>(rows)).mean();
   const double* a = y.data();
   const double* b = y.data() + n;
-  double mA = 0.0, mB = 0.0;
-  for (int r = 0; r < n; ++r) {
-    mA += a[r];
-    mB += b[r];
-  }
-  mA /= n;
-  mB /= n;
-  for (int r = 0; r < n; ++r) {
-    s.dA += (a[r] - mA) * (a[r] - mA);
-    s.dB += (b[r] - mB) * (b[r] - mB);
-    s.u0 += (a[r] - s.f0) * (b[r] - s.f0);
-  }
-  s.dA /= n;
-  s.dB /= n;
-  s.cA = mA - s.f0;
-  s.cB = mB - s.f0;
+  const CentralMoments onA = momentsOf(a, static_cast<std::size_t>(n));
+  const CentralMoments onB = momentsOf(b, static_cast<std::size_t>(n));
+  // A block without spread has the variance 0 exactly (the indices divided by it are 0).
+  s.dA = onA.variance(n);
+  s.dB = onB.variance(n);
+  for (int r = 0; r < n; ++r) s.u0 += (a[r] - s.f0) * (b[r] - s.f0);
+  s.cA = onA.mean() - s.f0;
+  s.cB = onB.mean() - s.f0;
   return s;
 }
 

@@ -1,11 +1,13 @@
 #include "analysis/ua_results.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <istream>
 #include <limits>
 #include <ostream>
 
+#include "numerics/moments.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
 
@@ -147,9 +149,8 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
   for (int i = 0; i < count; ++i)
     names_.push_back(static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)] : std::string());
   const std::size_t n = static_cast<std::size_t>(count);
-  // Every finite value replaces these (a value beyond 1e308 too).
-  min_.assign(n, std::numeric_limits<double>::infinity());
-  max_.assign(n, -std::numeric_limits<double>::infinity());
+  min_.assign(n, 0.0);
+  max_.assign(n, 0.0);
   mean_.assign(n, 0.0);
   std_.assign(n, 0.0);
   skewness_.assign(n, 0.0);
@@ -158,105 +159,57 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
   linear_.assign(n * kPoints, CurvePoint{});
   logarithmic_.assign(n * kPoints, CurvePoint{});
 
-  std::vector<long> finite(n, 0);
-  std::vector<double> sum(n, 0.0);
   // The first runs whose value was left out, named in the message (lines are runs, in run order).
   constexpr std::size_t kRunsNamed = 5;
-  std::vector<std::vector<int>> skippedRuns(n);
-  for (int r = 0; r < runs; ++r) {
-    const double* line = outputs.line(r);
-    for (int i = 0; i < count; ++i) {
-      const double v = line[i];
-      if (!std::isfinite(v)) {
-        ++skipped_[static_cast<std::size_t>(i)];
-        std::vector<int>& named = skippedRuns[static_cast<std::size_t>(i)];
-        if (named.size() < kRunsNamed) named.push_back(r);
-        continue;
-      }
-      ++finite[static_cast<std::size_t>(i)];
-      if (v > max_[static_cast<std::size_t>(i)]) max_[static_cast<std::size_t>(i)] = v;
-      if (v < min_[static_cast<std::size_t>(i)]) min_[static_cast<std::size_t>(i)] = v;
-      sum[static_cast<std::size_t>(i)] += v;
-    }
-  }
-  // The deviations are summed over the values scaled by the power of two that brings the largest
-  // magnitude of the variable below 1, so that no power of a deviation can overflow or vanish; the
-  // deviation is scaled back at the end. The scaling is exact for every value that stays a normal
-  // number once scaled; only a value some 1e308 times smaller than the largest falls below that
-  // and loses low bits, far less than the deviation can show. A sum that overflowed is summed
-  // again over the scaled values.
-  std::vector<int> exponent(n, 0);
-  std::vector<double> factor(n, 1.0), scaledMean(n, 0.0);
+  std::vector<double> column(static_cast<std::size_t>(runs));
   for (std::size_t i = 0; i < n; ++i) {
-    if (finite[i] == 0) continue;
-    std::frexp(std::max(std::fabs(min_[i]), std::fabs(max_[i])), &exponent[i]);
-    exponent[i] = std::max(exponent[i], -1000);  // the factor must stay a double
-    factor[i] = std::ldexp(1.0, -exponent[i]);
-  }
-  bool overflowed = false;
-  for (std::size_t i = 0; i < n; ++i) overflowed = overflowed || !std::isfinite(sum[i]);
-  if (overflowed) {
-    std::fill(sum.begin(), sum.end(), 0.0);
+    std::vector<int> named;
     for (int r = 0; r < runs; ++r) {
-      const double* line = outputs.line(r);
-      for (std::size_t i = 0; i < n; ++i)
-        if (std::isfinite(line[i])) sum[i] += line[i] * factor[i];
+      const double v = outputs.line(r)[i];
+      column[static_cast<std::size_t>(r)] = v;
+      if (std::isfinite(v)) continue;
+      ++skipped_[i];
+      if (named.size() < kRunsNamed) named.push_back(r);
     }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (finite[i] == 0) continue;
-    const double average = sum[i] / static_cast<double>(finite[i]);
-    scaledMean[i] = overflowed ? average : average * factor[i];
-    mean_[i] = overflowed ? std::ldexp(average, exponent[i]) : average;
-  }
-
-  std::vector<double> s2(n, 0.0), s3(n, 0.0), s4(n, 0.0);
-  for (int r = 0; r < runs; ++r) {
-    const double* line = outputs.line(r);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double v = line[i];
-      if (!std::isfinite(v)) continue;
-      const double d = v * factor[i] - scaledMean[i];
-      const double d2 = d * d;
-      s2[i] += d2;
-      s3[i] += d2 * d;
-      s4[i] += d2 * d2;
-      // Linear curve.
-      CurvePoint* lin = &linear_[i * kPoints];
-      lin[pointIndex(v, min_[i], max_[i])].count += 1.0;
-      // Logarithmic curve, only for a positive minimum.
-      if (min_[i] > 0.0) {
-        CurvePoint* lg = &logarithmic_[i * kPoints];
-        lg[pointIndex(std::log(v), std::log(min_[i]), std::log(max_[i]))].count += 1.0;
-      }
-    }
-  }
-
-  for (std::size_t i = 0; i < n; ++i) {
-    const double m = static_cast<double>(finite[i]);
-    if (finite[i] > 0) {
-      // Divisor n for the standard deviation, n - 1 for the two higher moments; 0/0 stores 0.
-      const double s = std::sqrt(s2[i] / m);
-      std_[i] = std::ldexp(s, exponent[i]);
-      if (s > 0.0 && finite[i] > 1) {
-        skewness_[i] = s3[i] / ((m - 1.0) * s * s * s);
-        kurtosis_[i] = s4[i] / ((m - 1.0) * s * s * s * s) - 3.0;
-      }
-      CurvePoint* lin = &linear_[i * kPoints];
-      for (int j = 0; j < kPoints; ++j) lin[j].x = pointAbscissa(min_[i], max_[i], j);
-      if (min_[i] > 0.0) {
-        const double lo = std::log(min_[i]), hi = std::log(max_[i]);
-        CurvePoint* lg = &logarithmic_[i * kPoints];
-        for (int j = 0; j < kPoints; ++j) lg[j].x = j == kPoints - 1 ? hi : lo + (hi - lo) * j * 0.01;
-      }
-    } else {
+    // Deviations from the mean, scaled by the spread: the moments of values far from 0, narrow,
+    // tiny or up to the largest double are those of the values themselves; equal values have no
+    // spread.
+    ValueExtent extent;
+    const CentralMoments moments = momentsOf(column.data(), column.size(), &extent);
+    const std::int64_t finite = moments.count();
+    if (finite == 0) {
       // Not one value was counted: the variable has no statistics (its curves count nothing).
       for (auto* v : {&min_, &max_, &mean_, &std_, &skewness_, &kurtosis_}) (*v)[i] = kNotANumber;
+    } else {
+      const double m = static_cast<double>(finite);
+      min_[i] = extent.min;
+      max_[i] = extent.max;
+      mean_[i] = moments.mean();
+      // Divisor n for the standard deviation, n - 1 for the two higher moments; without spread
+      // (one value, or equal values) they are stored as 0 and stand for nothing.
+      std_[i] = moments.standardDeviation(m);
+      if (finite > 1 && moments.hasSpread()) {
+        skewness_[i] = moments.skewness(m - 1.0, m);
+        kurtosis_[i] = moments.excessKurtosis(m - 1.0, m);
+      }
+      CurvePoint* lin = &linear_[i * kPoints];
+      CurvePoint* lg = &logarithmic_[i * kPoints];
+      const bool logarithmic = min_[i] > 0.0;
+      const double lo = logarithmic ? std::log(min_[i]) : 0.0, hi = logarithmic ? std::log(max_[i]) : 0.0;
+      for (double v : column) {
+        if (!std::isfinite(v)) continue;
+        lin[pointIndex(v, min_[i], max_[i])].count += 1.0;
+        // Logarithmic curve, only for a positive minimum.
+        if (logarithmic) lg[pointIndex(std::log(v), lo, hi)].count += 1.0;
+      }
+      for (int j = 0; j < kPoints; ++j) lin[j].x = pointAbscissa(min_[i], max_[i], j);
+      if (logarithmic)
+        for (int j = 0; j < kPoints; ++j) lg[j].x = j == kPoints - 1 ? hi : lo + (hi - lo) * j * 0.01;
     }
     if (skipped_[i] > 0) {
       if (!message_.empty()) message_ += "\n";
       message_ += std::to_string(skipped_[i]) + " of " + std::to_string(runs) + " values of \"" + names_[i] +
-                  "\" are not finite numbers and were left out (" + runList(skippedRuns[i], skipped_[i]) + ").";
+                  "\" are not finite numbers and were left out (" + runList(named, skipped_[i]) + ").";
     }
   }
   return 1;

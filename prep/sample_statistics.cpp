@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 
+#include "numerics/moments.h"
 #include "platform/number_format.h"
 #include "platform/worker_pool.h"
 #include "prep/sample_values.h"
@@ -19,14 +20,12 @@ namespace {
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// How the lines are summed. The sums are taken piece by piece (pieceRows lines whose centred
-// values stay in the cache for the products of every pair of columns), pieces are added up in
-// chunks (chunkRows lines: one task of a thread), and the chunks' sums are added up in chunk
-// order. Inside a piece every sum runs in four lanes (line l in lane l mod 4). The order of every
-// addition follows from the line and column counts alone: the statistics are the same, bit for
-// bit, on any number of threads and whether the lines come from memory, from the files or from
-// plain data. Against the one-line-after-the-other sums they differ by round-off only (and have
-// less of it).
+// How the lines are summed. The sums are taken piece by piece (pieceRows lines whose deviations
+// stay in the cache for the products of every pair of columns), pieces are added up in chunks
+// (chunkRows lines: one task of a thread), and the chunks' sums are added up in chunk order. Inside
+// a piece every sum runs in four lanes (numerics/moments). The order of every addition follows
+// from the line and column counts alone: the statistics are the same, bit for bit, on any number
+// of threads and whether the lines come from memory, from the files or from plain data.
 struct Layout {
   int columns = 0;
   int lines = 0;
@@ -63,12 +62,12 @@ double laneSum(int count, const Term& term) {
   return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
-// What a thread keeps between pieces: the lines read, their columns and the centred values.
+// What a thread keeps between pieces: the lines read, their columns and the deviations.
 struct Scratch {
   std::vector<double> lines;
   std::vector<double> columns;
   std::vector<const double*> pointers;
-  std::vector<double> centred;
+  std::vector<double> deviations;
 };
 
 // Lines [first, first + count) given line after line, as `columns` pointers to their columns.
@@ -82,12 +81,6 @@ const double* const* columnsOfLines(const double* lines, int count, int columns,
   }
   return scratch.pointers.data();
 }
-
-// Sums of the matrix, each column multiplied by its scale and centred on its mean.
-struct Sums {
-  std::vector<double> mean, m2, m3, m4;
-  std::vector<double> cross;  // pairs c < k, row after row: (0,1) .. (0,n-1), (1,2) ..
-};
 
 // The lines of a matrix: fetch(first, count, scratch) gives the columns of lines first .. first +
 // count - 1 (pointers valid until the next fetch with the same scratch); `parallel`: fetch may
@@ -107,7 +100,7 @@ void forEachChunk(const Layout& layout, const Source& source, const std::functio
   runOnWorkers(layout.chunks, threads, run);
 }
 
-// task(first, count, columns, scratch) for every piece of the chunk, in order.
+// task(count, columns, scratch) for every piece of the chunk, in order.
 template <typename Task>
 void forEachPiece(const Layout& layout, const Source& source, int chunk, Scratch& scratch, const Task& task) {
   const int begin = chunk * layout.chunkRows;
@@ -118,121 +111,65 @@ void forEachPiece(const Layout& layout, const Source& source, int chunk, Scratch
   }
 }
 
-// The sums with every column multiplied by its scale: the means first, then the sums of the
-// centred values' powers and products.
-Sums sumsOf(const Layout& layout, const Source& source, const std::vector<double>& scale) {
-  const int n = layout.columns;
-  const auto un = static_cast<std::size_t>(n);
-  Sums sums;
-  sums.mean.assign(un, 0.0);
-  sums.m2.assign(un, 0.0);
-  sums.m3.assign(un, 0.0);
-  sums.m4.assign(un, 0.0);
-  sums.cross.assign(layout.pairs, 0.0);
+// First pass: the extent of every column (finite values, extremes, sum).
+std::vector<ValueExtent> extentsOf(const Layout& layout, const Source& source) {
+  const auto un = static_cast<std::size_t>(layout.columns);
   const auto chunks = static_cast<std::size_t>(layout.chunks);
-  std::vector<double> chunkSums(chunks * un, 0.0);
+  std::vector<ValueExtent> chunkExtents(chunks * un);
   forEachChunk(layout, source, [&](int chunk, Scratch& scratch) {
-    double* total = chunkSums.data() + static_cast<std::size_t>(chunk) * un;
+    ValueExtent* extent = chunkExtents.data() + static_cast<std::size_t>(chunk) * un;
     forEachPiece(layout, source, chunk, scratch, [&](int count, const double* const* x, Scratch&) {
-      for (int c = 0; c < n; ++c) {
-        const double* column = x[c];
-        const double s = scale[static_cast<std::size_t>(c)];
-        total[c] += laneSum(count, [column, s](int l) { return column[l] * s; });
-      }
+      for (std::size_t c = 0; c < un; ++c) extent[c].add(x[c], static_cast<std::size_t>(count));
     });
   });
+  std::vector<ValueExtent> extents(un);
   for (std::size_t k = 0; k < chunks; ++k)
-    for (std::size_t c = 0; c < un; ++c) sums.mean[c] += chunkSums[k * un + c];
-  for (double& m : sums.mean) m /= layout.lines;
+    for (std::size_t c = 0; c < un; ++c) extents[c].add(chunkExtents[k * un + c]);
+  return extents;
+}
 
-  const std::size_t width = 4 * un + layout.pairs;  // m2, m3, m4, the deviations, the products
-  chunkSums.assign(chunks * width, 0.0);
+// Second pass: per column the sums of the powers of its deviations in its frame, and per pair
+// c < k (row after row: (0,1) .. (0,n-1), (1,2) ..) the sum of the products of their deviations.
+struct Sums {
+  std::vector<DeviationSums> powers;
+  std::vector<double> cross;
+};
+
+Sums sumsOf(const Layout& layout, const Source& source, const std::vector<MomentFrame>& frames) {
+  const int n = layout.columns;
+  const auto un = static_cast<std::size_t>(n);
+  const auto chunks = static_cast<std::size_t>(layout.chunks);
+  std::vector<DeviationSums> chunkPowers(chunks * un);
+  std::vector<double> chunkCross(chunks * layout.pairs, 0.0);
   forEachChunk(layout, source, [&](int chunk, Scratch& scratch) {
-    double* total = chunkSums.data() + static_cast<std::size_t>(chunk) * width;
+    DeviationSums* powers = chunkPowers.data() + static_cast<std::size_t>(chunk) * un;
+    double* cross = chunkCross.data() + static_cast<std::size_t>(chunk) * layout.pairs;
     forEachPiece(layout, source, chunk, scratch, [&](int count, const double* const* x, Scratch& own) {
       const auto rows = static_cast<std::size_t>(count);
-      own.centred.resize(rows * un);
-      for (int c = 0; c < n; ++c) {
-        const double* column = x[c];
-        double* d = own.centred.data() + static_cast<std::size_t>(c) * rows;
-        const double s = scale[static_cast<std::size_t>(c)];
-        const double mc = sums.mean[static_cast<std::size_t>(c)];
-        for (int l = 0; l < count; ++l) d[l] = column[l] * s - mc;
-        total[c] += laneSum(count, [d](int l) { return d[l] * d[l]; });
-        total[un + c] += laneSum(count, [d](int l) { return d[l] * d[l] * d[l]; });
-        total[2 * un + c] += laneSum(count, [d](int l) {
-          const double d2 = d[l] * d[l];
-          return d2 * d2;
-        });
-        total[3 * un + c] += laneSum(count, [d](int l) { return d[l]; });
+      own.deviations.resize(rows * un);
+      for (std::size_t c = 0; c < un; ++c) {
+        double* d = own.deviations.data() + c * rows;
+        frames[c].deviations(x[c], rows, d);
+        powers[c].add(d, rows);
       }
-      double* products = total + 4 * un;
-      for (int c = 0; c < n; ++c) {
-        const double* dc = own.centred.data() + static_cast<std::size_t>(c) * rows;
-        for (int k = c + 1; k < n; ++k) {
-          const double* dk = own.centred.data() + static_cast<std::size_t>(k) * rows;
+      double* products = cross;
+      for (std::size_t c = 0; c < un; ++c) {
+        const double* dc = own.deviations.data() + c * rows;
+        for (std::size_t k = c + 1; k < un; ++k) {
+          const double* dk = own.deviations.data() + k * rows;
           *products++ += laneSum(count, [dc, dk](int l) { return dc[l] * dk[l]; });
         }
       }
     });
   });
-  std::vector<double> deviations(un, 0.0);
+  Sums sums;
+  sums.powers.assign(un, DeviationSums{});
+  sums.cross.assign(layout.pairs, 0.0);
   for (std::size_t k = 0; k < chunks; ++k) {
-    const double* total = chunkSums.data() + k * width;
-    for (std::size_t c = 0; c < un; ++c) {
-      sums.m2[c] += total[c];
-      sums.m3[c] += total[un + c];
-      sums.m4[c] += total[2 * un + c];
-      deviations[c] += total[3 * un + c];
-    }
-    for (std::size_t p = 0; p < layout.pairs; ++p) sums.cross[p] += total[4 * un + p];
+    for (std::size_t c = 0; c < un; ++c) sums.powers[c].add(chunkPowers[k * un + c]);
+    for (std::size_t p = 0; p < layout.pairs; ++p) sums.cross[p] += chunkCross[k * layout.pairs + p];
   }
-  // The mean is a rounded number: the values were centred on it, off the true mean by e = (sum of
-  // the deviations) / N. Far from 0 (a mean of 1e9 and a spread of 1) that offset is what limits
-  // the skewness, not the sums. The sums about the true mean from those about the rounded one
-  // (sum of (d - e)^p expanded, with sum of d = N e):
-  const double lines = layout.lines;
-  std::vector<double> offset(un, 0.0);
-  for (std::size_t c = 0; c < un; ++c) {
-    const double e = deviations[c] / lines;
-    if (!std::isfinite(e) || e == 0.0) continue;
-    offset[c] = e;
-    const double m2 = sums.m2[c], m3 = sums.m3[c];
-    sums.m2[c] = m2 - lines * e * e;
-    sums.m3[c] = m3 - 3.0 * e * m2 + 2.0 * lines * e * e * e;
-    sums.m4[c] = sums.m4[c] - 4.0 * e * m3 + 6.0 * e * e * m2 - 3.0 * lines * e * e * e * e;
-    sums.mean[c] += e;
-  }
-  std::size_t pair = 0;
-  for (std::size_t c = 0; c < un; ++c)
-    for (std::size_t k = c + 1; k < un; ++k, ++pair) sums.cross[pair] -= lines * offset[c] * offset[k];
   return sums;
-}
-
-// Per column: the largest finite magnitude, and whether a value is not a finite number.
-void extremesOf(const Layout& layout, const Source& source, std::vector<double>& largest, std::vector<char>& valueless) {
-  const auto un = static_cast<std::size_t>(layout.columns);
-  const auto chunks = static_cast<std::size_t>(layout.chunks);
-  std::vector<double> chunkLargest(chunks * un, 0.0);
-  std::vector<char> chunkValueless(chunks * un, 0);
-  forEachChunk(layout, source, [&](int chunk, Scratch& scratch) {
-    double* most = chunkLargest.data() + static_cast<std::size_t>(chunk) * un;
-    char* bad = chunkValueless.data() + static_cast<std::size_t>(chunk) * un;
-    forEachPiece(layout, source, chunk, scratch, [&](int count, const double* const* x, Scratch&) {
-      for (std::size_t c = 0; c < un; ++c)
-        for (int l = 0; l < count; ++l) {
-          if (!std::isfinite(x[c][l])) bad[c] = 1;
-          else most[c] = std::max(most[c], std::fabs(x[c][l]));
-        }
-    });
-  });
-  largest.assign(un, 0.0);
-  valueless.assign(un, 0);
-  for (std::size_t k = 0; k < chunks; ++k)
-    for (std::size_t c = 0; c < un; ++c) {
-      largest[c] = std::max(largest[c], chunkLargest[k * un + c]);
-      if (chunkValueless[k * un + c]) valueless[c] = 1;
-    }
 }
 
 }  // namespace
@@ -284,59 +221,67 @@ void SampleStatistics::compute(int lines, int columns, const LineSource& source)
   for (int c = 0; c < n; ++c) correlations_[static_cast<size_t>(c) * n + c] = 1.0;
   if (n == 0 || lines <= 0) return;
   const Layout layout(lines, n);
-  // Each column multiplied by its scale (a power of two: exact for every value that stays a
-  // normal number once scaled).
-  std::vector<double> scale(static_cast<size_t>(n), 1.0);
-  Sums sums = sumsOf(layout, source, scale);
-  // Sums beyond the range of doubles (values from about 1e77 on: the fourth powers), or values
-  // that are not finite numbers: the sums again, each column scaled by a power of two that brings
-  // its largest magnitude near 1. The scaling is exact for every value that stays a normal number
-  // once scaled; only a value some 1e308 times smaller than its column's largest falls below that
-  // and loses low bits, far less than the moments can show. A column holding a value that is not
-  // a finite number has no moments and no correlations.
-  std::vector<char> valueless(static_cast<size_t>(n), 0);
-  bool rescale = false;
-  for (int c = 0; c < n && !rescale; ++c)
-    rescale = !std::isfinite(sums.mean[c]) || !std::isfinite(sums.m2[c]) || !std::isfinite(sums.m3[c]) ||
-              !std::isfinite(sums.m4[c]);
-  for (std::size_t p = 0; p < layout.pairs && !rescale; ++p) rescale = !std::isfinite(sums.cross[p]);
-  if (rescale) {
-    std::vector<double> largest;
-    extremesOf(layout, source, largest, valueless);
-    for (int c = 0; c < n; ++c)
-      if (!valueless[c] && largest[c] > 1.0) scale[c] = std::ldexp(1.0, -std::ilogb(largest[c]));
-    sums = sumsOf(layout, source, scale);
+  const auto un = static_cast<std::size_t>(n);
+  // The deviations of each column are taken from its rounded mean and scaled by the power of two
+  // that brings its spread near 1: any finite column has finite moments, whatever the magnitude
+  // and the spread of its values. A column holding a value that is not a finite number has no
+  // moments and no correlations.
+  const std::vector<ValueExtent> extents = extentsOf(layout, source);
+  std::vector<MomentFrame> frames(un);
+  std::vector<char> valueless(un, 0);
+  for (std::size_t c = 0; c < un; ++c) {
+    valueless[c] = extents[c].nonFinite ? 1 : 0;
+    if (!valueless[c]) frames[c] = MomentFrame(extents[c]);
   }
-  // What a single line cannot define is 0; what is beyond the range of doubles, or belongs to a
-  // column that holds a value that is not a finite number, has no value.
+  Sums sums;
+  std::vector<CentralMoments> central(un);
+  // Once about the rounded means, and again about the moved centres in the rare case where a
+  // rounded mean lies too far from the mean for the sums to be moved to it.
+  for (int round = 0; round < 3; ++round) {
+    sums = sumsOf(layout, source, frames);
+    bool moved = false;
+    for (std::size_t c = 0; c < un; ++c) {
+      central[c] = CentralMoments(frames[c], lines, sums.powers[c]);
+      if (!valueless[c] && central[c].wantsRecentring() && frames[c].moveCentre(central[c].shift())) moved = true;
+    }
+    if (!moved) break;
+  }
+  // What a single line or a column without spread cannot define is 0; what is beyond the range
+  // of doubles, or belongs to a column that holds a value that is not a finite number, has no
+  // value.
   const auto stored = [lines](double v, bool noValue) {
     if (noValue) return std::numeric_limits<double>::quiet_NaN();
     if (lines < 2) return finiteOrZero(v);
     return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
   };
   const double dof = static_cast<double>(lines) - 1.0;
-  std::vector<double> sd(n);  // of the scaled values
-  for (int c = 0; c < n; ++c) {
-    sd[c] = finiteOrZero(std::sqrt(sums.m2[c] / dof));
-    double* mo = moments_.data() + static_cast<size_t>(c) * 4;
+  for (std::size_t c = 0; c < un; ++c) {
+    double* mo = moments_.data() + c * 4;
     const bool noValue = valueless[c] != 0;
-    mo[0] = stored(sums.mean[c] / scale[c], noValue);
-    mo[1] = stored(sd[c] / scale[c], noValue);
+    const CentralMoments& m = central[c];
+    mo[0] = stored(m.mean(), noValue);
+    mo[1] = stored(lines < 2 ? 0.0 : m.standardDeviation(dof), noValue);
     mo[2] = stored(0.0, noValue);
     mo[3] = stored(0.0, noValue);
-    if (sd[c] > 0.0) {
-      mo[2] = stored(sums.m3[c] / (dof * sd[c] * sd[c] * sd[c]), noValue);
-      mo[3] = stored(sums.m4[c] / (dof * sd[c] * sd[c] * sd[c] * sd[c]) - 3.0, noValue);
+    if (lines >= 2 && m.hasSpread()) {
+      mo[2] = stored(m.skewness(dof, dof), noValue);
+      mo[3] = stored(m.excessKurtosis(dof, dof), noValue);
     }
   }
+  // Correlations: the products of the deviations from the centres moved to the means (sum of
+  // (dc - ec)(dk - ek) = sum of dc dk - n ec ek), over the root of the squares' sums; the scales
+  // cancel.
   std::size_t pair = 0;
-  for (int c = 0; c < n; ++c)
-    for (int k = c + 1; k < n; ++k, ++pair) {
+  for (std::size_t c = 0; c < un; ++c)
+    for (std::size_t k = c + 1; k < un; ++k, ++pair) {
       double v = 0.0;
-      if (sd[c] != 0.0 && sd[k] != 0.0) v = sums.cross[pair] / (dof * sd[c] * sd[k]);
+      if (central[c].hasSpread() && central[k].hasSpread() && lines >= 2) {
+        const double products = sums.cross[pair] - static_cast<double>(lines) * central[c].shift() * central[k].shift();
+        v = products / (std::sqrt(central[c].scaledSquares()) * std::sqrt(central[k].scaledSquares()));
+      }
       v = stored(v, valueless[c] != 0 || valueless[k] != 0);
-      correlations_[static_cast<size_t>(c) * n + k] = v;
-      correlations_[static_cast<size_t>(k) * n + c] = v;
+      correlations_[c * un + k] = v;
+      correlations_[k * un + c] = v;
     }
 }
 

@@ -6,8 +6,10 @@
 // Moments that a sample cannot define (a single line, a constant column) are stored as 0. A
 // column holding a value that is not a finite number has no moments and no correlations, and a
 // moment beyond the range of doubles has no value: the getters answer NaN for them (the windows
-// say so), and the text block writes 0 in their place, so that it never holds inf or nan. Large
-// values are summed scaled, so their moments are computed where they are in range.
+// say so), and the text block writes 0 in their place, so that it never holds inf or nan. The
+// deviations of a column are taken from its mean and scaled by its spread (numerics/moments), so
+// that any finite column has finite moments, also far from 0, tiny or huge; equal values have no
+// spread, exactly.
 #include <iosfwd>
 #include <vector>
 

@@ -365,19 +365,26 @@ TEST(FastResult, NonStochasticUnitsTakeNoCurve) {
   EXPECT_EQ(result.getEntry(1)->factorType, kConstantEntry);
 }
 
+// A constant output has no variance: 0 for every index, also when the sum of its values rounds
+// (no index drawn from the round-off of the curve's mean).
 TEST(FastResult, ConstantOutputGivesZeroIndices) {
-  FastRun run = runExtended(2, singleUnits(2), 200, [](const double*) { return 4.0; }, 17);
-  run.design.mode = 1;
-  SampleValues outputs = outputColumn(run.y);
-  FastResult result;
-  ASSERT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), run.design, outputs), 1);
-  double first[2], total[2];
-  ASSERT_EQ(result.getFirstOrder(0, first), 1);
-  ASSERT_EQ(result.getTotalOrder(0, total), 1);
-  EXPECT_EQ(first[0], 0.0);
-  EXPECT_EQ(total[1], 0.0);
-  EXPECT_EQ(result.getFirstOrder(1, first), 0);
-  EXPECT_EQ(result.getFirstOrder(-1, first), 0);
+  for (const double constant : {4.0, 0.1, 1e9 + 0.1}) {
+    SCOPED_TRACE(constant);
+    FastRun run = runExtended(2, singleUnits(2), 200, [constant](const double*) { return constant; }, 17);
+    run.design.mode = 1;
+    SampleValues outputs = outputColumn(run.y);
+    FastResult result;
+    ASSERT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), run.design, outputs), 1);
+    double first[2], total[2];
+    ASSERT_EQ(result.getFirstOrder(0, first), 1);
+    ASSERT_EQ(result.getTotalOrder(0, total), 1);
+    for (int u = 0; u < 2; ++u) {
+      EXPECT_EQ(first[u], 0.0) << u;
+      EXPECT_EQ(total[u], 0.0) << u;
+    }
+    EXPECT_EQ(result.getFirstOrder(1, first), 0);
+    EXPECT_EQ(result.getFirstOrder(-1, first), 0);
+  }
 }
 
 TEST(FastResult, DesignsThatDoNotFitTheOutputsFail) {

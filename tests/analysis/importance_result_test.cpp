@@ -63,6 +63,13 @@ TEST(ImportanceResult, UndefinedMeasuresFail) {
   };
   const std::vector<Case> cases = {
       {"constant output", {2, 2, 2, 2}, [](ReplicatedLatinDesign&) {}},
+      // Three levels, two replicates: six equal outputs whose sum rounds.
+      {"constant output of 0.1", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1},
+       [](ReplicatedLatinDesign& d) {
+         d.runCount = 6;
+         d.baseSize = 3;
+         d.replicateIndex = {{0, 3, 1, 4, 2, 5}, {}, {0, 4, 1, 5, 2, 3}};
+       }},
       {"no lists", {1, 3, 5, 7}, [](ReplicatedLatinDesign& d) { d.replicateIndex.clear(); }},
       {"list of b missing", {1, 3, 5, 7}, [](ReplicatedLatinDesign& d) { d.replicateIndex.pop_back(); }},
       {"short list", {1, 3, 5, 7}, [](ReplicatedLatinDesign& d) { d.replicateIndex[0].pop_back(); }},

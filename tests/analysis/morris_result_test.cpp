@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "numerics/random.h"
@@ -88,6 +89,52 @@ TEST(MorrisResult, AbsoluteEffectsOfANonLinearModel) {
   EXPECT_NEAR(mu[0], mean, 1e-12);
   EXPECT_NEAR(sigma[0], std::sqrt(square / 39.0), 1e-12);
   EXPECT_EQ(mu[1], 0.0);
+}
+
+// Effects far larger than their spread: outputs near 1e12 whose steps give effects of about 1e11
+// (1e10 for factor b) spread by about 1e3, so mu / sigma passes 1e7. With p = 4 the step is 0.5
+// and the effects 2 |dy| are integers: mu and sigma against exact integer arithmetic
+// (r (r - 1) sigma^2 = r Q - S^2 = the sum over the pairs i < j of (e_i - e_j)^2, S and Q the sums
+// of the effects and of their squares).
+TEST(MorrisResult, EffectsFarLargerThanTheirSpreadKeepIt) {
+  const int r = 25;
+  const long long base[3] = {50000000000LL, 5000000000LL, 49999999000LL};  // half the effects
+  MorrisDesign design{4, r, 4 * r, {}};
+  std::vector<double> y;
+  std::vector<std::vector<long long>> effects(3);
+  int state = -2024;
+  for (int t = 0; t < r; ++t) {
+    long long value = 1000000000000LL + static_cast<long long>(1e6 * uniformRandom(state));
+    design.movedFactors.push_back(-1);
+    y.push_back(static_cast<double>(value));
+    for (int f = 0; f < 3; ++f) {
+      const long long step = base[f] + static_cast<long long>(1000 * uniformRandom(state)) - 500;
+      value += (t + f) % 2 ? step : -step;
+      design.movedFactors.push_back(f);
+      y.push_back(static_cast<double>(value));
+      effects[static_cast<std::size_t>(f)].push_back(2 * step);
+    }
+  }
+  SampleValues outputs = outputColumn(y);
+  MorrisResult result;
+  ASSERT_EQ(result.computeFromDesign({"a", "b", "c"}, std::vector<int>(3, kStochasticEntry), design, outputs), 1)
+      << result.getErrorText();
+  double mu[3], sigma[3];
+  ASSERT_EQ(result.getMu(0, mu), 1);
+  ASSERT_EQ(result.getSigma(0, sigma), 1);
+  for (int f = 0; f < 3; ++f) {
+    const std::vector<long long>& e = effects[static_cast<std::size_t>(f)];
+    long long sum = 0, pairs = 0;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      sum += e[i];
+      for (std::size_t j = 0; j < i; ++j) pairs += (e[i] - e[j]) * (e[i] - e[j]);
+    }
+    const long double exactSigma = std::sqrt(static_cast<long double>(pairs) / (r * (r - 1.0L)));
+    const long double exactMu = static_cast<long double>(sum) / r;
+    ASSERT_GT(exactMu / exactSigma, 1e7L) << f;
+    EXPECT_NEAR(mu[f], static_cast<double>(exactMu), 1e-15 * static_cast<double>(exactMu)) << f;
+    EXPECT_NEAR(sigma[f], static_cast<double>(exactSigma), 1e-9 * static_cast<double>(exactSigma)) << f;
+  }
 }
 
 TEST(MorrisResult, FactorsOtherThanStochasticGetZero) {

@@ -182,6 +182,28 @@ TEST(SobolResult, CheapDesignWithConstantBKeepsTheFirstPass) {
   EXPECT_DOUBLE_EQ(total, 0.5);
 }
 
+// Outputs without spread have no variance to share: every index is 0, also when the sums of the
+// blocks round (no index drawn from the round-off of their means).
+TEST(SobolResult, ConstantOutputsGiveZeroIndices) {
+  for (const int kind : {1, 0}) {
+    for (const double constant : {2.0, 0.1, 1e9 + 0.1}) {
+      SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(constant));
+      const std::vector<double> y = runDesign(kind, 3, 2, 6, [constant](const double*) { return constant; });
+      SobolResult result;
+      SampleValues outputs = outputColumn(y);
+      ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), {6, kind, 2}, outputs), 1)
+          << result.getErrorText();
+      double first[3] = {-1, -1, -1}, total[3] = {-1, -1, -1};
+      ASSERT_EQ(result.getFirstOrderAll(0, first), 1);
+      ASSERT_EQ(result.getTotalOrderNormal(0, total), 1);
+      for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(first[f], 0.0) << f;
+        EXPECT_EQ(total[f], 0.0) << f;
+      }
+    }
+  }
+}
+
 TEST(SobolResult, NonStochasticFactorsDoNotCountInTheBlocks) {
   const int n = 1 << 11;
   // The model sees the three stochastic factors; a constant sits between the first two.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,51 @@ TEST(UaResults, ConstantAndNonFiniteValuesStayDefined) {
   // Equal values have no shape; two values with a spread have one.
   EXPECT_EQ(ua.hasShapeStatistics(0), 0);
   EXPECT_EQ(ua.hasShapeStatistics(1), 1);
+}
+
+// Outputs far from 0 with a narrow spread, and equal values whose sum rounds: the statistics
+// against a two-pass reference in long double about the first value (exact differences there),
+// with the window's divisors: n for the deviation, n - 1 for the third and fourth moments.
+TEST(UaResults, MomentsFarFromZeroAgreeWithTheExtendedPrecisionReference) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const struct {
+    double lower, width;
+  } ranges[] = {{1e9, 1.0}, {-3e6, 1e-3}, {1e12, 4096.0}, {1e9 + 0.1, 0.0}, {0.1, 0.0}};
+  const int runs = 10000, count = 5;
+  std::vector<double> lines;
+  for (int r = 0; r < runs; ++r)
+    for (const auto& range : ranges) lines.push_back(range.lower + range.width * unit(random));
+  UaResults ua;
+  ua.compute({"a", "b", "c", "d", "e"}, ValueTable{lines.data(), runs, count});
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const long double first = lines[static_cast<std::size_t>(i)];
+    long double above = 0;
+    for (int r = 0; r < runs; ++r) above += lines[static_cast<std::size_t>(r * count + i)] - first;
+    above /= runs;
+    long double m2 = 0, m3 = 0, m4 = 0;
+    for (int r = 0; r < runs; ++r) {
+      const long double d = (lines[static_cast<std::size_t>(r * count + i)] - first) - above;
+      m2 += d * d;
+      m3 += d * d * d;
+      m4 += d * d * d * d;
+    }
+    const long double s = std::sqrt(m2 / runs);
+    EXPECT_NEAR(ua.getMean(i), static_cast<double>(first + above), 1e-15 * std::fabs(static_cast<double>(first)));
+    EXPECT_NEAR(ua.getStd(i), static_cast<double>(s), 1e-12 * static_cast<double>(s));
+    if (ranges[i].width > 0) {
+      EXPECT_EQ(ua.hasShapeStatistics(i), 1);
+      EXPECT_NEAR(ua.getSkewness(i), static_cast<double>(m3 / ((runs - 1) * s * s * s)), 1e-11);
+      EXPECT_NEAR(ua.getKurtosis(i), static_cast<double>(m4 / ((runs - 1) * s * s * s * s) - 3), 1e-11);
+    } else {
+      // Equal values: the value itself, no spread, no shape.
+      EXPECT_EQ(ua.getMean(i), ranges[i].lower);
+      EXPECT_EQ(ua.getStd(i), 0.0);
+      EXPECT_EQ(ua.hasShapeStatistics(i), 0);
+      EXPECT_EQ(ua.getTchebychevHalfWidth(i), 0.0);
+    }
+  }
 }
 
 // One value tells nothing of the spread: no half-width and no shape.

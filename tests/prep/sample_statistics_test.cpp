@@ -116,24 +116,53 @@ TEST(SampleStatisticsTest, GeneratedSampleFarFromZeroAgreesWithTwoPassReference)
 }
 
 // Plain data: correlated, skewed columns shifted far from 0, line counts that end inside a piece
-// of the sums, one column wide and many columns wide.
+// of the sums, one column wide and many columns wide; and the same kind of data scaled down to
+// tiny values (whose third and fourth powers are far below the smallest double) or up to huge
+// ones.
 TEST(SampleStatisticsTest, ShiftedCorrelatedDataAgreesWithTwoPassReference) {
   std::mt19937_64 random(17);
   std::lognormal_distribution<double> skewed(0.0, 0.5);
   std::normal_distribution<double> normal(0.0, 1.0);
   struct Case {
     int lines, columns;
-    double shift;
+    double shift, scale;
   };
-  for (const Case c : {Case{70001, 8, 1e8}, Case{3, 2, -5e9}, Case{40000, 1, 1e10}, Case{5003, 40, 7e5}}) {
-    SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.columns) + " columns, shift " + std::to_string(c.shift));
+  for (const Case c : {Case{70001, 8, 1e8, 1}, Case{3, 2, -5e9, 1}, Case{40000, 1, 1e10, 1}, Case{5003, 40, 7e5, 1},
+                       Case{5000, 3, 0, 1e-90}, Case{5000, 3, 0, 1e-160}, Case{5000, 2, 1e3, 1e-300},
+                       Case{5000, 3, 0, 1e300}}) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.columns) + " columns, shift " +
+                 std::to_string(c.shift) + ", scale " + std::to_string(std::log10(c.scale)));
     std::vector<double> values(static_cast<std::size_t>(c.lines) * c.columns);
     for (int l = 0; l < c.lines; ++l) {
       const double common = normal(random);
       for (int k = 0; k < c.columns; ++k)
-        values[static_cast<std::size_t>(l) * c.columns + k] = c.shift * (k % 2 ? -1 : 1) + skewed(random) + (k % 3) * common;
+        values[static_cast<std::size_t>(l) * c.columns + k] =
+            (c.shift * (k % 2 ? -1 : 1) + skewed(random) + (k % 3) * common) * c.scale;
     }
     expectAgreement(SampleStatistics(values.data(), c.lines, c.columns), twoPass(values, c.lines, c.columns), c.columns);
+  }
+}
+
+// A column of equal values has no spread, however its sum rounds: its mean is the value, its
+// deviation 0, its skewness and kurtosis the 0 stored for what the sample cannot define, its
+// correlations 0; never numbers drawn from the round-off of the mean.
+TEST(SampleStatisticsTest, ColumnsOfEqualValuesHaveNoSpread) {
+  for (const double v : {0.1, 0.7, 1e9 + 0.1, -3e6 + 1e-4, 1e-160 / 3}) {
+    for (const int lines : {3, 7, 5001}) {
+      SCOPED_TRACE(std::to_string(v) + " in " + std::to_string(lines) + " lines");
+      std::vector<double> values;
+      for (int l = 0; l < lines; ++l) {
+        values.push_back(v);
+        values.push_back(l % 3);
+      }
+      const SampleStatistics s(values.data(), lines, 2);
+      EXPECT_EQ(s.getMean(0), v);
+      EXPECT_EQ(s.getStandardDeviation(0), 0.0);
+      EXPECT_EQ(s.getSkewness(0), 0.0);
+      EXPECT_EQ(s.getKurtosis(0), 0.0);
+      EXPECT_EQ(s.getCorrelation(0, 1), 0.0);
+      EXPECT_GT(s.getStandardDeviation(1), 0.0);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
+#include "gui/spop/spop_controller.h"
+#include "gui/spop/spop_main_panel.h"
 #include "gui/spop/ua_controllers.h"
 #include "gui/spop/ua_dialogs.h"
 #include "gui/spop/ua_graphics_panel.h"
@@ -1183,6 +1185,125 @@ TEST_F(UaWindowsTest, SingleWindowShowsWhichStatisticsHaveNoValue) {
     EXPECT_EQ(readFile(path).find("-1\n"), std::string::npos);
     panel.hide();
   }
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The window of every output that the user opens from the post-processor window ("ua", the
+// variables shown, a click on a legend entry) over a study whose outputs are its factors
+// U[1e9, 1e9 + 1], U[-3e6, -3e6 + 1e-3] and U[1e12, 1e12 + 4096], and the constant 0.1: the
+// statistics are those of a two-pass reference in long double over the run values, and the
+// equal values show no spread and no shape.
+TEST_F(UaWindowsTest, WindowsFromThePostProcessorShowTheMomentsOfOutputsFarFromZero) {
+  const SpopWindows savedWindows = spopWindows();
+  installSpopWindows();
+  const struct {
+    const char* factor;
+    double lower, upper;
+  } ranges[] = {{"x1", 1e9, 1e9 + 1}, {"x2", -3e6, -3e6 + 1e-3}, {"x3", 1e12, 1e12 + 4096}};
+  Configuration study;
+  {
+    PrepConfiguration prep;
+    for (const auto& range : ranges) {
+      auto factor = std::make_unique<UniformFactor>();
+      factor->setName(range.factor);
+      factor->clearIntervals();
+      ASSERT_EQ(factor->addInterval(Interval(range.lower, range.upper, 1.0)), 1);
+      prep.getFactors().addFactor(std::move(factor));
+    }
+    prep.getFactors().setCorrelationMethod(kNoCorrelation);
+    RandomSampling random;
+    random.setExecutions(4000);
+    random.setSeed(5);
+    prep.setSamplingMethod(&random);
+    testing::generateFixtureSample(prep);
+    study.setPrep(prep);
+  }
+  const std::vector<std::string> names = {"Y1", "Y2", "Y3", "C"};
+  testing::installFixtureResults(
+      study, names, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+      [&study](int run, double) {
+        return std::vector<double>{testing::factorValue(study, run, "x1"), testing::factorValue(study, run, "x2"),
+                                   testing::factorValue(study, run, "x3"), 0.1};
+      });
+  for (const std::string& name : names) study.getSpop().addSelected(name);
+
+  // The reference: mean, deviation (divisor n), skewness and kurtosis (divisor n - 1) of each
+  // output's run values, about the first value (exact differences) and then about the mean.
+  const SampleValues outputs = testing::outputsOf(study);
+  const int runs = outputs.getLineCount();
+  ASSERT_EQ(runs, 4000);
+  std::vector<std::vector<std::string>> expected;
+  std::vector<long double> means, deviations;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<long double> y(static_cast<std::size_t>(runs));
+    for (int r = 0; r < runs; ++r) {
+      double v = 0;
+      ASSERT_EQ(outputs.getElement(r, i, v), 1);
+      y[static_cast<std::size_t>(r)] = v;
+    }
+    long double above = 0, m2 = 0, m3 = 0, m4 = 0;
+    for (long double v : y) above += v - y[0];
+    above /= runs;
+    for (long double v : y) {
+      const long double d = (v - y[0]) - above;
+      m2 += d * d;
+      m3 += d * d * d;
+      m4 += d * d * d * d;
+    }
+    const long double s = std::sqrt(m2 / runs);
+    means.push_back(y[0] + above);
+    deviations.push_back(s);
+    const bool shape = s > 0;
+    expected.push_back({uaSheetText(static_cast<double>(y[0] + above)), uaSheetText(static_cast<double>(s * s)),
+                        uaSheetText(static_cast<double>(s)),
+                        shape ? uaSheetText(static_cast<double>(m3 / ((runs - 1) * s * s * s))) : "n/a",
+                        shape ? uaSheetText(static_cast<double>(m4 / ((runs - 1) * s * s * s * s) - 3)) : "n/a"});
+  }
+
+  SpopController spop(study, nullptr, 0);
+  std::vector<std::string> titles;
+  std::vector<std::vector<std::string>> sheets;
+  ScopedModalHook hook([&](QWidget* window) {
+    if (auto* graphs = dynamic_cast<GraphicsPanel*>(window)) {
+      graphs->runCallback("visualize");
+      ASSERT_EQ(graphs->legend()->entries.size(), 4u);
+      for (int k = 0; k < 4; ++k)
+        QTest::mouseRelease(graphs->chartArea(), Qt::LeftButton, Qt::NoModifier,
+                            graphs->legend()->entryBox(k).center().toPoint());
+      graphs->runCallback("dismiss");
+    } else if (auto* select = dynamic_cast<UaSelectPanel*>(window)) {
+      select->runCallback("addAll");
+      select->runCallback("ok");
+    } else if (auto* single = dynamic_cast<UaSinglePanel*>(window)) {
+      titles.push_back(single->windowTitle().toStdString());
+      const Matrix& sheet = *single->gadget<Matrix>("MaStatistics");
+      std::vector<std::string> texts;
+      for (int row = 0; row < 5; ++row) texts.push_back(sheet.cellText(1, row));
+      sheets.push_back(texts);
+      single->runCallback("dismiss");
+    }
+  });
+  spop.panel().runCallback("ua");
+  spopWindows() = savedWindows;
+  ASSERT_EQ(titles, (std::vector<std::string>{"Single variable analysis for Y1", "Single variable analysis for Y2",
+                                              "Single variable analysis for Y3", "Single variable analysis for C"}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(sheets[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << names[i];
+  // Beyond the sheet's digits: the statistics that the windows showed.
+  const UaResults& results = study.getSpop().getUaResults();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[static_cast<std::size_t>(i)]);
+    const double mean = static_cast<double>(means[static_cast<std::size_t>(i)]);
+    const double s = static_cast<double>(deviations[static_cast<std::size_t>(i)]);
+    EXPECT_NEAR(results.getMean(i), mean, 1e-15 * std::fabs(mean));
+    EXPECT_NEAR(results.getStd(i), s, 1e-12 * s);
+  }
+  EXPECT_EQ(results.getMean(3), 0.1);
+  EXPECT_EQ(results.getStd(3), 0.0);
 }
 
 }  // namespace
