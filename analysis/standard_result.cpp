@@ -18,12 +18,10 @@
 namespace pyxtar {
 
 // What the significance tests need besides the stored measures: the run count they were made
-// with, the variance inflation factor of every regressor (diagonal of the inverse correlation
-// matrix of the stochastic factors; raw data and ranks) and the size of the high set of the
-// Smirnov split per output. Rebuilt from the data when a result was read from a file.
+// with and the size of the high set of the Smirnov split per output. Rebuilt from the data when a
+// result was read from a file.
 struct StandardResult::Support {
   int runs = 0;
-  std::vector<double> inflation[2];
   std::vector<int> highCount;
 };
 
@@ -41,30 +39,66 @@ void extractColumn(ValueTable t, int c, std::vector<double>& out) {
   for (int r = 0; r < t.rows; ++r) out[idx(r)] = t.at(r, c);
 }
 
-// Mean and standard deviation with divisor n - 1 (0 when there are fewer than two values).
-void columnMoments(const std::vector<double>& v, double& mean, double& deviation) {
-  const std::size_t n = v.size();
-  double sum = 0.0;
-  for (double x : v) sum += x;
-  mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
-  double ss = 0.0;
-  for (double x : v) ss += (x - mean) * (x - mean);
-  deviation = n > 1 ? std::sqrt(ss / static_cast<double>(n - 1)) : 0.0;
-}
-
-// A column with its mean removed, and its sum of squares, for correlations.
+// A column with its mean removed and scaled by a power of two so that its largest magnitude lies
+// in [0.5, 1): correlations and fits do not depend on the scale, and the scaling is exact, so that
+// neither tiny nor huge values underflow or overflow when squared. `ss` is its sum of squares and
+// `squares` the sum of squares of the values before the mean was removed, both in the scaled
+// units (`squares` tells how finely the values are resolved: a double holds about 16 digits of
+// each value, not of its distance from the mean).
 struct Centred {
   std::vector<double> d;
   double ss = 0.0;
+  double squares = 0.0;
+  long double sum = 0.0L;  // of the centred values: round-off of the mean
 };
 
-void centre(std::vector<double>& values, double mean, Centred& out) {
-  out.d.swap(values);
-  out.ss = 0.0;
-  for (double& x : out.d) {
-    x -= mean;
-    out.ss += x * x;
+// The sum of term(v[i]) over a column in extended precision; four partial sums keep several
+// additions in flight.
+template <typename Term>
+long double extendedSum(const std::vector<double>& v, Term term) {
+  long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
+  const std::size_t n = v.size();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += term(v[i]);
+    s1 += term(v[i + 1]);
+    s2 += term(v[i + 2]);
+    s3 += term(v[i + 3]);
   }
+  for (; i < n; ++i) s0 += term(v[i]);
+  return (s0 + s1) + (s2 + s3);
+}
+
+// Mean and standard deviation (divisor n - 1; 0 when there are fewer than two values) of a
+// column, and the column centred. The mean is summed in extended precision and corrected by a
+// second pass over the deviations, so that the centred values of data far from 0 carry no offset.
+void centreColumn(std::vector<double>& values, double& mean, double& deviation, Centred& out) {
+  const std::size_t n = values.size();
+  const long double count = static_cast<long double>(n > 0 ? n : 1);
+  long double m = extendedSum(values, [](double x) { return static_cast<long double>(x); }) / count;
+  m += extendedSum(values, [m](double x) { return static_cast<long double>(x) - m; }) / count;
+  double largest = 0.0;
+  for (double& x : values) {
+    x = static_cast<double>(static_cast<long double>(x) - m);
+    largest = std::max(largest, std::fabs(x));
+  }
+  int exponent = 0;
+  if (largest > 0.0) std::frexp(largest, &exponent);
+  // Multiplying by a power of two is exact; ldexp serves the exponents whose power is no double.
+  if (exponent > -1000 && exponent < 1000) {
+    const double factor = std::ldexp(1.0, -exponent);
+    for (double& x : values) x *= factor;
+  } else {
+    for (double& x : values) x = std::ldexp(x, -exponent);
+  }
+  const long double ss = extendedSum(values, [](double x) { return static_cast<long double>(x) * x; });
+  const long double scaledMean = std::ldexp(m, -exponent);
+  mean = static_cast<double>(m);
+  deviation = n > 1 ? std::ldexp(std::sqrt(static_cast<double>(ss / static_cast<long double>(n - 1))), exponent) : 0.0;
+  out.sum = extendedSum(values, [](double x) { return static_cast<long double>(x); });
+  out.d.swap(values);
+  out.ss = static_cast<double>(ss);
+  out.squares = static_cast<double>(ss + static_cast<long double>(n) * scaledMean * scaledMean);
 }
 
 // Correlations between centred columns, m x m (row-major, diagonal 1): every pair (a, b) with
@@ -147,13 +181,138 @@ bool invertCorrelations(const std::vector<double>& a, int n, std::vector<double>
   return usable;
 }
 
-// One regression pass (raw data or ranks) over the stochastic factors: their correlation matrix,
-// inverted once, serves every output.
-struct RegressionPass {
-  bool available = false;
-  int k = 0;
-  std::vector<double> inverse;  // k x k
+// How finely an output's values are resolved, relative to their magnitude: a residual or an
+// effect no larger than this many units in the last place of the values is round-off of the data
+// (the rounding of a model's arithmetic), not something the data show. A value computed in a few
+// operations is off by a unit or two.
+constexpr double kResolution = 8.0 * std::numeric_limits<double>::epsilon();
+
+// The least-squares fit of one output on the regressors.
+struct OutputFit {
+  // SSE / SST: the share of the output's variance that the fit leaves unexplained (1 for an
+  // output without variance).
+  double unexplained = 1.0;
+  // The share of the variance at the output's resolution: a residual sum of squares below it is
+  // round-off, and the fit is exact.
+  double resolution = 0.0;
+  bool exact() const { return unexplained <= resolution; }
 };
+
+// The least-squares fit of a centred output y on the centred regressors X, from its residuals.
+// The standardised coefficients of the normal equations (R^-1 r) give the raw ones b; the
+// residuals e = y - X b are computed in extended precision, where y and X b nearly cancel, and
+// summed (sum e, sum e^2 and X'e, over blocks of rows); one step b += (X'X)^-1 X'e then corrects
+// the coefficients, and the unexplained sum of squares is that of the corrected fit,
+// e'e - (X'e)' (X'X)^-1 (X'e). Unlike 1 - r . beta, this keeps its digits when the factors explain
+// nearly all of the output. (b itself need not be exact: the correction step takes out whatever
+// part of e lies in the span of X.)
+constexpr std::size_t kFitBlock = 4096;  // rows of one task of the residual sums
+
+std::vector<double> rawCoefficients(const std::vector<const Centred*>& x, const Centred& y,
+                                    const std::vector<double>& beta) {
+  std::vector<double> b(x.size(), 0.0);
+  if (!(y.ss > 0.0)) return b;
+  for (std::size_t p = 0; p < x.size(); ++p)
+    if (x[p]->ss > 0.0) b[p] = beta[p] * std::sqrt(y.ss / x[p]->ss);  // a column without spread explains nothing
+  return b;
+}
+
+// Sum of a[i] * b[i] over n values, with four partial sums.
+double dot(const double* a, const double* b, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// For every output j (centred column y[j], coefficients b[j]) adds sum e, sum e^2 and X'e over
+// the rows [r0, r1) to sums[j w], sums[j w + 1] and sums[j w + 2 ..], w = k + 2. The outputs take
+// their turns on each few rows, which the regressors' columns then hold in the cache.
+void addResidualSums(const std::vector<const Centred*>& x, const std::vector<const Centred*>& y,
+                     const std::vector<std::vector<double>>& b, std::size_t r0, std::size_t r1, long double* sums) {
+  const std::size_t k = x.size(), width = k + 2;
+  std::vector<const double*> columns(k);
+  for (std::size_t p = 0; p < k; ++p) columns[p] = x[p]->d.data();
+  constexpr std::size_t kRows = 256;  // residuals kept at once
+  double e[kRows];
+  for (std::size_t start = r0; start < r1; start += kRows) {
+    const std::size_t rows = std::min(kRows, r1 - start);
+    for (std::size_t j = 0; j < y.size(); ++j) {
+      const double* yj = y[j]->d.data();
+      const std::vector<double>& bj = b[j];
+      long double* out = sums + j * width;
+      // Four rows at a time keep four independent chains of extended additions in flight. The
+      // residual, once formed, is small and keeps its relative precision as a double.
+      std::size_t i = 0;
+      for (; i + 4 <= rows; i += 4) {
+        const std::size_t r = start + i;
+        long double e0 = yj[r], e1 = yj[r + 1], e2 = yj[r + 2], e3 = yj[r + 3];
+        for (std::size_t p = 0; p < k; ++p) {
+          const long double bp = bj[p];
+          const double* xp = columns[p] + r;
+          e0 -= bp * xp[0];
+          e1 -= bp * xp[1];
+          e2 -= bp * xp[2];
+          e3 -= bp * xp[3];
+        }
+        e[i] = static_cast<double>(e0);
+        e[i + 1] = static_cast<double>(e1);
+        e[i + 2] = static_cast<double>(e2);
+        e[i + 3] = static_cast<double>(e3);
+      }
+      for (; i < rows; ++i) {
+        long double ei = yj[start + i];
+        for (std::size_t p = 0; p < k; ++p) ei -= static_cast<long double>(bj[p]) * columns[p][start + i];
+        e[i] = static_cast<double>(ei);
+      }
+      for (i = 0; i < rows; ++i) out[0] += e[i];
+      out[1] += dot(e, e, rows);
+      for (std::size_t p = 0; p < k; ++p) out[2 + p] += dot(columns[p] + start, e, rows);
+    }
+  }
+}
+
+// The fit from the residual sums (sums[0] = sum e, sums[1] = sum e^2, sums[2 ..] = X'e); `beta`
+// holds the standardised coefficients of the normal equations on entry, the corrected ones on
+// return.
+OutputFit finishFit(const std::vector<const Centred*>& x, const Centred& y, const std::vector<double>& inverse,
+                    std::vector<double>& beta, const long double* sums) {
+  OutputFit fit;
+  const std::size_t k = x.size(), n = y.d.size();
+  if (!(y.ss > 0.0) || n == 0) return fit;
+  const long double sy = std::sqrt(static_cast<long double>(y.ss));
+  // The residuals about their mean (the centred columns may be off their mean by round-off).
+  const long double count = static_cast<long double>(n), se = sums[0];
+  long double sse = sums[1] - se * se / count;
+  std::vector<long double> h(k);
+  for (std::size_t p = 0; p < k; ++p)
+    h[p] = x[p]->ss > 0.0 ? (sums[2 + p] - x[p]->sum * se / count) / std::sqrt(static_cast<long double>(x[p]->ss)) : 0.0L;
+  for (std::size_t p = 0; p < k; ++p) {
+    long double step = 0.0L;
+    for (std::size_t q = 0; q < k; ++q) step += inverse[p * k + q] * h[q];
+    sse -= step * h[p];
+    beta[p] = static_cast<double>(beta[p] + step / sy);
+  }
+  fit.unexplained = static_cast<double>(std::clamp(sse / static_cast<long double>(y.ss), 0.0L, 1.0L));
+  fit.resolution = kResolution * kResolution * (y.squares / y.ss);
+  return fit;
+}
+
+// The partial correlation of a regressor with the output from its standardised coefficient b and
+// variance inflation [R^-1]_pp: b / sqrt(b^2 + (1 - R^2) [R^-1]_pp), +-1 for a factor with an
+// effect when the fit is exact. When the fit is exact and the factor's own share of the variance,
+// b^2 / [R^-1]_pp, is within round-off too, both parts are 0: the value is 0/0, not available.
+double partialCorrelation(double b, double inflation, const OutputFit& fit) {
+  if (fit.exact() && b * b / inflation <= fit.resolution) return kNotAvailable;
+  const double denominator = std::sqrt(b * b + fit.unexplained * inflation);
+  return denominator > 0.0 ? b / denominator : 0.0;
+}
 
 // The Smirnov distance between the factor values of the high and the low runs: the largest
 // difference of the two empirical distribution functions, evaluated after every group of equal
@@ -310,21 +469,19 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     extractColumn(inputs, i, values);
     sortOrder(values.data(), N, order);
     midRanks(values.data(), N, order, ranks.data());
-    double mean = 0.0, dev = 0.0, rankMean = 0.0, rankDev = 0.0;
-    columnMoments(values, mean, dev);
-    columnMoments(ranks, rankMean, rankDev);
-    rawMoments_[2 * idx(i)] = mean;
-    rawMoments_[2 * idx(i) + 1] = dev;
-    rankMoments_[2 * idx(i)] = rankMean;
-    rankMoments_[2 * idx(i) + 1] = rankDev;
     const int s = stochasticPosition[idx(i)];
+    if (s >= 0) {
+      std::vector<char>& ties = tiesX[idx(s)];
+      ties.assign(idx(N), 0);
+      for (int q = 1; q < N; ++q) ties[idx(q)] = values[idx(order[idx(q)])] == values[idx(order[idx(q - 1)])];
+      orderX[idx(s)].swap(order);
+    }
+    Centred raw, rank;
+    centreColumn(values, rawMoments_[2 * idx(i)], rawMoments_[2 * idx(i) + 1], raw);
+    centreColumn(ranks, rankMoments_[2 * idx(i)], rankMoments_[2 * idx(i) + 1], rank);
     if (s < 0) return;
-    std::vector<char>& ties = tiesX[idx(s)];
-    ties.assign(idx(N), 0);
-    for (int q = 1; q < N; ++q) ties[idx(q)] = values[idx(order[idx(q)])] == values[idx(order[idx(q - 1)])];
-    orderX[idx(s)].swap(order);
-    centre(values, mean, rawX[idx(s)]);
-    centre(ranks, rankMean, rankX[idx(s)]);
+    rawX[idx(s)] = std::move(raw);
+    rankX[idx(s)] = std::move(rank);
   });
   std::vector<Centred> rawY(idx(O)), rankY(idx(O));
   std::vector<std::vector<char>> highY(idx(O));
@@ -334,16 +491,9 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     extractColumn(outputs, j, values);
     midRanks(values.data(), N, ranks.data());
     highCount[idx(j)] = splitHigh(ranks, highY[idx(j)]);
-    double mean = 0.0, dev = 0.0, rankMean = 0.0, rankDev = 0.0;
-    columnMoments(values, mean, dev);
-    columnMoments(ranks, rankMean, rankDev);
     const std::size_t c = idx(F + j);
-    rawMoments_[2 * c] = mean;
-    rawMoments_[2 * c + 1] = dev;
-    rankMoments_[2 * c] = rankMean;
-    rankMoments_[2 * c + 1] = rankDev;
-    centre(values, mean, rawY[idx(j)]);
-    centre(ranks, rankMean, rankY[idx(j)]);
+    centreColumn(values, rawMoments_[2 * c], rawMoments_[2 * c + 1], rawY[idx(j)]);
+    centreColumn(ranks, rankMoments_[2 * c], rankMoments_[2 * c + 1], rankY[idx(j)]);
   });
 
   // Raw correlations among the stochastic factors and with the outputs (table S + O wide).
@@ -411,50 +561,65 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
       for (int q = 0; q < k; ++q) R[idx(p) * idx(k) + idx(q)] = factorCorrelation(p, q);
     std::vector<double> inverse;
     const bool available = O > 0 && invertCorrelations(R, k, inverse);
-    std::vector<double>& inflation = support_->inflation[pass];
-    inflation.assign(idx(F), 0.0);
-    if (available)
-      for (int p = 0; p < k; ++p) inflation[idx(stochastic[idx(regressors[idx(p)])])] = inverse[idx(p) * idx(k) + idx(p)];
+    std::vector<const Centred*> xColumns;
+    for (int a : regressors) xColumns.push_back(pass == 0 ? &rawX[idx(a)] : &rankX[idx(a)]);
 
-    std::vector<double> r(idx(k)), beta(idx(k));
     for (int j = 0; j < O; ++j) {
       const std::size_t base = idx(j) * kValuesPerOutput;
-      for (int p = 0; p < k; ++p) {
-        r[idx(p)] = outputCorrelation(p, j);
-        entries_[idx(stochastic[idx(regressors[idx(p)])])].values[base + idx(corrIndex)] = r[idx(p)];
-      }
-      double* det = &determination_[idx(j) * 4];
-      if (!available) {
+      for (int p = 0; p < k; ++p)
+        entries_[idx(stochastic[idx(regressors[idx(p)])])].values[base + idx(corrIndex)] = outputCorrelation(p, j);
+    }
+    if (!available) {
+      for (int j = 0; j < O; ++j) {
+        const std::size_t base = idx(j) * kValuesPerOutput;
         for (int p = 0; p < k; ++p) {
           std::vector<double>& v = entries_[idx(stochastic[idx(regressors[idx(p)])])].values;
           v[base + idx(partialIndex)] = kNotAvailable;
           v[base + idx(regressionIndex)] = kNotAvailable;
         }
-        det[pass] = kNotAvailable;
-        det[2 + pass] = kNotAvailable;
-        continue;
+        determination_[idx(j) * 4 + idx(pass)] = kNotAvailable;
+        determination_[idx(j) * 4 + 2 + idx(pass)] = kNotAvailable;
       }
-      // beta = R^-1 r are the standardised coefficients; R^2 = r . beta.
-      double r2 = 0.0;
-      for (int p = 0; p < k; ++p) {
-        double b = 0.0;
-        for (int q = 0; q < k; ++q) b += inverse[idx(p) * idx(k) + idx(q)] * r[idx(q)];
-        beta[idx(p)] = b;
-        r2 += r[idx(p)] * b;
-      }
-      r2 = std::clamp(r2, 0.0, 1.0);
-      const double unexplained = 1.0 - r2;
+      continue;
+    }
+    // beta = R^-1 r are the standardised coefficients of the normal equations; the fit corrects
+    // them and measures what they leave unexplained from the residuals.
+    auto outputColumn = [&](int j) -> const Centred& { return pass == 0 ? rawY[idx(j)] : rankY[idx(j)]; };
+    std::vector<std::vector<double>> betas(idx(O), std::vector<double>(idx(k), 0.0));
+    std::vector<std::vector<double>> coefficients(idx(O));
+    for (int j = 0; j < O; ++j) {
+      for (int p = 0; p < k; ++p)
+        for (int q = 0; q < k; ++q)
+          betas[idx(j)][idx(p)] += inverse[idx(p) * idx(k) + idx(q)] * outputCorrelation(q, j);
+      coefficients[idx(j)] = rawCoefficients(xColumns, outputColumn(j), betas[idx(j)]);
+    }
+    // The residual sums of every output over blocks of rows, added in block order afterwards so
+    // that the result does not depend on how the tasks were shared out.
+    std::vector<const Centred*> yColumns;
+    for (int j = 0; j < O; ++j) yColumns.push_back(&outputColumn(j));
+    const std::size_t width = idx(k) + 2;
+    const int blocks = static_cast<int>((idx(N) + kFitBlock - 1) / kFitBlock);
+    std::vector<long double> partial(idx(blocks) * idx(O) * width, 0.0L);
+    parallelFor(blocks, [&](int block) {
+      const std::size_t r0 = idx(block) * kFitBlock, r1 = std::min(idx(N), r0 + kFitBlock);
+      addResidualSums(xColumns, yColumns, coefficients, r0, r1, &partial[idx(block) * idx(O) * width]);
+    });
+    for (int j = 0; j < O; ++j) {
+      std::vector<long double> sums(width, 0.0L);
+      for (int block = 0; block < blocks; ++block)
+        for (std::size_t c = 0; c < width; ++c) sums[c] += partial[(idx(block) * idx(O) + idx(j)) * width + c];
+      std::vector<double>& beta = betas[idx(j)];
+      const OutputFit fit = finishFit(xColumns, outputColumn(j), inverse, beta, sums.data());
+      const std::size_t base = idx(j) * kValuesPerOutput;
+      double* det = &determination_[idx(j) * 4];
       for (int p = 0; p < k; ++p) {
         std::vector<double>& v = entries_[idx(stochastic[idx(regressors[idx(p)])])].values;
-        const double b = beta[idx(p)];
-        // Partial correlation: beta_p / sqrt((1 - R^2) [R^-1]_pp + beta_p^2); a perfect fit gives +-1.
-        const double denominator = std::sqrt(unexplained * inverse[idx(p) * idx(k) + idx(p)] + b * b);
-        v[base + idx(partialIndex)] = denominator > 0.0 ? b / denominator : 0.0;
-        v[base + idx(regressionIndex)] = b;
+        v[base + idx(regressionIndex)] = beta[idx(p)];
+        v[base + idx(partialIndex)] = partialCorrelation(beta[idx(p)], inverse[idx(p) * idx(k) + idx(p)], fit);
       }
-      det[pass] = r2;
+      det[pass] = 1.0 - fit.unexplained;
       const double divisor = static_cast<double>(N) - k;
-      det[2 + pass] = divisor != 0.0 ? 1.0 - unexplained * (N - 1.0) / divisor : 0.0;
+      det[2 + pass] = divisor != 0.0 ? 1.0 - fit.unexplained * (N - 1.0) / divisor : 0.0;
     }
   }
 
@@ -514,31 +679,7 @@ bool StandardResult::prepareSupport(ValueTable inputs, ValueTable outputs) {
   }
   auto support = std::make_unique<Support>();
   support->runs = N;
-  std::vector<int> regressors;
-  for (int i = 0; i < F; ++i)
-    if (entries_[idx(i)].factorType == kStochasticEntry) regressors.push_back(i);
-  const int k = static_cast<int>(regressors.size());
   std::vector<double> values, ranks;
-  std::vector<Centred> rawX(idx(k)), rankX(idx(k));
-  for (int p = 0; p < k; ++p) {
-    extractColumn(inputs, regressors[idx(p)], values);
-    ranks.resize(idx(N));
-    midRanks(values.data(), N, ranks.data());
-    double mean = 0.0, dev = 0.0;
-    columnMoments(values, mean, dev);
-    centre(values, mean, rawX[idx(p)]);
-    columnMoments(ranks, mean, dev);
-    centre(ranks, mean, rankX[idx(p)]);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<const Centred*> columns;
-    for (const Centred& c : pass == 0 ? rawX : rankX) columns.push_back(&c);
-    std::vector<double> R, inverse;
-    correlationTable(columns, k, R);
-    support->inflation[pass].assign(idx(F), 0.0);
-    if (invertCorrelations(R, k, inverse))
-      for (int p = 0; p < k; ++p) support->inflation[pass][idx(regressors[idx(p)])] = inverse[idx(p) * idx(k) + idx(p)];
-  }
   support->highCount.assign(idx(O), 0);
   std::vector<char> high;
   for (int j = 0; j < O; ++j) {
@@ -589,23 +730,13 @@ void StandardResult::applySignificance(int runs) {
       if (e.factorType != kStochasticEntry || runs < 2) continue;
       v[14 + kPear] = correlationFlag(v[kPear], dfCorrelation, qCorrelation);
       v[14 + kSpea] = correlationFlag(v[kSpea], dfCorrelation, qCorrelation);
+      // A regression coefficient is tested by its partial correlation: both give the same t
+      // statistic, r sqrt(df / (1 - r^2)) for the partial correlation r, and a partial correlation
+      // that is not available (0/0, or no regression) leaves both unflagged.
       v[14 + kPcc] = correlationFlag(v[kPcc], dfRegression, qRegression);
       v[14 + kPrcc] = correlationFlag(v[kPrcc], dfRegression, qRegression);
-      for (int pass = 0; pass < 2; ++pass) {
-        const int m = pass == 0 ? kSrc : kSrrc;
-        const double coefficient = v[m];
-        const double r2 = idx(j) * 4 + idx(pass) < determination_.size() ? determination_[idx(j) * 4 + idx(pass)] : kNotAvailable;
-        const double inflation =
-            support_ && idx(i) < support_->inflation[pass].size() ? support_->inflation[pass][idx(i)] : 0.0;
-        if (!std::isfinite(coefficient) || !std::isfinite(r2) || !(inflation > 0.0) || qRegression < 0.0) continue;
-        // Standard error of a standardised coefficient in the model with intercept:
-        // sqrt((1 - R^2) VIF / (N - k - 1)).
-        const double se = std::sqrt(std::max(0.0, 1.0 - r2) * inflation / dfRegression);
-        if (se > 0.0)
-          v[14 + m] = std::fabs(coefficient) / se > qRegression ? 1.0 : 0.0;
-        else
-          v[14 + m] = coefficient != 0.0 ? 1.0 : 0.0;
-      }
+      v[14 + kSrc] = std::isfinite(v[kSrc]) ? v[14 + kPcc] : 0.0;
+      v[14 + kSrrc] = std::isfinite(v[kSrrc]) ? v[14 + kPrcc] : 0.0;
       const double d = v[kSmirnov];
       if (d != -1.0 && c > 0.0 && nH > 0 && nL > 0) {
         const double critical = c * std::sqrt(static_cast<double>(nH + nL) / (static_cast<double>(nH) * nL));
@@ -617,25 +748,23 @@ void StandardResult::applySignificance(int runs) {
 
 void StandardResult::rankMeasures() {
   const int F = getEntryCount();
-  std::vector<int> order(idx(F));
+  std::vector<int> order;
   std::vector<double> magnitude(idx(F));
   for (int j = 0; j < outputCount_; ++j) {
     const std::size_t base = idx(j) * kValuesPerOutput;
     for (int m = 0; m < kMeasures; ++m) {
-      bool available = true;
+      // A value that is not available takes no rank (0); the others are ranked among themselves.
+      order.clear();
       for (int i = 0; i < F; ++i) {
         magnitude[idx(i)] = std::fabs(entries_[idx(i)].values[base + idx(m)]);
-        if (std::isnan(magnitude[idx(i)])) available = false;
-        order[idx(i)] = i;
-      }
-      if (!available) {
-        for (int i = 0; i < F; ++i) entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
-        continue;
+        entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
+        if (!std::isnan(magnitude[idx(i)])) order.push_back(i);
       }
       // Largest absolute value first; equal values keep the factor order.
       std::stable_sort(order.begin(), order.end(),
                        [&](int a, int b) { return magnitude[idx(a)] > magnitude[idx(b)]; });
-      for (int q = 0; q < F; ++q) entries_[idx(order[idx(q)])].values[base + 7 + idx(m)] = q + 1.0;
+      for (std::size_t q = 0; q < order.size(); ++q)
+        entries_[idx(order[q])].values[base + 7 + idx(m)] = static_cast<double>(q) + 1.0;
     }
   }
 }
@@ -649,6 +778,28 @@ int StandardResult::getValues(int output, int index, double* out) const {
     out[i] = at < v.size() ? v[at] : 0.0;
   }
   return 1;
+}
+
+std::string StandardResult::getMissingReason(int output, int index, int entry) const {
+  if (output < 0 || output >= outputCount_ || index < 0 || index >= kValuesPerOutput || entry < 0 ||
+      entry >= getEntryCount())
+    return {};
+  const int m = index % kMeasures;
+  const std::vector<double>& v = entries_[idx(entry)].values;
+  const std::size_t at = idx(output) * kValuesPerOutput + idx(m);
+  if (at >= v.size() || !std::isnan(v[at])) return {};
+  const bool onRanks = m == kSpea || m == kPrcc || m == kSrrc;
+  if ((m == kPcc || m == kSrc || m == kPrcc || m == kSrrc) && !isRegressionAvailable(output, onRanks ? 1 : 0))
+    return onRanks ? "The ranks of a factor are a linear combination of the ranks of the others: there is no "
+                     "regression on the ranks."
+                   : "A factor is a linear combination of the others: there is no regression on the values.";
+  if (m == kPcc)
+    return "The other factors explain the output exactly and this factor adds nothing beyond round-off: the "
+           "partial correlation is 0/0.";
+  if (m == kPrcc)
+    return "The other factors explain the ranks of the output exactly and this factor adds nothing beyond "
+           "round-off: the partial rank correlation is 0/0.";
+  return "The value could not be computed.";
 }
 
 int StandardResult::getDetermination(int output, double* raw, double* ranks) const {

@@ -85,14 +85,25 @@ class StandardResult : public SaResult {
   // Value `index` (0 .. 20) of every entry for an output, as the getters above.
   int getValues(int output, int index, double* out) const;
 
+  // A measure that cannot be computed is not-a-number, takes no rank (0) and no flag (0):
+  //  - every PCC and SRC (PRCC and SRRC on ranks) of an output when the regression matrix is
+  //    singular (see isRegressionAvailable);
+  //  - the PCC (PRCC) of a factor when the other factors explain the output (its ranks) exactly
+  //    and the factor itself adds nothing beyond round-off: the partial correlation is then 0/0.
+  //    A factor with an effect keeps its value (+-1 for an exact fit), and so does every factor
+  //    of an output that is not explained exactly.
+  // The reason, as the windows show it, of measure value `index` (0 .. 20: the value, its rank or
+  // its flag) of entry `entry` for an output; "" when that measure is available or out of range.
+  std::string getMissingReason(int output, int index, int entry) const;
+
   // R^2 of the regression on raw data and on ranks, and the adjusted ones. 0 when there is no
   // table or the output is out of range. A regression that could not be made (singular factor
   // correlations) gives not-a-number; see isRegressionAvailable.
   int getDetermination(int output, double* raw, double* ranks) const;
   int getAdjustedDetermination(int output, double* raw, double* ranks) const;
   // 1 when the regression-based measures (PCC, SRC on raw data; PRCC, SRRC on ranks) of an
-  // output exist, 0 when the regression matrix was singular (those values are not-a-number and
-  // take no rank and no flag).
+  // output exist, 0 when the regression matrix was singular (those values are then not
+  // available).
   int isRegressionAvailable(int output, int onRanks) const;
 
   // Mean and standard deviation (divisor N - 1) of column c (factors first, then outputs), on raw

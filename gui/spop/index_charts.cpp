@@ -70,6 +70,7 @@ const char* rangeLabelFormat(const IndexRange& range, const char* fixed, const c
 }
 
 std::string indexText(double value, const char* fixed, const char* other) {
+  if (std::isnan(value)) return kIndexNotAvailableText;
   return formatNumber(value >= 0.001 && value < 1000 ? fixed : other, value);
 }
 
@@ -88,6 +89,8 @@ void fillSheet(Matrix& sheet, const SheetGrid& grid) {
       sheet.setCellColours(c, r, x11Colour(cell.background), x11Colour(cell.foreground));
       sheet.setCellEditable(c, r, false);
       sheet.setCellAlignment(c, r, cell.alignment);
+      if (!cell.toolTip.empty())
+        if (QTableWidgetItem* item = sheet.item(r, c)) item->setToolTip(toQString(cell.toolTip));
     }
   }
   sheet.resizeColumnsToContents();

@@ -49,7 +49,12 @@ IndexRange exactRange(const std::vector<double>& values);
 // `other` null: always `fixed`.
 const char* rangeLabelFormat(const IndexRange& range, const char* fixed, const char* other);
 
-// The text of an index value in a sheet: `fixed` for 0.001 <= v < 1000, else `other` (C locale).
+// What a sheet shows for an index that is not available (not-a-number), as the uncertainty window
+// shows a statistic without value.
+inline constexpr const char* kIndexNotAvailableText = "n/a";
+
+// The text of an index value in a sheet: `fixed` for 0.001 <= v < 1000, else `other` (C locale);
+// kIndexNotAvailableText for not-a-number.
 std::string indexText(double value, const char* fixed = "%.4f", const char* other = "%7.3g");
 
 
@@ -60,10 +65,11 @@ struct SheetCell {
   std::string background = "white";
   std::string foreground = "black";
   Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter;
+  std::string toolTip = {};  // why a value is not available, for one
 };
 using SheetGrid = std::vector<std::vector<SheetCell>>;  // [row][column]
 
-// Renders the grid into the matrix: every cell a read-only label in its colours.
+// Renders the grid into the matrix: every cell a read-only label in its colours (and its tooltip).
 void fillSheet(Matrix& sheet, const SheetGrid& grid);
 
 // The texts of the sheets of entries over outputs: the header cells ("white" on "red"), a

@@ -320,6 +320,11 @@ std::vector<double> SaController::getSignificanceFlags(int output) const {
   return getStandardValues(output, indexKind, 2);
 }
 
+std::string SaController::getStandardMissingReason(int output, int entry) const {
+  const StandardResult* r = isStandardCode(methodCode) ? standardResult() : nullptr;
+  return r ? r->getMissingReason(output, indexKind, entry) : std::string();
+}
+
 std::string SaController::getIndexKindName(int kind) {
   static const char* const names[] = {"PEAR", "SPEA", "PCC", "PRCC", "SRC", "SRRC", "Smirnov"};
   return kind >= 0 && kind < 7 ? names[kind] : "ERROR";

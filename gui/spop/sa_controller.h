@@ -76,6 +76,9 @@ class SaController {
   std::vector<double> getSignificanceFlags(int output) const;
   // The standard measure `kind` (0..6) / its ranks / its flags for one output.
   std::vector<double> getStandardValues(int output, int kind, int part) const;
+  // Standard methods: why the measure of `indexKind` of result entry `entry` is not available for
+  // an output; "" when it is.
+  std::string getStandardMissingReason(int output, int entry) const;
   static std::string getIndexKindName(int kind);
   // Stores kind 0..6 and answers 1; any other kind is refused (0).
   int setIndexKind(int kind);

@@ -74,6 +74,11 @@ std::string SaRandomPanel::significanceColour(double flag) const {
   return static_cast<int>(flag) == 1 ? "Pale Green" : "Indian Red";
 }
 
+std::string SaRandomPanel::cellColour(double value, double flag) const {
+  // A value that is not available has no test to pass or fail.
+  return std::isnan(value) ? "White" : significanceColour(flag);
+}
+
 void SaRandomPanel::fillIndexSheet(const char* otherFormat) {
   EntrySheetSource source;
   source.outputs = controller_.outputNames();
@@ -87,7 +92,8 @@ void SaRandomPanel::fillIndexSheet(const char* otherFormat) {
     SheetCell cell;
     cell.text = indexText(v, "%.4f", otherFormat);
     const auto& outputFlags = flags[static_cast<std::size_t>(o)];
-    cell.background = significanceColour(f < static_cast<int>(outputFlags.size()) ? outputFlags[static_cast<std::size_t>(f)] : 0.0);
+    cell.background = cellColour(v, f < static_cast<int>(outputFlags.size()) ? outputFlags[static_cast<std::size_t>(f)] : 0.0);
+    cell.toolTip = controller_.getStandardMissingReason(o, f);
     return cell;
   };
   fillSheet(*ui.ShIndexes, entrySheet(source));
@@ -97,11 +103,13 @@ void SaRandomPanel::fillIndexSheet(const char* otherFormat) {
 void SaRandomPanel::colourSheet() {
   Matrix& sheet = *ui.ShIndexes;
   for (int o = 0; o < controller_.outputCount(); ++o) {
+    const std::vector<double> values = controller_.getStandardIndexes(o);
     const std::vector<double> flags = controller_.getSignificanceFlags(o);
     for (int f = 0; f < controller_.factorListSize(); ++f) {
       const bool stochastic = controller_.getEntryType(f) == 3;
       const double flag = f < static_cast<int>(flags.size()) ? flags[static_cast<std::size_t>(f)] : 0.0;
-      sheet.setCellColours(o + 1, f + 1, x11Colour(stochastic ? significanceColour(flag) : "Gray"), QColor());
+      const double value = f < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(f)] : 0.0;
+      sheet.setCellColours(o + 1, f + 1, x11Colour(stochastic ? cellColour(value, flag) : "Gray"), QColor());
     }
   }
   sheet.viewport()->update();

@@ -48,6 +48,8 @@ class SaRandomPanel : public PSaRandom {
   void fillIndexSheet(const char* otherFormat);
   void colourSheet();
   std::string significanceColour(double flag) const;
+  // The background of a value cell: its significance colour, "White" for a value not available.
+  std::string cellColour(double value, double flag) const;
   SaController& controller_;
   std::unique_ptr<IndexGraph> graph_;
 };

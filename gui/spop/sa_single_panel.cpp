@@ -27,6 +27,7 @@ std::string padded(const std::string& text) {
 }  // namespace
 
 std::string singleOutputText(double value) {
+  if (std::isnan(value)) return kIndexNotAvailableText;
   return formatNumber(value >= 0.001 && value < 1000 ? "%g" : "%7.3g", value);
 }
 
@@ -75,10 +76,15 @@ void SaSinglePanel::fillSheet(Matrix& sheet, bool ranks) {
         continue;
       }
       const double v = values[static_cast<std::size_t>(f)];
-      cell.text = ranks ? (std::isfinite(v) ? std::to_string(static_cast<long long>(v)) : singleOutputText(v))
-                        : singleOutputText(v);
+      // A measure that is not available shows so on both pages (its rank is 0), with the reason.
+      cell.toolTip = controller_.getMissingReason(k, f);
+      if (!cell.toolTip.empty())
+        cell.text = kIndexNotAvailableText;
+      else
+        cell.text = ranks ? (std::isfinite(v) ? std::to_string(static_cast<long long>(v)) : singleOutputText(v))
+                          : singleOutputText(v);
       cell.background = "White";
-      if (colouredMeasure(k)) {
+      if (colouredMeasure(k) && cell.toolTip.empty()) {
         const double flag = f < static_cast<int>(flags.size()) ? flags[static_cast<std::size_t>(f)] : 0.0;
         cell.background = static_cast<int>(flag) != 0 ? "Pale Green" : "Indian Red";
       }
@@ -110,6 +116,25 @@ std::string SaSinglePanel::tableText() const {
   rows(valuesSheet());
   text += "\nRanks\n";
   rows(ranksSheet());
+  // Why the values shown "n/a" are not available: one line per measure and reason.
+  const Matrix& values = valuesSheet();
+  std::string notes;
+  for (int c = 1; c < values.columns(); ++c) {
+    std::vector<std::pair<std::string, std::string>> reasons;  // reason, factors
+    for (int r = 1; r < values.rows(); ++r) {
+      const QTableWidgetItem* item = values.item(r, c);
+      const std::string reason = item != nullptr ? toStdString(item->toolTip()) : std::string();
+      if (reason.empty()) continue;
+      auto found = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == reason; });
+      if (found == reasons.end())
+        reasons.emplace_back(reason, values.cellText(0, r));
+      else
+        found->second += ", " + values.cellText(0, r);
+    }
+    for (const auto& [reason, factors] : reasons)
+      notes += values.cellText(c, 0) + " of " + factors + ": " + reason + "\n";
+  }
+  if (!notes.empty()) text += std::string("\n") + kIndexNotAvailableText + ":\n" + notes;
   return text;
 }
 

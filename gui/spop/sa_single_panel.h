@@ -37,7 +37,8 @@ class PForecast : public Panel {
   Ui::PForecast ui;
 };
 
-// The text of a measure or coefficient: "%g" for 0.001 <= x < 1000, else "%7.3g".
+// The text of a measure or coefficient: "%g" for 0.001 <= x < 1000, else "%7.3g"; "n/a" for a
+// value that is not available (not-a-number).
 std::string singleOutputText(double value);
 
 class SaSinglePanel : public PSaSingle {

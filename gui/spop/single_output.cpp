@@ -37,6 +37,11 @@ std::vector<double> SingleOutputSaController::getIndexes(int kind) const { retur
 std::vector<double> SingleOutputSaController::getRanks(int kind) const { return values(kind, 1); }
 std::vector<double> SingleOutputSaController::getSignificanceFlags(int kind) const { return values(kind, 2); }
 
+std::string SingleOutputSaController::getMissingReason(int kind, int i) const {
+  const StandardResult* r = result();
+  return r && kind >= 0 && kind < StandardResult::kMeasures ? r->getMissingReason(outputIndex, kind, i) : std::string();
+}
+
 std::string SingleOutputSaController::getIndexKindName(int kind) { return SaController::getIndexKindName(kind); }
 
 double SingleOutputSaController::getDetermination() const {

@@ -40,6 +40,8 @@ class SingleOutputSaController {
   std::vector<double> getIndexes(int kind) const;
   std::vector<double> getRanks(int kind) const;
   std::vector<double> getSignificanceFlags(int kind) const;
+  // Why measure `kind` of factor i is not available (its value, rank and flag); "" when it is.
+  std::string getMissingReason(int kind, int i) const;
   static std::string getIndexKindName(int kind);
   double getDetermination() const;
   double getRankDetermination() const;

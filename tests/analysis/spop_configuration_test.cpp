@@ -1,5 +1,6 @@
 #include "analysis/spop_configuration.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -117,7 +118,10 @@ TEST_F(SpopConfigurationTest, SectionRoundTripForEveryResultKind) {
     ASSERT_EQ(back.getResult()->getEntryCount(), result->getEntryCount());
     for (int e = 0; e < result->getEntryCount(); ++e) {
       EXPECT_EQ(back.getResult()->getEntry(e)->name, result->getEntry(e)->name);
-      EXPECT_EQ(back.getResult()->getEntry(e)->values, result->getEntry(e)->values) << kind << " " << e;
+      // Exactly the same values; a value that is not available (not-a-number) stays so.
+      EXPECT_THAT(back.getResult()->getEntry(e)->values,
+                  ::testing::Pointwise(::testing::NanSensitiveDoubleNear(0.0), result->getEntry(e)->values))
+          << kind << " " << e;
     }
     EXPECT_EQ(back.getUaResults().getVariableCount(), 2);
     EXPECT_EQ(back.getUaResults().getMean(1), c.getUaResults().getMean(1));

@@ -191,3 +191,170 @@ for j in range(len(outputs)):
     print("     %s, %s, %s, %r, %r, %s," % (arr(cr), arr(pr), arr(sr), r2r, adjr, arr(tr_)))
     print("     %s, %d}," % (arr(dist), nh))
 print("};")
+
+
+# ---- fits checked against exact rational arithmetic --------------------------------------------
+# Four stochastic factors a, b, c, d and outputs made from them on data of five kinds: in (0, 1),
+# far from 0 (1e9 + u), narrow (1 + 1e-9 u), tiny (1e-160 u) and discrete (1 .. 4, with ties).
+# Some outputs are explained exactly by some of the factors (y = a + b, y = d) or, on ranks, by a
+# single factor (y = exp(3 a)). The references are computed in exact rational arithmetic on the
+# double values as given (the rounding of y = a + b included); `missing` lists, per output, the
+# factors whose PCC (raw) and PRCC (ranks) are 0/0 up to round-off: the other factors explain the
+# output exactly and the factor adds nothing beyond the rounding of the output.
+from fractions import Fraction as Q
+
+EN = 64
+egen = lcg(77731)
+
+
+def draw(transform):
+    # Two draws of the 31-bit generator fill the 53 bits of a double: sums of such values round.
+    return [transform(next(egen) + next(egen) / 2147483648.0) for _ in range(EN)]
+
+
+def noise():
+    return [next(egen) - 0.5 for _ in range(EN)]
+
+
+def exact_solve(A, rhs):
+    n = len(A)
+    M = [row[:] + [rhs[i]] for i, row in enumerate(A)]
+    for c in range(n):
+        p = next(r for r in range(c, n) if M[r][c] != 0)
+        M[c], M[p] = M[p], M[c]
+        for r in range(n):
+            if r != c and M[r][c] != 0:
+                f = M[r][c] / M[c][c]
+                for cc in range(c, n + 1):
+                    M[r][cc] -= f * M[c][cc]
+    return [M[i][n] / M[i][i] for i in range(n)]
+
+
+def signed_root(numerator, denominator, sign):
+    if denominator == 0:
+        return float("nan")  # 0/0 in exact arithmetic as well
+    v = math.sqrt(float(numerator / denominator))
+    return -v if sign < 0 else v
+
+
+def exact_measures(xs, y):
+    """PEAR, PCC, SRC per factor and R^2 of y on the columns xs, exactly (sqrt taken last)."""
+    n = len(y)
+    X = [[Q(1)] + [Q(x[r]) for x in xs] for r in range(n)]
+    Y = [Q(v) for v in y]
+    p = len(X[0])
+    XtX = [[sum(X[r][i] * X[r][j] for r in range(n)) for j in range(p)] for i in range(p)]
+    Xty = [sum(X[r][i] * Y[r] for r in range(n)) for i in range(p)]
+    beta = exact_solve(XtX, Xty)
+    res = [Y[r] - sum(beta[i] * X[r][i] for i in range(p)) for r in range(n)]
+    sse = sum(e * e for e in res)
+    my = sum(Y) / n
+    sst = sum((v - my) ** 2 for v in Y)
+    pear, pcc, src = [], [], []
+    for q in range(1, p):
+        col = [X[r][q] for r in range(n)]
+        mx = sum(col) / n
+        sxx = sum((v - mx) ** 2 for v in col)
+        sxy = sum((col[r] - mx) * (Y[r] - my) for r in range(n))
+        pear.append(signed_root(sxy * sxy, sxx * sst, sxy))
+        unit = [Q(1) if i == q else Q(0) for i in range(p)]
+        inv_qq = exact_solve(XtX, unit)[q]
+        gain = beta[q] * beta[q] / inv_qq  # what the factor adds to the explained sum of squares
+        pcc.append(signed_root(gain, gain + sse, beta[q]))
+        src.append(signed_root(beta[q] * beta[q] * sxx, sst, beta[q]))
+    return pear, pcc, src, float(1 - sse / sst)
+
+
+unit = [draw(lambda u: u) for _ in range(4)]
+far = [draw(lambda u: 1e9 + u) for _ in range(4)]
+narrow = [draw(lambda u: 1.0 + 1e-9 * u) for _ in range(4)]
+tiny = [draw(lambda u: 1e-160 * u) for _ in range(4)]
+discrete = [draw(lambda u: float(1 + int(4 * u))) for _ in range(4)]
+n1, n2, n3, n4, n5 = noise(), noise(), noise(), noise(), noise()
+
+
+def rows(f):
+    return [f(r) for r in range(EN)]
+
+
+# (title, factors, [(output title, values, PCC missing, PRCC missing)])
+CASES = [
+    ("unit", unit, [
+        ("a + b", rows(lambda r: unit[0][r] + unit[1][r]), "cd", ""),
+        ("a + b + 1e-4 c", rows(lambda r: unit[0][r] + unit[1][r] + 1e-4 * unit[2][r]), "d", ""),
+        ("exp(3 a)", rows(lambda r: math.exp(3.0 * unit[0][r])), "", "bcd"),
+        ("a + 2 b - c / 2 + 0.3 d^2 + noise",
+         rows(lambda r: unit[0][r] + 2.0 * unit[1][r] - 0.5 * unit[2][r] + 0.3 * unit[3][r] ** 2 + 0.1 * n1[r]),
+         "", ""),
+    ]),
+    ("far from 0", far, [
+        ("a + b", rows(lambda r: far[0][r] + far[1][r]), "cd", ""),
+        ("a + b + 1e-4 (c - 1e9)", rows(lambda r: far[0][r] + far[1][r] + 1e-4 * (far[2][r] - 1e9)), "d", ""),
+        ("a + 2 b - c / 2 + noise", rows(lambda r: far[0][r] + 2.0 * far[1][r] - 0.5 * far[2][r] + 0.1 * n2[r]),
+         "", ""),
+    ]),
+    ("narrow", narrow, [
+        ("a + b", rows(lambda r: narrow[0][r] + narrow[1][r]), "cd", ""),
+        ("a + 2 b - c / 2 + noise",
+         rows(lambda r: narrow[0][r] + 2.0 * narrow[1][r] - 0.5 * narrow[2][r] + 1e-10 * n3[r]), "", ""),
+    ]),
+    ("tiny", tiny, [
+        ("a + b", rows(lambda r: tiny[0][r] + tiny[1][r]), "cd", ""),
+        ("a + b + 1e-4 c", rows(lambda r: tiny[0][r] + tiny[1][r] + 1e-4 * tiny[2][r]), "d", ""),
+        ("a + 2 b - c / 2 + noise",
+         rows(lambda r: tiny[0][r] + 2.0 * tiny[1][r] - 0.5 * tiny[2][r] + 1e-161 * n4[r]), "", ""),
+    ]),
+    ("discrete", discrete, [
+        ("d", rows(lambda r: discrete[3][r]), "abc", "abc"),
+        ("a + 2 b + noise", rows(lambda r: discrete[0][r] + 2.0 * discrete[1][r] + n5[r]), "", ""),
+    ]),
+]
+
+
+def number(x):
+    return "NAN" if math.isnan(x) else repr(float(x))
+
+
+def values(v):
+    return "{" + ", ".join(number(x) for x in v) + "}"
+
+
+def mask(letters):
+    return "{%s}" % ", ".join("true" if f in letters else "false" for f in "abcd")
+
+
+print()
+print("// Fits checked against exact rational arithmetic (see standard_fixture.py).")
+print("constexpr int kExactRuns = %d;" % EN)
+print("struct ExactOutput {")
+print("  const char* title;")
+print("  double values[%d];" % EN)
+print("  bool pccMissing[4], prccMissing[4];")
+print("  double pear[4], pcc[4], src[4], r2;")
+print("  double spea[4], prcc[4], srrc[4], r2Rank;")
+print("};")
+print("struct ExactCase {")
+print("  const char* title;")
+print("  double inputs[%d][4];  // a, b, c, d of every run" % EN)
+print("  int outputCount;")
+print("  ExactOutput outputs[4];")
+print("};")
+print("const ExactCase kExactCases[] = {")
+for title, xs, outs in CASES:
+    print('    {"%s",' % title)
+    print("     {")
+    for r in range(EN):
+        print("         {%s}," % ", ".join(repr(x[r]) for x in xs))
+    print("     },")
+    print("     %d," % len(outs))
+    print("     {")
+    for otitle, y, pm, rm in outs:
+        pear, pcc, src, r2 = exact_measures(xs, y)
+        spea, prcc, srrc, r2r = exact_measures([midranks(x) for x in xs], midranks(y))
+        print('         {"%s",' % otitle)
+        print("          %s," % arr(y))
+        print("          %s, %s," % (mask(pm), mask(rm)))
+        print("          %s, %s, %s, %r," % (values(pear), values(pcc), values(src), r2))
+        print("          %s, %s, %s, %r}," % (values(spea), values(prcc), values(srrc), r2r))
+    print("     }},")
+print("};")

@@ -218,6 +218,92 @@ TEST(StandardResult, LinearModelGivesExactRegressionCoefficients) {
   EXPECT_LT(ranks, 1.0);
 }
 
+// Every output of the exact-arithmetic cases: the measures on values and on ranks against the
+// rational references, within a few units of round-off of the measures (not of the data). Where
+// the other factors explain an output exactly and a factor adds nothing beyond the rounding of the
+// output, its partial correlation is 0/0: not available, with its reason, no rank and no flag,
+// while a factor with an effect keeps +-1 (or its true value just below 1 on rounded data).
+TEST(StandardResult, FitsMatchExactArithmeticAndExactFitsLeavePartialCorrelationsOfNoEffectOut) {
+  const std::vector<std::string> names = {"a", "b", "c", "d"};
+  const std::vector<int> types = {3, 3, 3, 3};
+  constexpr double kTolerance = 1e-15;  // a few units in the last place of a measure
+  for (const ExactCase& c : kExactCases) {
+    Values inputs(&c.inputs[0][0], &c.inputs[0][0] + 4 * kExactRuns), outputs;
+    for (int r = 0; r < kExactRuns; ++r)
+      for (int j = 0; j < c.outputCount; ++j) outputs.push_back(c.outputs[j].values[r]);
+    StandardResult result;
+    ASSERT_EQ(result.computeFromData(names, types, ValueTable{inputs.data(), kExactRuns, 4},
+                                     ValueTable{outputs.data(), kExactRuns, c.outputCount}),
+              1)
+        << c.title << ": " << result.getErrorText();
+    // The block keeps what is missing, and the reason follows.
+    std::ostringstream block;
+    result.write(block);
+    std::istringstream in(block.str());
+    int kind = -1;
+    in >> kind;
+    StandardResult back;
+    back.read(in);
+    ASSERT_FALSE(in.fail()) << c.title;
+    for (int j = 0; j < c.outputCount; ++j) {
+      const ExactOutput& ref = c.outputs[j];
+      SCOPED_TRACE(std::string(c.title) + ", y = " + ref.title);
+      for (int onRanks : {0, 1}) {
+        SCOPED_TRACE(onRanks ? "ranks" : "values");
+        const int correlation = onRanks ? 1 : 0, partial = onRanks ? 3 : 2, regression = onRanks ? 5 : 4;
+        const double* refCorrelation = onRanks ? ref.spea : ref.pear;
+        const double* refPartial = onRanks ? ref.prcc : ref.pcc;
+        const double* refRegression = onRanks ? ref.srrc : ref.src;
+        const bool* missing = onRanks ? ref.prccMissing : ref.pccMissing;
+        const Values r = measure(result, j, correlation), pc = measure(result, j, partial),
+                     pcRank = measure(result, j, 7 + partial), pcFlag = measure(result, j, 14 + partial),
+                     beta = measure(result, j, regression), betaFlag = measure(result, j, 14 + regression);
+        int ranked = 0;
+        for (int i = 0; i < 4; ++i) {
+          SCOPED_TRACE(names[i]);
+          EXPECT_NEAR(r[i], refCorrelation[i], kTolerance);
+          EXPECT_NEAR(beta[i], refRegression[i], kTolerance);
+          if (missing[i]) {
+            EXPECT_TRUE(std::isnan(pc[i])) << pc[i] << " where the exact value on the rounded data is "
+                                           << refPartial[i];
+            EXPECT_EQ(pcRank[i], 0.0);
+            EXPECT_EQ(pcFlag[i], 0.0);
+            EXPECT_EQ(betaFlag[i], 0.0);
+            const std::string reason = result.getMissingReason(j, partial, i);
+            EXPECT_NE(reason.find(onRanks ? "explain the ranks of the output exactly" : "explain the output exactly"),
+                      std::string::npos)
+                << reason;
+            EXPECT_EQ(result.getMissingReason(j, 7 + partial, i), reason);
+            EXPECT_EQ(back.getMissingReason(j, partial, i), reason);
+            EXPECT_TRUE(std::isnan(measure(back, j, partial)[i]));
+          } else {
+            EXPECT_NEAR(pc[i], refPartial[i], kTolerance);
+            EXPECT_EQ(result.getMissingReason(j, partial, i), "");
+            ++ranked;
+            if (std::fabs(pc[i]) == 1.0) {
+              EXPECT_EQ(pcFlag[i], 1.0);
+              EXPECT_EQ(betaFlag[i], 1.0);
+            }
+          }
+        }
+        // The values that are there take the ranks 1 .. count, by magnitude.
+        for (int i = 0; i < 4; ++i) {
+          if (missing[i]) continue;
+          int above = 0;
+          for (int q = 0; q < 4; ++q)
+            if (!missing[q] && (std::fabs(pc[q]) > std::fabs(pc[i]) || (std::fabs(pc[q]) == std::fabs(pc[i]) && q < i)))
+              ++above;
+          EXPECT_EQ(pcRank[i], above + 1.0) << names[i];
+          EXPECT_LE(pcRank[i], ranked);
+        }
+        double raw = 0, ranks = 0;
+        ASSERT_EQ(result.getDetermination(j, &raw, &ranks), 1);
+        EXPECT_NEAR(onRanks ? ranks : raw, onRanks ? ref.r2Rank : ref.r2, kTolerance);
+      }
+    }
+  }
+}
+
 TEST(StandardResult, NearDuplicatesBetweenStochasticFactorsAreExcluded) {
   // x2 = +-(x1 + small noise) with |corr| about 0.995; the relation copy of x1 does not count.
   for (double sign : {1.0, -1.0}) {

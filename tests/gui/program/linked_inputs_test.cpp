@@ -47,23 +47,7 @@ class LinkedInputsTest : public ProgramTest {
     press(*panel, "BMonteCarlo");
     configuration().setPrep(prep);
 
-    script.on("Model Selection", [this](Panel& selection) {
-      press(selection, "RInternal");
-      script.on("Internal Model editor", [this](Panel& editor) {
-        script.on("Expression Editor", [](Panel& expression) {
-          typeInto(expression, "TExprName", "y");
-          typeInto(expression, "TExpr", "100*a+10*b+c");
-          press(expression, "BAdd");
-        });
-        press(editor, "BAddExpression");
-        dialogs.answerBox(false);  // not saved to a file
-        press(editor, "BOk");
-      });
-      press(selection, "BCreateNewIntModel");
-      press(selection, "BOk");
-    });
-    press(*panel, "BSelectInput");
-    ASSERT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+    ASSERT_NO_FATAL_FAILURE(newInternalModel({{"y", "100*a+10*b+c"}}));
     ASSERT_NO_FATAL_FAILURE(start([](Panel& link) { press(link, "BOk"); }));
     ASSERT_NO_FATAL_FAILURE(expectHundredATenBC());
   }

@@ -185,6 +185,30 @@ class ProgramTest : public testing::MainDirectoryTest {
         main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 730, 480), nullptr});
   }
 
+  // "select input": a new internal model with the expressions (name, text) in order, each typed
+  // in the expression editor, kept in no file; OK.
+  void newInternalModel(const std::vector<std::pair<std::string, std::string>>& expressions) {
+    script.on("Model Selection", [this, expressions](Panel& selection) {
+      press(selection, "RInternal");
+      script.on("Internal Model editor", [this, expressions](Panel& editor) {
+        for (const auto& [name, text] : expressions) {
+          script.on("Expression Editor", [name, text](Panel& expression) {
+            typeInto(expression, "TExprName", name);
+            typeInto(expression, "TExpr", text);
+            press(expression, "BAdd");
+          });
+          press(editor, "BAddExpression");
+        }
+        dialogs.answerBox(false);  // not saved to a file
+        press(editor, "BOk");
+      });
+      press(selection, "BCreateNewIntModel");
+      press(selection, "BOk");
+    });
+    press(*panel, "BSelectInput");
+    ASSERT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+  }
+
   // "Analyse" with `work` done in the post-processor main window, which is then dismissed. False
   // when no post-processor main window opened.
   bool analyse(const std::function<void(Panel&)>& work) {

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "analysis/analysis_math.h"
 #include "analysis/standard_result.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/eps_device.h"
@@ -20,6 +21,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/spop/sa_controller.h"
 #include "gui/spop/sa_random_panel.h"
+#include "gui/spop/sa_single_panel.h"
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/spop/generated_panels.h"
 #include "tests/gui/spop/spop_fixture.h"
@@ -267,6 +269,84 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
     if (!inkNear(QPointF(x, zero->from.y()), 0)) ++white;
   EXPECT_GT(white, samples * 8 / 10);
 #endif
+}
+
+// Where a factor is a linear combination of others (x3 = x1 + x2 here), there is no regression on
+// the values: PCC and SRC are not available. The sheets show "n/a" and say why, with no colour of
+// a test and no rank, where they showed "-nan" and a rank of 0; the chart draws no point there.
+TEST(SaRandomPanelNotAvailable, ASingularRegressionShowsNotAvailableWithItsReason) {
+  testing::testApplication();
+  ScriptedDialogs dialogs;
+  auto study = makeSaStudy(SaDesign::Standard, {"y1", "y2"});
+  std::vector<double> inputs, outputs;
+  {
+    SaController first(*study, nullptr, 0);
+    ASSERT_EQ(first.isComputed(), 1);
+    ValueTable in = loadTable(study->getPrep().getSamples(), inputs);
+    loadTable(first.outputs, outputs);
+    for (int r = 0; r < in.rows; ++r) inputs[static_cast<std::size_t>(r) * 5 + 3] = in.at(r, 0) + in.at(r, 2);
+    StandardResult singular;
+    ASSERT_EQ(singular.computeFromData({"x1", "k", "x2", "x3", "r"}, {3, 0, 3, 3, 1}, in,
+                                       ValueTable{outputs.data(), in.rows, 2}),
+              1);
+    ASSERT_EQ(singular.isRegressionAvailable(0, 0), 0);
+    study->getSpop().setResult(&singular);
+    study->getSpop().setModified(0);
+  }
+  SaController sa(*study, nullptr, 0);
+  auto* panel = dynamic_cast<SaRandomPanel*>(sa.panel.get());
+  ASSERT_NE(panel, nullptr);
+  Matrix& sheet = *panel->gadget<Matrix>("ShIndexes");
+  auto* kinds = panel->gadget<QComboBox>("OIndex");
+  const std::string reason = "A factor is a linear combination of the others: there is no regression on the values.";
+  for (int kind : {2, 4}) {  // PCC, SRC
+    SCOPED_TRACE(kind);
+    kinds->setCurrentIndex(kind);
+    panel->runCallback("indexChanged", kinds);
+    for (int row : {1, 3, 4}) {  // x1, x2, x3
+      EXPECT_EQ(sheet.cellText(1, row), "n/a");
+      EXPECT_EQ(sheet.item(row, 1)->toolTip().toStdString(), reason);
+      EXPECT_EQ(sheet.item(row, 1)->background().color(), x11Colour("White"));
+    }
+    for (const SeriesChart* chart : panel->graph().markers()) EXPECT_TRUE(std::isnan(chart->data.at(0).y()));
+  }
+  // On ranks x3 is no linear combination: PRCC is there.
+  kinds->setCurrentIndex(3);
+  panel->runCallback("indexChanged", kinds);
+  EXPECT_NE(sheet.cellText(1, 1), "n/a");
+  EXPECT_EQ(sheet.item(1, 1)->toolTip().toStdString(), "");
+  // A new level leaves the cells of SRC without colour.
+  kinds->setCurrentIndex(4);
+  panel->runCallback("indexChanged", kinds);
+  auto* levels = panel->gadget<QComboBox>("OAlpha");
+  levels->setCurrentIndex(0);
+  panel->runCallback("alphaChanged", levels);
+  EXPECT_EQ(sheet.item(1, 1)->background().color(), x11Colour("White"));
+
+  // The single-output window of y1: values, ranks and the determination on the values.
+  std::vector<std::string> values, ranks, tips;
+  std::string determination, table;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* single = dynamic_cast<SaSinglePanel*>(window);
+    ASSERT_NE(single, nullptr);
+    for (int k : {2, 4}) {
+      values.push_back(single->valuesSheet().cellText(k + 1, 1));
+      ranks.push_back(single->ranksSheet().cellText(k + 1, 1));
+      tips.push_back(single->ranksSheet().item(1, k + 1)->toolTip().toStdString());
+    }
+    determination = single->findChild<QLabel*>("MlRow")->text().toStdString();
+    table = single->tableText();
+    window->hide();
+  });
+  sheet.setCurrentCell(0, 1);
+  panel->runCallback("doppioClick", &sheet);
+  EXPECT_EQ(values, (std::vector<std::string>{"n/a", "n/a"}));
+  EXPECT_EQ(ranks, (std::vector<std::string>{"n/a", "n/a"}));
+  EXPECT_EQ(tips, (std::vector<std::string>{reason, reason}));
+  EXPECT_EQ(determination, "n/a");
+  EXPECT_NE(table.find("n/a:\nPCC of x1, x2, x3: " + reason + "\nSRC of x1, x2, x3: " + reason + "\n"), std::string::npos)
+      << table;
+  EXPECT_EQ(table.find("nan"), std::string::npos) << table;
 }
 
 }  // namespace
