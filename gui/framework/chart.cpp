@@ -154,8 +154,11 @@ QColor chartColorB(int index) {
 double stepValue(double minimum, double maximum, int steps, int i) {
   steps = std::max(1, steps);
   if (i >= steps) return maximum;
-  const double step = (maximum - minimum) / steps;
-  const double value = minimum + (maximum - minimum) * i / steps;
+  const double range = maximum - minimum;
+  const double step = range / steps;
+  // The range times i, divided once, is the nearer value; near the largest double that product
+  // exceeds the doubles, and the step is taken first.
+  const double value = minimum + (std::isfinite(range * i) ? range * i / steps : step * i);
   return std::fabs(value) < 1e-9 * std::fabs(step) ? 0.0 : value;
 }
 
@@ -163,13 +166,18 @@ std::optional<double> labelNumber(const std::string& text) { return parseNumber(
 
 namespace {
 
-// Whether `format` states every value to within the tolerance and tells neighbours apart.
+// The longest text of a "%.17g" label ("-1.2345678901234567e-308").
+constexpr std::size_t kLongestLabel = 24;
+
+// Whether `format` states every value to within the tolerance and tells neighbours apart, in
+// texts no longer than a "%.17g" label (a fixed-point format prints hundreds of digits for 1e300).
 bool statesEveryValue(double minimum, double maximum, int steps, const char* format) {
   const double tolerance = kLabelTolerance * std::fabs(maximum - minimum) / steps;
   std::string previous;
   for (int i = 0; i <= steps; ++i) {
     const double value = stepValue(minimum, maximum, steps, i);
     const std::string text = formatNumber(format, value);
+    if (text.size() > kLongestLabel) return false;
     const std::optional<double> stated = labelNumber(text);
     if (!stated || !(std::fabs(*stated - value) <= tolerance)) return false;
     if (i > 0 && text == previous) return false;
@@ -1204,8 +1212,15 @@ std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
       }
     }
   ymin = std::min(ymin, 0.0);
-  if (xmax <= xmin) xmax = xmin + 1;
-  if (ymax <= ymin) ymax = ymin + 1;
+  // A zero range grows with its value (1 is lost in a value beyond 2^53). Along x the value keeps
+  // a tenth of its size on each side (-0.1 .. 0.1 at 0), so the curves stand clear of the axes;
+  // y, which starts at 0 or below, grows upwards by 1, or by a tenth of its size when that is more.
+  if (xmax <= xmin) {
+    const double margin = xmin == 0 ? 0.1 : 0.1 * std::fabs(xmin);
+    xmin -= margin;
+    xmax += margin;
+  }
+  if (ymax <= ymin) ymax = ymin + std::max(1.0, 0.1 * std::fabs(ymin));
   ValueMapping mapping;
   mapping.fitX(xmin, xmax, plotArea.left(), plotArea.right());
   mapping.fitY(ymin, ymax, plotArea.bottom(), plotArea.top());

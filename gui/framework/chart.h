@@ -99,13 +99,14 @@ struct ValueMapping {
 inline constexpr double kLabelTolerance = 0.05;
 
 // Value i of `steps` + 1 evenly spaced values from minimum to maximum (the last one is the maximum;
-// a value within a billionth of a step from 0 is 0).
+// a value within a billionth of a step from 0 is 0). Ranges up to the largest double keep every
+// value finite.
 double stepValue(double minimum, double maximum, int steps, int i);
 // The number a label states; none when the text is not a number.
 std::optional<double> labelNumber(const std::string& text);
 // The format of the labels of those values: `preferred` when it states each of them to within
-// kLabelTolerance of a step, else the first of "%.1g" .. "%.17g" that does (`preferred` when the
-// range is empty or not finite).
+// kLabelTolerance of a step in texts no longer than "%.17g" gives, else the first of "%.1g" ..
+// "%.17g" that does (`preferred` when the range is empty or not finite).
 std::string stepLabelFormat(double minimum, double maximum, int steps, const std::string& preferred);
 // The labels of those values, printed with that format.
 std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format);
@@ -441,7 +442,9 @@ class ChartArea : public QWidget {
   void setBackground(const QColor& colour);
   // Fits the value mappings of every series chart of the set to a plot rectangle: x from the
   // smallest to the largest x of all series, y from min(0, smallest y) to the largest y; returns
-  // the ranges as (xmin, xmax, ymin, ymax). Zero ranges are widened by 1.
+  // the ranges as (xmin, xmax, ymin, ymax). A zero range grows with its value (a value beyond
+  // 2^53 is not changed by 1): x by a tenth of the value's size on each side (-0.1 .. 0.1 at 0),
+  // y upwards by 1 or by a tenth of the value's size, whichever is more.
   std::array<double, 4> fitSeries(const QRectF& plotArea);
 
  signals:

@@ -131,7 +131,9 @@ int CobwebsPanel::axisX(int k) const { return axisX_[k]; }
 
 int CobwebsPanel::pixelOf(int k, double v) const {
   AxisRange a = source_.axis(k);
-  const double y = top_ + (a.max - v) * length_ / (a.max - a.min);
+  // The product exceeds the doubles for an axis as long as the largest double: then the share first.
+  const double along = (a.max - v) * length_;
+  const double y = top_ + (std::isfinite(along) ? along / (a.max - a.min) : (a.max - v) / (a.max - a.min) * length_);
   // A value the axis cannot place (not a number, or an infinite range) sits at the axis foot.
   if (!std::isfinite(y)) return bottom_;
   return static_cast<int>(std::clamp(y, -1e6, 1e6));
@@ -139,7 +141,8 @@ int CobwebsPanel::pixelOf(int k, double v) const {
 
 double CobwebsPanel::valueOf(int k, int y) const {
   AxisRange a = source_.axis(k);
-  return a.max - (y - top_) * (a.max - a.min) / length_;
+  const double along = (y - top_) * (a.max - a.min);
+  return a.max - (std::isfinite(along) ? along / length_ : (a.max - a.min) / length_ * (y - top_));
 }
 
 QColor CobwebsPanel::runColour(double w, AxisRange first) {

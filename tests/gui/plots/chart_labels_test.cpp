@@ -62,10 +62,16 @@ struct Range {
 const Range kRanges[] = {
     {"[1000, 1000.5]", 1000, 1000.5},     {"[0.1, 0.1000001]", 0.1, 0.1000001}, {"[-7, -3]", -7, -3},
     {"[1e12, 2e12]", 1e12, 2e12},         {"[-2, 3]", -2, 3},                   {"[1e12, 1e12 + 5e5]", 1e12, 1e12 + 5e5},
+    // Every value one number, too large for a widening by 1 to change it.
+    {"1e17 everywhere", 1e17, 1e17},
+    // Wider than a fifth of the largest double: a step times its index overflows.
+    {"[-1e307, 1e308]", -1e307, 1e308},
 };
 
-// Value i of n + 1 evenly spaced values of the range.
-double even(const Range& r, int i, int n = 10) { return i == n ? r.b : r.a + (r.b - r.a) * i / n; }
+// Value i of n + 1 evenly spaced values of the range (in long double, where no range overflows).
+double even(const Range& r, int i, int n = 10) {
+  return i == n ? r.b : static_cast<double>(r.a + (static_cast<long double>(r.b) - r.a) * i / n);
+}
 
 // An axis of a drawn chart: its scale and the value of a pixel along it (the chart's mapping).
 struct Axis {
@@ -286,7 +292,7 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       for (int k = 0; k < 2; ++k) {
         const Axis axis{"axis " + std::to_string(k), &panel.axisScale(k), [&panel, k](QPointF p) {
                           const Scale& s = panel.axisScale(k);
-                          return s.minimum + (s.maximum - s.minimum) * (s.origin.y() - p.y()) / s.length;
+                          return s.minimum + (s.maximum - s.minimum) / s.length * (s.origin.y() - p.y());
                         }};
         checkAxis(drawing, panel.chartArea().size(), axis);
         std::vector<QPointF> expected;
@@ -351,9 +357,9 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       checkAxis(drawing, area.size(), x);
       checkAxis(drawing, area.size(), y);
       std::vector<QPointF> expected;
-      for (int j = 0; j <= 100; ++j)
-        expected.emplace_back(pixelOf(x, j == 100 ? range.b : range.a + (range.b - range.a) * j / 100), std::nan(""));
-      expectDrawnAt(curveVertices(drawing, 50), expected, 0.25, "class point");
+      for (int j = 0; j <= 100; ++j) expected.emplace_back(pixelOf(x, even(range, j, 100)), std::nan(""));
+      // Over a single value the curve is one upright line, a path of a few corners.
+      expectDrawnAt(curveVertices(drawing, range.a < range.b ? 50 : 2), expected, 0.25, "class point");
       dump(window, name);
     };
     {
@@ -414,7 +420,7 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       checkAxis(drawing, area->size(), y);
       std::vector<QPointF> expected;
       for (int i = 0; i < 7500; i += 375) {
-        const double v = range.a + (range.b - range.a) * i / 7499;
+        const double v = even(range, i, 7499);
         expected.emplace_back(pixelOf(x, v), pixelOf(y, density(v)));
       }
       expectDrawnAt(curveVertices(drawing, 7000), expected, 0.5, "curve point");
@@ -442,7 +448,10 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
          },
          [&](double v) { return std::exp(-(v - mean) * (v - mean) / (2 * sigma * sigma)) / (sigma * std::sqrt(2 * M_PI)); }},
     };
-    for (const Kind& kind : kinds) {
+    // The factor windows draw densities of factors over the range: no factor spans a single value,
+    // and their graphs work in single precision, which holds no range beyond 3.4e38.
+    const bool factorSpan = range.a < range.b && std::fabs(range.a) < 1e38 && std::fabs(range.b) < 1e38;
+    for (const Kind& kind : factorSpan ? std::vector<Kind>(std::begin(kinds), std::end(kinds)) : std::vector<Kind>{}) {
       SCOPED_TRACE(kind.name);
       kindName = kind.name;
       auto controller = createFactorController(kind.type, FactorControllerArgs{nullptr, 0, nullptr});
@@ -544,7 +553,7 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
 
     // The correlation window's preview of a tree edge between two Uniform factors over the range:
     // the parent's values are the range's share of the preview's random draws.
-    {
+    if (factorSpan) {
       FactorList factors;
       for (const char* name : {"a", "b"}) {
         auto factor = std::make_unique<UniformFactor>();
@@ -586,11 +595,13 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       controller.run();
     }
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"sample scattergram", "sample cobwebs", "output cobwebs",
-                                              "output scattergram", "histogram", "single factor", "uncertainty",
-                                              "single variable", "editor", "editor after Apply", "inspector",
-                                              "editor", "editor after Apply", "inspector", "importance", "Morris",
-                                              "correlation"}));
+    std::vector<std::string> charts{"sample scattergram", "sample cobwebs", "output cobwebs", "output scattergram",
+                                    "histogram",          "single factor",  "uncertainty",    "single variable"};
+    if (factorSpan)
+      charts.insert(charts.end(), {"editor", "editor after Apply", "inspector", "editor", "editor after Apply", "inspector"});
+    charts.insert(charts.end(), {"importance", "Morris"});
+    if (factorSpan) charts.push_back("correlation");
+    EXPECT_EQ(seen, charts);
   }
   spopWindows() = saved;
 }
