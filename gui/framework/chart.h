@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QFontMetricsF;
@@ -159,9 +160,13 @@ class Scale : public Graphic {
   int maxLabelLines = 2;  // lines a given label of a horizontal scale may wrap onto
 
   // A label as laid out. Computed labels that would touch their neighbours are thinned out (every
-  // k-th one kept); a given label wider than its step wraps after blanks and operators and is
-  // abbreviated when it still does not fit, keeping its full text for the tooltip. When that shows
-  // more of the names, they alternate between two bands, each with the room of two steps.
+  // k-th one kept, k as small as it can be). They state their values exactly (the labels' format
+  // or one with up to two more digits) where such labels fit, thinned as they need, unless that
+  // keeps fewer than half as many labels; else in the labels' format, which states each value to
+  // within kLabelTolerance of a step. A given label wider than its step wraps after blanks and
+  // operators and is abbreviated when it still does not fit, keeping its full text for the
+  // tooltip. When that shows more of the names, they alternate between two bands, each with the
+  // room of two steps.
   struct PlacedLabel {
     std::string text;  // as drawn, lines separated by '\n'; empty: not drawn
     std::string full;  // as given
@@ -178,9 +183,13 @@ class Scale : public Graphic {
   std::vector<PlacedLabel> placedLabels(const QFontMetricsF& metrics) const;
   // Box of label i as drawn on the screen.
   QRectF labelBox(int i) const;
-  // The width of the widest label text on the screen (the room a chart keeps beside a vertical
-  // scale so that no label is cut at its edge).
+  // The width of the widest label text drawn on the screen (the room a chart keeps beside a
+  // vertical scale so that no label is cut at its edge).
   double widestLabel() const;
+  // How far the labels of the first and of the last step, centred on their ticks, reach beyond
+  // the axis's ends along it, in any text they may show (the room a chart keeps so that its end
+  // labels stand on their ticks).
+  std::pair<double, double> endLabelReach() const;
   void draw(QPainter& painter) const override;
   QRectF boundingBox() const override;
   std::string toolTipAt(QPointF point) const override;

@@ -3,7 +3,8 @@
 // and points read back from what was drawn. Every label states the value at its tick (from the
 // tick's pixel and the axis mapping) to within a twentieth of a step, neighbouring labels differ,
 // every label lies whole inside the chart, and the points and curves lie at the pixels of their
-// double values.
+// double values. The curve windows state their horizontal ticks exactly, each label centred on
+// its tick.
 
 #include "analysis/importance_result.h"
 #include "analysis/morris_result.h"
@@ -109,8 +110,17 @@ double pixelOf(const Axis& axis, double value) {
   return from + (value - v0) / (vn - v0) * (to - from);
 }
 
+// What an axis must show beyond a right label at each tick.
+struct Demands {
+  // Each label states the scale's value at its tick exactly (to a billionth of a step).
+  bool exact = false;
+  // Each label stands centred on its tick along the axis (to a pixel).
+  bool centred = false;
+  int leastLabels = 2;
+};
+
 // The checks of one axis in a drawing of a chart area of `size`.
-void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis) {
+void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis, Demands demands = {}) {
   SCOPED_TRACE(axis.name);
   const Scale& s = *axis.scale;
   const bool horizontal = s.orientation == Scale::Orientation::Horizontal;
@@ -155,7 +165,7 @@ void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis) {
     }
     labels.push_back({text.text, b, nearest});
   }
-  ASSERT_GE(labels.size(), 2u) << "labels drawn";
+  ASSERT_GE(labels.size(), static_cast<std::size_t>(demands.leastLabels)) << "labels drawn";
   std::sort(labels.begin(), labels.end(), [](const Read& x, const Read& y) { return x.tick < y.tick; });
   const QRectF window(QPointF(0, 0), QSizeF(size));
   for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -170,6 +180,18 @@ void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis) {
     if (k > 0) {
       EXPECT_NE(label.tick, labels[k - 1].tick) << "two labels at one tick";
       EXPECT_NE(label.text, labels[k - 1].text) << "neighbouring labels alike";
+    }
+    if (demands.exact) {
+      // The scale's own value at the tick, in long double.
+      const long double lo = s.minimum, hi = s.maximum;
+      const long double value = lo + (hi - lo) * label.tick / n;
+      EXPECT_LE(std::fabs(static_cast<long double>(stated) - value), 1e-9L * (hi - lo) / n)
+          << "\"" << label.text << "\" for " << std::to_string(static_cast<double>(value));
+    }
+    if (demands.centred) {
+      const QPointF tick = ticks[static_cast<std::size_t>(label.tick)];
+      EXPECT_NEAR(horizontal ? label.box.center().x() : label.box.center().y(), horizontal ? tick.x() : tick.y(), 1.0)
+          << "\"" << label.text << "\" off its tick";
     }
   }
 }
@@ -354,7 +376,10 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       const DrawingRecord& drawing = *recorded;
       const Axis x{"x", &xs, [m](QPointF p) { return m.toValue(p).x(); }};
       const Axis y{"y", &ys, [m](QPointF p) { return m.toValue(p).y(); }};
-      checkAxis(drawing, area.size(), x);
+      // The curve windows of the sample state each horizontal tick exactly, on it, where the
+      // values are short decimals (every range of the table).
+      const bool sampleCurves = std::string(name) == "histogram" || std::string(name) == "single factor";
+      checkAxis(drawing, area.size(), x, sampleCurves ? Demands{true, true, 3} : Demands{});
       checkAxis(drawing, area.size(), y);
       std::vector<QPointF> expected;
       for (int j = 0; j <= 100; ++j) expected.emplace_back(pixelOf(x, even(range, j, 100)), std::nan(""));
