@@ -737,13 +737,19 @@ void Scale::draw(QPainter& painter) const {
         tick(q, subTick);
       }
   }
+  painter.restore();
+  if (drawsLabels) drawLabels(painter);
+}
+
+void Scale::drawLabels(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(QPen(colour, 1));
+  painter.setFont(font);
   // Laid out in the device's own metrics, so that a printed page keeps the screen's spacing.
   const QFontMetricsF metrics(font, painter.device());
   for (const PlacedLabel& label : placedLabels(metrics))
-    if (!label.text.empty()) {
-      if (labelBackground) painter.fillRect(label.box, *labelBackground);
-      painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
-    }
+    if (!label.text.empty()) painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
   painter.restore();
 }
 

@@ -143,8 +143,9 @@ class Scale : public Graphic {
   LabelSide side = LabelSide::LeftOrBelow;
   // Ticks on the side away from the labels, where a tick next to a number would read as its sign.
   bool ticksAwayFromLabels = false;
-  // Filled behind each label drawn, so that lines passing under it do not cross the text.
-  std::optional<QColor> labelBackground;
+  // False: the labels are laid out as usual but drawn apart (drawLabels), so that what crosses the
+  // area beside the axis can be drawn over them.
+  bool drawsLabels = true;
   double minimum = 0;
   double maximum = 1;
   std::string format = "%g";
@@ -191,6 +192,8 @@ class Scale : public Graphic {
   // labels stand on their ticks).
   std::pair<double, double> endLabelReach() const;
   void draw(QPainter& painter) const override;
+  // The labels alone, as draw draws them.
+  void drawLabels(QPainter& painter) const;
   QRectF boundingBox() const override;
   std::string toolTipAt(QPointF point) const override;
 };

@@ -4,7 +4,7 @@
 // tick's pixel and the axis mapping) to within a twentieth of a step, neighbouring labels differ,
 // every label lies whole inside the chart, and the points and curves lie at the pixels of their
 // double values. The curve windows state their horizontal ticks exactly, each label centred on
-// its tick.
+// its tick; no label of a cobweb plot covers a run line.
 
 #include "analysis/importance_result.h"
 #include "analysis/morris_result.h"
@@ -196,6 +196,44 @@ void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis, Deman
   }
 }
 
+// The points of the drawn run lines that a label or a filled shape drawn after them covers, of
+// those sampled every 2 pixels along them (away from the axes, where the axes and bands cross
+// them); and how many were sampled.
+std::pair<int, int> coveredLinePoints(const DrawingRecord& drawing, const CobwebsPanel& panel) {
+  int covered = 0, sampled = 0;
+  for (int j = 0; j < panel.lineCount(); ++j) {
+    if (!panel.lineShown(j)) continue;
+    const std::vector<QPointF>& points = panel.line(j).points;
+    // The line as drawn: a path through its points.
+    int order = -1;
+    for (std::size_t p = 0; p < drawing.paths.size() && order < 0; ++p) {
+      const QPainterPath& path = drawing.paths[p];
+      if (path.elementCount() != static_cast<int>(points.size())) continue;
+      bool same = true;
+      for (int e = 0; e < path.elementCount() && same; ++e)
+        same = std::hypot(path.elementAt(e).x - points[static_cast<std::size_t>(e)].x(),
+                          path.elementAt(e).y - points[static_cast<std::size_t>(e)].y()) < 0.01;
+      if (same) order = drawing.pathsDrawn[p].order;
+    }
+    EXPECT_GE(order, 0) << "run line " << j << " not drawn";
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const QPointF a = points[k], b = points[k + 1];
+      const int count = static_cast<int>(std::hypot(b.x() - a.x(), b.y() - a.y()) / 2);
+      for (int t = 1; t < count; ++t) {
+        const QPointF p = a + (b - a) * t / count;
+        if (std::fabs(p.x() - a.x()) < 3 || std::fabs(p.x() - b.x()) < 3) continue;
+        ++sampled;
+        bool hidden = false;
+        for (const DrawingRecord::Text& text : drawing.texts) hidden = hidden || (text.order > order && text.box.contains(p));
+        for (std::size_t q = 0; q < drawing.paths.size() && !hidden; ++q)
+          hidden = drawing.pathsDrawn[q].order > order && drawing.pathsDrawn[q].filled && drawing.paths[q].contains(p);
+        covered += hidden ? 1 : 0;
+      }
+    }
+  }
+  return {covered, sampled};
+}
+
 // Every expected pixel is one of the drawn ones (within `tolerance`).
 void expectDrawnAt(const std::vector<QPointF>& drawn, const std::vector<QPointF>& expected, double tolerance,
                    const char* what) {
@@ -324,6 +362,10 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
         for (int j = 0; j < panel.lineCount(); ++j) vertices.push_back(panel.line(j).points[static_cast<std::size_t>(k)]);
         expectDrawnAt(vertices, expected, 1.0, "run line");
       }
+      // The labels leave every run line in sight.
+      const auto [covered, sampled] = coveredLinePoints(drawing, panel);
+      EXPECT_GT(sampled, 100);
+      EXPECT_EQ(covered, 0) << "of " << sampled << " points sampled along the run lines";
       dump(panel, name);
     };
     {
