@@ -14,7 +14,9 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace pyxtar {
@@ -154,8 +156,11 @@ QColor chartColorB(int index) {
 double stepValue(double minimum, double maximum, int steps, int i) {
   steps = std::max(1, steps);
   if (i >= steps) return maximum;
-  const double step = (maximum - minimum) / steps;
-  const double value = minimum + (maximum - minimum) * i / steps;
+  const double range = maximum - minimum;
+  const double step = range / steps;
+  // The range times i, divided once, is the nearer value; near the largest double that product
+  // exceeds the doubles, and the step is taken first.
+  const double value = minimum + (std::isfinite(range * i) ? range * i / steps : step * i);
   return std::fabs(value) < 1e-9 * std::fabs(step) ? 0.0 : value;
 }
 
@@ -163,13 +168,18 @@ std::optional<double> labelNumber(const std::string& text) { return parseNumber(
 
 namespace {
 
-// Whether `format` states every value to within the tolerance and tells neighbours apart.
+// The longest text of a "%.17g" label ("-1.2345678901234567e-308").
+constexpr std::size_t kLongestLabel = 24;
+
+// Whether `format` states every value to within the tolerance and tells neighbours apart, in
+// texts no longer than a "%.17g" label (a fixed-point format prints hundreds of digits for 1e300).
 bool statesEveryValue(double minimum, double maximum, int steps, const char* format) {
   const double tolerance = kLabelTolerance * std::fabs(maximum - minimum) / steps;
   std::string previous;
   for (int i = 0; i <= steps; ++i) {
     const double value = stepValue(minimum, maximum, steps, i);
     const std::string text = formatNumber(format, value);
+    if (text.size() > kLongestLabel) return false;
     const std::optional<double> stated = labelNumber(text);
     if (!stated || !(std::fabs(*stated - value) <= tolerance)) return false;
     if (i > 0 && text == previous) return false;
@@ -192,6 +202,47 @@ std::string stepLabelFormat(double minimum, double maximum, int steps, const std
   }
   return "%.17g";
 }
+
+namespace {
+
+// How far a label that states a value exactly may lie from it: a billionth of a step, beyond the
+// rounding of the doubles at the range's ends.
+double exactTolerance(double minimum, double maximum, int steps) {
+  return 1e-9 * std::fabs(maximum / steps - minimum / steps) + 1e-15 * std::max(std::fabs(minimum), std::fabs(maximum));
+}
+
+// `format` with `more` digits of precision added ("%.1f" gives "%.2f", "%7.3g" "%7.4g", "%g"
+// "%.7g"); none when it is not a single f, e or g conversion.
+std::optional<std::string> morePrecise(const std::string& format, int more) {
+  const std::size_t percent = format.find('%');
+  if (percent == std::string::npos) return std::nullopt;
+  auto digit = [&](std::size_t at) { return at < format.size() && std::isdigit(static_cast<unsigned char>(format[at])); };
+  std::size_t at = percent + 1;
+  while (at < format.size() && std::strchr("-+ #0", format[at]) != nullptr) ++at;
+  while (digit(at)) ++at;
+  const std::size_t precisionAt = at;
+  int precision = 6;
+  if (at < format.size() && format[at] == '.') {
+    const std::size_t from = ++at;
+    while (digit(at)) ++at;
+    precision = at > from ? std::stoi(format.substr(from, at - from)) : 0;
+  }
+  if (at >= format.size() || std::strchr("fFeEgG", format[at]) == nullptr) return std::nullopt;
+  if (format.find('%', at) != std::string::npos) return std::nullopt;
+  return format.substr(0, precisionAt) + "." + std::to_string(precision + more) + format.substr(at);
+}
+
+// The formats of labels that state their values exactly, tried in turn: the labels' own format
+// (which states each value to within the tolerance), then with one and two digits more.
+std::vector<std::string> exactFormats(double minimum, double maximum, int steps, const std::string& preferred) {
+  const std::string approximate = stepLabelFormat(minimum, maximum, steps, preferred);
+  std::vector<std::string> formats{approximate};
+  for (int more = 1; more <= 2; ++more)
+    if (std::optional<std::string> format = morePrecise(approximate, more)) formats.push_back(*format);
+  return formats;
+}
+
+}  // namespace
 
 std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format) {
   std::vector<std::string> labels;
@@ -518,11 +569,10 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
       bandLines = lines / 2;
     }
   }
-  for (int i = 0; i < n; ++i) {
-    PlacedLabel& label = out[static_cast<std::size_t>(i)];
-    label.full = texts[static_cast<std::size_t>(i)];
-    const std::vector<std::string>& shown = shapes[static_cast<std::size_t>(i)];
+  // Label i showing the lines `shown` of its text `label.full`, at its tick.
+  auto place = [&](int i, const std::vector<std::string>& shown, PlacedLabel& label) {
     label.shortened = shown.size() != 1 || shown.front() != label.full;
+    label.text.clear();
     double w = 0;
     for (const std::string& line : shown) {
       w = std::max(w, metrics.horizontalAdvance(toQString(line)));
@@ -551,26 +601,67 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
       }
     }
     label.box = box;
+  };
+  for (int i = 0; i < n; ++i) {
+    PlacedLabel& label = out[static_cast<std::size_t>(i)];
+    label.full = texts[static_cast<std::size_t>(i)];
+    place(i, shapes[static_cast<std::size_t>(i)], label);
   }
-  // Thinning: the smallest k for which every k-th label keeps clear of the next one kept.
-  // (The least room is kept along the axis; labels in two bands may touch across it.)
+  // Whether every k-th label keeps clear of the next one kept. (The least room is kept along the
+  // axis; labels in two bands may touch across it.)
   auto clash = [&](const QRectF& a, const QRectF& b) {
     const double x = horizontal ? kLabelSpacing / 2 : 0;
     const double y = horizontal ? 0 : 0.5;
     return a.adjusted(-x, -y, x, y).intersects(b.adjusted(-x, -y, x, y));
   };
-  int every = 1;
-  for (; every < n; ++every) {
-    bool clear = true;
+  auto clear = [&](const std::vector<PlacedLabel>& set, int every) {
     int previous = -1;
-    for (int i = 0; i < n && clear; i += every) {
-      if (out[static_cast<std::size_t>(i)].text.empty()) continue;
-      if (previous >= 0 && clash(out[static_cast<std::size_t>(previous)].box, out[static_cast<std::size_t>(i)].box))
-        clear = false;
+    for (int i = 0; i < n; i += every) {
+      if (set[static_cast<std::size_t>(i)].text.empty()) continue;
+      if (previous >= 0 && clash(set[static_cast<std::size_t>(previous)].box, set[static_cast<std::size_t>(i)].box))
+        return false;
       previous = i;
     }
-    if (clear) break;
-  }
+    return true;
+  };
+  // Every k-th computed label stating its value exactly, when such labels keep clear of each other
+  // and whole inside the bounds: the labels' format, else one or two digits more.
+  auto exactly = [&](int every) -> std::optional<std::vector<PlacedLabel>> {
+    const int steps = stepCount();
+    if (!labels.empty() || !std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum != minimum)) return std::nullopt;
+    const double tolerance = exactTolerance(minimum, maximum, steps);
+    for (const std::string& chosen : exactFormats(minimum, maximum, steps, format)) {
+      std::vector<PlacedLabel> set = out;
+      bool exact = true;
+      for (int i = 0; i < n && exact; i += every) {
+        const double value = stepValue(minimum, maximum, steps, i);
+        PlacedLabel& label = set[static_cast<std::size_t>(i)];
+        label.full = formatNumber(chosen.c_str(), value);
+        const std::optional<double> stated = labelNumber(label.full);
+        exact = stated && std::fabs(*stated - value) <= tolerance;
+        place(i, {label.full}, label);
+      }
+      if (!exact) continue;
+      // More digits only take more room.
+      if (!clear(set, every)) return std::nullopt;
+      for (int i = 0; i < n && bounded; i += every)
+        if (!labelBounds.contains(set[static_cast<std::size_t>(i)].box)) return std::nullopt;
+      return set;
+    }
+    return std::nullopt;
+  };
+  // Thinning: the smallest k for which every k-th label keeps clear of the next one kept. Labels
+  // stating their values exactly take the place of the others where they fit, unless that keeps
+  // fewer than half as many labels.
+  int every = 1;
+  while (every < n && !clear(out, every)) ++every;
+  const int kept = (n - 1) / every + 1;
+  for (int k = 1; k < n && 2 * ((n - 1) / k + 1) >= kept; ++k)
+    if (std::optional<std::vector<PlacedLabel>> exact = exactly(k)) {
+      out = std::move(*exact);
+      every = k;
+      break;
+    }
   for (int i = 0; i < n; ++i) {
     if (i % every == 0) continue;
     PlacedLabel& label = out[static_cast<std::size_t>(i)];
@@ -587,9 +678,33 @@ QRectF Scale::labelBox(int i) const {
   return placed[static_cast<std::size_t>(i)].box;
 }
 
+std::pair<double, double> Scale::endLabelReach() const {
+  const QFontMetricsF metrics(font);
+  const bool horizontal = orientation == Orientation::Horizontal;
+  const std::vector<std::string> texts = labelTexts();
+  const int steps = stepCount();
+  auto reach = [&](int i) {
+    if (i >= static_cast<int>(texts.size())) return 0.0;
+    std::vector<std::string> choices{texts[static_cast<std::size_t>(i)]};
+    if (labels.empty())
+      for (const std::string& exact : exactFormats(minimum, maximum, steps, format))
+        choices.push_back(formatNumber(exact.c_str(), stepValue(minimum, maximum, steps, i)));
+    double most = 0;
+    for (const std::string& text : choices)
+      most = std::max(most, horizontal ? metrics.horizontalAdvance(toQString(text)) / 2 : metrics.height() / 2);
+    return most;
+  };
+  return {reach(0), reach(steps)};
+}
+
 double Scale::widestLabel() const {
   const QFontMetricsF metrics(font);
   double widest = 0;
+  if (labels.empty()) {
+    for (const PlacedLabel& label : placedLabels(metrics))
+      if (!label.text.empty()) widest = std::max(widest, metrics.horizontalAdvance(toQString(label.text)));
+    return widest;
+  }
   for (const std::string& text : labelTexts()) widest = std::max(widest, metrics.horizontalAdvance(toQString(text)));
   return widest;
 }
@@ -622,13 +737,19 @@ void Scale::draw(QPainter& painter) const {
         tick(q, subTick);
       }
   }
+  painter.restore();
+  if (drawsLabels) drawLabels(painter);
+}
+
+void Scale::drawLabels(QPainter& painter) const {
+  if (!visible) return;
+  painter.save();
+  painter.setPen(QPen(colour, 1));
+  painter.setFont(font);
   // Laid out in the device's own metrics, so that a printed page keeps the screen's spacing.
   const QFontMetricsF metrics(font, painter.device());
   for (const PlacedLabel& label : placedLabels(metrics))
-    if (!label.text.empty()) {
-      if (labelBackground) painter.fillRect(label.box, *labelBackground);
-      painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
-    }
+    if (!label.text.empty()) painter.drawText(label.box, Qt::AlignCenter | Qt::TextDontClip, toQString(label.text));
   painter.restore();
 }
 
@@ -1204,8 +1325,15 @@ std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
       }
     }
   ymin = std::min(ymin, 0.0);
-  if (xmax <= xmin) xmax = xmin + 1;
-  if (ymax <= ymin) ymax = ymin + 1;
+  // A zero range grows with its value (1 is lost in a value beyond 2^53). Along x the value keeps
+  // a tenth of its size on each side (-0.1 .. 0.1 at 0), so the curves stand clear of the axes;
+  // y, which starts at 0 or below, grows upwards by 1, or by a tenth of its size when that is more.
+  if (xmax <= xmin) {
+    const double margin = xmin == 0 ? 0.1 : 0.1 * std::fabs(xmin);
+    xmin -= margin;
+    xmax += margin;
+  }
+  if (ymax <= ymin) ymax = ymin + std::max(1.0, 0.1 * std::fabs(ymin));
   ValueMapping mapping;
   mapping.fitX(xmin, xmax, plotArea.left(), plotArea.right());
   mapping.fitY(ymin, ymax, plotArea.bottom(), plotArea.top());

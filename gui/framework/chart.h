@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QFontMetricsF;
@@ -99,13 +100,14 @@ struct ValueMapping {
 inline constexpr double kLabelTolerance = 0.05;
 
 // Value i of `steps` + 1 evenly spaced values from minimum to maximum (the last one is the maximum;
-// a value within a billionth of a step from 0 is 0).
+// a value within a billionth of a step from 0 is 0). Ranges up to the largest double keep every
+// value finite.
 double stepValue(double minimum, double maximum, int steps, int i);
 // The number a label states; none when the text is not a number.
 std::optional<double> labelNumber(const std::string& text);
 // The format of the labels of those values: `preferred` when it states each of them to within
-// kLabelTolerance of a step, else the first of "%.1g" .. "%.17g" that does (`preferred` when the
-// range is empty or not finite).
+// kLabelTolerance of a step in texts no longer than "%.17g" gives, else the first of "%.1g" ..
+// "%.17g" that does (`preferred` when the range is empty or not finite).
 std::string stepLabelFormat(double minimum, double maximum, int steps, const std::string& preferred);
 // The labels of those values, printed with that format.
 std::vector<std::string> stepLabels(double minimum, double maximum, int steps, const char* format);
@@ -141,8 +143,9 @@ class Scale : public Graphic {
   LabelSide side = LabelSide::LeftOrBelow;
   // Ticks on the side away from the labels, where a tick next to a number would read as its sign.
   bool ticksAwayFromLabels = false;
-  // Filled behind each label drawn, so that lines passing under it do not cross the text.
-  std::optional<QColor> labelBackground;
+  // False: the labels are laid out as usual but drawn apart (drawLabels), so that what crosses the
+  // area beside the axis can be drawn over them.
+  bool drawsLabels = true;
   double minimum = 0;
   double maximum = 1;
   std::string format = "%g";
@@ -158,9 +161,13 @@ class Scale : public Graphic {
   int maxLabelLines = 2;  // lines a given label of a horizontal scale may wrap onto
 
   // A label as laid out. Computed labels that would touch their neighbours are thinned out (every
-  // k-th one kept); a given label wider than its step wraps after blanks and operators and is
-  // abbreviated when it still does not fit, keeping its full text for the tooltip. When that shows
-  // more of the names, they alternate between two bands, each with the room of two steps.
+  // k-th one kept, k as small as it can be). They state their values exactly (the labels' format
+  // or one with up to two more digits) where such labels fit, thinned as they need, unless that
+  // keeps fewer than half as many labels; else in the labels' format, which states each value to
+  // within kLabelTolerance of a step. A given label wider than its step wraps after blanks and
+  // operators and is abbreviated when it still does not fit, keeping its full text for the
+  // tooltip. When that shows more of the names, they alternate between two bands, each with the
+  // room of two steps.
   struct PlacedLabel {
     std::string text;  // as drawn, lines separated by '\n'; empty: not drawn
     std::string full;  // as given
@@ -177,10 +184,16 @@ class Scale : public Graphic {
   std::vector<PlacedLabel> placedLabels(const QFontMetricsF& metrics) const;
   // Box of label i as drawn on the screen.
   QRectF labelBox(int i) const;
-  // The width of the widest label text on the screen (the room a chart keeps beside a vertical
-  // scale so that no label is cut at its edge).
+  // The width of the widest label text drawn on the screen (the room a chart keeps beside a
+  // vertical scale so that no label is cut at its edge).
   double widestLabel() const;
+  // How far the labels of the first and of the last step, centred on their ticks, reach beyond
+  // the axis's ends along it, in any text they may show (the room a chart keeps so that its end
+  // labels stand on their ticks).
+  std::pair<double, double> endLabelReach() const;
   void draw(QPainter& painter) const override;
+  // The labels alone, as draw draws them.
+  void drawLabels(QPainter& painter) const;
   QRectF boundingBox() const override;
   std::string toolTipAt(QPointF point) const override;
 };
@@ -441,7 +454,9 @@ class ChartArea : public QWidget {
   void setBackground(const QColor& colour);
   // Fits the value mappings of every series chart of the set to a plot rectangle: x from the
   // smallest to the largest x of all series, y from min(0, smallest y) to the largest y; returns
-  // the ranges as (xmin, xmax, ymin, ymax). Zero ranges are widened by 1.
+  // the ranges as (xmin, xmax, ymin, ymax). A zero range grows with its value (a value beyond
+  // 2^53 is not changed by 1): x by a tenth of the value's size on each side (-0.1 .. 0.1 at 0),
+  // y upwards by 1 or by a tenth of the value's size, whichever is more.
   std::array<double, 4> fitSeries(const QRectF& plotArea);
 
  signals:

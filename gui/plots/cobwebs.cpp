@@ -17,38 +17,25 @@ namespace pyxtar {
 namespace {
 
 constexpr int kLabelStrip = 24;  // room under the background for the column labels
-constexpr int kLabelGap = 6;     // how far the run lines stop short of a value label
 constexpr int kEdge = 4;         // room between the first axis's labels and the background's edge
 
-// Keeps the run lines short of the axes' value labels, so that a line ending at a label never
-// reads as its sign: a band of the background behind every drawn label, from a gap before its
-// text to its axis. It lies above the run lines and beneath the axes, and places the labels as
-// the scales draw them on the same device (the screen or a dump).
-class LabelClearance : public Graphic {
+// The value labels of the axes, drawn beneath the run lines: a line that passes a label stays
+// whole over it, so the labels hide none of the runs, and no line stops short beside a number
+// where its end would read as a sign.
+class AxisLabels : public Graphic {
  public:
   std::vector<const Scale*> scales;
-  QColor fill = Qt::white;
 
   void draw(QPainter& painter) const override {
     if (!visible) return;
-    for (const Scale* scale : scales) {
-      const QFontMetricsF metrics(scale->font, painter.device());
-      for (const Scale::PlacedLabel& label : scale->placedLabels(metrics))
-        if (!label.text.empty()) painter.fillRect(band(*scale, label.box), fill);
-    }
+    for (const Scale* scale : scales) scale->drawLabels(painter);
   }
   QRectF boundingBox() const override {
     QRectF box;
     for (const Scale* scale : scales)
       for (const Scale::PlacedLabel& label : scale->placedLabels())
-        if (!label.text.empty()) box |= band(*scale, label.box);
+        if (!label.text.empty()) box |= label.box;
     return box;
-  }
-
- private:
-  // Every value label stands on the left of its axis.
-  static QRectF band(const Scale& scale, const QRectF& label) {
-    return QRectF(QPointF(label.left() - kLabelGap, label.top() - 1), QPointF(scale.origin.x() - 0.5, label.bottom() + 1));
   }
 };
 
@@ -69,9 +56,8 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
   area.installEventFilter(this);
   const int n = source_.columnCount();
   background_ = addPlotBackground(area);
-  // Beneath the scales, above the run lines (drawCobwebs puts the lines under everything else).
-  LabelClearance* clearance = area.graphics().add(std::make_unique<LabelClearance>());
-  clearance->fill = background_->fill.value_or(Qt::white);
+  // The value labels go beneath the run lines (drawCobwebs puts the lines right above them).
+  AxisLabels* valueLabels = area.graphics().add(std::make_unique<AxisLabels>());
   for (int k = 0; k < n; ++k) {
     auto scale = std::make_unique<Scale>();
     scale->orientation = Scale::Orientation::Vertical;
@@ -80,11 +66,11 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
     scale->stepTick = 5;
     scale->subTick = 3;
     // Every axis has its labels on its left: the first axis's stand outside the area the run lines
-    // cross, the others' keep the lines at a distance (LabelClearance).
+    // cross, the others' beneath the lines that cross them (AxisLabels).
     scale->side = Scale::LabelSide::LeftOrBelow;
     // A tick beside a label would read as a minus sign.
     scale->ticksAwayFromLabels = true;
-    scale->labelBackground = background_->fill;
+    scale->drawsLabels = false;
     AxisRange axis = source_.axis(k);
     scale->minimum = axis.min;
     scale->maximum = axis.max;
@@ -92,7 +78,7 @@ CobwebsPanel::CobwebsPanel(const PanelArgs& args, const CobwebSource& source,
     scales_.push_back(scale.get());
     area.graphics().add(std::move(scale));
   }
-  clearance->scales.assign(scales_.begin(), scales_.end());
+  valueLabels->scales.assign(scales_.begin(), scales_.end());
   for (int k = 0; k < n; ++k) {
     auto band = std::make_unique<LineGraphic>();
     band->colour = x11Colour("Indian Red");
@@ -131,7 +117,9 @@ int CobwebsPanel::axisX(int k) const { return axisX_[k]; }
 
 int CobwebsPanel::pixelOf(int k, double v) const {
   AxisRange a = source_.axis(k);
-  const double y = top_ + (a.max - v) * length_ / (a.max - a.min);
+  // The product exceeds the doubles for an axis as long as the largest double: then the share first.
+  const double along = (a.max - v) * length_;
+  const double y = top_ + (std::isfinite(along) ? along / (a.max - a.min) : (a.max - v) / (a.max - a.min) * length_);
   // A value the axis cannot place (not a number, or an infinite range) sits at the axis foot.
   if (!std::isfinite(y)) return bottom_;
   return static_cast<int>(std::clamp(y, -1e6, 1e6));
@@ -139,7 +127,8 @@ int CobwebsPanel::pixelOf(int k, double v) const {
 
 double CobwebsPanel::valueOf(int k, int y) const {
   AxisRange a = source_.axis(k);
-  return a.max - (y - top_) * (a.max - a.min) / length_;
+  const double along = (y - top_) * (a.max - a.min);
+  return a.max - (std::isfinite(along) ? along / length_ : (a.max - a.min) / length_ * (y - top_));
 }
 
 QColor CobwebsPanel::runColour(double w, AxisRange first) {
@@ -200,10 +189,10 @@ void CobwebsPanel::drawCobwebs() {
   const int n = source_.columnCount();
   lineRuns_ = thinnedRuns(source_.runCount(), 100);
   ChartArea& area = chartArea();
-  // Run lines go beneath the label clearance, the axes and the bands: the set is rebuilt in
-  // drawing order.
+  // Run lines go over the background and the value labels, beneath the axes and the bands: the set
+  // is rebuilt in drawing order.
   std::vector<std::unique_ptr<Graphic>> rest;
-  while (area.graphics().size() > 1) rest.push_back(area.graphics().take(area.graphics().at(1)));
+  while (area.graphics().size() > 2) rest.push_back(area.graphics().take(area.graphics().at(2)));
   lines_.clear();
   const AxisRange first = n > 0 ? source_.axis(0) : AxisRange{};
   for (int run : lineRuns_) {

@@ -54,9 +54,15 @@ CurveView::CurveView(QWidget* parent) : area_(new ChartArea(parent)) {
 QRectF CurveView::dataArea() const {
   // The scales' labels take the left and bottom margins of the plot rectangle.
   const QFontMetricsF metrics(x_->font);
-  const int left = std::max(58, static_cast<int>(std::ceil(y_->widestLabel())) + y_->stepTick + 4);
+  const int left = static_cast<int>(std::ceil(y_->widestLabel())) + y_->stepTick + 4;
   const int below = std::max(20, static_cast<int>(std::ceil(metrics.height())) + x_->stepTick + 3);
-  return QRectF(plot_).adjusted(left, 4, -10, -below);
+  QRectF data = QRectF(plot_).adjusted(left, 4, -10, -below);
+  // The horizontal labels at the ends stand centred on their ticks: the data keep half such a
+  // label from the view's edges.
+  const auto [before, after] = x_->endLabelReach();
+  data.setLeft(std::max(data.left(), std::ceil(before)));
+  data.setRight(std::min(data.right(), area_->width() - std::ceil(after)));
+  return data;
 }
 
 void CurveView::clearCharts() {
@@ -84,8 +90,10 @@ SeriesChart* CurveView::addChart(const std::array<double, 101>& x, const std::ar
 }
 
 void CurveView::refit() {
-  // The vertical labels follow the fitted range, and the room they take follows them.
+  // The labels follow the fitted ranges, and the room they take follows them.
   std::array<double, 4> ranges = area_->fitSeries(dataArea());
+  x_->minimum = ranges[0];
+  x_->maximum = ranges[1];
   y_->minimum = ranges[2];
   y_->maximum = ranges[3];
   const QRectF data = dataArea();

@@ -28,7 +28,8 @@ class CurveView {
   void setPlotArea(QRect plot) { plot_ = plot; }
   QRect plotArea() const { return plot_; }
   // The data rectangle: the plot rectangle less the room of the scales' labels (the widest
-  // vertical label whole on the left, a line of horizontal labels below).
+  // vertical label whole on the left, a line of horizontal labels below, and half a horizontal
+  // label beyond the view's edge for a label at an end of its axis, centred on its tick).
   QRectF dataArea() const;
   void clearCharts();
   SeriesChart* addChart(const std::array<double, 101>& x, const std::array<double, 101>& y,

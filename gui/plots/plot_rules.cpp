@@ -68,7 +68,9 @@ std::vector<int> thinnedRuns(int runs, int limit) {
 
 int histogramClass(double v, double m, double M) {
   if (!(M > m)) return 0;
-  const double q = (v - m) * 100 / (M - m);
+  // Near the largest double the product exceeds the doubles: then the share first.
+  const double scaled = (v - m) * 100;
+  const double q = std::isfinite(scaled) ? scaled / (M - m) : (v - m) / (M - m) * 100;
   if (!(q > 0)) return 0;
   if (q >= 100) return 100;
   return static_cast<int>(q);
@@ -89,8 +91,11 @@ std::vector<HistogramCurves> histogramCurves(int runs, int columns,
     // Without runs there is no extent: every x sits at 0.
     c.minimum = ranges[k].empty() ? 0 : ranges[k].min;
     c.maximum = ranges[k].empty() ? 0 : ranges[k].max;
+    const double range = c.maximum - c.minimum;
     for (int j = 0; j <= 100; ++j) {
-      c.x[j] = j == 100 ? c.maximum : c.minimum + (c.maximum - c.minimum) * j * 0.01;
+      // range · j exceeds the doubles for a range near the largest double: then the hundredth first.
+      const double along = std::isfinite(range * j) ? range * j * 0.01 : range * 0.01 * j;
+      c.x[j] = j == 100 ? c.maximum : c.minimum + along;
       c.frequency[j] = 0;
       c.cumulative[j] = 0;
       c.inverseCumulative[j] = 1.0;

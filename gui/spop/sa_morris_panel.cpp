@@ -127,9 +127,12 @@ void SaMorrisPanel::buildGraph() {
   muMax = muAxis.maximum;
   sigmaMin = sigmaAxis.minimum;
   sigmaMax = sigmaAxis.maximum;
+  // The labels are values: thinned when crowded, never wrapped as names are.
   xScale_->labels = stepLabels(muMin, muMax, 4, morrisLabelFormat(muAxis));
+  xScale_->givenValues = true;
   xScale_->steps = 4;
   yScale_->labels = stepLabels(sigmaMin, sigmaMax, 4, morrisLabelFormat(sigmaAxis));
+  yScale_->givenValues = true;
   yScale_->steps = 4;
 
   std::vector<std::string> names;

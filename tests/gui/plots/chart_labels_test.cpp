@@ -3,7 +3,8 @@
 // and points read back from what was drawn. Every label states the value at its tick (from the
 // tick's pixel and the axis mapping) to within a twentieth of a step, neighbouring labels differ,
 // every label lies whole inside the chart, and the points and curves lie at the pixels of their
-// double values.
+// double values. The curve windows state their horizontal ticks exactly, each label centred on
+// its tick; no label of a cobweb plot covers a run line.
 
 #include "analysis/importance_result.h"
 #include "analysis/morris_result.h"
@@ -62,10 +63,16 @@ struct Range {
 const Range kRanges[] = {
     {"[1000, 1000.5]", 1000, 1000.5},     {"[0.1, 0.1000001]", 0.1, 0.1000001}, {"[-7, -3]", -7, -3},
     {"[1e12, 2e12]", 1e12, 2e12},         {"[-2, 3]", -2, 3},                   {"[1e12, 1e12 + 5e5]", 1e12, 1e12 + 5e5},
+    // Every value one number, too large for a widening by 1 to change it.
+    {"1e17 everywhere", 1e17, 1e17},
+    // Wider than a fifth of the largest double: a step times its index overflows.
+    {"[-1e307, 1e308]", -1e307, 1e308},
 };
 
-// Value i of n + 1 evenly spaced values of the range.
-double even(const Range& r, int i, int n = 10) { return i == n ? r.b : r.a + (r.b - r.a) * i / n; }
+// Value i of n + 1 evenly spaced values of the range (in long double, where no range overflows).
+double even(const Range& r, int i, int n = 10) {
+  return i == n ? r.b : static_cast<double>(r.a + (static_cast<long double>(r.b) - r.a) * i / n);
+}
 
 // An axis of a drawn chart: its scale and the value of a pixel along it (the chart's mapping).
 struct Axis {
@@ -103,8 +110,17 @@ double pixelOf(const Axis& axis, double value) {
   return from + (value - v0) / (vn - v0) * (to - from);
 }
 
+// What an axis must show beyond a right label at each tick.
+struct Demands {
+  // Each label states the scale's value at its tick exactly (to a billionth of a step).
+  bool exact = false;
+  // Each label stands centred on its tick along the axis (to a pixel).
+  bool centred = false;
+  int leastLabels = 2;
+};
+
 // The checks of one axis in a drawing of a chart area of `size`.
-void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis) {
+void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis, Demands demands = {}) {
   SCOPED_TRACE(axis.name);
   const Scale& s = *axis.scale;
   const bool horizontal = s.orientation == Scale::Orientation::Horizontal;
@@ -149,7 +165,7 @@ void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis) {
     }
     labels.push_back({text.text, b, nearest});
   }
-  ASSERT_GE(labels.size(), 2u) << "labels drawn";
+  ASSERT_GE(labels.size(), static_cast<std::size_t>(demands.leastLabels)) << "labels drawn";
   std::sort(labels.begin(), labels.end(), [](const Read& x, const Read& y) { return x.tick < y.tick; });
   const QRectF window(QPointF(0, 0), QSizeF(size));
   for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -165,7 +181,57 @@ void checkAxis(const DrawingRecord& drawing, QSize size, const Axis& axis) {
       EXPECT_NE(label.tick, labels[k - 1].tick) << "two labels at one tick";
       EXPECT_NE(label.text, labels[k - 1].text) << "neighbouring labels alike";
     }
+    if (demands.exact) {
+      // The scale's own value at the tick, in long double.
+      const long double lo = s.minimum, hi = s.maximum;
+      const long double value = lo + (hi - lo) * label.tick / n;
+      EXPECT_LE(std::fabs(static_cast<long double>(stated) - value), 1e-9L * (hi - lo) / n)
+          << "\"" << label.text << "\" for " << std::to_string(static_cast<double>(value));
+    }
+    if (demands.centred) {
+      const QPointF tick = ticks[static_cast<std::size_t>(label.tick)];
+      EXPECT_NEAR(horizontal ? label.box.center().x() : label.box.center().y(), horizontal ? tick.x() : tick.y(), 1.0)
+          << "\"" << label.text << "\" off its tick";
+    }
   }
+}
+
+// The points of the drawn run lines that a label or a filled shape drawn after them covers, of
+// those sampled every 2 pixels along them (away from the axes, where the axes and bands cross
+// them); and how many were sampled.
+std::pair<int, int> coveredLinePoints(const DrawingRecord& drawing, const CobwebsPanel& panel) {
+  int covered = 0, sampled = 0;
+  for (int j = 0; j < panel.lineCount(); ++j) {
+    if (!panel.lineShown(j)) continue;
+    const std::vector<QPointF>& points = panel.line(j).points;
+    // The line as drawn: a path through its points.
+    int order = -1;
+    for (std::size_t p = 0; p < drawing.paths.size() && order < 0; ++p) {
+      const QPainterPath& path = drawing.paths[p];
+      if (path.elementCount() != static_cast<int>(points.size())) continue;
+      bool same = true;
+      for (int e = 0; e < path.elementCount() && same; ++e)
+        same = std::hypot(path.elementAt(e).x - points[static_cast<std::size_t>(e)].x(),
+                          path.elementAt(e).y - points[static_cast<std::size_t>(e)].y()) < 0.01;
+      if (same) order = drawing.pathsDrawn[p].order;
+    }
+    EXPECT_GE(order, 0) << "run line " << j << " not drawn";
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const QPointF a = points[k], b = points[k + 1];
+      const int count = static_cast<int>(std::hypot(b.x() - a.x(), b.y() - a.y()) / 2);
+      for (int t = 1; t < count; ++t) {
+        const QPointF p = a + (b - a) * t / count;
+        if (std::fabs(p.x() - a.x()) < 3 || std::fabs(p.x() - b.x()) < 3) continue;
+        ++sampled;
+        bool hidden = false;
+        for (const DrawingRecord::Text& text : drawing.texts) hidden = hidden || (text.order > order && text.box.contains(p));
+        for (std::size_t q = 0; q < drawing.paths.size() && !hidden; ++q)
+          hidden = drawing.pathsDrawn[q].order > order && drawing.pathsDrawn[q].filled && drawing.paths[q].contains(p);
+        covered += hidden ? 1 : 0;
+      }
+    }
+  }
+  return {covered, sampled};
 }
 
 // Every expected pixel is one of the drawn ones (within `tolerance`).
@@ -286,7 +352,7 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       for (int k = 0; k < 2; ++k) {
         const Axis axis{"axis " + std::to_string(k), &panel.axisScale(k), [&panel, k](QPointF p) {
                           const Scale& s = panel.axisScale(k);
-                          return s.minimum + (s.maximum - s.minimum) * (s.origin.y() - p.y()) / s.length;
+                          return s.minimum + (s.maximum - s.minimum) / s.length * (s.origin.y() - p.y());
                         }};
         checkAxis(drawing, panel.chartArea().size(), axis);
         std::vector<QPointF> expected;
@@ -296,6 +362,10 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
         for (int j = 0; j < panel.lineCount(); ++j) vertices.push_back(panel.line(j).points[static_cast<std::size_t>(k)]);
         expectDrawnAt(vertices, expected, 1.0, "run line");
       }
+      // The labels leave every run line in sight.
+      const auto [covered, sampled] = coveredLinePoints(drawing, panel);
+      EXPECT_GT(sampled, 100);
+      EXPECT_EQ(covered, 0) << "of " << sampled << " points sampled along the run lines";
       dump(panel, name);
     };
     {
@@ -348,12 +418,15 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       const DrawingRecord& drawing = *recorded;
       const Axis x{"x", &xs, [m](QPointF p) { return m.toValue(p).x(); }};
       const Axis y{"y", &ys, [m](QPointF p) { return m.toValue(p).y(); }};
-      checkAxis(drawing, area.size(), x);
+      // The curve windows of the sample state each horizontal tick exactly, on it, where the
+      // values are short decimals (every range of the table).
+      const bool sampleCurves = std::string(name) == "histogram" || std::string(name) == "single factor";
+      checkAxis(drawing, area.size(), x, sampleCurves ? Demands{true, true, 3} : Demands{});
       checkAxis(drawing, area.size(), y);
       std::vector<QPointF> expected;
-      for (int j = 0; j <= 100; ++j)
-        expected.emplace_back(pixelOf(x, j == 100 ? range.b : range.a + (range.b - range.a) * j / 100), std::nan(""));
-      expectDrawnAt(curveVertices(drawing, 50), expected, 0.25, "class point");
+      for (int j = 0; j <= 100; ++j) expected.emplace_back(pixelOf(x, even(range, j, 100)), std::nan(""));
+      // Over a single value the curve is one upright line, a path of a few corners.
+      expectDrawnAt(curveVertices(drawing, range.a < range.b ? 50 : 2), expected, 0.25, "class point");
       dump(window, name);
     };
     {
@@ -414,7 +487,7 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       checkAxis(drawing, area->size(), y);
       std::vector<QPointF> expected;
       for (int i = 0; i < 7500; i += 375) {
-        const double v = range.a + (range.b - range.a) * i / 7499;
+        const double v = even(range, i, 7499);
         expected.emplace_back(pixelOf(x, v), pixelOf(y, density(v)));
       }
       expectDrawnAt(curveVertices(drawing, 7000), expected, 0.5, "curve point");
@@ -442,7 +515,10 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
          },
          [&](double v) { return std::exp(-(v - mean) * (v - mean) / (2 * sigma * sigma)) / (sigma * std::sqrt(2 * M_PI)); }},
     };
-    for (const Kind& kind : kinds) {
+    // The factor windows draw densities of factors over the range: no factor spans a single value,
+    // and their graphs work in single precision, which holds no range beyond 3.4e38.
+    const bool factorSpan = range.a < range.b && std::fabs(range.a) < 1e38 && std::fabs(range.b) < 1e38;
+    for (const Kind& kind : factorSpan ? std::vector<Kind>(std::begin(kinds), std::end(kinds)) : std::vector<Kind>{}) {
       SCOPED_TRACE(kind.name);
       kindName = kind.name;
       auto controller = createFactorController(kind.type, FactorControllerArgs{nullptr, 0, nullptr});
@@ -544,7 +620,7 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
 
     // The correlation window's preview of a tree edge between two Uniform factors over the range:
     // the parent's values are the range's share of the preview's random draws.
-    {
+    if (factorSpan) {
       FactorList factors;
       for (const char* name : {"a", "b"}) {
         auto factor = std::make_unique<UniformFactor>();
@@ -586,11 +662,13 @@ TEST_F(ChartLabelsTest, EveryChartStatesTheValueAtEachTick) {
       controller.run();
     }
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"sample scattergram", "sample cobwebs", "output cobwebs",
-                                              "output scattergram", "histogram", "single factor", "uncertainty",
-                                              "single variable", "editor", "editor after Apply", "inspector",
-                                              "editor", "editor after Apply", "inspector", "importance", "Morris",
-                                              "correlation"}));
+    std::vector<std::string> charts{"sample scattergram", "sample cobwebs", "output cobwebs", "output scattergram",
+                                    "histogram",          "single factor",  "uncertainty",    "single variable"};
+    if (factorSpan)
+      charts.insert(charts.end(), {"editor", "editor after Apply", "inspector", "editor", "editor after Apply", "inspector"});
+    charts.insert(charts.end(), {"importance", "Morris"});
+    if (factorSpan) charts.push_back("correlation");
+    EXPECT_EQ(seen, charts);
   }
   spopWindows() = saved;
 }

@@ -114,34 +114,40 @@ TEST_F(CobwebsTest, NoTickStandsBetweenAnAxisAndItsLabels) {
   });
 }
 
-// Where a run line meets a value label of an axis it stops short of it, so that "1.21" never reads
-// as "-1.21": no run line between a label and its axis, nor in a gap before the label's text. The
-// first axis's labels stand on its left, where no run line goes, and inside the plot.
-void expectRunLinesShortOfTheLabels(CobwebsPanel& panel, int axes) {
+// The value labels hide no run line: a line that passes a label is drawn whole over it, up to its
+// axis (no run line stops short beside a number, where its end would read as a sign). The first
+// axis's labels stand on its left, where no run line goes, and inside the plot.
+void expectRunLinesWholeOverTheLabels(CobwebsPanel& panel, int axes) {
   const QImage image = panel.chartArea().grab().toImage();
   // Run lines are coloured; the labels are black on white, so every mixture of them is grey.
   auto runLineAt = [&](int x, int y) {
     const QColor c = image.pixelColor(x, y);
     return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 24;
   };
-  int labelsSeen = 0;
-  for (int k = 0; k < axes; ++k) {
-    const int axis = panel.axisX(k);
+  int labelsSeen = 0, pointsSeen = 0;
+  for (int k = 0; k < axes; ++k)
     for (const Scale::PlacedLabel& label : panel.axisScale(k).placedLabels()) {
       if (label.text.empty()) continue;
       ++labelsSeen;
-      const QRectF box = label.box;
-      EXPECT_GE(box.left(), 0) << "axis " << k << " " << label.text;
-      // Between the label and its axis (the band marker left out), and 5 pixels beyond the text.
-      const int from = box.left() > axis ? axis + 3 : static_cast<int>(std::floor(box.left())) - 5;
-      const int to = box.left() > axis ? static_cast<int>(std::ceil(box.right())) + 5 : axis - 3;
-      int crossed = 0;
-      for (int y = static_cast<int>(box.top()); y <= static_cast<int>(box.bottom()); ++y)
-        for (int x = from; x <= to; ++x) crossed += runLineAt(x, y) ? 1 : 0;
-      EXPECT_EQ(crossed, 0) << "axis " << k << " label " << label.text;
+      EXPECT_GE(label.box.left(), 0) << "axis " << k << " " << label.text;
+      // From a gap before the text to the axis, the band marker left out.
+      const QRectF around(QPointF(label.box.left() - 5, label.box.top()), QPointF(panel.axisX(k) - 3, label.box.bottom()));
+      int hidden = 0;
+      for (int j = 0; j < panel.lineCount(); ++j) {
+        if (!panel.lineShown(j) || k == 0) continue;
+        const QPointF a = panel.line(j).points[static_cast<std::size_t>(k - 1)], b = panel.line(j).points[static_cast<std::size_t>(k)];
+        for (int x = static_cast<int>(std::ceil(around.left())); x <= static_cast<int>(around.right()); ++x) {
+          const double y = a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+          if (y < around.top() || y > around.bottom()) continue;
+          ++pointsSeen;
+          const int row = static_cast<int>(std::lround(y));
+          if (!runLineAt(x, row - 1) && !runLineAt(x, row) && !runLineAt(x, row + 1)) ++hidden;
+        }
+      }
+      EXPECT_EQ(hidden, 0) << "axis " << k << " label " << label.text;
     }
-  }
   EXPECT_GE(labelsSeen, 2 * axes);
+  EXPECT_GT(pointsSeen, 0) << "no run line passes a label";
   // Left of the first axis nothing but its labels.
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < panel.axisX(0) - 2; ++x) ASSERT_FALSE(runLineAt(x, y)) << x << "," << y;
@@ -152,8 +158,8 @@ void expectRunLinesShortOfTheLabels(CobwebsPanel& panel, int axes) {
   }
 }
 
-TEST_F(CobwebsTest, RunLinesStopShortOfTheValueLabels) {
-  runPlot([](SampleCobwebsController&, CobwebsPanel& panel) { expectRunLinesShortOfTheLabels(panel, 3); });
+TEST_F(CobwebsTest, RunLinesPassWholeOverTheValueLabels) {
+  runPlot([](SampleCobwebsController&, CobwebsPanel& panel) { expectRunLinesWholeOverTheLabels(panel, 3); });
 }
 
 TEST_F(CobwebsTest, APressFourPixelsBesideAnAxisTakesItFiveDoNot) {
@@ -375,7 +381,7 @@ TEST_F(CobwebsTest, TheOutputPlotIsAPlainPicture) {
   EXPECT_TRUE(panel.gadget<QPushButton>("BSave")->isHidden());
   EXPECT_EQ(panel.lineCount(), 100);
   EXPECT_EQ(panel.axisScale(2).format, "%.2f");
-  expectRunLinesShortOfTheLabels(panel, 3);
+  expectRunLinesWholeOverTheLabels(panel, 3);
   const QPointF before = panel.band(0).from;
   testing::leftDrag(&panel.chartArea(), QPoint(panel.axisX(0), 60), {}, QPoint(panel.axisX(0), 80));
   EXPECT_EQ(panel.band(0).from, before);
