@@ -6,9 +6,12 @@
 // therefore cut from regions of kRegionBytes mapped as large blocks (2 MiB aligned, marked for
 // huge pages): the columns of such a matrix lie side by side in a few huge pages.
 //
-// A region hands out page-rounded blocks first fit; a released block joins its free neighbours,
-// and a region with no block left goes back to the system. Each region is mapped once and never
+// A region hands out blocks first fit; a released block joins its free neighbours.
+// A region with no block left goes back to the system, except one kept for the next blocks: a
+// matrix made again and again (generation after generation) then finds its pages ready instead
+// of having the system map, clear and unmap them each time. Each region is mapped once and never
 // moves, so blocks stay where they are until released.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -22,7 +25,11 @@
 namespace pyxtar::value_memory {
 namespace {
 
-constexpr std::size_t kPage = 4096;
+constexpr std::size_t kLine = 64;
+// Blocks made one after the other lie this far apart beyond their size: arrays written side by
+// side (a matrix's columns, line after line) then do not all fall into the same cache sets, as
+// they would when their sizes are multiples of a large power of two and their pages contiguous.
+constexpr std::size_t kStagger = 17 * kLine;
 constexpr std::size_t kRegionBytes = std::size_t{16} << 20;
 
 struct Region {
@@ -42,12 +49,13 @@ Regions& regions() {
   return *all;
 }
 
-std::size_t pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+// The room a block takes: its bytes in whole cache lines, and the stagger.
+std::size_t room(std::size_t bytes) { return (bytes + kLine - 1) / kLine * kLine + kStagger; }
 
 }  // namespace
 
 void* allocateMedium(std::size_t bytes) {
-  const std::size_t size = pages(bytes);
+  const std::size_t size = room(bytes);
   Regions& all = regions();
   std::lock_guard<std::mutex> lock(all.mutex);
   for (Region& region : all.list) {
@@ -71,7 +79,7 @@ void* allocateMedium(std::size_t bytes) {
 
 void releaseMedium(void* block, std::size_t bytes) noexcept {
   if (!block) return;
-  const std::size_t size = pages(bytes);
+  const std::size_t size = room(bytes);
   char* const start = static_cast<char*>(block);
   Regions& all = regions();
   std::lock_guard<std::mutex> lock(all.mutex);
@@ -80,7 +88,8 @@ void releaseMedium(void* block, std::size_t bytes) noexcept {
         !std::less<const char*>()(start, region->base + kRegionBytes))
       continue;
     region->used -= size;
-    if (region->used == 0) {
+    const auto empty = [](const Region& r) { return r.used == 0; };
+    if (region->used == 0 && std::count_if(all.list.begin(), all.list.end(), empty) > 1) {
       releaseLarge(region->base, kRegionBytes);
       all.list.erase(region);
       return;
