@@ -8,10 +8,13 @@ frequency w = (N - 1) // (2 M) for the factor of interest, the others at frequen
 w // (2 M), x = 0.5 + arcsin(sin(w s + phi)) / pi on s = 2 pi k / N with one random phase per
 factor's block, then scaled to the bounds [0, 1].
 
-Each round runs both sides cold, in fresh processes: the peer's first call after numpy is
-imported, and Pyxtar's first generation (bench/tools/fresh_generation fast: the design, then
-the mapping and the statistics). Then both warm: the median of later calls in one process.
-Prints the medians in milliseconds and the peer's time over Pyxtar's.
+Each round runs both sides cold, in fresh processes: the peer's first call, and Pyxtar's first
+generation (bench/tools/fresh_generation fast: the design, then the mapping and the statistics).
+The peer is timed twice: after importing numpy alone, and after importing also scipy.stats and
+pandas, as importing the peer's package does (its memory then comes partly from pages those
+imports have already touched, which makes its first call much cheaper). Then both warm: the
+median of later calls in one process. Prints the medians in milliseconds and the peer's time over
+Pyxtar's design and whole generation.
 
 Usage: fast_peer_comparison.py PATH/TO/fresh_generation [rounds]
 Run it with a python3 that has numpy. The peer runs without OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE
@@ -26,6 +29,11 @@ import time
 PEER = r'''
 import math, sys, time
 import numpy as np
+if sys.argv[2] == "imports":
+    try:
+        import pandas, scipy.stats
+    except ImportError:
+        sys.exit("the peer's imports need scipy and pandas")
 
 def sample(D, N, M=4):
     omega = np.zeros([D])
@@ -57,9 +65,10 @@ for r in range(repeat):
 '''
 
 
-def peer(repeat):
+def peer(repeat, imports=True):
     env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
-    out = subprocess.run([sys.executable, "-c", PEER, str(repeat)], check=True, capture_output=True, text=True, env=env)
+    argv = [sys.executable, "-c", PEER, str(repeat), "imports" if imports else "numpy"]
+    out = subprocess.run(argv, check=True, capture_output=True, text=True, env=env)
     return [float(line) for line in out.stdout.split()]
 
 
@@ -72,24 +81,23 @@ def pyxtar(tool, repeat):
 def main():
     tool = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 11
-    cold_peer, cold_design, cold_whole = [], [], []
+    cold = {"peer, numpy alone": [], "peer": [], "design": [], "whole": []}
     for _ in range(rounds):
-        cold_peer.append(peer(1)[0])
+        cold["peer, numpy alone"].append(peer(1, imports=False)[0])
+        cold["peer"].append(peer(1)[0])
         first = pyxtar(tool, 1)[0]
-        cold_design.append(first[0])
-        cold_whole.append(first[3])
-    warm_peer = peer(rounds + 1)[1:]
-    warm = pyxtar(tool, rounds + 1)[1:]
-    warm_design = [w[0] for w in warm]
-    warm_whole = [w[3] for w in warm]
+        cold["design"].append(first[0])
+        cold["whole"].append(first[3])
+    warm_runs = pyxtar(tool, rounds + 1)[1:]
+    warm = {"peer": peer(rounds + 1)[1:], "design": [w[0] for w in warm_runs], "whole": [w[3] for w in warm_runs]}
     med = statistics.median
-    print("load average %.1f, %d rounds" % (os.getloadavg()[0], rounds))
-    print("cold: peer %.2f ms, Pyxtar design %.2f ms (%.2fx), whole generation %.2f ms (%.2fx)" % (
-        med(cold_peer), med(cold_design), med(cold_peer) / med(cold_design), med(cold_whole),
-        med(cold_peer) / med(cold_whole)))
-    print("warm: peer %.2f ms, Pyxtar design %.2f ms (%.2fx), whole generation %.2f ms (%.2fx)" % (
-        med(warm_peer), med(warm_design), med(warm_peer) / med(warm_design), med(warm_whole),
-        med(warm_peer) / med(warm_whole)))
+    print("load average %.1f, %d rounds; medians in ms" % (os.getloadavg()[0], rounds))
+    for name, runs in (("cold", cold), ("warm", warm)):
+        line = "%s: Pyxtar design %.2f, whole generation %.2f;" % (name, med(runs["design"]), med(runs["whole"]))
+        for side in (k for k in runs if k.startswith("peer")):
+            p = med(runs[side])
+            line += " %s %.2f (%.2fx the design, %.2fx the whole)" % (side, p, p / med(runs["design"]), p / med(runs["whole"]))
+        print(line)
 
 
 if __name__ == "__main__":
