@@ -16,6 +16,7 @@
 #include "platform/number_format.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
+#include "prep/fast_sampling.h"
 #include "prep/latin_sampling.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_statistics.h"
@@ -117,37 +118,55 @@ BENCHMARK(BM_LatinNormalThreads)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A whole Sobol' generation (cheap design, base size 2^15, 8 uniform factors: 589,824 rows),
-// design and mapping, no file.
-void BM_SobolUniform(benchmark::State& state) {
+// Eight uniform factors x0 .. x7.
+void addUniforms(PrepConfiguration& prep) {
+  for (int i = 0; i < 8; ++i) {
+    auto factor = createFactor("Uniform");
+    factor->setName("x" + std::to_string(i));
+    prep.getFactors().addFactor(std::move(factor));
+  }
+}
+
+// Whole generations of eight uniform factors with a copy of `method`, design and mapping, no file,
+// one after the other in this process (warm); the counter design_ms is the design's share
+// (targets 1 to 50).
+void runUniformGeneration(benchmark::State& state, const SamplingMethod& method) {
+  double design = 0;
   for (auto _ : state) {
     state.PauseTiming();
     PrepConfiguration prep;
-    for (int i = 0; i < 8; ++i) {
-      auto factor = createFactor("Uniform");
-      factor->setName("x" + std::to_string(i));
-      prep.getFactors().addFactor(std::move(factor));
-    }
-    SobolSampling sobol;
-    sobol.setDesignKind(1);
-    sobol.setBaseSize(1 << 15);
-    sobol.setExecutions(static_cast<int>(sobol.layoutRows(8)));
-    prep.setSamplingMethod(&sobol);
+    addUniforms(prep);
+    prep.setSamplingMethod(&method);
     state.ResumeTiming();
-    if (!drive(prep)) state.SkipWithError(prep.getErrorText().c_str());
+    const auto start = std::chrono::steady_clock::now();
+    if (!drive(prep, 50)) state.SkipWithError(prep.getErrorText().c_str());
+    design += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    int reached = 50;
+    for (int target = 51; target <= 100 && reached >= 0 && reached < 100; ++target) reached = prep.generateStep(target);
+    if (reached != 100) state.SkipWithError(prep.getErrorText().c_str());
     benchmark::DoNotOptimize(prep.getSamples().getLineCount());
   }
+  state.counters["design_ms"] = benchmark::Counter(design / std::max<double>(1.0, static_cast<double>(state.iterations())));
+}
+
+// A whole Sobol' generation (cheap design, base size 2^15, 8 uniform factors: 589,824 rows).
+void BM_SobolUniform(benchmark::State& state) {
+  SobolSampling sobol;
+  sobol.setDesignKind(1);
+  sobol.setBaseSize(1 << 15);
+  sobol.setExecutions(static_cast<int>(sobol.layoutRows(8)));
+  runUniformGeneration(state, sobol);
 }
 BENCHMARK(BM_SobolUniform)->Unit(benchmark::kMillisecond);
 
-// BM_SobolUniform in a fresh process, as a user's first generation after the program's start
-// meets it: every iteration runs bench/tools/fresh_sobol_generation (started with fork and exec)
-// and reports its clock of the whole generation; the counters give its parts (design, mapping,
-// last step with the statistics) and the whole process from its start to its end. Argument 1:
-// the workers started at the start, as the program starts them; 0: by the first work.
-void BM_SobolUniformFreshProcess(benchmark::State& state) {
+// One generation of `design` ("sobol" or "fast") in a fresh process per iteration, as a user's
+// first generation after the program's start meets it: bench/tools/fresh_generation, started with
+// fork and exec, reports its clock of the whole generation; the counters give its parts (design,
+// mapping, last step with the statistics) and the whole process from its start to its end.
+// Argument 1: the workers started at the start, as the program starts them; 0: by the first work.
+void runFreshProcess(benchmark::State& state, const char* design) {
   const bool started = state.range(0) != 0;
-  double design = 0, mapping = 0, last = 0, process = 0;
+  double design_ms = 0, mapping = 0, last = 0, process = 0;
   for (auto _ : state) {
     int channel[2];
     if (pipe(channel) != 0) {
@@ -160,7 +179,8 @@ void BM_SobolUniformFreshProcess(benchmark::State& state) {
       dup2(channel[1], 1);
       close(channel[0]);
       close(channel[1]);
-      execl(PYXTAR_FRESH_SOBOL, PYXTAR_FRESH_SOBOL, started ? "--started" : "--lazy", static_cast<char*>(nullptr));
+      execl(PYXTAR_FRESH_GENERATION, PYXTAR_FRESH_GENERATION, design, started ? "--started" : "--lazy",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(channel[1]);
@@ -177,7 +197,7 @@ void BM_SobolUniformFreshProcess(benchmark::State& state) {
       state.SkipWithError("the fresh process's generation failed");
       break;
     }
-    design += parts[0];
+    design_ms += parts[0];
     mapping += parts[1];
     last += parts[2];
     process += whole;
@@ -186,22 +206,34 @@ void BM_SobolUniformFreshProcess(benchmark::State& state) {
   const auto average = [&state](double total) {
     return benchmark::Counter(total / std::max<double>(1.0, static_cast<double>(state.iterations())));
   };
-  state.counters["design_ms"] = average(design);
+  state.counters["design_ms"] = average(design_ms);
   state.counters["mapping_ms"] = average(mapping);
   state.counters["last_step_ms"] = average(last);
   state.counters["process_ms"] = average(process);
 }
+
+// BM_SobolUniform in a fresh process.
+void BM_SobolUniformFreshProcess(benchmark::State& state) { runFreshProcess(state, "sobol"); }
 BENCHMARK(BM_SobolUniformFreshProcess)->Arg(1)->Arg(0)->ArgName("started")->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+// A whole extended FAST generation of 10^4 rows per factor for 8 uniform factors (79,944 rows):
+// warm, and in a fresh process.
+void BM_FastExtendedUniform(benchmark::State& state) {
+  FastSampling fast;
+  fast.setMode(1);
+  fast.setExecutions(8 * 10000);
+  runUniformGeneration(state, fast);
+}
+BENCHMARK(BM_FastExtendedUniform)->Unit(benchmark::kMillisecond);
+
+void BM_FastExtendedUniformFreshProcess(benchmark::State& state) { runFreshProcess(state, "fast"); }
+BENCHMARK(BM_FastExtendedUniformFreshProcess)->Arg(1)->Arg(0)->ArgName("started")->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 // The statistics of the generated Sobol' sample of BM_SobolUniform (589,824 rows of 8 columns),
 // alone: the moments and the 28 correlations.
 void BM_SobolSampleStatistics(benchmark::State& state) {
   PrepConfiguration prep;
-  for (int i = 0; i < 8; ++i) {
-    auto factor = createFactor("Uniform");
-    factor->setName("x" + std::to_string(i));
-    prep.getFactors().addFactor(std::move(factor));
-  }
+  addUniforms(prep);
   SobolSampling sobol;
   sobol.setDesignKind(1);
   sobol.setBaseSize(1 << 15);

@@ -98,6 +98,7 @@ double curveValue(int w, double phi, int k, int L) {
 
 #include "numerics/random.h"
 #include "platform/text_lines.h"
+#include "platform/worker_pool.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
 #include "prep/sample_values.h"
@@ -154,6 +155,7 @@ FastSampling& FastSampling::operator=(const FastSampling& other) {
   phases_.clear();
   rowCounter_ = factorCounter_ = 0;
   currentUnit_ = -1;
+  dropAhead(0);
   return *this;
 }
 
@@ -310,6 +312,7 @@ void FastSampling::resetGeneration() {
   unitCount_ = 0;
   frequencies_.clear();
   phases_.clear();
+  dropAhead(0);
   const int units = unitCount(stochasticCount_);
   groupInformation_.assign(static_cast<size_t>(units > 0 ? units : 0), FastGroupInformation{});
   hasGroupInformation_ = units > 0;
@@ -320,55 +323,89 @@ void FastSampling::drawPhases(int n) {
   for (int f = 0; f < n; ++f) phases_[f] = 2.0 * std::numbers::pi * nextUniform();
 }
 
-int FastSampling::appendCurveRows(int origin, int first, int stop, SampleValues& samples,
-                                  FactorList& factors) {
+void FastSampling::dropAhead(int row) { aheadFirst_ = aheadStop_ = row; }
+
+void FastSampling::computeAhead(int origin, int first, int end, const FactorList& factors) {
   const int n = factorCount_;
   const int L = curveLength_;
-  const int k0 = first - origin;
-  const int count = stop - first;
-  if (count <= 0) return 1;
+  std::vector<int> curveFactors;
+  for (int f = 0; f < n; ++f)
+    if (factors.isStochastic(f) == 1) curveFactors.push_back(f);
+  const int columns = static_cast<int>(curveFactors.size());
+  const int rows = static_cast<int>(std::min<long long>(end - first, std::max(1, kAheadValues / std::max(columns, 1))));
+  aheadFirst_ = first;
+  aheadStop_ = first + rows;
   // The phases of the curves met, in row order: the curve under way keeps the phases drawn at its
   // start, every curve that starts here draws a new set.
+  const int k0 = first - origin;
   const int firstCurve = k0 / L;
   std::vector<double> phaseSets;
   if (k0 % L != 0) phaseSets = phases_;
-  for (long long k = static_cast<long long>(firstCurve + (k0 % L != 0 ? 1 : 0)) * L; k < k0 + count; k += L) {
+  for (long long k = static_cast<long long>(firstCurve + (k0 % L != 0 ? 1 : 0)) * L; k < k0 + rows; k += L) {
     drawPhases(n);
     phaseSets.insert(phaseSets.end(), phases_.begin(), phases_.end());
   }
-  // What each column holds: a curve (stochastic factors), a constant, or nothing (0).
-  enum Kind : char { kEmpty, kCurve, kConstant };
-  std::vector<char> kind(static_cast<size_t>(n), kEmpty);
+  ahead_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  // Pieces of kPieceRows rows of one column; a sine and an arcsine per value, so that a piece is
+  // worth handing to a worker and a slow worker holds back only a small share.
+  constexpr int kPieceRows = 2048;
+  const int piecesPerColumn = (rows + kPieceRows - 1) / kPieceRows;
+  const int pieces = columns * piecesPerColumn;
+  const auto piece = [&](int p) {
+    const int slot = p / piecesPerColumn;
+    const int f = curveFactors[static_cast<std::size_t>(slot)];
+    const int w = frequencies_[f];
+    double* values = ahead_.data() + static_cast<std::size_t>(slot) * rows;
+    const int from = (p % piecesPerColumn) * kPieceRows;
+    const int to = std::min(rows, from + kPieceRows);
+    for (int i = from; i < to;) {
+      // The rows of this piece on one curve share its phase.
+      const int k = k0 + i;
+      const int curve = k / L;
+      const int stop = static_cast<int>(std::min<long long>(to, static_cast<long long>(curve + 1) * L - k0));
+      const double phi = phaseSets[static_cast<size_t>(curve - firstCurve) * n + f];
+      for (; i < stop; ++i) values[i] = fast::curveValue(w, phi, k0 + i, L);
+    }
+  };
+  // Several threads once each has a thousand values (handing a piece to a waiting worker costs
+  // about as much as a few dozen).
+  const long long work = static_cast<long long>(rows) * columns;
+  const int threads = static_cast<int>(std::min<long long>({SampleValues::workerThreads(), pieces, std::max(1LL, work / 1024)}));
+  runOnWorkers(pieces, threads, piece);
+}
+
+int FastSampling::appendCurveRows(int origin, int first, int stop, int end, SampleValues& samples,
+                                  FactorList& factors) {
+  const int n = factorCount_;
+  // What each column holds: a curve (stochastic factors, its slot among them), a constant, or
+  // nothing (0).
+  std::vector<int> slot(static_cast<size_t>(n), -1);
   std::vector<double> constants(static_cast<size_t>(n), 0.0);
-  int curveColumns = 0;
-  for (int f = 0; f < n; ++f) {
+  for (int f = 0, slots = 0; f < n; ++f) {
     if (factors.isStochastic(f) == 1) {
-      kind[f] = kCurve;
-      ++curveColumns;
+      slot[f] = slots++;
     } else if (factors.isConstant(f) == 1) {
-      kind[f] = kConstant;
       constants[f] = constantValue(factors, f);
     }
   }
-  const auto fill = [&](int f, int offset, int length, double* values) {
-    if (kind[f] != kCurve) {
-      std::fill_n(values, length, constants[f]);
-      return;
+  while (first < stop) {
+    if (first < aheadFirst_ || first >= aheadStop_) computeAhead(origin, first, end, factors);
+    const int part = std::min(stop, aheadStop_);
+    const auto rows = static_cast<std::size_t>(aheadStop_ - aheadFirst_);
+    const std::size_t skip = static_cast<std::size_t>(first - aheadFirst_);
+    const auto copy = [&](int f, int offset, int length, double* values) {
+      if (slot[f] < 0) {
+        std::fill_n(values, length, constants[f]);
+        return;
+      }
+      const double* from = ahead_.data() + static_cast<std::size_t>(slot[f]) * rows + skip + offset;
+      std::copy(from, from + length, values);
+    };
+    if (!samples.appendColumns(part - first, copy)) {
+      errorText_ = samples.getErrorText();
+      return 0;
     }
-    const int w = frequencies_[f];
-    for (int i = 0; i < length; ++i) {
-      const int k = k0 + offset + i;
-      const double phi = phaseSets[static_cast<size_t>(k / L - firstCurve) * n + f];
-      values[i] = fast::curveValue(w, phi, k, L);
-    }
-  };
-  // A sine and an arcsine per value: the columns on several threads once each thread has a
-  // thousand of them (handing a column to a waiting worker costs about as much as a few dozen).
-  const long long work = static_cast<long long>(curveColumns) * count;
-  const int threads = static_cast<int>(std::min<long long>(SampleValues::workerThreads(), work / 1024));
-  if (!samples.appendColumns(count, fill, threads)) {
-    errorText_ = samples.getErrorText();
-    return 0;
+    first = part;
   }
   return 1;
 }
@@ -409,13 +446,14 @@ float FastSampling::generateClassic(float target, SampleValues& samples, FactorL
     hasGroupInformation_ = true;
     curveLength_ = rows;
     curveCount_ = 1;
+    dropAhead(0);
     samples.reserveLines(rows);
   }
   if (rowCounter_ < rows && progress_ < target) {
     // One curve of all rows, its phases drawn at row 0.
     float reached = progress_;
     const int stop = advanceTo(rowCounter_, rows, progress_, target, rowProgress(rows), reached);
-    if (!appendCurveRows(0, rowCounter_, stop, samples, factors)) return -1.0f;
+    if (!appendCurveRows(0, rowCounter_, stop, rows, samples, factors)) return -1.0f;
     rowCounter_ = stop;
     progress_ = reached;
   }
@@ -503,6 +541,7 @@ int FastSampling::startUnit(int unit, FactorList& factors) {
   frequencies_ = fast::extendedFrequencies(role, maxFrequency_);
   unitStart_ = rowCounter_;
   unitEnd_ = rowCounter_ + unitRows_;
+  dropAhead(unitStart_);
   groupInformation_[unit] = info;
   currentUnit_ = unit;
   return 1;
@@ -540,7 +579,7 @@ float FastSampling::generateExtended(float target, SampleValues& samples, Factor
     // The rows of the unit this call reaches (executions stays put within a unit).
     float reached = progress_;
     const int stop = advanceTo(rowCounter_, unitEnd_, progress_, target, rowProgress(executions_), reached);
-    if (!appendCurveRows(unitStart_, rowCounter_, stop, samples, factors)) return -1.0f;
+    if (!appendCurveRows(unitStart_, rowCounter_, stop, unitEnd_, samples, factors)) return -1.0f;
     rowCounter_ = stop;
     progress_ = reached;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "prep/sample_values.h"
 #include "prep/sampling_method.h"
 
 namespace pyxtar {
@@ -150,8 +151,13 @@ class FastSampling : public SamplingMethod {
   int startUnit(int unit, FactorList& factors);
   void drawPhases(int n);
   // Appends rows first .. stop - 1 as the points k = row - origin of curves of curveLength_
-  // points; every curve that starts among them draws its phases first, in row order.
-  int appendCurveRows(int origin, int first, int stop, SampleValues& samples, FactorList& factors);
+  // points, of the curve set that ends before row `end`; every curve that starts among them draws
+  // its phases first, in row order. The rows come from those computed ahead.
+  int appendCurveRows(int origin, int first, int stop, int end, SampleValues& samples, FactorList& factors);
+  // Computes the rows from `first` on, up to `end` and at most kAheadValues values, into ahead_:
+  // the curves' values spread over the workers in pieces of a few thousand.
+  void computeAhead(int origin, int first, int end, const FactorList& factors);
+  void dropAhead(int row);
   void dropGroupInformation();
 
   std::vector<std::string> groupMembers_;
@@ -173,6 +179,14 @@ class FastSampling : public SamplingMethod {
   int stochasticCount_ = 0;
   int unitCount_ = 0;
   int requestedExecutions_ = 1;
+  // The curve columns' values of rows aheadFirst_ .. aheadStop_ - 1, computed before they are
+  // appended (column after column, stochastic factors in list order): a generation step then
+  // copies them, and the sines and arcsines are computed in a few large pieces of work instead of
+  // one small one per step.
+  static constexpr int kAheadValues = 1 << 17;
+  ValueArray ahead_;
+  int aheadFirst_ = 0;
+  int aheadStop_ = 0;
 };
 
 }  // namespace pyxtar

@@ -40,12 +40,17 @@ enum SampleOrdering { kOrderingByRun = 0, kOrderingByFactor = 1 };
 
 // Memory of large value arrays: blocks of at least kLargeBlockBytes are mapped on their own,
 // aligned to 2 MiB and marked for huge pages where the system offers them, so that a large column
-// costs a few page faults instead of one per 4 KiB when it is first written. Failure: bad_alloc,
+// costs a few page faults instead of one per 4 KiB when it is first written. Medium blocks (from
+// kMediumBlockBytes) are cut from shared regions of such pages, so that the columns of a matrix
+// of some ten thousand lines share a few huge pages (prep/value_regions.cpp). Failure: bad_alloc,
 // as from operator new.
 namespace value_memory {
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kMediumBlockBytes = std::size_t{128} << 10;
 void* allocateLarge(std::size_t bytes);
 void releaseLarge(void* block, std::size_t bytes) noexcept;
+void* allocateMedium(std::size_t bytes);
+void releaseMedium(void* block, std::size_t bytes) noexcept;
 }  // namespace value_memory
 
 // Allocator of the column arrays: a column that grows leaves its new values unset until the
@@ -62,11 +67,16 @@ struct ColumnAllocator {
       if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
       return static_cast<T*>(value_memory::allocateLarge(n * sizeof(T)));
     }
+    if (n >= value_memory::kMediumBlockBytes / sizeof(T)) return static_cast<T*>(value_memory::allocateMedium(n * sizeof(T)));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* block, std::size_t n) noexcept {
     if (n >= value_memory::kLargeBlockBytes / sizeof(T)) {
       value_memory::releaseLarge(block, n * sizeof(T));
+      return;
+    }
+    if (n >= value_memory::kMediumBlockBytes / sizeof(T)) {
+      value_memory::releaseMedium(block, n * sizeof(T));
       return;
     }
     std::allocator<T>().deallocate(block, n);

@@ -8,8 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <vector>
+
+#include "prep/prep_configuration.h"
 
 namespace pyxtar {
 namespace {
@@ -491,6 +494,121 @@ TEST(FastSampling, EveryValueIsItsCurvePointWithThePhasesOfItsCurve) {
     }
     EXPECT_EQ(row, samples.getLineCount());
     EXPECT_EQ(wrong, 0);
+  }
+  SampleValues::setWorkerThreads(0);
+}
+
+// The FNV-1a hash of the bits of every value, line after line.
+std::uint64_t bitsHash(const SampleValues& samples) {
+  std::uint64_t hash = 14695981039346656037ull;
+  std::vector<double> values(static_cast<std::size_t>(samples.getColumnCount()));
+  for (int i = 0; i < samples.getLineCount(); ++i) {
+    samples.getLine(i, values.data());
+    for (double v : values) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int b = 0; b < 8; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xff)) * 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+// Designs of fixed seeds keep their values to the last bit, however they are computed: the hashes
+// and values below were taken from the design as first written (a sine and an arcsine per value,
+// one curve point after the other). Built one call or step by step, on one thread or several, in
+// memory or in the temporary files, alone or through the pre-processor section with the mapping.
+TEST(FastSampling, FixedSeedDesignsKeepTheirBits) {
+  struct Case {
+    const char* name;
+    int mode;
+    int executions;
+    int seed;
+    bool mixed;         // a Normal, a constant and a relation among the uniforms, a group of two
+    bool oneCall;
+    int threads;
+    std::int64_t budget;
+    bool throughPrep;   // the whole generation, the factors' mapping included
+    int rows;
+    std::uint64_t hash;
+    double first, middle, last;  // column 0 of the first line, column 1 of the middle, last value
+  };
+  const Case cases[] = {
+      {"extended, 1e4 x 8, one call", 1, 80000, 1, false, true, 0, SampleValues::kDefaultMemoryBudget, false,
+       79944, 0x93347560d92f6d71ull, 0x1.90e500e2a5836p-3, 0x1.a171119d8543fp-1, 0x1.4f66b2fa4a68p-9},
+      {"extended, 1e4 x 8, step by step, one thread", 1, 80000, 1, false, false, 1, SampleValues::kDefaultMemoryBudget, false,
+       79944, 0x93347560d92f6d71ull, 0x1.90e500e2a5836p-3, 0x1.a171119d8543fp-1, 0x1.4f66b2fa4a68p-9},
+      {"extended, 1e4 x 8, through the section", 1, 80000, 1, false, false, 0, SampleValues::kDefaultMemoryBudget, true,
+       79944, 0xa234c36045ea7c25ull, 0x1.90e500e2a7aa6p-3, 0x1.a171119d8781ap-1, 0x1.4f66b2fa4a68p-9},
+      {"extended on groups, step by step", 2, 40000, 4321, true, false, 0, SampleValues::kDefaultMemoryBudget, false,
+       39924, 0x5b7bc4ae4760a91eull, 0x1.05333ef42933p-2, 0x1.67ce22bbf68f2p-3, 0x1.40dc78ff3c1fcp-1},
+      {"extended on groups, in the files", 2, 40000, 4321, true, true, 3, 0, false,
+       39924, 0x5b7bc4ae4760a91eull, 0x1.05333ef42933p-2, 0x1.67ce22bbf68f2p-3, 0x1.40dc78ff3c1fcp-1},
+      {"extended, mixed, through the section", 1, 30000, 77, true, false, 0, SampleValues::kDefaultMemoryBudget, true,
+       29965, 0xaa021c9e1bbd67cdull, 0x1.05c3dd8ad043ep-2, 0x1.f903d5411f576p+0, 0x1.07c3dc2a2ea1ap-2},
+      {"extended on groups, long units, step by step", 2, 400000, 11, true, false, 0, SampleValues::kDefaultMemoryBudget, false,
+       399949, 0x7304adc3ba7a1249ull, 0x1.a65eda45e5536p-3, 0x1.8c392b60840f5p-1, 0x1.5d59f70a8af38p-1},
+      {"extended, 1e5 x 8, one call", 1, 800000, 2, false, true, 0, SampleValues::kDefaultMemoryBudget, false,
+       799944, 0xc18d0ae0d56c6a8full, 0x1.d1a9558fe6842p-2, 0x1.8e77c9790dac2p-3, 0x1.80eff9e64c02cp-1},
+      {"classic, step by step", 0, 1003, 9, true, false, 0, SampleValues::kDefaultMemoryBudget, false,
+       1003, 0x5a9ec6ad65f122b6ull, 0x1.5303e9b6bb055p-2, 0x1.9efc3a4f937ecp-2, 0x1.31148c1c2963ep-1},
+      {"classic, 8 uniforms, one call", 0, 50001, 3, false, true, 0, SampleValues::kDefaultMemoryBudget, false,
+       50001, 0xc9a6bdbcde093f67ull, 0x1.e785ce5f03f14p-1, 0x1.83b282e9748b4p-3, 0x1.d1a869f2f3a5p-5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedMemoryBudget budget(c.budget);
+    SampleValues::setWorkerThreads(c.threads);
+    PrepConfiguration prep;
+    FactorList& list = prep.getFactors();
+    if (c.mixed) {
+      addFactor(list, "Uniform", "a");
+      addFactor(list, "Normal", "b");
+      addFactor(list, "Constant", "k", -2.5);
+      addFactor(list, "Uniform", "c");
+      addFactor(list, "Uniform", "d");
+      addFactor(list, "Uniform", "e");
+    } else {
+      addUniforms(list, 8);
+    }
+    FastSampling design;
+    design.setMode(c.mode);
+    design.setSeed(c.seed);
+    if (c.mixed) {
+      design.addGroup("ce");
+      design.addGroupMember("ce", "c");
+      design.addGroupMember("ce", "e");
+    }
+    design.setExecutions(c.executions);
+    const SampleValues* made = nullptr;
+    SampleValues samples;
+    if (c.throughPrep) {
+      prep.setSamplingMethod(&design);
+      ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
+      int reached = 0;
+      for (int target = 1; target <= 100 && reached >= 0 && reached < 100; ++target) reached = prep.generateStep(target);
+      ASSERT_EQ(reached, 100) << prep.getErrorText();
+      made = &prep.getSamples();
+    } else if (c.oneCall) {
+      list.buildGenerationOrder();
+      design.resetGeneration();
+      samples.allocate(list.size());
+      ASSERT_EQ(design.generate(50.0f, samples, list), 50.0f) << design.getErrorText();
+      made = &samples;
+    } else {
+      ASSERT_EQ(drive(design, list, samples), 50.0f) << design.getErrorText();
+      made = &samples;
+    }
+    const int rows = made->getLineCount();
+    const int columns = made->getColumnCount();
+    double first = 0, middle = 0, last = 0;
+    made->getElement(0, 0, first);
+    made->getElement(rows / 2, 1, middle);
+    made->getElement(rows - 1, columns - 1, last);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(bitsHash(*made), c.hash);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(middle, c.middle);
+    EXPECT_EQ(last, c.last);
   }
   SampleValues::setWorkerThreads(0);
 }
