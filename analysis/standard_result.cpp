@@ -8,6 +8,7 @@
 
 #include "analysis/output_columns.h"
 #include "numerics/matrix.h"
+#include "numerics/moments.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
 #include "prep/factor.h"
@@ -70,12 +71,14 @@ long double extendedSum(const std::vector<double>& v, Term term) {
 }
 
 // Mean and standard deviation (divisor n - 1; 0 when there are fewer than two values) of a
-// column, and the column centred. The mean is summed in extended precision and corrected by a
-// second pass over the deviations, so that the centred values of data far from 0 carry no offset.
+// column, as every window computes them, and the column centred. The centre is that mean carried
+// to extended precision by one more pass over the deviations, so that the centred values of data
+// far from 0 carry no offset.
 void centreColumn(std::vector<double>& values, double& mean, double& deviation, Centred& out) {
   const std::size_t n = values.size();
+  const CentralMoments moments = momentsOf(values.data(), n);
   const long double count = static_cast<long double>(n > 0 ? n : 1);
-  long double m = extendedSum(values, [](double x) { return static_cast<long double>(x); }) / count;
+  long double m = n > 0 ? static_cast<long double>(moments.mean()) : 0.0L;
   m += extendedSum(values, [m](double x) { return static_cast<long double>(x) - m; }) / count;
   double largest = 0.0;
   for (double& x : values) {
@@ -93,8 +96,8 @@ void centreColumn(std::vector<double>& values, double& mean, double& deviation, 
   }
   const long double ss = extendedSum(values, [](double x) { return static_cast<long double>(x) * x; });
   const long double scaledMean = std::ldexp(m, -exponent);
-  mean = static_cast<double>(m);
-  deviation = n > 1 ? std::ldexp(std::sqrt(static_cast<double>(ss / static_cast<long double>(n - 1))), exponent) : 0.0;
+  mean = moments.mean();
+  deviation = n > 1 ? moments.standardDeviation(static_cast<double>(n - 1)) : 0.0;
   out.sum = extendedSum(values, [](double x) { return static_cast<long double>(x); });
   out.d.swap(values);
   out.ss = static_cast<double>(ss);

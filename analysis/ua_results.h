@@ -58,6 +58,8 @@ class UaResults {
 
   // Number of values of variable i that were not finite numbers and were left out (0 for a bad i).
   int getSkippedCount(int i) const;
+  // The values of variable i its curves count.
+  int countedValues(int i) const;
   // "" after a computation without skipped values, otherwise a text naming the variables and
   // how many of their values were left out.
   const std::string& getMessage() const { return message_; }
@@ -93,7 +95,6 @@ class UaResults {
 
  private:
   double statistic(const std::vector<double>& values, int i) const;
-  int countedValues(int i) const;
 
   double tchebychevLevel_ = 0.75;
   double kolmogorovLevel_ = 0.9;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <istream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <ostream>
 
 #include "numerics/moments.h"
@@ -90,11 +92,25 @@ struct Source {
   bool parallel = false;
 };
 
-// task(chunk, scratch) for every chunk: on the workers when the source allows it.
+// task(chunk, scratch) for every chunk: on the workers when the source allows it. The scratch
+// belongs to the call: a chunk takes one from the shelf and puts it back when done, so no more
+// are made than chunks run at once, and none outlives the call.
 void forEachChunk(const Layout& layout, const Source& source, const std::function<void(int, Scratch&)>& task) {
-  const auto run = [&task](int chunk) {
-    thread_local Scratch scratch;
-    task(chunk, scratch);
+  std::mutex shelfLock;
+  std::vector<std::unique_ptr<Scratch>> shelf;
+  const auto run = [&](int chunk) {
+    std::unique_ptr<Scratch> scratch;
+    {
+      const std::lock_guard<std::mutex> hold(shelfLock);
+      if (!shelf.empty()) {
+        scratch = std::move(shelf.back());
+        shelf.pop_back();
+      }
+    }
+    if (!scratch) scratch = std::make_unique<Scratch>();
+    task(chunk, *scratch);
+    const std::lock_guard<std::mutex> hold(shelfLock);
+    shelf.push_back(std::move(scratch));
   };
   const int threads = source.parallel ? SampleValues::workerThreads() : 1;
   runOnWorkers(layout.chunks, threads, run);

@@ -249,6 +249,8 @@ void SaMorrisPanel::fillSheet() {
         }
         const double v = i < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(i)] : std::nan("");
         cell.text = indexText(v);
+        // The engine leaves a value undefined only for effects beyond the largest double.
+        if (std::isnan(v)) cell.toolTip = kMorrisNotAvailableReason;
         cell.background = "white";
       }
     }

@@ -32,6 +32,9 @@ struct MorrisAxis {
   bool usable = false;
 };
 MorrisAxis morrisAxis(double smallest, double largest);
+// Why a sheet value is not available: mu and sigma of effects beyond the largest double.
+inline constexpr const char* kMorrisNotAvailableReason =
+    "Not available: elementary effects pass the largest double number.";
 // The step label format of an axis: "%.4f" for a span from 0.001 below 1000, "%7.3g" otherwise.
 const char* morrisLabelFormat(const MorrisAxis& axis);
 

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QTabWidget>
+#include <QTableWidgetItem>
 
 #include <algorithm>
 #include <cmath>
@@ -128,10 +129,18 @@ void UaSinglePanel::fillStatistics() {
                                           shapeShown ? std::optional(results.getKurtosis(i)) : std::nullopt,
                                           halfWidth(results.getTchebychevHalfWidth(i)),
                                           halfWidth(results.getTHalfWidth(i))};
+  // Why a statistic has no value: one value has no spread to estimate; equal values have a spread
+  // of 0, and the shape divides 0 by 0.
+  const bool oneValue = results.countedValues(i) < 2;
+  const char* const shapeReason = oneValue ? "One value only: the skewness and the kurtosis are 0/0."
+                                           : "All values are equal: the skewness and the kurtosis are 0/0.";
+  const char* const widthReason = "One value only gives no estimate of the spread.";
   sheet->reinitialize(2, 7);
   for (int row = 0; row < 7; ++row) {
     sheet->setLabel(0, row, kStatisticTitles[row]);
     sheet->setLabel(1, row, values[row] ? uaSheetText(*values[row]) : std::string(kNoStatisticText));
+    if (!values[row])
+      if (QTableWidgetItem* item = sheet->item(row, 1)) item->setToolTip(row < 5 ? shapeReason : widthReason);
     sheet->setCellAlignment(1, row, Qt::AlignRight | Qt::AlignVCenter);
     for (int column = 0; column < 2; ++column) sheet->setCellEditable(column, row, false);
     sheet->setRowHeight(row, kRowHeight);

@@ -3,6 +3,7 @@
 // choice, the busy guard, and the printable copy.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTabWidget>
+#include <QTableWidgetItem>
 #include <QTemporaryDir>
 
 #include "analysis/morris_result.h"
@@ -185,6 +187,8 @@ TEST_F(SaMorrisPanelTest, AValueThatIsNotFiniteTakesNoPartInTheBounds) {
       {nan, 1.0, -0.232, 1.22}, {inf, 1.0, -0.232, 1.22}, {-inf, 1.0, -0.232, 1.22},
       // sigma 0 .. 0.5: -0.1 and 0.55, then a tenth more.
       {inf, inf, -0.1715, 0.615}, {nan, -inf, -0.1715, 0.615},
+      // Effects beyond the largest double, as the engine gives them.
+      {inf, nan, -0.1715, 0.615},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mu) + " " + std::to_string(c.sigma));
@@ -201,6 +205,14 @@ TEST_F(SaMorrisPanelTest, AValueThatIsNotFiniteTakesNoPartInTheBounds) {
     for (const Scale* scale : {panel.xScale(), panel.yScale()})
       for (const std::string& label : scale->labels)
         EXPECT_TRUE(label.find("nan") == std::string::npos && label.find("inf") == std::string::npos) << label;
+    // A value not defined shows "n/a" and says why; the others carry no note.
+    for (int part = 0; part < 2; ++part) {
+      const double v = part == 0 ? c.mu : c.sigma;
+      const QTableWidgetItem* item = sheet(panel).item(4, 1 + part);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->text().trimmed() == "n/a", std::isnan(v)) << item->text().toStdString();
+      EXPECT_EQ(item->toolTip().toStdString(), std::isnan(v) ? kMorrisNotAvailableReason : "");
+    }
     sa.reset();
   }
 }

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidgetItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -1171,7 +1172,22 @@ TEST_F(UaWindowsTest, SingleWindowShowsWhichStatisticsHaveNoValue) {
     SingleWindow window(results);
     UaSinglePanel& panel = window.panel();
     const Matrix& sheet = *panel.gadget<Matrix>("MaStatistics");
-    for (int row = 0; row < 7; ++row) EXPECT_EQ(sheet.cellText(1, row), c.sheet[static_cast<std::size_t>(row)]) << row;
+    for (int row = 0; row < 7; ++row) {
+      EXPECT_EQ(sheet.cellText(1, row), c.sheet[static_cast<std::size_t>(row)]) << row;
+      // Every value not available says why; the others carry no note.
+      const QTableWidgetItem* item = sheet.item(row, 1);
+      ASSERT_NE(item, nullptr);
+      const std::string reason = item->toolTip().toStdString();
+      if (c.sheet[static_cast<std::size_t>(row)] != "n/a") {
+        EXPECT_EQ(reason, "") << row;
+      } else if (row >= 5) {
+        EXPECT_EQ(reason, "One value only gives no estimate of the spread.") << row;
+      } else {
+        EXPECT_EQ(reason, c.values.size() == 1 ? "One value only: the skewness and the kurtosis are 0/0."
+                                               : "All values are equal: the skewness and the kurtosis are 0/0.")
+            << row;
+      }
+    }
     panel.show();
     ScriptedDialogs dialogs;
     const QString path = dir.filePath("statistics.txt");
