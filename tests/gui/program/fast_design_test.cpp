@@ -37,14 +37,6 @@ class FastDesignTest : public ProgramTest {
     ASSERT_EQ(saveFactorFile(path("five.fac"), list, error), 1) << error;
   }
 
-  static void pickMethod(Panel& prep, const char* name) {
-    auto* methods = prep.gadget<QListWidget>("SlMethods");
-    const auto found = methods->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name;
-    methods->setCurrentItem(found.front());
-    emit methods->itemClicked(found.front());
-  }
-
   // Configure...: the factor file, FAST set up in its dialog by `fast` (which closes it), the
   // sample file; OK.
   void configure(const std::function<void(Panel&)>& fast, bool firstTime) {

@@ -125,11 +125,7 @@ class WholeStudyTest : public ProgramTest {
         press(factors, "BOk");
       });
       press(prep, "BCreate");
-      auto* methods = prep.gadget<QListWidget>("SlMethods");
-      const auto found = methods->findItems(design.name, Qt::MatchExactly);
-      ASSERT_EQ(found.size(), 1) << design.name;
-      methods->setCurrentItem(found.front());
-      emit methods->itemClicked(found.front());
+      pickMethod(prep, design.name);
       script.on(design.dialog, [&design](Panel& dialog) {
         if (design.fill) design.fill(dialog);
         press(dialog, "BOk");
