@@ -200,10 +200,9 @@ void Configuration::setPrepKeepingSample(const PrepConfiguration& edited) {
 }
 
 int Configuration::setModel(const ModelLink& model) {
-  int ok = 1;
-  if (&model != &model_) ok = model_.assign(model);
+  if (&model != &model_ && !model_.assign(model)) return 0;  // the model held stays
   hasModel_ = 1;
-  return ok;
+  return 1;
 }
 
 void Configuration::recordSampleOrigin() {
@@ -290,9 +289,12 @@ void Configuration::resetAll() {
 
 int Configuration::assign(const Configuration& other) {
   if (&other == this) return 1;
-  int ok = 1;
-  if (other.hasModel_) ok = setModel(other.model_);
-  else resetModel();
+  // The run data are what can fail to copy (a full disk): then nothing changes.
+  if (other.hasModel_) {
+    if (!setModel(other.model_)) return 0;
+  } else {
+    resetModel();
+  }
   if (other.hasPrep_) setPrep(other.prep_);
   else resetPrep();
   if (other.hasSpop_) setSpop(other.spop_);
@@ -301,7 +303,7 @@ int Configuration::assign(const Configuration& other) {
   hasFileName_ = other.hasFileName_;
   sampleOrigin_ = other.sampleOrigin_;
   resultsOrigin_ = other.resultsOrigin_;
-  return ok;
+  return 1;
 }
 
 int Configuration::read(std::istream& in) {

@@ -53,7 +53,7 @@ class Configuration {
   int hasSpop() const { return hasSpop_; }
 
   // Each set installs a deep copy and marks the section present (setModel: 0 when the run data
-  // could not be copied; the section then holds no results). Each reset installs a fresh section
+  // could not be copied; the section held stays as it was). Each reset installs a fresh section
   // and marks it absent.
   void setPrep(const PrepConfiguration& prep);
   int setModel(const ModelLink& model);
@@ -89,7 +89,7 @@ class Configuration {
   // the user reads; "" when the file takes everything the study holds.
   std::string leftOutOnSave() const;
   // Takes over the sections present in `other` (copies), resets the others, and takes its
-  // project file. 0 when the model's run data could not be copied.
+  // project file. 0 when the model's run data could not be copied: then nothing changes.
   int assign(const Configuration& other);
 
   // --- project file ---

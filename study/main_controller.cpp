@@ -342,8 +342,8 @@ int MainController::loadConfiguration(const std::string& path) {
   DefaultTruncationsScope truncations;
   Configuration loaded;
   if (!loaded.load(path)) return 0;
+  if (!configuration_.assign(loaded)) return 0;
   truncations.keep();
-  configuration_.assign(loaded);
   demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
   return 1;
 }
@@ -401,9 +401,10 @@ int MainController::loadAnalysisFile(const std::string& path) {
   SpopConfiguration spop;
   SpopConfiguration::read(in, spop);
   if (in.fail()) return 0;
+  // The model first: its run data are what can fail to copy, and then nothing has changed.
+  if (!configuration_.setModel(model)) return 0;
   truncations.keep();
   configuration_.setPrep(prep);
-  if (!configuration_.setModel(model)) return 0;
   configuration_.setSpop(spop);
   // The file pairs its sample with its results.
   configuration_.recordResultsOrigin();

@@ -198,22 +198,38 @@ int ModelLink::fail(std::string message) {
   return 0;
 }
 
-int ModelLink::copyFrom(const ModelLink& other) {
+void ModelLink::copyChoice(const ModelLink& other) {
   executable_ = other.executable_;
   outputFile_ = other.outputFile_;
   kind_ = other.kind_;
   excelMode_ = other.excelMode_;
   internalModel_ =
       other.internalModel_ ? std::make_unique<InternalModel>(*other.internalModel_) : nullptr;
+}
+
+int ModelLink::copyFrom(const ModelLink& other) {
+  copyChoice(other);
   if (!results_.copyFrom(other.results_)) return fail(results_.errorText());
   return 1;
 }
 
 int ModelLink::assign(const ModelLink& other) {
   if (this == &other) return 1;
+  if (other.results_.runCount() == 0) {
+    // Nothing to copy that can fail: this link's own data file is emptied and kept.
+    clearAll();
+    errorText_ = "No errors";
+    return copyFrom(other);
+  }
+  // The run data are copied first, into a data file of their own: when that fails (a full disk),
+  // this link stays as it was.
+  RunResults copied;
+  if (!copied.copyFrom(other.results_)) return fail(copied.errorText());
   clearAll();
   errorText_ = "No errors";
-  return copyFrom(other);
+  copyChoice(other);
+  results_ = std::move(copied);
+  return 1;
 }
 
 int ModelLink::setExecutable(std::string_view path) {

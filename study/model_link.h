@@ -34,8 +34,8 @@ class ModelLink {
   ModelLink& operator=(const ModelLink& other);
   ~ModelLink();
 
-  // Clears everything, then copies `other`; 1, or 0 when the run data could not be copied (the
-  // results are then empty).
+  // Clears everything, then copies `other`; 1, or 0 when the run data could not be copied (this
+  // link is then left as it was, its error text saying why).
   int assign(const ModelLink& other);
 
   // --- model choice ---
@@ -145,6 +145,8 @@ class ModelLink {
 
  private:
   int fail(std::string message);
+  // The model choice of `other`: programs, kind, internal model (not the run data).
+  void copyChoice(const ModelLink& other);
   int copyFrom(const ModelLink& other);
 
   std::string executable_;

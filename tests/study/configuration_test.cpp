@@ -219,6 +219,45 @@ TEST_F(ConfigurationTest, FailedSaveKeepsThePreviousFileAndName) {
   }
 }
 
+// A study taken over from another (an opened file) whose run data cannot be stored (a full disk):
+// the study keeps its sections, its results and their data; the link's error text says why.
+TEST_F(ConfigurationTest, ATakeOverWhoseRunDataCannotBeStoredChangesNothing) {
+  Configuration c;
+  fill(c, true, true);
+  ASSERT_EQ(c.save(file("kept.psc")), 1);
+  const std::vector<double> values = testing::modelValues(c.getModel());
+  const std::string dataFile = c.getModel().getDataFileName();
+  const std::string problem = c.resultsProblem();
+
+  Configuration other;
+  PrepConfiguration p = testing::makePrep(400, file("big.sam"));
+  ASSERT_EQ(testing::generate(p), 1);
+  other.setPrep(p);
+  ModelLink m;
+  std::vector<double> many(20000);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i) / 7.0;
+  testing::loadModel(m, file("big.dat"), many);
+  ASSERT_EQ(other.setModel(m), 1);
+  other.setSpop(testing::makeSpop());
+  {
+    FileSizeLimit full(64 * 1024);  // 160 kB of run data to copy
+    EXPECT_EQ(c.setModel(other.getModel()), 0);
+    EXPECT_EQ(c.assign(other), 0);
+  }
+  EXPECT_NE(c.getModel().getErrorText(), "No errors");
+  EXPECT_EQ(c.getPrep().getSamples().getLineCount(), 5);
+  EXPECT_EQ(c.getModel().getExecutable(), "/opt/models/run model");
+  EXPECT_EQ(c.getModel().getDataFileName(), dataFile);
+  EXPECT_EQ(testing::modelValues(c.getModel()), values);
+  EXPECT_EQ(c.hasSpop(), 0);
+  EXPECT_EQ(c.getFileName(), file("kept.psc"));
+  EXPECT_EQ(c.resultsProblem(), problem);
+  // With room on the disk the same take-over succeeds.
+  ASSERT_EQ(c.assign(other), 1);
+  EXPECT_EQ(testing::modelValues(c.getModel()), many);
+  EXPECT_EQ(c.getPrep().getSamples().getLineCount(), 400);
+}
+
 TEST_F(ConfigurationTest, OnlyTheStudysConfigurationKeepsConfigDat) {
   const std::string main = file("main");
   const std::string prepDir = file("prepdir");

@@ -542,9 +542,8 @@ TEST(ModelLink, CopiesHaveTheirOwnRunData) {
   EXPECT_NE(copy.getInternalModel(), link.getInternalModel());
 
   ModelLink assigned;
-  const std::string ownFile = assigned.getDataFileName();
   EXPECT_EQ(assigned.assign(link), 1);
-  EXPECT_EQ(assigned.getDataFileName(), ownFile);
+  EXPECT_NE(assigned.getDataFileName(), link.getDataFileName());
   EXPECT_EQ(runValues(assigned, 1), std::vector<double>{3});
 
   // When the run data cannot be read the copy holds no results.
@@ -555,6 +554,14 @@ TEST(ModelLink, CopiesHaveTheirOwnRunData) {
   ModelLink target;
   EXPECT_EQ(target.assign(link), 0);
   EXPECT_EQ(target.getRunCount(), 0);
+  // A link that fails to take them over keeps what it held.
+  const std::string heldFile = assigned.getDataFileName();
+  EXPECT_EQ(assigned.assign(link), 0);
+  EXPECT_NE(assigned.getErrorText(), "No errors");
+  EXPECT_EQ(assigned.getDataFileName(), heldFile);
+  EXPECT_EQ(assigned.getRunCount(), 2);
+  EXPECT_EQ(runValues(assigned, 0), (std::vector<double>{1, 2}));
+  ASSERT_NE(assigned.getInternalModel(), nullptr);
 }
 
 }  // namespace
