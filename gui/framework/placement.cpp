@@ -24,6 +24,10 @@ QMargins& remembered() {
 constexpr char kPlacedCentre[] = "pyxtarPlacedCentre";
 constexpr char kPlacedSize[] = "pyxtarPlacedSize";
 constexpr char kPlacedAt[] = "pyxtarPlacedAt";
+// A window shown but not yet framed by the window manager.
+constexpr char kAwaitingFrame[] = "pyxtarAwaitingFrame";
+// Where the program last put a window (its frame's top left corner).
+constexpr char kKeptAt[] = "pyxtarKeptAt";
 
 void centreOn(QWidget* window, QPoint centre) {
   const QMargins m = frameMargins(window);
@@ -55,9 +59,6 @@ void replaceAsShown(QWidget* window) {
   for (const char* name : {kPlacedCentre, kPlacedSize, kPlacedAt}) window->setProperty(name, QVariant());
 }
 
-// A window shown but not yet framed by the window manager.
-constexpr char kAwaitingFrame[] = "pyxtarAwaitingFrame";
-
 class ShownWindowKeeper : public QObject {
  public:
   using QObject::QObject;
@@ -85,9 +86,14 @@ class ShownWindowKeeper : public QObject {
     if (!window->isVisible()) return false;
     const QWindow* handle = window->windowHandle();
     if (window->property(kAwaitingFrame).toBool() && handle != nullptr && !handle->frameMargins().isNull()) {
-      // ... and again with its own frame once the window manager has put one round it.
+      // ... and again with its own frame once the window manager has put one round it. A place
+      // off the screen that the window reports as its frame arrives is one the window manager
+      // passes through (the frame round the screen's corner) while the program's last move is
+      // still on its way: the window goes back where the program put it.
       window->setProperty(kAwaitingFrame, false);
       rememberFrameMargins(handle->frameMargins());
+      const QVariant kept = window->property(kKeptAt);
+      if (kept.isValid() && !screenArea(window).contains(window->frameGeometry())) window->move(kept.toPoint());
     } else if (type != QEvent::Resize) {
       return false;  // a window the user moves goes where the user puts it
     }
@@ -138,6 +144,7 @@ void keepOnScreen(QWidget* window) {
     window->resize(size);
   }
   window->move(inside.topLeft());
+  window->setProperty(kKeptAt, window->pos());
 }
 
 void fitOnScreen(QWidget* window) {
