@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,81 @@ std::string resolveLinks(const std::string& path) {
   return target;
 }
 
+// Writes to a file in large blocks and has the system start putting what is written on the disk
+// while the writing goes on, so that the wait for the disk before the rename is for the last
+// blocks only.
+class DiskWriteBuffer : public std::streambuf {
+ public:
+  explicit DiskWriteBuffer(int fd) : fd_(fd), buffer_(kBufferBytes) { resetBuffer(); }
+  DiskWriteBuffer(const DiskWriteBuffer&) = delete;
+  DiskWriteBuffer& operator=(const DiskWriteBuffer&) = delete;
+
+  // Writes what is buffered; false when a write failed (now or before).
+  bool finish() { return flushBuffer() && !failed_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!flushBuffer()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (count <= epptr() - pptr()) {
+      std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    // More than the buffer holds: what is buffered, then the text itself.
+    if (!flushBuffer() || !writeAll(text, static_cast<std::size_t>(count))) return 0;
+    return count;
+  }
+
+  int sync() override { return flushBuffer() ? 0 : -1; }
+
+ private:
+  static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+  // Written bytes handed to the disk at a time.
+  static constexpr off_t kWritebackBytes = off_t{8} << 20;
+
+  void resetBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+  bool flushBuffer() {
+    if (failed_) return false;
+    const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
+    resetBuffer();
+    return count == 0 || writeAll(buffer_.data(), count);
+  }
+
+  bool writeAll(const char* text, std::size_t count) {
+    while (count > 0) {
+      const ssize_t done = ::write(fd_, text, count);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        failed_ = true;
+        return false;
+      }
+      text += done;
+      count -= static_cast<std::size_t>(done);
+      written_ += done;
+    }
+    if (written_ - handedOver_ >= kWritebackBytes) {
+      ::sync_file_range(fd_, handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
+      handedOver_ = written_;
+    }
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+  off_t written_ = 0;
+  off_t handedOver_ = 0;  // bytes the disk has been asked to take
+  bool failed_ = false;
+};
+
 }  // namespace
 
 bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
@@ -65,33 +142,28 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
     mode &= ~mask;
   }
   ::fchmod(fd, mode);
-  ::close(fd);
 
   std::string reason;
   bool ok = false;
   {
-    std::ofstream out(tmpl, std::ios::binary | std::ios::trunc);
+    DiskWriteBuffer buffer(fd);
+    std::ostream out(&buffer);
     useClassicLocale(out);
-    if (!out) {
-      reason = std::strerror(errno);
-    } else if (!write(out)) {
+    if (!write(out)) {
       reason = error.empty() ? "the content could not be written" : error;
+    } else if (!out || !buffer.finish()) {
+      reason = "write error (disk full?)";
     } else {
-      out.flush();
-      out.close();
-      if (out.fail())
-        reason = "write error (disk full?)";
-      else
-        ok = true;
+      ok = true;
     }
   }
+  // The data are made durable before the rename publishes them.
+  if (ok) ::fsync(fd);
+  if (::close(fd) != 0 && ok) {
+    reason = "write error (disk full?)";
+    ok = false;
+  }
   if (ok) {
-    // Make the data durable before the rename publishes it.
-    int sync = ::open(tmpl.c_str(), O_RDONLY | O_CLOEXEC);
-    if (sync >= 0) {
-      ::fsync(sync);
-      ::close(sync);
-    }
     if (std::rename(tmpl.c_str(), target.c_str()) != 0) {
       reason = std::strerror(errno);
       ok = false;

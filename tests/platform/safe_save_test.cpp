@@ -1,6 +1,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,50 @@ TEST(SafeSave, AbandonedWriteKeepsPreviousFile) {
   EXPECT_FALSE(saveFileSafely(path, [](std::ostream& out) { out << "half"; return false; }, error));
   EXPECT_EQ(slurp(path), "precious\n");
   EXPECT_FALSE(error.empty());
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+// Content far larger than any buffer, given in pieces of every size (single characters, short
+// texts, blocks of megabytes), arrives whole and in order; a disk that fills up half way (here a
+// file-size limit) fails the save, the previous file stays and no temporary file is left.
+TEST(SafeSave, LargeContentInPiecesOfEverySizeArrivesWholeOrNotAtAll) {
+  testing::ScratchDir dir;
+  const auto path = dir.file("big.sam");
+  std::string expected;
+  const auto write = [&expected](std::ostream& out) {
+    expected.clear();
+    for (int block = 0; block < 24; ++block) {
+      const std::string large(static_cast<std::size_t>(block % 3 == 0 ? 3 << 20 : 700000), static_cast<char>('a' + block));
+      out.write(large.data(), static_cast<std::streamsize>(large.size()));
+      expected += large;
+      for (int i = 0; i < 1000; ++i) {
+        out.put(static_cast<char>('0' + i % 10));
+        out << "\t" << i << '\n';
+        expected += static_cast<char>('0' + i % 10);
+        expected += "\t" + std::to_string(i) + "\n";
+      }
+    }
+    return true;
+  };
+  std::string error;
+  ASSERT_TRUE(saveFileSafely(path, write, error)) << error;
+  EXPECT_GT(expected.size(), 32u << 20);
+  EXPECT_TRUE(slurp(path) == expected);
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+
+  const std::string before = slurp(path);
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = previous;
+  limit.rlim_cur = 20u << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool saved = saveFileSafely(path, write, error);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(error.find("Cannot write " + path), std::string::npos) << error;
+  EXPECT_TRUE(slurp(path) == before);
   EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
