@@ -14,6 +14,7 @@ namespace pyxtar {
 namespace {
 
 enum Slot { Prep, Spop, Model, ModelOutput, SlotCount };
+static_assert(std::tuple_size_v<RememberedDirectories> == SlotCount);
 
 std::array<std::string, SlotCount>& slots() {
   static std::array<std::string, SlotCount> dirs;
@@ -50,6 +51,10 @@ const std::string& prepDirectory() { return slots()[Prep]; }
 const std::string& spopDirectory() { return slots()[Spop]; }
 const std::string& modelDirectory() { return slots()[Model]; }
 const std::string& modelOutputDirectory() { return slots()[ModelOutput]; }
+
+RememberedDirectories rememberedDirectories() { return slots(); }
+
+void restoreRememberedDirectories(const RememberedDirectories& directories) { slots() = directories; }
 
 std::string rememberedDirectoriesFile(const std::string& mainDirectory) {
   if (mainDirectory.empty()) return "config.dat";

@@ -5,6 +5,7 @@
 // remembered directories; the current directory of the process is never changed, so that a
 // relative path means the same whatever folder a browser visited last.
 
+#include <array>
 #include <string>
 
 namespace pyxtar {
@@ -21,6 +22,12 @@ const std::string& prepDirectory();
 const std::string& spopDirectory();
 const std::string& modelDirectory();
 const std::string& modelOutputDirectory();
+
+// All four as they are, and putting them back so, empty ones included (a file that fails to open
+// undoes what its reader remembered).
+using RememberedDirectories = std::array<std::string, 4>;
+RememberedDirectories rememberedDirectories();
+void restoreRememberedDirectories(const RememberedDirectories& directories);
 
 // "config.dat" in `mainDirectory`: four lines, one directory each (empty when not remembered),
 // then an empty line. Reading passes each line to its setter, so a directory that no longer exists

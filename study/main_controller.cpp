@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "analysis/sa_result.h"
 #include "platform/number_format.h"
@@ -97,26 +99,34 @@ std::string prepDefinitionText(const PrepConfiguration& prep) {
   return out.str();
 }
 
-// Puts back, when it ends, the default truncations new factors start from as they were when it
-// began, unless the work under it is kept: they are process-wide, and an editor or a file reader
-// sets them before the study takes (or refuses) what they came with.
-class DefaultTruncationsScope {
+// Puts process-wide settings back as they were, when it ends, unless the work under it is kept:
+// an editor or a file reader sets them (the default truncations new factors start from, the
+// remembered directories) before the study takes, or refuses, what they came with.
+class RestoreUnlessKept {
  public:
-  DefaultTruncationsScope()
-      : left_(TruncatedFactor::getDefaultLeftTruncation()),
-        right_(TruncatedFactor::getDefaultRightTruncation()) {}
-  ~DefaultTruncationsScope() {
-    if (!kept_) TruncatedFactor::restoreDefaultTruncations(left_, right_);
+  explicit RestoreUnlessKept(std::function<void()> restore) : restore_(std::move(restore)) {}
+  ~RestoreUnlessKept() {
+    if (!kept_) restore_();
   }
-  DefaultTruncationsScope(const DefaultTruncationsScope&) = delete;
-  DefaultTruncationsScope& operator=(const DefaultTruncationsScope&) = delete;
+  RestoreUnlessKept(const RestoreUnlessKept&) = delete;
+  RestoreUnlessKept& operator=(const RestoreUnlessKept&) = delete;
   // The study takes what set them: they stay.
   void keep() { kept_ = true; }
 
  private:
-  double left_, right_;
+  std::function<void()> restore_;
   bool kept_ = false;
 };
+
+RestoreUnlessKept defaultTruncationsAsTheyAre() {
+  const double left = TruncatedFactor::getDefaultLeftTruncation();
+  const double right = TruncatedFactor::getDefaultRightTruncation();
+  return RestoreUnlessKept([left, right] { TruncatedFactor::restoreDefaultTruncations(left, right); });
+}
+
+RestoreUnlessKept rememberedDirectoriesAsTheyAre() {
+  return RestoreUnlessKept([directories = rememberedDirectories()] { restoreRememberedDirectories(directories); });
+}
 
 // What the project file holds of a model section apart from its results: the kind, the program,
 // the output file and the internal model with its file.
@@ -221,7 +231,7 @@ int MainController::configure() {
   if (busy_) return 1;
   // The windows edit the default truncations in place; a cancelled editor gives back those the
   // study had.
-  DefaultTruncationsScope truncations;
+  RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
   const std::string before =
       configuration_.hasPrep() ? prepDefinitionText(configuration_.getPrep()) : std::string();
   PrepConfiguration copy(configuration_.getPrep());
@@ -339,11 +349,13 @@ int MainController::loadConfiguration(const std::string& path) {
   if (busy_) return 0;
   // The file's factors set the default truncations as they are read: a file that fails further on
   // leaves the study's.
-  DefaultTruncationsScope truncations;
+  RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
+  RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   Configuration loaded;
   if (!loaded.load(path)) return 0;
   if (!configuration_.assign(loaded)) return 0;
   truncations.keep();
+  directories.keep();
   demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
   return 1;
 }
@@ -388,7 +400,8 @@ int MainController::loadSampleFile(const std::string& path) {
 int MainController::loadAnalysisFile(const std::string& path) {
   if (busy_) return 0;
   // As for a project file: only a file read whole sets the default truncations.
-  DefaultTruncationsScope truncations;
+  RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
+  RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   PlainFileStream in = openPlainFile(path);
   if (!in) return 0;
   useClassicLocale(in);
@@ -404,6 +417,7 @@ int MainController::loadAnalysisFile(const std::string& path) {
   // The model first: its run data are what can fail to copy, and then nothing has changed.
   if (!configuration_.setModel(model)) return 0;
   truncations.keep();
+  directories.keep();
   configuration_.setPrep(prep);
   configuration_.setSpop(spop);
   // The file pairs its sample with its results.

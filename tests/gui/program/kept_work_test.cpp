@@ -438,11 +438,20 @@ TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
   };
   const std::string ownTruncations = truncationLine(readText(project));
   ASSERT_FALSE(ownTruncations.empty());
+  // The files name a folder of their own as the pre-processor's (the line before the sample
+  // file's name), which reading them would remember.
+  const std::string elsewhere = path("elsewhere");
+  fs::create_directory(elsewhere);
   for (const BadFile& file : files) {
     std::string text = readText(file.project ? project : path("Demo/Linear.dem"));
     const std::string line = truncationLine(text);
     ASSERT_EQ(line, ownTruncations) << file.name;
     text.replace(text.find(line), line.size(), "0.02\t0.98");
+    const std::size_t sampleName = text.find("Linear.sam\n");
+    ASSERT_NE(sampleName, std::string::npos) << file.name;
+    const std::size_t nameStart = text.rfind('\n', sampleName) + 1;
+    const std::size_t folderStart = text.rfind('\n', nameStart - 2) + 1;
+    text.replace(folderStart, nameStart - folderStart, elsewhere + "\n");
     const std::size_t cut = text.find(file.cutAt);
     ASSERT_NE(cut, std::string::npos) << file.name;
     text.resize(cut);
@@ -454,6 +463,8 @@ TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
   // folders: post-processor files were taken from this one before.
   setSpopDirectory(main);
   const Snapshot opened = snapshot();
+  const RememberedDirectories openedFolders = rememberedDirectories();
+  ASSERT_NE(openedFolders[0], elsewhere);
   ASSERT_FALSE(opened.unsaved);
   for (const BadFile& file : files) {
     SCOPED_TRACE(file.name);
@@ -473,6 +484,8 @@ TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
     EXPECT_TRUE(snapshot() == opened) << "the failed open changed the study";
     EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), opened.left);
     EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), opened.right);
+    EXPECT_EQ(prepDirectory(), openedFolders[0]);
+    EXPECT_EQ(rememberedDirectories(), openedFolders);
     EXPECT_FALSE(study().unsaved());
   }
 
