@@ -623,21 +623,7 @@ TEST_F(KeptWorkTest, AStoppedGenerationGivesTheSampleBack) {
 TEST_F(KeptWorkTest, TheInternalModelOutlivesAnExternalRun) {
   ASSERT_NO_FATAL_FAILURE(open(project));
   // A new internal model, kept in no file; then the external program again, and a run.
-  selectModel([this](Panel& selection) {
-    selection.gadget<QRadioButton>("RInternal")->click();
-    script.on("Internal Model editor", [this](Panel& editor) {
-      script.on("Expression Editor", [](Panel& expression) {
-        typeOver(expression, "TExprName", "y");
-        typeOver(expression, "TExpr", "x1+x2+x3");
-        press(expression, "BAdd");
-      });
-      press(editor, "BAddExpression");
-      dialogs.answerBox(false);  // not saved to a file
-      press(editor, "BOk");
-    });
-    press(selection, "BCreateNewIntModel");
-    press(selection, "BOk");
-  });
+  newInternalModel({{"y", "x1+x2+x3"}});
   ASSERT_NE(configuration().getModel().getInternalModel(), nullptr);
   selectModel([](Panel& selection) {
     selection.gadget<QRadioButton>("RExternal")->click();
