@@ -18,14 +18,25 @@ namespace {
 constexpr int kPoints = UaResults::kCurvePoints;
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Point index of a value on a curve from `lower` to `upper`: trunc((v - lower) * 100 / (upper - lower)),
-// kept inside 0 .. 100; every value goes to point 0 when the curve has no width.
-int pointIndex(double v, double lower, double upper) {
-  const double width = upper - lower;
-  if (!(width > 0.0)) return 0;
-  double position = (v - lower) * 100.0 / width;
-  // Near the largest double: the share of the range from halves of the values.
-  if (!std::isfinite(position)) position = (v * 0.5 - lower * 0.5) / (upper * 0.5 - lower * 0.5) * 100.0;
+// Position of v in class units on the linear curve from `lower` to `upper`:
+// (v - lower) * 100 / (upper - lower), not cut to the curve, so bounds beyond its ends keep their
+// place. Near the largest double the share of the range comes from halves of the values.
+double linearPosition(double v, double lower, double upper) {
+  double position = (v - lower) * 100.0 / (upper - lower);
+  if (!std::isfinite(position) && std::isfinite(v))
+    position = (v * 0.5 - lower * 0.5) / (upper * 0.5 - lower * 0.5) * 100.0;
+  return position;
+}
+
+// ln v - ln lower for positive values, kept from the difference v - lower: the logarithms of
+// values far from 0 with a tiny spread are equal to the last digits, their difference is not.
+double logOffset(double v, double lower) {
+  const double ratio = (v - lower) / lower;
+  return std::isfinite(ratio) ? std::log1p(ratio) : std::log(v) - std::log(lower);
+}
+
+// The point of a value at `position` class units: trunc(position) kept inside 0 .. 100.
+int pointIndex(double position) {
   if (!(position > 0.0)) return 0;
   if (position >= 100.0) return 100;
   return static_cast<int>(position);
@@ -194,17 +205,25 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
       }
       CurvePoint* lin = &linear_[i * kPoints];
       CurvePoint* lg = &logarithmic_[i * kPoints];
-      const bool logarithmic = min_[i] > 0.0;
-      const double lo = logarithmic ? std::log(min_[i]) : 0.0, hi = logarithmic ? std::log(max_[i]) : 0.0;
+      const double lower = min_[i], upper = max_[i];
+      const bool spread = upper > lower;
+      // Logarithmic curve, only for a positive minimum; its width ln max - ln min from the
+      // difference of the values.
+      const bool logarithmic = lower > 0.0;
+      const double logSpan = logarithmic && spread ? logOffset(upper, lower) : 0.0;
       for (double v : column) {
         if (!std::isfinite(v)) continue;
-        lin[pointIndex(v, min_[i], max_[i])].count += 1.0;
-        // Logarithmic curve, only for a positive minimum.
-        if (logarithmic) lg[pointIndex(std::log(v), lo, hi)].count += 1.0;
+        // Without spread every value is at point 0; the largest value is at point 100 however the
+        // quotient of its position rounds.
+        lin[!spread ? 0 : v >= upper ? 100 : pointIndex(linearPosition(v, lower, upper))].count += 1.0;
+        if (logarithmic)
+          lg[!spread ? 0 : v >= upper ? 100 : pointIndex(logOffset(v, lower) * 100.0 / logSpan)].count += 1.0;
       }
-      for (int j = 0; j < kPoints; ++j) lin[j].x = pointAbscissa(min_[i], max_[i], j);
-      if (logarithmic)
-        for (int j = 0; j < kPoints; ++j) lg[j].x = j == kPoints - 1 ? hi : lo + (hi - lo) * j * 0.01;
+      for (int j = 0; j < kPoints; ++j) lin[j].x = pointAbscissa(lower, upper, j);
+      if (logarithmic) {
+        const double lo = std::log(lower);
+        for (int j = 0; j < kPoints; ++j) lg[j].x = j == kPoints - 1 ? std::log(upper) : lo + logSpan * j * 0.01;
+      }
     }
     if (skipped_[i] > 0) {
       if (!message_.empty()) message_ += "\n";
@@ -302,39 +321,38 @@ double UaResults::getTHalfWidth(int i) const {
 }
 
 double UaResults::probabilityBetween(double a, double b, int i, int scale) const {
-  const CurvePoint* curve = nullptr;
-  double lower = 0.0, upper = 0.0;
-  if (scale == 0) {
-    curve = getHistogram(i);
-    lower = getMin(i);
-    upper = getMax(i);
-  } else if (scale == 1) {
-    curve = getCumulative(i);
-    if (!curve || !(getMin(i) > 0.0)) return 0.0;
-    lower = std::log(getMin(i));
-    upper = std::log(getMax(i));
-  } else {
-    return 0.0;
-  }
-  if (!curve) return 0.0;
+  if (scale != 0 && scale != 1) return 0.0;
+  const CurvePoint* curve = scale == 0 ? getHistogram(i) : getCumulative(i);
+  const double min = getMin(i), max = getMax(i);
+  if (!curve || (scale == 1 && !(min > 0.0))) return 0.0;
   double total = 0.0;
   for (int j = 0; j < kPoints; ++j) total += curve[j].count;
   if (!(total > 0.0)) return 0.0;
-  // The width of a class, also for a range wider than the largest double.
-  const double w = std::isfinite(upper - lower) ? (upper - lower) / 100.0 : upper / 100.0 - lower / 100.0;
+  // The ends of the curve in the units of a and b.
+  const double lower = scale == 0 ? min : std::log(min);
+  const double upper = scale == 0 ? max : std::log(max);
   // Values without spread all sit at one point: a range that reaches it holds every value, also
-  // the range of that point alone (the one run, or equal runs).
-  if (!(w > 0.0)) return a <= lower && b >= upper ? 1.0 : 0.0;
+  // the range of that point alone (the one run, or equal runs). So do values whose logarithms
+  // are one number.
+  if (!(upper > lower)) return a <= lower && b >= upper ? 1.0 : 0.0;
   if (!(b > a) || a >= upper || b <= lower) return 0.0;
+  // The bounds in class units (class j is [j, j + 1)), from their differences to the smallest
+  // value: the class points themselves are rounded to the precision of the values' size, which
+  // can be coarser than a class.
+  const double logSpan = scale == 1 ? logOffset(max, min) : 0.0;
+  auto position = [&](double v) {
+    return scale == 0 ? linearPosition(v, min, max) : (v - lower) * 100.0 / logSpan;
+  };
+  const double from = a <= lower ? 0.0 : position(a);
+  const double to = b >= upper ? 100.0 : position(b);
   double p = 0.0;
   for (int j = 0; j < 100; ++j) {
-    const double x0 = curve[j].x, x1 = curve[j + 1].x;
-    const double overlap = std::min(b, x1) - std::max(a, x0);
-    if (overlap > 0.0) p += curve[j].count * overlap / w;
+    const double overlap = std::min(to, j + 1.0) - std::max(from, static_cast<double>(j));
+    if (overlap > 0.0) p += curve[j].count * std::min(overlap, 1.0);
   }
   // The values at the largest value stand in the last class: a range up to that value holds them.
-  if (b >= std::min(curve[100].x, upper)) p += curve[100].count;
-  return std::min(1.0, p / total);  // rounding of the bin fractions must not pass 1
+  if (b >= upper) p += curve[100].count;
+  return std::min(1.0, p / total);  // rounding of the class fractions must not pass 1
 }
 
 void UaResults::write(std::ostream& out, const UaResults& results) {

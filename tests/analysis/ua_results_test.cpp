@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -176,6 +177,134 @@ TEST(UaResults, MomentsFarFromZeroAgreeWithTheExtendedPrecisionReference) {
       EXPECT_EQ(ua.hasShapeStatistics(i), 0);
       EXPECT_EQ(ua.getTchebychevHalfWidth(i), 0.0);
     }
+  }
+}
+
+// Outputs far from 0 whose whole spread is a few units in the last place of their size: 1000
+// values lower + width u, u uniform in [0, 1).
+std::vector<double> farFromZero(double lower, double width) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> values;
+  for (int r = 0; r < 1000; ++r) values.push_back(lower + width * unit(random));
+  return values;
+}
+
+// x - y of two doubles within a factor 2 of each other, which is exact (the rounding error of
+// the difference, from a two-sum, is checked to be 0).
+long double exactDifference(double x, double y) {
+  const double d = x - y;
+  const double back = d - x;
+  const double error = (x - (d - back)) + (-y - back);
+  EXPECT_EQ(error, 0.0) << x << " - " << y;
+  return d;
+}
+
+// The linear class of a value at an exact offset d from the minimum over the exact width D:
+// floor(100 d / D), cut to 100. 100 d and k D take at most 60 bits, so the long double products and
+// the comparisons that settle k are exact.
+int exactLinearClass(long double d, long double width) {
+  long double k = std::floor(100.0L * d / width);
+  while (k * width > 100.0L * d) k -= 1;
+  while ((k + 1) * width <= 100.0L * d) k += 1;
+  return static_cast<int>(std::min(k, 100.0L));
+}
+
+// The probability of [a, b) from the exact classes of the values: whole classes inside count
+// fully, the classes holding a or b by the exact share (100 d - j D) / D of them inside, whose
+// numerator is exact (one rounding in the quotient); the values at the maximum count when b
+// reaches it.
+double exactProbability(const std::vector<double>& values, double a, double b) {
+  const double min = *std::min_element(values.begin(), values.end());
+  const double max = *std::max_element(values.begin(), values.end());
+  const long double width = exactDifference(max, min);
+  std::vector<long double> counts(101, 0.0L);
+  for (double v : values) counts[static_cast<std::size_t>(exactLinearClass(exactDifference(v, min), width))] += 1;
+  // Class units of a bound: its class and the exact numerator of its place inside it.
+  auto units = [&](double bound) -> long double {
+    if (bound <= min) return 0.0L;
+    if (bound >= max) return 100.0L;
+    const long double d = exactDifference(bound, min);
+    const int k = exactLinearClass(d, width);
+    return k + (100.0L * d - k * width) / width;
+  };
+  const long double from = units(a), to = units(b);
+  long double p = 0;
+  for (int j = 0; j < 100; ++j)
+    p += counts[static_cast<std::size_t>(j)] * std::clamp(std::min(to, j + 1.0L) - std::max(from, static_cast<long double>(j)), 0.0L, 1.0L);
+  if (b >= max) p += counts[100];
+  return static_cast<double>(p / values.size());
+}
+
+// The probability between two bounds of outputs whose class points round to a grid coarser than
+// the classes (1e15 + u: the values lie 0.125 apart, the classes 0.01): counted in class units from
+// the differences to the minimum, against the exact classes of the same doubles.
+TEST(UaResults, ProbabilitiesOfOutputsFarFromZeroCountInClassUnits) {
+  const struct {
+    double lower, width;
+  } ranges[] = {{1e15, 1.0}, {1e12, 1e-3}, {1e15, 100.0}, {1e9, 1e-3}};
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(testing::Message() << range.lower << " + " << range.width << " u");
+    const std::vector<double> values = farFromZero(range.lower, range.width);
+    UaResults ua;
+    ua.compute({"y"}, column(values));
+    const double min = ua.getMin(0), max = ua.getMax(0), w = range.width;
+    const struct {
+      double a, b;
+    } bounds[] = {{min, max},
+                  {min, range.lower + 0.5 * w},
+                  {range.lower + 0.3 * w, range.lower + 0.7 * w},
+                  {range.lower + 0.1 * w, max + w},
+                  {min - 5 * w, range.lower + 0.05 * w},
+                  {range.lower + 0.55 * w, max}};
+    for (const auto& c : bounds) {
+      SCOPED_TRACE(testing::Message() << std::setprecision(17) << "[" << c.a << ", " << c.b << ")");
+      EXPECT_NEAR(ua.probabilityBetween(c.a, c.b, 0, 0), exactProbability(values, c.a, c.b), 1e-12);
+    }
+    // From the smallest to the largest value, on either scale: every value.
+    EXPECT_EQ(ua.probabilityBetween(min, max, 0, 0), 1.0);
+    EXPECT_EQ(ua.probabilityBetween(std::log(min), std::log(max), 0, 1), 1.0);
+  }
+}
+
+// The logarithmic class of a value: trunc(100 ln(v / min) / ln(max / min)) from the exact
+// differences v - min and max - min, in long double. A value whose place lies within 1e-12 of a
+// class limit (values on a grid coarser than the classes sit there) may be counted on either side
+// of it: the counts up to every point lie between those with all such values above and all below.
+TEST(UaResults, LogarithmicClassesKeepTheDifferencesOfTheValues) {
+  const struct {
+    double lower, width;
+  } ranges[] = {{1e15, 1.0}, {1e9, 1e-3}, {1e12, 4096.0}, {1.0, 0.9}};
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(testing::Message() << range.lower << " + " << range.width << " u");
+    const std::vector<double> values = farFromZero(range.lower, range.width);
+    UaResults ua;
+    ua.compute({"y"}, column(values));
+    const double min = ua.getMin(0), max = ua.getMax(0);
+    const long double span = std::log1p(exactDifference(max, min) / static_cast<long double>(min));
+    std::vector<int> fewest(101, 0), most(101, 0);  // values whose class can be j or below
+    for (double v : values) {
+      const long double position = 100.0L * std::log1p(exactDifference(v, min) / static_cast<long double>(min)) / span;
+      const long double nearest = std::round(position);
+      const bool onLimit = std::fabs(position - nearest) < 1e-12L;
+      const int high = static_cast<int>(std::min(onLimit ? nearest : std::floor(position), 100.0L));
+      const int low = onLimit && high > 0 && high < 100 ? high - 1 : high;
+      for (int j = 0; j <= 100; ++j) {
+        fewest[static_cast<std::size_t>(j)] += high <= j;
+        most[static_cast<std::size_t>(j)] += low <= j;
+      }
+    }
+    const CurvePoint* curve = ua.getCumulative(0);
+    ASSERT_NE(curve, nullptr);
+    double upTo = 0;
+    for (int j = 0; j <= 100; ++j) {
+      upTo += curve[j].count;
+      EXPECT_GE(upTo, fewest[static_cast<std::size_t>(j)]) << j;
+      EXPECT_LE(upTo, most[static_cast<std::size_t>(j)]) << j;
+    }
+    EXPECT_EQ(upTo, 1000.0);
+    EXPECT_EQ(curve[0].x, std::log(min));
+    EXPECT_EQ(curve[100].x, std::log(max));
   }
 }
 

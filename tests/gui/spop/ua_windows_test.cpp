@@ -1128,6 +1128,11 @@ TEST_F(UaWindowsTest, SingleWindowDefaultRangeHoldsEveryValue) {
       // Without spread the range is the one value, [2.5, 2.5], and holds every run.
       {"one run", {2.5}},
       {"three equal runs", {-4, -4, -4}},
+      // Outputs far from 0 whose spread is a few units in the last place: their class points
+      // round to a grid coarser than the classes.
+      {"1e15 + 0.01 i", evenValues(1e15, 0.01, 101)},
+      {"1e12 + 1e-5 i", evenValues(1e12, 1e-5, 101)},
+      {"1e15 + i", evenValues(1e15, 1, 101)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
