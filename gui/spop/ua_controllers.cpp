@@ -48,6 +48,9 @@ UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
   double sum = 0.0;
   if (curve != nullptr)
     for (int j = 0; j < kPoints; ++j) sum += curve[j].count;
+  // Every class point at one value (an output without spread): the cumulative share rises to 1
+  // there, and the inverse one drops from 1 there, so its first point stands at 1.
+  const bool onePoint = curve != nullptr && sum > 0.0 && curve[0].x == curve[kPoints - 1].x;
   double running = 0.0;
   for (int j = 0; j < kPoints; ++j) {
     // The class points keep their double values: a narrow range far from 0 keeps its classes apart.
@@ -57,7 +60,7 @@ UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
     const bool counted = sum > 0.0;
     frequency[j] = QPointF(x, static_cast<float>(c));
     cumulative[j] = QPointF(x, counted ? static_cast<float>(running / sum) : 0.0f);
-    inverse[j] = QPointF(x, counted ? static_cast<float>((sum - running) / sum) : 1.0f);
+    inverse[j] = QPointF(x, counted && !(onePoint && j == 0) ? static_cast<float>((sum - running) / sum) : 1.0f);
   }
   return {makeSet(std::move(frequency)), makeSet(std::move(cumulative)), makeSet(std::move(inverse))};
 }

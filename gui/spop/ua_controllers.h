@@ -34,7 +34,9 @@ struct UaCurveSets {
 
 // The three data sets of a 101-point frequency curve; a missing curve (null) gives 101 points
 // (0, 0), (0, 0) and (0, 1). F is summed over the whole counts and divided once, so F_100 is
-// exactly 1 and 1 - F_100 exactly 0; without counts F stays 0.
+// exactly 1 and 1 - F_100 exactly 0; without counts F stays 0. When every class point is the one
+// value (an output without spread) the inverse set's first point is (x, 1), so that it draws its
+// drop from 1 to 0 at the value as the cumulative set draws its rise.
 UaCurveSets makeUaCurveSets(const CurvePoint* curve);
 // The share of every class, the first one too: point k (x_k, c_k / (c_0 + ... + c_100)) from the
 // frequency set's points (x_k, c_k); 0 everywhere without counts.

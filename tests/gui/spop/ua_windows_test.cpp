@@ -1153,6 +1153,60 @@ TEST_F(UaWindowsTest, SingleWindowDefaultRangeHoldsEveryValue) {
   }
 }
 
+// An output whose values are all equal: its inverse cumulative curve drops from 1 to 0 at the
+// value, as its cumulative curve rises there, in the graphs window and in the output's own window.
+TEST_F(UaWindowsTest, CurvesOfAnOutputWithoutSpreadStepAtTheValue) {
+  UaResults results = uaResultsOf({"flat"}, {std::vector<double>(20, 3.0)});
+  UaController controller(results, nullptr, 0);
+  GraphicsPanel& graphs = *controller.panel();
+  SingleWindow single(results);
+  UaSinglePanel& window = single.panel();
+  const UaCurveSets& sets = controller.model().curves(0);
+  // Inverse cumulative: 1 at the first point, 0 after it; cumulative: 1 everywhere.
+  for (int j = 0; j < 101; ++j) {
+    EXPECT_EQ((*sets.inverseCumulative)[static_cast<std::size_t>(j)], QPointF(3.0, j == 0 ? 1.0 : 0.0)) << j;
+    EXPECT_EQ((*sets.cumulative)[static_cast<std::size_t>(j)], QPointF(3.0, 1.0)) << j;
+  }
+  EXPECT_EQ(window.gadget<Matrix>("MaPoints")->cellText(4, 1), "1.000000");
+  EXPECT_EQ(window.gadget<Matrix>("MaPoints")->cellText(4, 2), "      0");
+  // The pixels of the vertical line at the value between the heights 0.2 and 0.8 are drawn.
+  auto stepDrawn = [](ChartArea& area, const SeriesChart& curve) {
+    const QImage image = area.grab().toImage();
+    int drawn = 0, tried = 0;
+    for (double y = 0.2; y <= 0.8; y += 0.1, ++tried) {
+      const QPoint at = curve.mapping.toPixel(3.0, y).toPoint();
+      for (int dx = -1; dx <= 1; ++dx)
+        if (QColor(image.pixel(at + QPoint(dx, 0))) == curve.colour) {
+          ++drawn;
+          break;
+        }
+    }
+    return drawn == tried;
+  };
+  graphs.show();
+  window.show();
+  // The cumulative area closes on the axis, so it rises at the value; the inverse cumulative
+  // drops there in every style.
+  const struct {
+    const char *function, *style;
+  } cases[] = {{"cumulative", "area"},
+               {"invCumulative", "histogram"},
+               {"invCumulative", "area"},
+               {"invCumulative", "outline"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + c.style);
+    ASSERT_TRUE(graphs.runCallback(c.function));
+    ASSERT_TRUE(graphs.runCallback(c.style));
+    ASSERT_EQ(graphs.curves().size(), 1u);
+    EXPECT_TRUE(stepDrawn(*graphs.chartArea(), *graphs.curves()[0]));
+    ASSERT_TRUE(window.runCallback(c.function));
+    ASSERT_TRUE(window.runCallback(c.style));
+    EXPECT_TRUE(stepDrawn(*window.chartView(), *window.chart()));
+  }
+  window.hide();
+  graphs.hide();
+}
+
 // A statistic without a value shows as such, on screen and in the saved table: one run has no
 // spread, no shape and no half-width; equal values have no shape. Two values 1 and 3: deviation 1
 // (divisor n), skewness 0, kurtosis 2 / 1 - 3 = -1, Tchebychev 2 x 1 / sqrt 2 at the level 0.75,
