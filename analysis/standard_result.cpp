@@ -842,20 +842,18 @@ void StandardResult::rankMeasure(int m) {
   std::vector<double> magnitude(idx(F));
   for (int j = 0; j < outputCount_; ++j) {
     const std::size_t base = idx(j) * kValuesPerOutput;
-    {
-      // A value that is not available takes no rank (0); the others are ranked among themselves.
-      order.clear();
-      for (int i = 0; i < F; ++i) {
-        magnitude[idx(i)] = std::fabs(entries_[idx(i)].values[base + idx(m)]);
-        entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
-        if (!std::isnan(magnitude[idx(i)])) order.push_back(i);
-      }
-      // Largest absolute value first; equal values keep the factor order.
-      std::stable_sort(order.begin(), order.end(),
-                       [&](int a, int b) { return magnitude[idx(a)] > magnitude[idx(b)]; });
-      for (std::size_t q = 0; q < order.size(); ++q)
-        entries_[idx(order[q])].values[base + 7 + idx(m)] = static_cast<double>(q) + 1.0;
+    // A value that is not available takes no rank (0); the others are ranked among themselves.
+    order.clear();
+    for (int i = 0; i < F; ++i) {
+      magnitude[idx(i)] = std::fabs(entries_[idx(i)].values[base + idx(m)]);
+      entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
+      if (!std::isnan(magnitude[idx(i)])) order.push_back(i);
     }
+    // Largest absolute value first; equal values keep the factor order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return magnitude[idx(a)] > magnitude[idx(b)]; });
+    for (std::size_t q = 0; q < order.size(); ++q)
+      entries_[idx(order[q])].values[base + 7 + idx(m)] = static_cast<double>(q) + 1.0;
   }
 }
 
