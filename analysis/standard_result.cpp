@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -19,11 +21,18 @@
 namespace pyxtar {
 
 // What the significance tests need besides the stored measures: the run count they were made
-// with and the size of the high set of the Smirnov split per output. Rebuilt from the data when a
+// with, the size of the high set of the Smirnov split per output and, from the computation, what
+// the regression coefficients' own tests need: per pass (values, ranks) the variance inflation of
+// every entry (not-a-number for an entry without one) and per output the fit's unexplained share
+// and the share within the data's rounding. Rebuilt from the data, without the fits, when a
 // result was read from a file.
 struct StandardResult::Support {
   int runs = 0;
   std::vector<int> highCount;
+  bool fits = false;
+  std::vector<double> inflation[2];   // per entry
+  std::vector<double> unexplained[2];  // per output
+  std::vector<double> resolution[2];   // per output
 };
 
 namespace {
@@ -42,16 +51,34 @@ void extractColumn(ValueTable t, int c, std::vector<double>& out) {
 
 // A column with its mean removed and scaled by a power of two so that its largest magnitude lies
 // in [0.5, 1): correlations and fits do not depend on the scale, and the scaling is exact, so that
-// neither tiny nor huge values underflow or overflow when squared. `ss` is its sum of squares and
-// `squares` the sum of squares of the values before the mean was removed, both in the scaled
-// units (`squares` tells how finely the values are resolved: a double holds about 16 digits of
-// each value, not of its distance from the mean).
+// neither tiny nor huge values underflow or overflow when squared. `ss` is its sum of squares,
+// `squares` the sum of squares of the values before the mean was removed and `rounding` the sum of
+// the squared half units in the last place of those values, all in the scaled units. `rounding`
+// is what the values carry from being doubles: a value that a computation rounded to it is off by
+// at most half a unit in its last place, however far from 0 it lies and however narrow the spread.
 struct Centred {
   std::vector<double> d;
   double ss = 0.0;
   double squares = 0.0;
+  double rounding = 0.0;
   long double sum = 0.0L;  // of the centred values: round-off of the mean
 };
+
+// Half a unit in the last place of v: the largest error of a real number rounded to v.
+double halfUlp(double v) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const std::uint64_t exponent = (bits >> 52) & 0x7ffU;
+  if (exponent == 0x7ffU) return 0.0;
+  if (exponent > 53) {
+    // The power of two 53 binary places below the value's leading one.
+    bits = (exponent - 53) << 52;
+    double half = 0.0;
+    std::memcpy(&half, &bits, sizeof half);
+    return half;
+  }
+  return std::ldexp(1.0, static_cast<int>(std::max<std::uint64_t>(exponent, 1)) - 1076);
+}
 
 // The sum of term(v[i]) over a column in extended precision; four partial sums keep several
 // additions in flight.
@@ -77,6 +104,10 @@ long double extendedSum(const std::vector<double>& v, Term term) {
 void centreColumn(std::vector<double>& values, double& mean, double& deviation, Centred& out) {
   const std::size_t n = values.size();
   const CentralMoments moments = momentsOf(values.data(), n);
+  const long double rounding = extendedSum(values, [](double x) {
+    const long double h = halfUlp(x);
+    return h * h;
+  });
   const long double count = static_cast<long double>(n > 0 ? n : 1);
   long double m = n > 0 ? static_cast<long double>(moments.mean()) : 0.0L;
   m += extendedSum(values, [m](double x) { return static_cast<long double>(x) - m; }) / count;
@@ -102,6 +133,8 @@ void centreColumn(std::vector<double>& values, double& mean, double& deviation, 
   out.d.swap(values);
   out.ss = static_cast<double>(ss);
   out.squares = static_cast<double>(ss + static_cast<long double>(n) * scaledMean * scaledMean);
+  // A column without spread is fitted by nothing and fits nothing: it needs no rounding.
+  out.rounding = largest > 0.0 ? static_cast<double>(std::ldexp(rounding, -2 * exponent)) : 0.0;
 }
 
 // Correlations between centred columns, m x m (row-major, diagonal 1): every pair (a, b) with
@@ -184,19 +217,16 @@ bool invertCorrelations(const std::vector<double>& a, int n, std::vector<double>
   return usable;
 }
 
-// How finely an output's values are resolved, relative to their magnitude: a residual or an
-// effect no larger than this many units in the last place of the values is round-off of the data
-// (the rounding of a model's arithmetic), not something the data show. A value computed in a few
-// operations is off by a unit or two.
-constexpr double kResolution = 8.0 * std::numeric_limits<double>::epsilon();
+// A rounding to the nearest double errs by at most this share of the result.
+constexpr double kUnitRoundoff = 0.5 * std::numeric_limits<double>::epsilon();
 
 // The least-squares fit of one output on the regressors.
 struct OutputFit {
   // SSE / SST: the share of the output's variance that the fit leaves unexplained (1 for an
   // output without variance).
   double unexplained = 1.0;
-  // The share of the variance at the output's resolution: a residual sum of squares below it is
-  // round-off, and the fit is exact.
+  // The share of the variance within the rounding that the data carry: a residual sum of squares
+  // below it is round-off, and the fit is exact (see fitRounding).
   double resolution = 0.0;
   bool exact() const { return unexplained <= resolution; }
 };
@@ -281,6 +311,22 @@ void addResidualSums(const std::vector<const Centred*>& x, const std::vector<con
   }
 }
 
+// The residual sum of squares, as a share of the output's variance, that the rounding the data
+// carry accounts for: every output value is off from the exact function of the factors by the
+// roundings of the model's arithmetic, the last one up to half a unit in its last place and those
+// before it about as much again, so a unit in its last place; and so is every term b_p x_p that
+// the model may have formed on the way. Row by row that is at most h_i = ulp(y_i) + sum_p 2u |b_p
+// x_ip| (u the unit round-off), and the sum of the h_i^2 is bounded by
+// (||ulp(y)|| + sum_p 2u |b_p| ||x_p||)^2 (Euclidean norms over the runs), which the columns' sums
+// give without another pass over the data. `beta` holds the standardised coefficients.
+double fitRounding(const std::vector<const Centred*>& x, const Centred& y, const std::vector<double>& beta) {
+  if (!(y.ss > 0.0)) return 0.0;
+  double norm = std::sqrt(y.rounding / y.ss);  // of the half units
+  for (std::size_t p = 0; p < x.size(); ++p)
+    if (x[p]->ss > 0.0) norm += kUnitRoundoff * std::fabs(beta[p]) * std::sqrt(x[p]->squares / x[p]->ss);
+  return 4.0 * norm * norm;
+}
+
 // The fit from the residual sums (sums[0] = sum e, sums[1] = sum e^2, sums[2 ..] = X'e); `beta`
 // holds the standardised coefficients of the normal equations on entry, the corrected ones on
 // return.
@@ -303,14 +349,15 @@ OutputFit finishFit(const std::vector<const Centred*>& x, const Centred& y, cons
     beta[p] = static_cast<double>(beta[p] + step / sy);
   }
   fit.unexplained = static_cast<double>(std::clamp(sse / static_cast<long double>(y.ss), 0.0L, 1.0L));
-  fit.resolution = kResolution * kResolution * (y.squares / y.ss);
+  fit.resolution = fitRounding(x, y, beta);
   return fit;
 }
 
 // The partial correlation of a regressor with the output from its standardised coefficient b and
-// variance inflation [R^-1]_pp: b / sqrt(b^2 + (1 - R^2) [R^-1]_pp), +-1 for a factor with an
-// effect when the fit is exact. When the fit is exact and the factor's own share of the variance,
-// b^2 / [R^-1]_pp, is within round-off too, both parts are 0: the value is 0/0, not available.
+// variance inflation [R^-1]_pp: b / sqrt(b^2 + (1 - R^2) [R^-1]_pp), the value on the data as they
+// stand (+-1 for a factor with an effect when the fit leaves nothing). When the fit is exact and
+// the factor's own share of the variance, b^2 / [R^-1]_pp, lies within the rounding the data carry
+// too, both parts are round-off: the value is 0/0, not available.
 double partialCorrelation(double b, double inflation, const OutputFit& fit) {
   if (fit.exact() && b * b / inflation <= fit.resolution) return kNotAvailable;
   const double denominator = std::sqrt(b * b + fit.unexplained * inflation);
@@ -372,6 +419,19 @@ double correlationFlag(double r, double df, double q) {
   const double a = std::fabs(r);
   if (a >= 1.0) return 1.0;
   return a * std::sqrt(df / (1.0 - a * a)) > q ? 1.0 : 0.0;
+}
+
+// Significance of a standardised regression coefficient b by its own t statistic,
+// t^2 = df (b^2 / inflation) / unexplained, with its variance inflation [R^-1]_pp, the share of
+// the output's variance that the fit leaves unexplained, and the share within the rounding the data
+// carry. A coefficient of an exact fit whose own share lies within that rounding too is round-off
+// around 0: nothing to test, not significant.
+double coefficientFlag(double b, double inflation, double unexplained, double resolution, double df, double q) {
+  if (!std::isfinite(b) || !(inflation > 0.0) || !std::isfinite(unexplained) || q < 0.0 || df < 1.0) return 0.0;
+  const double share = b * b / inflation;
+  if (unexplained <= resolution && share <= resolution) return 0.0;
+  if (!(unexplained > 0.0)) return share > 0.0 ? 1.0 : 0.0;
+  return std::sqrt(df * share / unexplained) > q ? 1.0 : 0.0;
 }
 
 }  // namespace
@@ -535,6 +595,12 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
   support_ = std::make_unique<Support>();
   support_->runs = N;
   support_->highCount = highCount;
+  support_->fits = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    support_->inflation[pass].assign(idx(F), kNotAvailable);
+    support_->unexplained[pass].assign(idx(O), kNotAvailable);
+    support_->resolution[pass].assign(idx(O), kNotAvailable);
+  }
   determination_.assign(idx(O) * 4, 0.0);
 
   // The two regression passes: raw data (PEAR, PCC, SRC) and ranks (SPEA, PRCC, SRRC).
@@ -566,6 +632,9 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     const bool available = O > 0 && invertCorrelations(R, k, inverse);
     std::vector<const Centred*> xColumns;
     for (int a : regressors) xColumns.push_back(pass == 0 ? &rawX[idx(a)] : &rankX[idx(a)]);
+    if (available)
+      for (int p = 0; p < k; ++p)
+        support_->inflation[pass][idx(stochastic[idx(regressors[idx(p)])])] = inverse[idx(p) * idx(k) + idx(p)];
 
     for (int j = 0; j < O; ++j) {
       const std::size_t base = idx(j) * kValuesPerOutput;
@@ -620,6 +689,8 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
         v[base + idx(regressionIndex)] = beta[idx(p)];
         v[base + idx(partialIndex)] = partialCorrelation(beta[idx(p)], inverse[idx(p) * idx(k) + idx(p)], fit);
       }
+      support_->unexplained[pass][idx(j)] = fit.unexplained;
+      support_->resolution[pass][idx(j)] = fit.resolution;
       det[pass] = 1.0 - fit.unexplained;
       const double divisor = static_cast<double>(N) - k;
       det[2 + pass] = divisor != 0.0 ? 1.0 - fit.unexplained * (N - 1.0) / divisor : 0.0;
@@ -632,8 +703,10 @@ int StandardResult::computeFromData(const std::vector<std::string>& factorNames,
     const std::size_t at = idx(j) * kValuesPerOutput + kSmirnov;
     const int nH = highCount[idx(j)], nL = N - nH;
     const int a = regressors[idx(p)];
+    // Without runs on both sides of the split there are not two sets to compare.
     entries_[idx(stochastic[idx(a)])].values[at] =
-        (nH == 0 || nL == 0) ? -1.0 : smirnovDistance(orderX[idx(a)], tiesX[idx(a)], highY[idx(j)], nH, nL);
+        (nH == 0 || nL == 0) ? kNotAvailable
+                             : smirnovDistance(orderX[idx(a)], tiesX[idx(a)], highY[idx(j)], nH, nL);
   });
 
   applySignificance(N);
@@ -733,15 +806,25 @@ void StandardResult::applySignificance(int runs) {
       if (e.factorType != kStochasticEntry || runs < 2) continue;
       v[14 + kPear] = correlationFlag(v[kPear], dfCorrelation, qCorrelation);
       v[14 + kSpea] = correlationFlag(v[kSpea], dfCorrelation, qCorrelation);
-      // A regression coefficient is tested by its partial correlation: both give the same t
-      // statistic, r sqrt(df / (1 - r^2)) for the partial correlation r, and a partial correlation
-      // that is not available (0/0, or no regression) leaves both unflagged.
       v[14 + kPcc] = correlationFlag(v[kPcc], dfRegression, qRegression);
       v[14 + kPrcc] = correlationFlag(v[kPrcc], dfRegression, qRegression);
-      v[14 + kSrc] = std::isfinite(v[kSrc]) ? v[14 + kPcc] : 0.0;
-      v[14 + kSrrc] = std::isfinite(v[kSrrc]) ? v[14 + kPrcc] : 0.0;
+      // A regression coefficient has its own t test, from the fit it came from. A result read
+      // from a file keeps no fits: there the partial correlation r gives the same statistic,
+      // r sqrt(df / (1 - r^2)), and one that is 0/0 stands for a coefficient within round-off.
+      for (int pass = 0; pass < 2; ++pass) {
+        const int regression = pass == 0 ? kSrc : kSrrc, partial = pass == 0 ? kPcc : kPrcc;
+        if (!std::isfinite(v[regression])) {
+          v[14 + regression] = 0.0;
+        } else if (support_ && support_->fits) {
+          v[14 + regression] = coefficientFlag(v[regression], support_->inflation[pass][idx(i)],
+                                               support_->unexplained[pass][idx(j)],
+                                               support_->resolution[pass][idx(j)], dfRegression, qRegression);
+        } else {
+          v[14 + regression] = correlationFlag(v[partial], dfRegression, qRegression);
+        }
+      }
       const double d = v[kSmirnov];
-      if (d != -1.0 && c > 0.0 && nH > 0 && nL > 0) {
+      if (std::isfinite(d) && c > 0.0 && nH > 0 && nL > 0) {
         const double critical = c * std::sqrt(static_cast<double>(nH + nL) / (static_cast<double>(nH) * nL));
         v[14 + kSmirnov] = d > critical ? 1.0 : 0.0;
       }
@@ -750,25 +833,27 @@ void StandardResult::applySignificance(int runs) {
 }
 
 void StandardResult::rankMeasures() {
+  for (int m = 0; m < kMeasures; ++m) rankMeasure(m);
+}
+
+void StandardResult::rankMeasure(int m) {
   const int F = getEntryCount();
   std::vector<int> order;
   std::vector<double> magnitude(idx(F));
   for (int j = 0; j < outputCount_; ++j) {
     const std::size_t base = idx(j) * kValuesPerOutput;
-    for (int m = 0; m < kMeasures; ++m) {
-      // A value that is not available takes no rank (0); the others are ranked among themselves.
-      order.clear();
-      for (int i = 0; i < F; ++i) {
-        magnitude[idx(i)] = std::fabs(entries_[idx(i)].values[base + idx(m)]);
-        entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
-        if (!std::isnan(magnitude[idx(i)])) order.push_back(i);
-      }
-      // Largest absolute value first; equal values keep the factor order.
-      std::stable_sort(order.begin(), order.end(),
-                       [&](int a, int b) { return magnitude[idx(a)] > magnitude[idx(b)]; });
-      for (std::size_t q = 0; q < order.size(); ++q)
-        entries_[idx(order[q])].values[base + 7 + idx(m)] = static_cast<double>(q) + 1.0;
+    // A value that is not available takes no rank (0); the others are ranked among themselves.
+    order.clear();
+    for (int i = 0; i < F; ++i) {
+      magnitude[idx(i)] = std::fabs(entries_[idx(i)].values[base + idx(m)]);
+      entries_[idx(i)].values[base + 7 + idx(m)] = 0.0;
+      if (!std::isnan(magnitude[idx(i)])) order.push_back(i);
     }
+    // Largest absolute value first; equal values keep the factor order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return magnitude[idx(a)] > magnitude[idx(b)]; });
+    for (std::size_t q = 0; q < order.size(); ++q)
+      entries_[idx(order[q])].values[base + 7 + idx(m)] = static_cast<double>(q) + 1.0;
   }
 }
 
@@ -802,6 +887,14 @@ std::string StandardResult::getMissingReason(int output, int index, int entry) c
   if (m == kPrcc)
     return "The other factors explain the ranks of the output exactly and this factor adds nothing beyond "
            "round-off: the partial rank correlation is 0/0.";
+  if (m == kSmirnov) {
+    const std::size_t deviation = 2 * (idx(factorCount_) + idx(output)) + 1;
+    if (deviation < rawMoments_.size() && rawMoments_[deviation] == 0.0)
+      return "The output takes the same value in every run: no run stands out among the highest outputs, "
+             "and the Smirnov distance has no high set to compare with the others.";
+    return "The largest values of the output are tied across the top tenth of the runs: no run stands out "
+           "among the highest outputs, and the Smirnov distance has no high set to compare with the others.";
+  }
   return "The value could not be computed.";
 }
 
@@ -884,6 +977,18 @@ void StandardResult::read(std::istream& in) {
   }
   stochasticCount_ = k;
   computed_ = 1;
+  // Files of earlier versions hold -1 (ranked by its magnitude) for a Smirnov distance without a
+  // high or a low set; a distance lies in [0, 1], so -1 can only mean that it is not available.
+  bool notAvailable = false;
+  for (SaFactorEntry& e : entries_)
+    for (int j = 0; j < outputCount_; ++j) {
+      double* v = &e.values[idx(j) * kValuesPerOutput];
+      if (v[kSmirnov] != -1.0) continue;
+      v[kSmirnov] = kNotAvailable;
+      v[14 + kSmirnov] = 0.0;
+      notAvailable = true;
+    }
+  if (notAvailable) rankMeasure(kSmirnov);
 }
 
 }  // namespace pyxtar

@@ -197,10 +197,16 @@ print("};")
 # Four stochastic factors a, b, c, d and outputs made from them on data of five kinds: in (0, 1),
 # far from 0 (1e9 + u), narrow (1 + 1e-9 u), tiny (1e-160 u) and discrete (1 .. 4, with ties).
 # Some outputs are explained exactly by some of the factors (y = a + b, y = d) or, on ranks, by a
-# single factor (y = exp(3 a)). The references are computed in exact rational arithmetic on the
-# double values as given (the rounding of y = a + b included); `missing` lists, per output, the
-# factors whose PCC (raw) and PRCC (ranks) are 0/0 up to round-off: the other factors explain the
-# output exactly and the factor adds nothing beyond the rounding of the output.
+# single factor (y = exp(3 a)). Outputs far from 0 with a tiny spread (1e12 + 2e-3 (c + d),
+# 1 + 4e-15 c, 1e12 + a + b + 1e-3 c) span a few dozen units in their last place, so that their
+# rounding leaves a visible part unexplained. The references are computed in exact rational
+# arithmetic on the double values as given (the rounding of y = a + b included); `missing` lists,
+# per output, the factors whose PCC (raw) and PRCC (ranks) are 0/0 up to round-off: the other
+# factors explain the output exactly and the factor adds nothing beyond the rounding the data
+# carry. That rounding is a unit in the last place of every output value and of every term
+# b_p x_p: the exact residual sum of squares and the factor's own share both lie below
+# (||ulp(y)|| + sum_p 2^-52 |b_p| ||x_p||)^2. The script checks the lists against that rule, with a
+# margin of a factor 2 either way, so that round-off of the rule itself cannot tip a case.
 from fractions import Fraction as Q
 
 EN = 64
@@ -250,7 +256,12 @@ def exact_measures(xs, y):
     sse = sum(e * e for e in res)
     my = sum(Y) / n
     sst = sum((v - my) ** 2 for v in Y)
-    pear, pcc, src = [], [], []
+    # The rounding the data carry, relative to the spread of y (tiny values underflow when squared).
+    norm = math.sqrt(float(sum(Q(math.ulp(v)) ** 2 for v in y) / sst))
+    for q in range(1, p):
+        norm += 2.0 ** -52 * math.sqrt(float(beta[q] ** 2 * sum(X[r][q] ** 2 for r in range(n)) / sst))
+    rounding = Q(norm * norm) * sst
+    pear, pcc, src, missing = [], [], [], ""
     for q in range(1, p):
         col = [X[r][q] for r in range(n)]
         mx = sum(col) / n
@@ -262,7 +273,12 @@ def exact_measures(xs, y):
         gain = beta[q] * beta[q] / inv_qq  # what the factor adds to the explained sum of squares
         pcc.append(signed_root(gain, gain + sse, beta[q]))
         src.append(signed_root(beta[q] * beta[q] * sxx, sst, beta[q]))
-    return pear, pcc, src, float(1 - sse / sst)
+        if sse <= rounding and gain <= rounding:
+            assert 2 * sse <= rounding and 2 * gain <= rounding, "too close to the rounding"
+            missing += "abcd"[q - 1]
+        else:
+            assert sse > 2 * rounding or gain > 2 * rounding, "too close to the rounding"
+    return pear, pcc, src, float(1 - sse / sst), missing
 
 
 unit = [draw(lambda u: u) for _ in range(4)]
@@ -303,6 +319,11 @@ CASES = [
         ("a + b + 1e-4 c", rows(lambda r: tiny[0][r] + tiny[1][r] + 1e-4 * tiny[2][r]), "d", ""),
         ("a + 2 b - c / 2 + noise",
          rows(lambda r: tiny[0][r] + 2.0 * tiny[1][r] - 0.5 * tiny[2][r] + 1e-161 * n4[r]), "", ""),
+    ]),
+    ("unit, outputs far from 0 with a tiny spread", unit, [
+        ("1e12 + 2e-3 (c + d)", rows(lambda r: 1e12 + 2e-3 * (unit[2][r] + unit[3][r])), "ab", ""),
+        ("1 + 4e-15 c", rows(lambda r: 1.0 + 4e-15 * unit[2][r]), "abd", ""),
+        ("1e12 + a + b + 1e-3 c", rows(lambda r: 1e12 + unit[0][r] + unit[1][r] + 1e-3 * unit[2][r]), "d", ""),
     ]),
     ("discrete", discrete, [
         ("d", rows(lambda r: discrete[3][r]), "abc", "abc"),
@@ -349,8 +370,9 @@ for title, xs, outs in CASES:
     print("     %d," % len(outs))
     print("     {")
     for otitle, y, pm, rm in outs:
-        pear, pcc, src, r2 = exact_measures(xs, y)
-        spea, prcc, srrc, r2r = exact_measures([midranks(x) for x in xs], midranks(y))
+        pear, pcc, src, r2, pmissing = exact_measures(xs, y)
+        spea, prcc, srrc, r2r, rmissing = exact_measures([midranks(x) for x in xs], midranks(y))
+        assert (pmissing, rmissing) == (pm, rm), (title, otitle, pmissing, rmissing)
         print('         {"%s",' % otitle)
         print("          %s," % arr(y))
         print("          %s, %s," % (mask(pm), mask(rm)))

@@ -220,13 +220,20 @@ TEST(StandardResult, LinearModelGivesExactRegressionCoefficients) {
 
 // Every output of the exact-arithmetic cases: the measures on values and on ranks against the
 // rational references, within a few units of round-off of the measures (not of the data). Where
-// the other factors explain an output exactly and a factor adds nothing beyond the rounding of the
-// output, its partial correlation is 0/0: not available, with its reason, no rank and no flag,
-// while a factor with an effect keeps +-1 (or its true value just below 1 on rounded data).
+// the other factors explain an output exactly and a factor adds nothing beyond the rounding the
+// data carry, its partial correlation is 0/0: not available, with its reason, no rank and no flag,
+// while a factor with an effect keeps +-1 (or its true value below 1 on rounded data: outputs far
+// from 0 with a spread of a few dozen units in their last place, 1e12 + 2e-3 (c + d) or
+// 1 + 4e-15 c, keep a visible part unexplained, and their factors' partial correlations are the
+// values on those doubles). A regression coefficient is flagged by its own t test,
+// t = r sqrt(df / (1 - r^2)) of the exact partial correlation r, and is not significant where it
+// lies within round-off.
 TEST(StandardResult, FitsMatchExactArithmeticAndExactFitsLeavePartialCorrelationsOfNoEffectOut) {
   const std::vector<std::string> names = {"a", "b", "c", "d"};
   const std::vector<int> types = {3, 3, 3, 3};
   constexpr double kTolerance = 1e-15;  // a few units in the last place of a measure
+  const double df = kExactRuns - 4 - 1;
+  const double q = boost::math::quantile(boost::math::students_t(df), 0.5 * (1 + 0.95));
   for (const ExactCase& c : kExactCases) {
     Values inputs(&c.inputs[0][0], &c.inputs[0][0] + 4 * kExactRuns), outputs;
     for (int r = 0; r < kExactRuns; ++r)
@@ -277,12 +284,23 @@ TEST(StandardResult, FitsMatchExactArithmeticAndExactFitsLeavePartialCorrelation
             EXPECT_EQ(back.getMissingReason(j, partial, i), reason);
             EXPECT_TRUE(std::isnan(measure(back, j, partial)[i]));
           } else {
-            EXPECT_NEAR(pc[i], refPartial[i], kTolerance);
+            // Centring holds each factor value to half a unit in its last place, which moves the
+            // residual sum of squares by about 2u sqrt(SST / SSE) of itself, and the partial
+            // correlation r by (1 - r^2) / (2 |r|) of that: digits that outputs with a tiny
+            // unexplained part (1e12 + a + b + 1e-3 c) do not have.
+            const double r2 = refPartial[i] * refPartial[i];
+            const double unexplained = 1.0 - (onRanks ? ref.r2Rank : ref.r2);
+            const double centring = r2 < 1.0 && unexplained > 0.0
+                                        ? (1.0 - r2) / (2.0 * std::fabs(refPartial[i])) * 2.0 * 0x1p-53 / std::sqrt(unexplained)
+                                        : 0.0;
+            EXPECT_NEAR(pc[i], refPartial[i], kTolerance + centring);
             EXPECT_EQ(result.getMissingReason(j, partial, i), "");
             ++ranked;
-            if (std::fabs(pc[i]) == 1.0) {
-              EXPECT_EQ(pcFlag[i], 1.0);
-              EXPECT_EQ(betaFlag[i], 1.0);
+            const double exact = refPartial[i];
+            const double t = std::fabs(exact) == 1.0 ? INFINITY : std::fabs(exact) * std::sqrt(df / (1 - exact * exact));
+            if (std::fabs(t / q - 1.0) > 1e-9) {  // not on the edge of the test
+              EXPECT_EQ(pcFlag[i], t > q ? 1.0 : 0.0) << "t = " << t;
+              EXPECT_EQ(betaFlag[i], t > q ? 1.0 : 0.0) << "t = " << t;
             }
           }
         }
@@ -397,13 +415,95 @@ TEST(StandardResult, SmirnovSplitsAtNinetyPercentOfTheRuns) {
   // 5 ones: D = |1 - 4/9| once the tied zeros of both sets are counted.
   EXPECT_DOUBLE_EQ(measure(r, 0, 6)[0], 1.0);
   EXPECT_DOUBLE_EQ(measure(r, 0, 6)[1], 5.0 / 9.0);
-  // A constant output has no high set: Smirnov -1, no flag, no correlation.
-  EXPECT_EQ(measure(r, 1, 6)[0], -1.0);
-  EXPECT_EQ(measure(r, 1, 20)[0], 0.0);
+  EXPECT_EQ(r.getMissingReason(0, 6, 0), "");
+  // A constant output has no high set: Smirnov not available, with its reason, no rank, no flag;
+  // no correlation.
+  for (int f = 0; f < 2; ++f) {
+    EXPECT_TRUE(std::isnan(measure(r, 1, 6)[f])) << measure(r, 1, 6)[f];
+    EXPECT_EQ(measure(r, 1, 13)[f], 0.0);
+    EXPECT_EQ(measure(r, 1, 20)[f], 0.0);
+    EXPECT_EQ(r.getMissingReason(1, 6, f),
+              "The output takes the same value in every run: no run stands out among the highest outputs, and the "
+              "Smirnov distance has no high set to compare with the others.");
+    EXPECT_EQ(r.getMissingReason(1, 13, f), r.getMissingReason(1, 6, f));
+  }
   EXPECT_EQ(measure(r, 1, 0)[0], 0.0);
   double raw = 0, ranks = 0;
   r.getDetermination(1, &raw, &ranks);
   EXPECT_EQ(raw, 0.0);
+}
+
+// Outputs whose runs do not split into a high and a low set have no Smirnov distance, whatever the
+// level: a constant output, and one whose three largest values tie (mid-rank 9 of 10 is not above
+// trunc(0.9 N) = 9). The block keeps that, and a block of an earlier version, which held -1 ranked
+// first for such a distance, reads as not available.
+TEST(StandardResult, SmirnovWithoutAHighSetIsNotAvailableWithoutRankOrFlag) {
+  struct Editable : StandardResult {
+    void set(int f, int o, int index, double v) {
+      entries_[static_cast<std::size_t>(f)].values[static_cast<std::size_t>(o * kValuesPerOutput + index)] = v;
+    }
+  };
+  Problem p;
+  p.names = {"x", "z"};
+  p.types = {3, 3};
+  p.runs = 10;
+  p.outputCount = 3;
+  const double x[10] = {5, 3, 9, 1, 7, 2, 8, 4, 6, 10};
+  const double z[10] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+  const double tied[10] = {1, 2, 3, 4, 5, 6, 7, 9, 9, 9};
+  for (int r = 0; r < 10; ++r) {
+    p.inputs.insert(p.inputs.end(), {x[r], z[r]});
+    p.outputs.insert(p.outputs.end(), {x[r], -1e300, tied[r]});
+  }
+  const std::string constant =
+      "The output takes the same value in every run: no run stands out among the highest outputs, and the Smirnov "
+      "distance has no high set to compare with the others.";
+  const std::string ties =
+      "The largest values of the output are tied across the top tenth of the runs: no run stands out among the "
+      "highest outputs, and the Smirnov distance has no high set to compare with the others.";
+  Editable r;
+  ASSERT_EQ(p.compute(r), 1) << r.getErrorText();
+  for (double alpha : {0.95, 0.5}) {
+    ASSERT_EQ(r.setAlpha(alpha), 1);
+    ASSERT_EQ(r.computeSignificance(p.in(), p.out()), 1);
+    for (int o : {1, 2})
+      for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(std::to_string(o) + " " + std::to_string(f));
+        EXPECT_TRUE(std::isnan(measure(r, o, 6)[f]));
+        EXPECT_EQ(measure(r, o, 13)[f], 0.0);
+        EXPECT_EQ(measure(r, o, 20)[f], 0.0);
+        EXPECT_EQ(r.getMissingReason(o, 20, f), o == 1 ? constant : ties);
+      }
+  }
+  // Both factors of the first output keep their distances and ranks.
+  EXPECT_EQ(measure(r, 0, 13), (Values{1.0, 2.0}));
+
+  // Through a block, and from a block that held -1 for the distances of the tied output.
+  std::ostringstream block;
+  r.write(block);
+  r.set(0, 2, 6, -1.0);
+  r.set(1, 2, 6, -1.0);
+  r.set(0, 2, 13, 1.0);
+  r.set(1, 2, 13, 2.0);
+  r.set(0, 2, 20, 0.0);
+  std::ostringstream earlier;
+  r.write(earlier);
+  for (const std::string& text : {block.str(), earlier.str()}) {
+    std::istringstream in(text);
+    int kind = -1;
+    in >> kind;
+    StandardResult back;
+    back.read(in);
+    ASSERT_FALSE(in.fail());
+    for (int o : {1, 2})
+      for (int f = 0; f < 2; ++f) {
+        EXPECT_TRUE(std::isnan(measure(back, o, 6)[f])) << o << " " << f;
+        EXPECT_EQ(measure(back, o, 13)[f], 0.0);
+        EXPECT_EQ(back.getMissingReason(o, 6, f), o == 1 ? constant : ties);
+      }
+    EXPECT_EQ(measure(back, 0, 6), measure(r, 0, 6));
+    EXPECT_EQ(measure(back, 0, 13), (Values{1.0, 2.0}));
+  }
 }
 
 TEST(StandardResult, RefusesWhatItCannotCompute) {

@@ -349,5 +349,73 @@ TEST(SaRandomPanelNotAvailable, ASingularRegressionShowsNotAvailableWithItsReaso
   EXPECT_EQ(table.find("nan"), std::string::npos) << table;
 }
 
+// An output that takes the same value in every run has no high set to split off: its Smirnov
+// distances are not available. The sheet shows "n/a" with the reason and no colour where it showed
+// -1.000e+00 ranked first, the chart draws no point, and the single-output window shows "n/a" on
+// both pages and says why in its saved table.
+TEST(SaRandomPanelNotAvailable, TheSmirnovDistancesOfAConstantOutputShowNotAvailableWithTheirReason) {
+  testing::testApplication();
+  ScriptedDialogs dialogs;
+  auto study = makeSaStudy(SaDesign::Standard, {"y1", "y2"});
+  {
+    SaController first(*study, nullptr, 0);
+    ASSERT_EQ(first.isComputed(), 1);
+    std::vector<double> inputs, outputs;
+    ValueTable in = loadTable(study->getPrep().getSamples(), inputs);
+    loadTable(first.outputs, outputs);
+    for (int r = 0; r < in.rows; ++r) outputs[static_cast<std::size_t>(r) * 2 + 1] = 1e15;
+    StandardResult constant;
+    ASSERT_EQ(constant.computeFromData({"x1", "k", "x2", "x3", "r"}, {3, 0, 3, 3, 1}, in,
+                                       ValueTable{outputs.data(), in.rows, 2}),
+              1);
+    study->getSpop().setResult(&constant);
+    study->getSpop().setModified(0);
+  }
+  SaController sa(*study, nullptr, 0);
+  auto* panel = dynamic_cast<SaRandomPanel*>(sa.panel.get());
+  ASSERT_NE(panel, nullptr);
+  Matrix& sheet = *panel->gadget<Matrix>("ShIndexes");
+  auto* kinds = panel->gadget<QComboBox>("OIndex");
+  kinds->setCurrentIndex(kSmirnov);
+  panel->runCallback("indexChanged", kinds);
+  const std::string reason =
+      "The output takes the same value in every run: no run stands out among the highest outputs, and the Smirnov "
+      "distance has no high set to compare with the others.";
+  for (int row : {1, 3, 4}) {  // x1, x2, x3
+    SCOPED_TRACE(row);
+    EXPECT_NE(sheet.cellText(1, row), "n/a");
+    EXPECT_EQ(sheet.item(row, 1)->toolTip().toStdString(), "");
+    EXPECT_EQ(sheet.cellText(2, row), "n/a");
+    EXPECT_EQ(sheet.item(row, 2)->toolTip().toStdString(), reason);
+    EXPECT_EQ(sheet.item(row, 2)->background().color(), x11Colour("White"));
+  }
+  for (const SeriesChart* chart : panel->graph().markers()) {
+    EXPECT_FALSE(std::isnan(chart->data.at(0).y()));
+    EXPECT_TRUE(std::isnan(chart->data.at(1).y()));
+  }
+
+  // The single-output window of y2: neither a value nor a rank, and the reason in the table.
+  std::vector<std::string> values, ranks, tips;
+  std::string table;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* single = dynamic_cast<SaSinglePanel*>(window);
+    ASSERT_NE(single, nullptr);
+    for (int row : {1, 3, 4}) {
+      values.push_back(single->valuesSheet().cellText(kSmirnov + 1, row));
+      ranks.push_back(single->ranksSheet().cellText(kSmirnov + 1, row));
+      tips.push_back(single->ranksSheet().item(row, kSmirnov + 1)->toolTip().toStdString());
+    }
+    table = single->tableText();
+    window->hide();
+  });
+  sheet.setCurrentCell(0, 2);
+  panel->runCallback("doppioClick", &sheet);
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(values, (Texts{"n/a", "n/a", "n/a"}));
+  EXPECT_EQ(ranks, (Texts{"n/a", "n/a", "n/a"}));
+  EXPECT_EQ(tips, (Texts{reason, reason, reason}));
+  EXPECT_NE(table.find("n/a:\nSmirnov of x1, x2, x3: " + reason + "\n"), std::string::npos) << table;
+}
+
 }  // namespace
 }  // namespace pyxtar
