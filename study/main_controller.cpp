@@ -311,7 +311,7 @@ int MainController::generateSamples() {
   if (!saveFileSafely(
           sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
     return failAndRestore(
-        "Error trying to write to the Sample file.\nIs it locked by another application?");
+        "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
   }
   window.reset();
   reportStandIn(prep.getSampleFileName(), sampleFile);
@@ -433,9 +433,11 @@ bool MainController::confirmLeftOut() {
 
 int MainController::finishSave(int saved) {
   if (!saved) {
+    // The save's own text says why (a full disk, a file-size limit, a device error).
     ui_.error(
         "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
-        "application?");
+        "application?\n" +
+        configuration_.getErrorText());
     return 0;
   }
   unsaved_ = 0;
