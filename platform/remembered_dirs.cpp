@@ -1,5 +1,7 @@
 #include "platform/remembered_dirs.h"
 
+#include "platform/restore_unless_kept.h"
+
 #include <array>
 #include <fstream>
 #include <sys/stat.h>
@@ -55,6 +57,10 @@ const std::string& modelOutputDirectory() { return slots()[ModelOutput]; }
 RememberedDirectories rememberedDirectories() { return slots(); }
 
 void restoreRememberedDirectories(const RememberedDirectories& directories) { slots() = directories; }
+
+RestoreUnlessKept rememberedDirectoriesAsTheyAre() {
+  return RestoreUnlessKept([directories = rememberedDirectories()] { restoreRememberedDirectories(directories); });
+}
 
 std::string rememberedDirectoriesFile(const std::string& mainDirectory) {
   if (mainDirectory.empty()) return "config.dat";

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <ostream>
 #include <streambuf>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,8 @@ class DiskWriteBuffer : public std::streambuf {
 
   // Writes what is buffered; false when a write failed (now or before).
   bool finish() { return flushBuffer() && !failed_; }
+  // The system's error of the write that failed, 0 when none did (or it gave none).
+  int error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -95,6 +98,7 @@ class DiskWriteBuffer : public std::streambuf {
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) {
         failed_ = true;
+        error_ = done < 0 ? errno : ENOSPC;
         return false;
       }
       text += done;
@@ -113,9 +117,59 @@ class DiskWriteBuffer : public std::streambuf {
   off_t written_ = 0;
   off_t handedOver_ = 0;  // bytes the disk has been asked to take
   bool failed_ = false;
+  int error_ = 0;
+};
+
+int (*flushCall)(int) = nullptr;  // a test's stand-in for fsync
+
+// Has the disk take what was written to `fd`: 0 when taken, or when the file system keeps no such
+// record (there is nothing more to be done); otherwise the system's error.
+int flushToDisk(int fd) {
+  while ((flushCall != nullptr ? flushCall(fd) : ::fsync(fd)) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL || errno == EROFS || errno == ENOTSUP ? 0 : errno;
+  }
+  return 0;
+}
+
+// Has the disk take the folder's entries, so that a rename done in it survives a power cut: 0 when
+// taken (or when the folder cannot be opened for it), else the system's error.
+int flushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int error = flushToDisk(fd);
+  ::close(fd);
+  return error;
+}
+
+// The temporary file of a save, until it is renamed over the target: its descriptor is closed and
+// the file removed whatever way the save ends (a writer that throws included).
+class TemporaryFile {
+ public:
+  TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Closes the descriptor; the system's error when the close failed, else 0.
+  int close() {
+    const int result = ::close(std::exchange(fd_, -1));
+    return result != 0 && errno != EINTR ? errno : 0;
+  }
+  // The file is the target now: it stays.
+  void release() { path_.clear(); }
+
+ private:
+  int fd_;
+  std::string path_;
 };
 
 }  // namespace
+
+void replaceSaveFlushForTesting(int (*flush)(int fd)) { flushCall = flush; }
 
 bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
                     std::string& error) {
@@ -125,12 +179,14 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
     error = "Cannot write " + path + ": it is no plain file (a device, a FIFO or a kernel entry)";
     return false;
   }
-  std::string tmpl = directoryOf(target) + "/.pyxtar-save-XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  const std::string folder = directoryOf(target);
+  std::string tmpl = folder + "/.pyxtar-save-XXXXXX";
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = "Cannot create a file in " + directoryOf(target) + ": " + std::strerror(errno);
+    error = "Cannot create a file in " + folder + ": " + std::strerror(errno);
     return false;
   }
+  TemporaryFile file(fd, tmpl);
   // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
   struct stat st {};
   mode_t mode = 0666;
@@ -143,37 +199,31 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
   }
   ::fchmod(fd, mode);
 
-  std::string reason;
-  bool ok = false;
+  const auto fail = [&](const std::string& reason) {
+    error = "Cannot write " + path + ": " + reason;
+    return false;
+  };
   {
     DiskWriteBuffer buffer(fd);
     std::ostream out(&buffer);
     useClassicLocale(out);
-    if (!write(out)) {
-      reason = error.empty() ? "the content could not be written" : error;
-    } else if (!out || !buffer.finish()) {
-      reason = "write error (disk full?)";
-    } else {
-      ok = true;
-    }
+    if (!write(out)) return fail(error.empty() ? "the content could not be written" : error);
+    if (!out || !buffer.finish())
+      return fail(buffer.error() != 0 ? std::strerror(buffer.error()) : "write error (disk full?)");
   }
-  // The data are made durable before the rename publishes them.
-  if (ok) ::fsync(fd);
-  if (::close(fd) != 0 && ok) {
-    reason = "write error (disk full?)";
-    ok = false;
-  }
-  if (ok) {
-    if (std::rename(tmpl.c_str(), target.c_str()) != 0) {
-      reason = std::strerror(errno);
-      ok = false;
-    }
-  }
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    error = "Cannot write " + path + ": " + reason;
-  }
-  return ok;
+  // The data are made durable before the rename publishes them: a file the disk did not take
+  // never replaces the target.
+  if (const int flushError = flushToDisk(fd); flushError != 0) return fail(std::strerror(flushError));
+  if (const int closeError = file.close(); closeError != 0) return fail(std::strerror(closeError));
+  if (std::rename(tmpl.c_str(), target.c_str()) != 0) return fail(std::strerror(errno));
+  file.release();
+  // The rename itself is made durable too. Should the disk refuse it, the new content is in place
+  // all the same (the old file cannot come back), but the save is not reported done: it might not
+  // survive a power cut.
+  if (const int folderError = flushFolder(folder); folderError != 0)
+    return fail("the file is written, but the disk did not take its folder (" +
+                std::string(std::strerror(folderError)) + "): it may be lost in a power cut");
+  return true;
 }
 
 }  // namespace pyxtar

@@ -179,4 +179,11 @@ void uninstallTerminationSignals() {
   stopWatchdog();
 }
 
+void failWritesPastTheFileSizeLimit() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 }  // namespace pyxtar

@@ -38,4 +38,10 @@ void ignoreTerminationSignals();
 // The default actions come back and the watchdog ends.
 void uninstallTerminationSignals();
 
+// A write past the file-size limit (ulimit -f, as shared machines and batch systems set it) fails
+// with EFBIG ("File too large") instead of ending the program on SIGXFSZ: every writer then reports
+// it as the failed write it is, and the study stays open. Called once at start-up; programs the
+// program starts get the default action back.
+void failWritesPastTheFileSizeLimit();
+
 }  // namespace pyxtar

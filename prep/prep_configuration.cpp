@@ -12,6 +12,7 @@
 
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
+#include "platform/restore_unless_kept.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 #include "platform/worker_pool.h"
@@ -416,9 +417,11 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
     return 0;
   }
   useClassicLocale(in);
-  // A refused file leaves the program-wide default truncations as they were.
+  // A refused file leaves the program-wide default truncations and the remembered folders as
+  // they were.
   const double left = TruncatedFactor::getDefaultLeftTruncation();
   const double right = TruncatedFactor::getDefaultRightTruncation();
+  RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   read(in);
   const std::string storage = storageReason();
   // A sample must hold one column per factor: rows read with other counts than they were written
@@ -433,6 +436,7 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
     TruncatedFactor::restoreDefaultTruncations(left, right);
     return 0;
   }
+  directories.keep();
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/sa_result.h"
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
+#include "platform/restore_unless_kept.h"
 #include "platform/safe_save.h"
 #include "platform/temp_files.h"
 #include "prep/factor.h"
@@ -99,33 +100,10 @@ std::string prepDefinitionText(const PrepConfiguration& prep) {
   return out.str();
 }
 
-// Puts process-wide settings back as they were, when it ends, unless the work under it is kept:
-// an editor or a file reader sets them (the default truncations new factors start from, the
-// remembered directories) before the study takes, or refuses, what they came with.
-class RestoreUnlessKept {
- public:
-  explicit RestoreUnlessKept(std::function<void()> restore) : restore_(std::move(restore)) {}
-  ~RestoreUnlessKept() {
-    if (!kept_) restore_();
-  }
-  RestoreUnlessKept(const RestoreUnlessKept&) = delete;
-  RestoreUnlessKept& operator=(const RestoreUnlessKept&) = delete;
-  // The study takes what set them: they stay.
-  void keep() { kept_ = true; }
-
- private:
-  std::function<void()> restore_;
-  bool kept_ = false;
-};
-
 RestoreUnlessKept defaultTruncationsAsTheyAre() {
   const double left = TruncatedFactor::getDefaultLeftTruncation();
   const double right = TruncatedFactor::getDefaultRightTruncation();
   return RestoreUnlessKept([left, right] { TruncatedFactor::restoreDefaultTruncations(left, right); });
-}
-
-RestoreUnlessKept rememberedDirectoriesAsTheyAre() {
-  return RestoreUnlessKept([directories = rememberedDirectories()] { restoreRememberedDirectories(directories); });
 }
 
 // What the project file holds of a model section apart from its results: the kind, the program,
@@ -333,7 +311,7 @@ int MainController::generateSamples() {
   if (!saveFileSafely(
           sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
     return failAndRestore(
-        "Error trying to write to the Sample file.\nIs it locked by another application?");
+        "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
   }
   window.reset();
   reportStandIn(prep.getSampleFileName(), sampleFile);
@@ -377,6 +355,10 @@ int MainController::importExternalSamples(const std::string& path) {
 
 int MainController::loadSampleFile(const std::string& path) {
   if (busy_) return 0;
+  // As for a project file: only a file the study takes sets the default truncations and the
+  // folders it names.
+  RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
+  RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   PrepConfiguration loaded;
   if (!loaded.loadSampleFile(path)) {
     // The reader's text after its first line says why, when the storage failed (a full disk).
@@ -390,6 +372,8 @@ int MainController::loadSampleFile(const std::string& path) {
   // file named inside it (the file it was made as, or copied from).
   loaded.setSampleFileName(path);
   configuration_.setPrep(loaded);
+  truncations.keep();
+  directories.keep();
   configuration_.resetSpop();
   // The loaded sample (and the results it replaced) are in no project file yet.
   samplesOutdated_ = 0;
@@ -449,9 +433,11 @@ bool MainController::confirmLeftOut() {
 
 int MainController::finishSave(int saved) {
   if (!saved) {
+    // The save's own text says why (a full disk, a file-size limit, a device error).
     ui_.error(
         "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
-        "application?");
+        "application?\n" +
+        configuration_.getErrorText());
     return 0;
   }
   unsaved_ = 0;

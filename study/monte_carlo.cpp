@@ -237,7 +237,8 @@ int MainController::runMonteCarlo(int skipGeneration) {
             !saveFileSafely(
                 sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
           return runFailed(
-              "Error trying to write to the Sample file.\nIs it locked by another application?");
+              "Error trying to write to the Sample file.\nIs it locked by another application?" +
+              (error.empty() ? std::string() : "\n" + error));
         }
         reportStandIn(chosen, sampleFile);
       }

@@ -1,6 +1,7 @@
 #include "gui/framework/application.h"
 
 #include "gui/framework/placement.h"
+#include "platform/termination_signals.h"
 
 #include <clocale>
 
@@ -28,6 +29,9 @@ bool endingRequested() { return ending; }
 void resetEnding() { ending = false; }
 
 GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // A file-size limit fails a save (or the sample's temporary files) with its message: it never
+  // ends the program with the study unsaved.
+  failWritesPastTheFileSizeLimit();
   useCNumericLocale();
   keepShownWindowsOnScreen();
 }

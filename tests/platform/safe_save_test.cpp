@@ -1,7 +1,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cerrno>
 #include <csignal>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,6 +166,109 @@ TEST(SafeSave, SavingThroughSymbolicLinksWritesTheirTarget) {
   EXPECT_TRUE(std::filesystem::is_symlink(dangling));
   EXPECT_EQ(slurp(dir.file("data/new.psc")), "made\n");
   EXPECT_EQ(entriesIn(dir.file("data")), 2u) << "no temporary file may be left behind";
+}
+
+}  // namespace
+}  // namespace pyxtar
+
+namespace pyxtar {
+namespace {
+
+// The process's descriptors open on something in `dir`.
+std::size_t descriptorsInto(const std::string& dir) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind(dir + "/", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// A disk that refuses what a save flushes: the errors the flush of the file and of its folder
+// give (0: taken).
+int fileFlushError = 0;
+int folderFlushError = 0;
+int refusingFlush(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  const int error = S_ISDIR(st.st_mode) ? folderFlushError : fileFlushError;
+  if (error == 0) return ::fsync(fd);
+  errno = error;
+  return -1;
+}
+
+class RefusingDisk {
+ public:
+  RefusingDisk(int file, int folder) {
+    fileFlushError = file;
+    folderFlushError = folder;
+    replaceSaveFlushForTesting(&refusingFlush);
+  }
+  ~RefusingDisk() { replaceSaveFlushForTesting(nullptr); }
+  RefusingDisk(const RefusingDisk&) = delete;
+  RefusingDisk& operator=(const RefusingDisk&) = delete;
+};
+
+// A flush the disk refuses (a device error, a full disk or quota, a size limit met only when the
+// data are written out) fails the save: the old file stays, the temporary file goes and the
+// message says why. A file system that keeps no such record (EINVAL) saves as before. A folder
+// whose flush fails after the rename holds the new file, but the save is not reported done.
+TEST(SafeSave, AFlushTheDiskRefusesFailsTheSave) {
+  struct Case {
+    const char* what;
+    int fileError, folderError;
+    bool saved;
+    bool replaced;  // the target holds the new content
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"device error", EIO, 0, false, false, "Input/output error"},
+      {"full disk", ENOSPC, 0, false, false, "No space left on device"},
+      {"quota", EDQUOT, 0, false, false, "Disk quota exceeded"},
+      {"size limit", EFBIG, 0, false, false, "File too large"},
+      {"no flush kept", EINVAL, EINVAL, true, true, ""},
+      {"folder refused", 0, EIO, false, true,
+       "the file is written, but the disk did not take its folder (Input/output error): it may be "
+       "lost in a power cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir;
+    const auto path = dir.file("study.psc");
+    { std::ofstream(path) << "old\n"; }
+    std::string error;
+    bool saved = false;
+    {
+      RefusingDisk disk(c.fileError, c.folderError);
+      saved = saveFileSafely(path, [](std::ostream& out) { out << "new\n"; return true; }, error);
+    }
+    EXPECT_EQ(saved, c.saved);
+    if (!c.saved) EXPECT_EQ(error, "Cannot write " + path + ": " + c.reason);
+    EXPECT_EQ(slurp(path), c.replaced ? "new\n" : "old\n");
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file may be left behind";
+    EXPECT_EQ(descriptorsInto(dir.path()), 0u);
+  }
+}
+
+// A writer that throws (out of memory while it builds its text) leaves neither the temporary file
+// nor its descriptor; the old file stays.
+TEST(SafeSave, AWriterThatThrowsLeavesNothingBehind) {
+  testing::ScratchDir dir;
+  const auto path = dir.file("study.psc");
+  { std::ofstream(path) << "old\n"; }
+  std::string error;
+  EXPECT_THROW(saveFileSafely(
+                   path,
+                   [](std::ostream& out) -> bool {
+                     out << "half of it\n";
+                     throw std::bad_alloc();
+                   },
+                   error),
+               std::bad_alloc);
+  EXPECT_EQ(slurp(path), "old\n");
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+  EXPECT_EQ(descriptorsInto(dir.path()), 0u);
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST_F(MainControllerTest, StoppedOrFailedGenerationKeepsTheOldSampleFile) {
     c->getConfiguration().getPrep().setSampleFileName(file("no/such/dir/study.sam"));
     const std::vector<double> old = testing::sampleValues(c->getConfiguration().getPrep());
     EXPECT_EQ(c->generateSamples(), 0);
-    EXPECT_EQ(ui_.messages(), std::vector<std::string>{kSampleWriteError});
+    EXPECT_EQ(ui_.messages(), std::vector<std::string>{kSampleWriteError + std::string("\nCannot create a file in ") +
+                                                       file("no/such/dir") + ": No such file or directory"});
     EXPECT_EQ(ui_.openWindows, 0);
     // The complete new sample could not be saved: the study keeps the one it had, as after every
     // other failed generation.
@@ -506,7 +507,11 @@ TEST_F(MainControllerTest, FailedSaveKeepsTheOldProjectAndStaysUnsaved) {
     EXPECT_EQ(c->saveConfiguration(), 0);
     EXPECT_EQ(c->saveConfiguration(file("other.psc")), 0);
   }
-  EXPECT_EQ(ui_.messages(), (std::vector<std::string>{kSaveError, kSaveError}));
+  // Each box says why, after the system's text.
+  EXPECT_EQ(ui_.messages(),
+            (std::vector<std::string>{
+                kSaveError + std::string("\nCannot write ") + file("mine.psc") + ": File too large",
+                kSaveError + std::string("\nCannot write ") + file("other.psc") + ": File too large"}));
   EXPECT_EQ(c->isUnsaved(), 1);
   EXPECT_EQ(readFile(file("mine.psc")), before);
   EXPECT_FALSE(std::filesystem::exists(file("other.psc")));

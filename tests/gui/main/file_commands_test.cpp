@@ -290,7 +290,8 @@ TEST_F(FileCommandsTest, ASaveTheStudyCannotWriteKeepsTheTitleAndTheProjectName)
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].message,
             "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
-            "application?");
+            "application?\nCannot write " +
+                directory + ": Is a directory");
   EXPECT_EQ(title(), MainPanel::kTitle);
   EXPECT_FALSE(quickSaveOffered());
   EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);

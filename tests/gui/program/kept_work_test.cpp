@@ -422,19 +422,24 @@ TEST_F(KeptWorkTest, EveryEditKeepsWhatItDoesNotChange) {
 
 // Files that fail to open after their factors were read whole, with default truncations of their
 // own: a project and a post-processor file cut in the model results or in the post-processor
-// section. Each is refused with its message, and the study, its unsaved mark, the window and the
-// default truncations stay as they were; the next save writes the study's own truncations.
+// section, and a sample file read to its end whose runs hold fewer values than it has factors.
+// Each is refused with its message, and the study, its unsaved mark, the window, the default
+// truncations and the remembered folders stay as they were; the next save writes the study's own
+// truncations.
 TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
+  enum class Kind { Project, Analysis, Sample };
   struct BadFile {
     const char* name;
-    bool project;        // a project file (File > Open), else a post-processor file
-    const char* cutAt;   // the file ends just before this text
+    Kind kind;           // opened with File > Open, the post-processor file button or Old
+    const char* cutAt;   // the file ends just before this text ("": after the sample section)
   };
   const BadFile files[] = {
-      {"cut-in-results.psc", true, "Run 250\n"},
-      {"cut-in-analysis.psc", true, "indexes = no"},
-      {"cut-in-results.spc", false, "Run 250\n"},
-      {"cut-in-analysis.spc", false, "indexes = no"},
+      {"cut-in-results.psc", Kind::Project, "Run 250\n"},
+      {"cut-in-analysis.psc", Kind::Project, "indexes = no"},
+      {"cut-in-results.spc", Kind::Analysis, "Run 250\n"},
+      {"cut-in-analysis.spc", Kind::Analysis, "indexes = no"},
+      // The sample section of the project, two values of each run's three kept.
+      {"two-columns.sam", Kind::Sample, ""},
   };
   const std::string ownTruncations = truncationLine(readText(project));
   ASSERT_FALSE(ownTruncations.empty());
@@ -443,7 +448,7 @@ TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
   const std::string elsewhere = path("elsewhere");
   fs::create_directory(elsewhere);
   for (const BadFile& file : files) {
-    std::string text = readText(file.project ? project : path("Demo/Linear.dem"));
+    std::string text = readText(file.kind == Kind::Analysis ? path("Demo/Linear.dem") : project);
     const std::string line = truncationLine(text);
     ASSERT_EQ(line, ownTruncations) << file.name;
     text.replace(text.find(line), line.size(), "0.02\t0.98");
@@ -452,9 +457,25 @@ TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
     const std::size_t nameStart = text.rfind('\n', sampleName) + 1;
     const std::size_t folderStart = text.rfind('\n', nameStart - 2) + 1;
     text.replace(folderStart, nameStart - folderStart, elsewhere + "\n");
-    const std::size_t cut = text.find(file.cutAt);
+    const std::size_t nameEnd = text.find('\n', folderStart + elsewhere.size() + 1) + 1;
+    const std::size_t cut = *file.cutAt ? text.find(file.cutAt) : nameEnd + 1;
+    if (file.kind == Kind::Sample) {
+      // The head says 500 runs of 2 values; each run line loses its last value. (The project's
+      // sample section follows its header line.)
+      const std::size_t head = text.find("\n0\n500\n3\n0\n");
+      ASSERT_NE(head, std::string::npos);
+      std::string runs;
+      std::size_t at = head + 11;
+      for (int run = 0; run < kRows; ++run) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        runs += line.substr(0, line.find('\t', line.find('\t') + 1) + 1) + "\n";
+        at = end + 1;
+      }
+      text = "0\n500\n2\n0\n" + runs + text.substr(at, cut - at);
+    }
     ASSERT_NE(cut, std::string::npos) << file.name;
-    text.resize(cut);
+    if (file.kind != Kind::Sample) text.resize(cut);
     std::ofstream(path(file.name), std::ios::binary) << text;
   }
 
@@ -470,17 +491,28 @@ TEST_F(KeptWorkTest, AFileThatFailsToOpenLeavesTheStudyAsItWas) {
     SCOPED_TRACE(file.name);
     dialogs.boxes.clear();
     dialogs.answerFile(path(file.name));
-    if (file.project) {
-      panel->findChild<QAction*>("ALoadCfg")->trigger();
-    } else {
-      // The button is the sample layout's.
-      if (!panel->isSensitive("BSpopFile")) press(*panel, "BAbortMonteCarlo");
-      press(*panel, "BSpopFile");
+    // The post-processor and sample file buttons are the sample layout's.
+    if (file.kind != Kind::Project && !panel->isSensitive("BSpopFile"))
+      press(*panel, "BAbortMonteCarlo");
+    switch (file.kind) {
+      case Kind::Project:
+        panel->findChild<QAction*>("ALoadCfg")->trigger();
+        break;
+      case Kind::Analysis:
+        press(*panel, "BSpopFile");
+        break;
+      case Kind::Sample:
+        press(*panel, "ROld");
+        press(*panel, "BOld");
+        break;
     }
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
-    EXPECT_EQ(dialogs.boxes[0].message,
-              file.project ? "Error reading configuration file." : "  Error reading UA/SA file");
+    const std::string message[] = {
+        "Error reading configuration file.", "  Error reading UA/SA file",
+        "Error reading samples file\nThe file holds 1000 sample values, which are no whole samples "
+        "of 3 factors"};
+    EXPECT_EQ(dialogs.boxes[0].message, message[static_cast<int>(file.kind)]);
     EXPECT_TRUE(snapshot() == opened) << "the failed open changed the study";
     EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), opened.left);
     EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), opened.right);
