@@ -156,7 +156,8 @@ int SpopController::saveConfiguration(const std::string& path) {
   std::string error;
   if (saveAnalysisFile(path, study_->getPrep(), study_->getModel(), study_->getSpop(), error))
     return 1;
-  errorBox(panel_.get(), kWriteError, "Error");
+  // The reason (a full disk, a file-size limit, a disk that refused the data) on a line of its own.
+  errorBox(panel_.get(), std::string(kWriteError) + "\n" + error, "Error");
   return 0;
 }
 

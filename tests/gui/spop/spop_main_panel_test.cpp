@@ -898,12 +898,12 @@ TEST_F(SpopSaveTest, FailingWriteKeepsTheOldFile) {
     panel().runCallback("save");
     panel().runCallback("save");
   }
-  const char* const message =
+  const std::string message =
       "Error trying to write to the Statistical post processor file.\nIs it locked by another "
-      "application?";
+      "application?\nCannot write ";
   ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[0].message, message);
-  EXPECT_EQ(dialogs.boxes[1].message, message);
+  EXPECT_EQ(dialogs.boxes[0].message, message + path("old.spc") + ": File too large");
+  EXPECT_EQ(dialogs.boxes[1].message, message + path("new.spc") + ": File too large");
   EXPECT_EQ(readFile(path("old.spc")), old);
   EXPECT_FALSE(fs::exists(path("new.spc")));  // the probe's empty file is gone too
   EXPECT_TRUE(leftovers().empty());
