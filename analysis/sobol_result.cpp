@@ -31,7 +31,7 @@ std::string joinNames(const std::vector<std::string>& names) {
   return joined;
 }
 
-// The statistics of one output that every index uses.
+// The statistics of one output that every index uses, taken over its centred values.
 struct OutputStatistics {
   double f0 = 0.0;   // mean over every line of the layout
   double dA = 0.0;   // variance over A (divisor N)
@@ -192,6 +192,9 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
   std::string error;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(rows), y, error)) return fail(error);
+    // Centred once: the means and products below are those of small numbers, and mA - f0,
+    // mB - f0 keep the digits of outputs far from 0 with a narrow spread.
+    centreColumn(y);
     const OutputStatistics st = statisticsOf(y, n, rows);
     const double* a = y.data();
     const double* b = y.data() + n;
