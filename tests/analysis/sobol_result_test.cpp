@@ -304,26 +304,52 @@ TEST(SobolResult, CheapDesignWithConstantBKeepsTheFirstPass) {
   EXPECT_DOUBLE_EQ(total, 0.5);
 }
 
-// Outputs without spread have no variance to share: every index is 0, also when the sums of the
-// blocks round (no index drawn from the round-off of their means).
-TEST(SobolResult, ConstantOutputsGiveZeroIndices) {
-  for (const int kind : {1, 0}) {
-    for (const double constant : {2.0, 0.1, 1e9 + 0.1}) {
-      SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(constant));
-      const std::vector<double> y = runDesign(kind, 3, 2, 6, [constant](const double*) { return constant; });
+// An output that takes the same value in every run has no variance to share: no index of it is a
+// number (neither 0 nor, for the entry of every factor, 1 - a sum of zeros), also when the sums of
+// the blocks round, and the result says why; the output beside it keeps its indices. Both survive
+// the result block.
+TEST(SobolResult, ConstantOutputsHaveNoIndicesAndSayWhy) {
+  struct Design {
+    int kind, m, order;
+  };
+  for (const Design d : {Design{1, 3, 0}, Design{3, 3, 2}, Design{3, 3, 3}, Design{3, 1, 1}}) {
+    for (const double constant : {2.0, 0.1, 1e9 + 0.1, 1e15 + 0.125}) {
+      SCOPED_TRACE(std::to_string(d.kind) + " " + std::to_string(d.m) + " " + std::to_string(d.order) + " " +
+                   std::to_string(constant));
+      const std::vector<double> flat = runDesign(d.kind, d.m, d.order, 6, [constant](const double*) { return constant; });
+      const std::vector<double> varying = runDesign(d.kind, d.m, d.order, 6, [](const double* u) { return u[0] + u[0] * u[0]; });
+      SampleValues outputs = testing::outputMatrix({flat, varying});
       SobolResult result;
-      SampleValues outputs = outputColumn(y);
-      ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), {6, kind, 2}, outputs), 1)
+      ASSERT_EQ(result.computeFromDesign(names(d.m), stochasticTypes(d.m), {6, d.kind, d.order}, outputs), 1)
           << result.getErrorText();
-      double first[3] = {-1, -1, -1}, total[3] = {-1, -1, -1};
-      ASSERT_EQ(result.getFirstOrderAll(0, first), 1);
-      ASSERT_EQ(result.getTotalOrderNormal(0, total), 1);
-      for (int f = 0; f < 3; ++f) {
-        EXPECT_EQ(first[f], 0.0) << f;
-        EXPECT_EQ(total[f], 0.0) << f;
+      std::stringstream text;
+      result.write(text);
+      std::string kind;
+      std::getline(text, kind);
+      SobolResult back;
+      back.read(text);
+      ASSERT_TRUE(text);
+      for (const SobolResult* r : {&result, &back}) {
+        ASSERT_GT(r->getEntryCount(), 0);
+        for (int e = 0; e < r->getEntryCount(); ++e) {
+          const SaFactorEntry& entry = *r->getEntry(e);
+          const int per = r->valuesPerOutput(entry);
+          for (int k = 0; k < per; ++k) {
+            EXPECT_TRUE(std::isnan(entry.values[static_cast<std::size_t>(k)])) << e << " " << k;
+            EXPECT_TRUE(std::isfinite(entry.values[static_cast<std::size_t>(per + k)])) << e << " " << k;
+          }
+        }
+        EXPECT_EQ(r->getMissingReason(0), SobolResult::kNoVarianceReason);
+        EXPECT_EQ(r->getMissingReason(1), "");
+        EXPECT_EQ(r->getMissingReason(2), "");
       }
+      double first[3] = {-1, -1, -1};
+      ASSERT_EQ(result.getFirstOrderAll(0, first), 1);
+      EXPECT_TRUE(std::isnan(first[0]));
     }
   }
+  EXPECT_EQ(std::string(SobolResult::kNoVarianceReason),
+            "The output takes the same value in every run: it has no variance to share between the factors.");
 }
 
 TEST(SobolResult, NonStochasticFactorsDoNotCountInTheBlocks) {
