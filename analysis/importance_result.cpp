@@ -93,6 +93,9 @@ int ImportanceResult::computeFromDesign(const std::vector<std::string>& factorNa
   std::string error;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, n, y, error)) return fail(error);
+    // Centred once: the level means and the mean are those of small numbers, and their
+    // differences keep the digits of outputs far from 0 with a narrow spread.
+    centreColumn(y);
     const CentralMoments output = momentsOf(y.data(), y.size());
     const double mean = output.mean();
     const double vy = output.variance(n);

@@ -19,6 +19,12 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
   }
 }
 
+void centreColumn(std::vector<double>& y) {
+  if (y.empty()) return;
+  const double c = y.front();
+  for (double& v : y) v -= c;
+}
+
 std::string shortOutputsText(int available, int needed) {
   return "Not enough model outputs: " + std::to_string(available) + " runs for the design's " +
          std::to_string(needed);

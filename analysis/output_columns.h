@@ -21,6 +21,13 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
 int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
                      std::string& error);
 
+// Centres a column once about one of its own values (the first): y[i] - y[0]. The difference of
+// two values of one magnitude is exact, so outputs far from 0 with a narrow spread (1e15 + u) keep
+// their digits, and the means and sums of products the results take afterwards are those of small
+// numbers, not differences of rounded means of large ones. Indices built from deviations do not
+// depend on the centre.
+void centreColumn(std::vector<double>& y);
+
 // "Not enough model outputs: N runs for the design's M" (the text every design result gives when
 // the output matrix is shorter than its design).
 std::string shortOutputsText(int available, int needed);

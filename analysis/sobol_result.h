@@ -10,6 +10,8 @@
 // larger ones the pure index by inclusion-exclusion and the closed index.
 // A single stochastic factor with order 1 has no subset block: its one entry (all stochastic
 // factors) holds S_i = S_Ti = S^c_i = 1, the whole variance being its own.
+// An output that takes the same value in every run has no variance to share: every index of it is
+// not a number (getMissingReason says why), never a share such as 1 - (sum of zeros).
 
 #include <iosfwd>
 #include <memory>
@@ -88,6 +90,13 @@ class SobolResult : public SaResult {
   // (full), ascending, with their entry indexes; `count` (optional) receives how many were written.
   int getNormalisedA(int j, double* values, int* indexes, int* count = nullptr) const;
   int getNormalisedB(int j, double* values, int* indexes, int* count = nullptr) const;
+
+  // Why the indices of output j are not numbers: an output that takes the same value in every
+  // run has no variance to share between the factors, and every index of it is not available.
+  // Empty when its indices are numbers (or j is no output of a computed result).
+  std::string getMissingReason(int j) const;
+  static constexpr const char* kNoVarianceReason =
+      "The output takes the same value in every run: it has no variance to share between the factors.";
 
   // Values per output of entry e: 2 (cheap design, or more than one member) or 3.
   int valuesPerOutput(const SaFactorEntry& entry) const;

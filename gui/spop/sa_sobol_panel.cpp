@@ -46,10 +46,12 @@ double valueAt(const std::vector<double>& values, int e) {
 // A value of a pie: its share as far as it is a number.
 double pieValue(double v) { return std::isfinite(v) ? v : 0.0; }
 
-SheetCell indexCell(double v, const char* background) {
+// A value's cell; one that is not a number says why in its tooltip.
+SheetCell indexCell(double v, const char* background, const std::string& missingReason) {
   SheetCell cell;
   cell.text = indexText(v, "%f", "%7.3g");
   cell.background = background;
+  if (std::isnan(v)) cell.toolTip = missingReason;
   return cell;
 }
 
@@ -313,6 +315,11 @@ void SaSobolPanel::layoutPage(int page) {
 
 // ---- sheets ------------------------------------------------------------------------------------
 
+std::string SaSobolPanel::missingReason(int output) const {
+  const SobolResult* result = controller_.sobolResult();
+  return result != nullptr ? result->getMissingReason(output) : std::string();
+}
+
 void SaSobolPanel::fillIndexSheets() {
   const std::vector<std::string> outputs = controller_.outputNames();
   const int m = static_cast<int>(outputs.size());
@@ -322,7 +329,7 @@ void SaSobolPanel::fillIndexSheets() {
     for (int j = 0; j < controller_.factorListSize(); ++j)
       source.entries.push_back(controller_.getEntryName(j).value_or(controller_.factorListName(j)));
     source.type = [this](int j) { return controller_.getEntryType(j); };
-    source.valueCell = [](double v, int, int) { return indexCell(v, "White"); };
+    source.valueCell = [this](double v, int o, int) { return indexCell(v, "White", missingReason(o)); };
     source.values = [this](int o) { return controller_.getFirstOrderIndexes(o); };
     fillSheet(*ui.ShFirst, entrySheet(source));
     source.values = [this](int o) { return controller_.getTotalOrderIndexes(o); };
@@ -354,12 +361,16 @@ void SaSobolPanel::fillIndexSheets() {
     const std::vector<double> first = controller_.getSobolFirstOrder(i);
     const std::vector<double> closed = controller_.getSobolTotalOrder(i);
     const std::vector<double> total = controller_.getTotalOrderIndexes(i);
+    const std::string reason = missingReason(i);
     for (int r = 0; r < e; ++r) {
-      grid[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(2 * i + 1)] = indexCell(valueAt(first, r), "white");
-      grid[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(2 * i + 2)] = indexCell(valueAt(closed, r), "white");
+      grid[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(2 * i + 1)] =
+          indexCell(valueAt(first, r), "white", reason);
+      grid[static_cast<std::size_t>(r + 1)][static_cast<std::size_t>(2 * i + 2)] =
+          indexCell(valueAt(closed, r), "white", reason);
     }
     for (int k = 0; k < s; ++k) {
-      grid[static_cast<std::size_t>(e + k + 1)][static_cast<std::size_t>(2 * i + 1)] = indexCell(valueAt(total, k), "white");
+      grid[static_cast<std::size_t>(e + k + 1)][static_cast<std::size_t>(2 * i + 1)] =
+          indexCell(valueAt(total, k), "white", reason);
       SheetCell blank;
       blank.text = " ";
       grid[static_cast<std::size_t>(e + k + 1)][static_cast<std::size_t>(2 * i + 2)] = blank;

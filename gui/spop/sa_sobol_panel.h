@@ -98,6 +98,8 @@ class SaSobolPanel : public PSaSobol {
   int chosenOutput(int page) const;
   void setUpChartPage(int page);
   void fillIndexSheets();
+  // Why the indices of an output are not numbers (the tooltip of its "n/a" cells).
+  std::string missingReason(int output) const;
 
   SaController& controller_;
   bool cheap_ = true;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "tests/analysis/design_models.h"
@@ -41,6 +44,77 @@ TEST(ImportanceResult, MeasureOfTheLevelGroups) {
   EXPECT_DOUBLE_EQ(values[2], -0.2);
   EXPECT_EQ(result.getValues(1, values), 0);
   EXPECT_EQ(result.getValues(-1, values), 0);
+}
+
+// Outputs far from 0 with a narrow spread: 1e15 + the three-factor function on a replicated Latin
+// hypercube of m levels and r replicates. The doubles there are multiples of 1/8, so z = 8 (y - 1e15)
+// are integers and the measure is a ratio of integer sums: with n = m r runs, S = sum z,
+// S_l = sum of level l's z, Q_l = sum of their squares,
+//   (V - W / (r^2 m)) / V_y = (r sum_l (n S_l - r S)^2 - n^2 sum_l (r Q_l - S_l^2)) / (r^3 m (n sum z^2 - S^2)).
+// The differences of the rounded means (levelMean - mean, steps of 1/8) moved it by some 1e-3 here.
+TEST(ImportanceResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDoubles) {
+  __extension__ typedef __int128 Wide;
+  const int m = 64, r = 4, n = m * r, factors = 3;
+  const double base = 1e15;
+  ReplicatedLatinDesign design;
+  design.runCount = n;
+  design.baseSize = m;
+  design.replications = r;
+  design.replicateIndex.assign(factors, std::vector<int>(static_cast<std::size_t>(n)));
+  // Replicate q runs q m .. q m + m - 1; in each, factor f takes every level once, in the order of
+  // a permutation drawn for it.
+  std::mt19937 draw(20240611);
+  std::vector<std::vector<double>> u(static_cast<std::size_t>(n), std::vector<double>(factors));
+  for (int f = 0; f < factors; ++f) {
+    for (int q = 0; q < r; ++q) {
+      std::vector<int> level(static_cast<std::size_t>(m));
+      for (int i = 0; i < m; ++i) level[i] = i;
+      for (int i = m - 1; i > 0; --i) std::swap(level[i], level[draw() % static_cast<unsigned>(i + 1)]);
+      for (int i = 0; i < m; ++i) {
+        u[q * m + i][f] = (level[i] + 0.5) / m;
+        design.replicateIndex[f][level[i] * r + q] = q * m + i;
+      }
+    }
+  }
+  std::vector<double> y;
+  std::vector<std::int64_t> z;
+  for (const std::vector<double>& point : u) {
+    y.push_back(base + testing::threeFactorModel(point.data()));
+    const double scaled = (y.back() - base) * 8.0;
+    ASSERT_EQ(scaled, std::nearbyint(scaled));
+    z.push_back(static_cast<std::int64_t>(scaled));
+  }
+  SampleValues outputs = outputColumn(y);
+  ImportanceResult result;
+  ASSERT_EQ(result.computeFromDesign({"x1", "x2", "x3"}, std::vector<int>(factors, kStochasticEntry), design, outputs),
+            1)
+      << result.getErrorText();
+  double values[factors];
+  ASSERT_EQ(result.getValues(0, values), 1);
+  Wide sum = 0, squares = 0;
+  for (std::int64_t v : z) {
+    sum += v;
+    squares += static_cast<Wide>(v) * v;
+  }
+  for (int f = 0; f < factors; ++f) {
+    Wide between = 0, within = 0;
+    for (int l = 0; l < m; ++l) {
+      Wide levelSum = 0, levelSquares = 0;
+      for (int q = 0; q < r; ++q) {
+        const Wide v = z[static_cast<std::size_t>(design.replicateIndex[f][l * r + q])];
+        levelSum += v;
+        levelSquares += v * v;
+      }
+      between += (n * levelSum - r * sum) * (n * levelSum - r * sum);
+      within += r * levelSquares - levelSum * levelSum;
+    }
+    const Wide num = r * between - static_cast<Wide>(n) * n * within;
+    const Wide den = static_cast<Wide>(r) * r * r * m * (n * squares - sum * sum);
+    const Wide limit = static_cast<Wide>(1) << 63;
+    ASSERT_TRUE(num < limit && -num < limit && den < limit);
+    const long double exact = static_cast<long double>(num) / static_cast<long double>(den);
+    EXPECT_NEAR(values[f], static_cast<double>(exact), 1e-15) << f;  // a few units of round-off
+  }
 }
 
 TEST(ImportanceResult, UngeneratedDesignGivesNoValues) {

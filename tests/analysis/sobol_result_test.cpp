@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "analysis/sa_result.h"
 #include "prep/lptau.h"
@@ -138,6 +141,125 @@ TEST(SobolResultAccuracy, FullDesignOfEveryFactorClosesWithTheRemainder) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(first[i], testing::kThreeFactorFirst[i], 0.03) << i;
 }
 
+// Exact references on the doubles a design gave: outputs base + u with base = 1e15 are multiples of
+// 1/8 (the spacing of the doubles there), so z = 8 (y - base) are integers and every index is a
+// ratio of integer sums (the indices do not change when the outputs are shifted or scaled). With
+// R lines in the layout, S = sum z over all of them and T_X = sum z over block X:
+//   f0 = S / R, mX - f0 = (R T_X - N S) / (N R), N^2 D_X = N sum_X z^2 - T_X^2 =: V_X,
+//   a first-order form sum_r (zX_r - f0) * sum_k c_k zK_r (sum c_k = 0) over N D_X
+//     = N sum_r (R zX_r - S) sum_k c_k zK_r / (R V_X),
+//   a total-order form 1 - (sum_r (zX_r - f0)(zC_r - f0) / N - (mX - f0)^2) / D_X
+//     = 1 - (N sum_r (R zX_r - S)(R zC_r - S) - (R T_X - N S)^2) / (R^2 V_X).
+class ExactSobol {
+ public:
+  __extension__ typedef __int128 Wide;
+  ExactSobol(const std::vector<double>& y, int n, double base) : n_(n) {
+    for (double v : y) {
+      const double scaled = (v - base) * 8.0;
+      EXPECT_EQ(scaled, std::nearbyint(scaled)) << "not on the grid of 1/8";
+      z_.push_back(static_cast<std::int64_t>(scaled));
+      sum_ += z_.back();
+    }
+  }
+  // Block x against the combination sum_k c_k (block k).
+  long double first(int x, const std::vector<std::pair<int, int>>& combination) const {
+    Wide sum = 0;
+    for (int r = 0; r < n_; ++r) {
+      Wide mixed = 0;
+      for (const auto& [block, c] : combination) mixed += static_cast<Wide>(c) * at(block, r);
+      sum += (rows() * at(x, r) - sum_) * mixed;
+    }
+    return ratio(n_ * sum, rows() * spread(x));
+  }
+  long double total(int x, int c) const {
+    Wide sum = 0;
+    for (int r = 0; r < n_; ++r) sum += (rows() * at(x, r) - sum_) * (rows() * at(c, r) - sum_);
+    const Wide shift = rows() * blockSum(x) - n_ * sum_;
+    return 1.0L - ratio(n_ * sum - shift * shift, rows() * rows() * spread(x));
+  }
+
+ private:
+  Wide rows() const { return static_cast<Wide>(z_.size()); }
+  Wide at(int block, int r) const { return z_[static_cast<std::size_t>(block) * n_ + r]; }
+  Wide blockSum(int block) const {
+    Wide sum = 0;
+    for (int r = 0; r < n_; ++r) sum += at(block, r);
+    return sum;
+  }
+  Wide spread(int block) const {
+    Wide squares = 0;
+    for (int r = 0; r < n_; ++r) squares += at(block, r) * at(block, r);
+    return n_ * squares - blockSum(block) * blockSum(block);
+  }
+  // Numerator and denominator below 2^64 are exact in long double: the ratio is rounded once.
+  static long double ratio(Wide num, Wide den) {
+    const Wide limit = static_cast<Wide>(1) << 63;
+    EXPECT_TRUE(num < limit && -num < limit && den < limit && den > 0);
+    return static_cast<long double>(num) / static_cast<long double>(den);
+  }
+  int n_;
+  std::vector<std::int64_t> z_;
+  Wide sum_ = 0;
+};
+
+// Outputs far from 0 with a narrow spread: 1e15 + the three-factor function, whose doubles are
+// multiples of 1/8. Every index against exact arithmetic on those same doubles, in both designs;
+// the differences of the rounded means mA - f0, mB - f0 (steps of 1/8 against a spread of some 4)
+// moved the indices by some 1e-5 to 1e-4 here.
+TEST(SobolResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDoubles) {
+  const int n = 256, m = 3;
+  const double base = 1e15;
+  const Model model = [base](const double* u) { return base + testing::threeFactorModel(u); };
+  constexpr double kTolerance = 1e-15;  // a few units of the indices' own round-off
+  {
+    SCOPED_TRACE("cheap design");
+    const std::vector<double> y = runDesign(1, m, 0, n, model);
+    SampleValues outputs = outputColumn(y);
+    SobolResult result;
+    ASSERT_EQ(result.computeFromDesign(names(m), stochasticTypes(m), {n, 1, 0}, outputs), 1);
+    double first[m], total[m];
+    ASSERT_EQ(result.getFirstOrderAll(0, first), 1);
+    ASSERT_EQ(result.getTotalOrderNormal(0, total), 1);
+    const ExactSobol exact(y, n, base);
+    for (int s = 0; s < m; ++s) {
+      // First pass on block 2 + s (B with the factor from A), second on 2 + m + s, averaged.
+      const int c = 2 + s, d = 2 + m + s;
+      const long double s1 = (exact.first(0, {{c, 1}, {1, -1}}) + exact.first(1, {{d, 1}, {0, -1}})) / 2;
+      const long double t1 = (exact.total(1, c) + exact.total(0, d)) / 2;
+      EXPECT_NEAR(first[s], static_cast<double>(s1), kTolerance) << s;
+      EXPECT_NEAR(total[s], static_cast<double>(t1), kTolerance) << s;
+    }
+  }
+  {
+    SCOPED_TRACE("full design of every factor");
+    const std::vector<double> y = runDesign(3, m, m, n, model);
+    SampleValues outputs = outputColumn(y);
+    SobolResult result;
+    ASSERT_EQ(result.computeFromDesign(names(m), stochasticTypes(m), {n, 3, m}, outputs), 1);
+    ASSERT_EQ(result.getEntryCount(), 7);
+    double first[7], closed[7], total[m];
+    ASSERT_EQ(result.getFirstOrder(0, first), 1);
+    ASSERT_EQ(result.getTotalOrder(0, closed), 1);
+    ASSERT_EQ(result.getTotalOrderNormal(0, total), 1);
+    const ExactSobol exact(y, n, base);
+    // Entries {x1}, {x2}, {x3} on blocks 2 to 4, {x1,x2}, {x1,x3}, {x2,x3} on blocks 5 to 7.
+    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    long double sum = 0;
+    for (int e = 0; e < 6; ++e) {
+      const int c = 2 + e;
+      const long double closedIndex = exact.first(0, {{c, 1}, {1, -1}});
+      const long double firstIndex =
+          e < 3 ? closedIndex
+                : exact.first(0, {{c, 1}, {2 + pairs[e - 3][0], -1}, {2 + pairs[e - 3][1], -1}, {1, 1}});
+      EXPECT_NEAR(first[e], static_cast<double>(firstIndex), kTolerance) << e;
+      EXPECT_NEAR(closed[e], static_cast<double>(closedIndex), kTolerance) << e;
+      if (e < 3) EXPECT_NEAR(total[e], static_cast<double>(exact.total(1, c)), kTolerance) << e;
+      sum += firstIndex;
+    }
+    EXPECT_NEAR(first[6], static_cast<double>(1.0L - sum), kTolerance);
+  }
+}
+
 // Pure and closed indices are exact functions of the block products: outputs chosen so that every
 // product is known.
 TEST(SobolResult, InclusionExclusionOfAPair) {
@@ -182,26 +304,52 @@ TEST(SobolResult, CheapDesignWithConstantBKeepsTheFirstPass) {
   EXPECT_DOUBLE_EQ(total, 0.5);
 }
 
-// Outputs without spread have no variance to share: every index is 0, also when the sums of the
-// blocks round (no index drawn from the round-off of their means).
-TEST(SobolResult, ConstantOutputsGiveZeroIndices) {
-  for (const int kind : {1, 0}) {
-    for (const double constant : {2.0, 0.1, 1e9 + 0.1}) {
-      SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(constant));
-      const std::vector<double> y = runDesign(kind, 3, 2, 6, [constant](const double*) { return constant; });
+// An output that takes the same value in every run has no variance to share: no index of it is a
+// number (neither 0 nor, for the entry of every factor, 1 - a sum of zeros), also when the sums of
+// the blocks round, and the result says why; the output beside it keeps its indices. Both survive
+// the result block.
+TEST(SobolResult, ConstantOutputsHaveNoIndicesAndSayWhy) {
+  struct Design {
+    int kind, m, order;
+  };
+  for (const Design d : {Design{1, 3, 0}, Design{3, 3, 2}, Design{3, 3, 3}, Design{3, 1, 1}}) {
+    for (const double constant : {2.0, 0.1, 1e9 + 0.1, 1e15 + 0.125}) {
+      SCOPED_TRACE(std::to_string(d.kind) + " " + std::to_string(d.m) + " " + std::to_string(d.order) + " " +
+                   std::to_string(constant));
+      const std::vector<double> flat = runDesign(d.kind, d.m, d.order, 6, [constant](const double*) { return constant; });
+      const std::vector<double> varying = runDesign(d.kind, d.m, d.order, 6, [](const double* u) { return u[0] + u[0] * u[0]; });
+      SampleValues outputs = testing::outputMatrix({flat, varying});
       SobolResult result;
-      SampleValues outputs = outputColumn(y);
-      ASSERT_EQ(result.computeFromDesign(names(3), stochasticTypes(3), {6, kind, 2}, outputs), 1)
+      ASSERT_EQ(result.computeFromDesign(names(d.m), stochasticTypes(d.m), {6, d.kind, d.order}, outputs), 1)
           << result.getErrorText();
-      double first[3] = {-1, -1, -1}, total[3] = {-1, -1, -1};
-      ASSERT_EQ(result.getFirstOrderAll(0, first), 1);
-      ASSERT_EQ(result.getTotalOrderNormal(0, total), 1);
-      for (int f = 0; f < 3; ++f) {
-        EXPECT_EQ(first[f], 0.0) << f;
-        EXPECT_EQ(total[f], 0.0) << f;
+      std::stringstream text;
+      result.write(text);
+      std::string kind;
+      std::getline(text, kind);
+      SobolResult back;
+      back.read(text);
+      ASSERT_TRUE(text);
+      for (const SobolResult* r : {&result, &back}) {
+        ASSERT_GT(r->getEntryCount(), 0);
+        for (int e = 0; e < r->getEntryCount(); ++e) {
+          const SaFactorEntry& entry = *r->getEntry(e);
+          const int per = r->valuesPerOutput(entry);
+          for (int k = 0; k < per; ++k) {
+            EXPECT_TRUE(std::isnan(entry.values[static_cast<std::size_t>(k)])) << e << " " << k;
+            EXPECT_TRUE(std::isfinite(entry.values[static_cast<std::size_t>(per + k)])) << e << " " << k;
+          }
+        }
+        EXPECT_EQ(r->getMissingReason(0), SobolResult::kNoVarianceReason);
+        EXPECT_EQ(r->getMissingReason(1), "");
+        EXPECT_EQ(r->getMissingReason(2), "");
       }
+      double first[3] = {-1, -1, -1};
+      ASSERT_EQ(result.getFirstOrderAll(0, first), 1);
+      EXPECT_TRUE(std::isnan(first[0]));
     }
   }
+  EXPECT_EQ(std::string(SobolResult::kNoVarianceReason),
+            "The output takes the same value in every run: it has no variance to share between the factors.");
 }
 
 TEST(SobolResult, NonStochasticFactorsDoNotCountInTheBlocks) {

@@ -218,6 +218,75 @@ TEST_F(SaSobolPanelTest, FullIndexSheetOfThreeFactorsAndTwoGroups) {
   EXPECT_EQ(saved.readAll().toStdString(), expected);
 }
 
+// An output that takes the same value in every run (Y2 = k) has no variance to share: every index
+// cell of it says "n/a" with the reason as its tooltip, and its pies share nothing out (no slice of
+// 100 % for the entry of all factors, 1 - a sum of zeros); Y1 keeps its numbers.
+TEST_F(SaSobolPanelTest, AConstantOutputShowsNotAvailableWithItsReason) {
+  const std::string reason = SobolResult::kNoVarianceReason;
+  for (const bool cheap : {true, false}) {
+    SCOPED_TRACE(cheap ? "cheap design" : "full design of every factor");
+    study = testing::sobolStudy(cheap, 3, [](double, double, double k, double) { return k; });
+    study->getSpop().addSelected("Y1");
+    study->getSpop().addSelected("Y2");
+    sa = std::make_unique<SaController>(*study, nullptr, 0);
+    ASSERT_EQ(sa->isComputed(), 1);
+    auto* panel = dynamic_cast<SaSobolPanel*>(sa->panel.get());
+    ASSERT_NE(panel, nullptr);
+    // (sheet, Y1's column, Y2's column, rows of values)
+    struct Column {
+      Matrix* sheet;
+      int y1, y2;
+      std::vector<int> rows;
+    };
+    std::vector<Column> columns;
+    if (cheap) {
+      // x1, x2, k (a constant: no value), x3.
+      for (const char* name : {"ShFirst", "ShTotal"}) columns.push_back({panel->gadget<Matrix>(name), 1, 2, {1, 2, 4}});
+    } else {
+      // Seven entries (x1 .. x3, the pairs, x1,x2,x3) with first and closed index, then the totals.
+      Matrix* sheet = panel->gadget<Matrix>("ShIndexes");
+      ASSERT_EQ(sheet->rows(), 1 + 7 + 3);
+      EXPECT_EQ(sheet->cellText(0, 7), "x1,x2,x3");
+      columns.push_back({sheet, 1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
+      columns.push_back({sheet, 2, 4, {1, 2, 3, 4, 5, 6, 7}});
+    }
+    for (const Column& c : columns) {
+      for (int row : c.rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(c.sheet->cellText(c.y2, row), "n/a");
+        EXPECT_EQ(c.sheet->item(row, c.y2)->toolTip().toStdString(), reason);
+        EXPECT_NE(c.sheet->cellText(c.y1, row), "n/a");
+        EXPECT_EQ(c.sheet->item(row, c.y1)->toolTip().toStdString(), "");
+      }
+    }
+    // The pies of Y2 on every chart page: no slice.
+    for (int page : cheap ? std::vector<int>{0} : std::vector<int>{0, 1}) {
+      SCOPED_TRACE(page);
+      notebook(*panel).setCurrentIndex(page);
+      ASSERT_EQ(panel->shownChartPage(), page);
+      panel->chartForm(page)->ScPieName->setCurrentIndex(1);
+      panel->runCallback("changePie", panel->chartForm(page)->ScPieName);
+      for (const char* name : {"FastPieFirst", "FastPieTotal"}) {
+        const auto* pie = dynamic_cast<const PieChart*>(panel->chartArea(page)->graphics().find(name));
+        ASSERT_NE(pie, nullptr) << name;
+        for (int i = 0; i < static_cast<int>(pie->values.size()); ++i)
+          EXPECT_EQ(pie->sliceAngles(i).second, 0.0) << name << " " << i << ": " << pie->values[static_cast<std::size_t>(i)];
+      }
+      // Y1's pies share its variance.
+      panel->chartForm(page)->ScPieName->setCurrentIndex(0);
+      panel->runCallback("changePie", panel->chartForm(page)->ScPieName);
+      const auto* first = dynamic_cast<const PieChart*>(panel->chartArea(page)->graphics().find("FastPieFirst"));
+      ASSERT_NE(first, nullptr);
+      EXPECT_GT(first->sliceAngles(0).second, 0.0);
+    }
+    // The graphs draw no point of Y2 (the constant k of the cheap design, third, has no index).
+    const std::vector<SeriesChart*>& markers = panel->upperGraph(0)->markers();
+    for (std::size_t p = 0; p < markers.size(); ++p)
+      if (!cheap || p != 2) EXPECT_TRUE(std::isnan(markers[p]->data.at(1).y())) << p;
+    sa.reset();
+  }
+}
+
 TEST_F(SaSobolPanelTest, CheapTableHoldsBothSheets) {
   SaSobolPanel& panel = open(true, [](ChosenSobol& r) {
     for (int e = 0; e < 4; ++e)

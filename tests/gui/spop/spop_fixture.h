@@ -12,6 +12,8 @@
 //   sobolStudy(cheap):   Sobol' design (base size 64) over x1, x2 (Uniform), k (Constant 2), x3
 //                        (Uniform); outputs Y1 = x1 + 2 x2 + x1 x3 and Y2 = x2 + k x3; the cheap
 //                        design, or the full design of order 2 (single factors and the pairs).
+//                        `order` 3 adds the entry of all three factors; `y2` replaces Y2's
+//                        function of (x1, x2, k, x3).
 // Each post-processor section has one record per output (value 1) and the empty result of the
 // study's method. uaResults() computes the statistics of a study's selection as "ua" does.
 
@@ -196,7 +198,8 @@ inline std::unique_ptr<Configuration> morrisStudy() {
   return study;
 }
 
-inline std::unique_ptr<Configuration> sobolStudy(bool cheap) {
+inline std::unique_ptr<Configuration> sobolStudy(
+    bool cheap, int order = 2, std::function<double(double, double, double, double)> y2 = {}) {
   auto study = std::make_unique<Configuration>();
   PrepConfiguration prep;
   addFixtureFactor(prep.getFactors(), "Uniform", "x1");
@@ -208,7 +211,7 @@ inline std::unique_ptr<Configuration> sobolStudy(bool cheap) {
   SobolSampling sobol;
   sobol.setDesignKind(cheap ? 1 : 0);
   sobol.setBaseSize(64);
-  sobol.setOrder(2);
+  sobol.setOrder(order);
   EXPECT_EQ(sobol.setExecutions(static_cast<int>(sobol.layoutRows(3))), 1);
   prep.setSamplingMethod(&sobol);
   generateFixtureSample(prep);
@@ -216,9 +219,10 @@ inline std::unique_ptr<Configuration> sobolStudy(bool cheap) {
   Configuration& s = *study;
   installFixtureResults(
       s, {"Y1", "Y2"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
-      [&s](int run, double) {
+      [&s, y2](int run, double) {
         const double x1 = factorValue(s, run, "x1"), x2 = factorValue(s, run, "x2"), x3 = factorValue(s, run, "x3");
-        return std::vector<double>{x1 + 2.0 * x2 + x1 * x3, x2 + factorValue(s, run, "k") * x3};
+        const double k = factorValue(s, run, "k");
+        return std::vector<double>{x1 + 2.0 * x2 + x1 * x3, y2 ? y2(x1, x2, k, x3) : x2 + k * x3};
       });
   return study;
 }
