@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolTip>
 #include <QStyleOptionHeader>
@@ -99,7 +100,11 @@ class StackedTitleHeader : public QHeaderView {
 
 // ---- NumberField -------------------------------------------------------------------------------
 
-NumberField::NumberField(QWidget* parent) : QLineEdit(parent) {}
+NumberField::NumberField(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    if (!settingValue_) given_.reset();
+  });
+}
 
 QString NumberField::format() const { return toQString(format_); }
 
@@ -110,26 +115,45 @@ void NumberField::setBounds(double minimum, double maximum) { bounds_ = {minimum
 void NumberField::clearBounds() { bounds_.reset(); }
 
 void NumberField::setValue(double value) {
-  if (integer_)
+  if (integer_) {
+    given_.reset();
     setText(toQString(formatInt("%lld", std::llround(value))));
-  else
-    setText(toQString(formatNumber(format_.c_str(), value)));
+    return;
+  }
+  // The text may show fewer digits than the value has: the value itself is kept.
+  settingValue_ = true;
+  setText(toQString(formatNumber(format_.c_str(), value)));
+  settingValue_ = false;
+  given_ = value;
 }
 
-void NumberField::setIntValue(long long value) { setText(toQString(formatInt("%lld", value))); }
+void NumberField::setIntValue(long long value) {
+  given_.reset();
+  setText(toQString(formatInt("%lld", value)));
+}
+
+std::optional<double> NumberField::givenValue() const {
+  if (!given_ || integer_) return std::nullopt;
+  return given_;
+}
 
 NumberField::State NumberField::state() const {
-  std::string entry = toStdString(text());
-  if (entry.find_first_not_of(" \t") == std::string::npos) return State::Empty;
   double value = 0;
-  if (integer_) {
-    auto parsed = parseInteger(entry);
-    if (!parsed) return State::Unreadable;
-    value = static_cast<double>(*parsed);
+  if (const std::optional<double> given = givenValue()) {
+    if (!std::isfinite(*given)) return State::Unreadable;
+    value = *given;
   } else {
-    auto parsed = parseNumber(entry);
-    if (!parsed || !std::isfinite(*parsed)) return State::Unreadable;
-    value = *parsed;
+    std::string entry = toStdString(text());
+    if (entry.find_first_not_of(" \t") == std::string::npos) return State::Empty;
+    if (integer_) {
+      auto parsed = parseInteger(entry);
+      if (!parsed) return State::Unreadable;
+      value = static_cast<double>(*parsed);
+    } else {
+      auto parsed = parseNumber(entry);
+      if (!parsed || !std::isfinite(*parsed)) return State::Unreadable;
+      value = *parsed;
+    }
   }
   if (bounds_ && (value < bounds_->first || value > bounds_->second)) return State::OutOfBounds;
   return State::Valid;
@@ -137,6 +161,7 @@ NumberField::State NumberField::state() const {
 
 std::optional<double> NumberField::number() const {
   if (state() != State::Valid) return std::nullopt;
+  if (const std::optional<double> given = givenValue()) return given;
   std::string entry = toStdString(text());
   if (integer_) return static_cast<double>(*parseInteger(entry));
   return parseNumber(entry);
@@ -265,6 +290,7 @@ namespace {
 constexpr int kindRole = Qt::UserRole + 1;    // "label", "number", "toggle"
 constexpr int numberRole = Qt::UserRole + 2;  // the value of a number cell
 constexpr int numberFormatRole = Qt::UserRole + 3;  // its display format ("" for round trip)
+constexpr int numberTextRole = Qt::UserRole + 4;    // the text the cell last showed for its value
 
 std::string numberText(const char* format, double value) {
   return format ? formatNumber(format, value) : formatRoundTrip(value);
@@ -400,22 +426,35 @@ void Matrix::keyPressEvent(QKeyEvent* event) {
 
 void Matrix::takeTypedNumber(QTableWidgetItem* item) {
   if (settingNumber_ || item->data(kindRole).toString() != "number") return;
-  const std::string typed = toStdString(item->text());
+  // A cell changed otherwise (colours, flags) still shows its value: its text is not read again,
+  // so a value shown with fewer digits keeps all of its own.
+  const QString shown = item->text();
+  if (shown == item->data(numberTextRole).toString()) return;
+  const std::string typed = toStdString(shown);
   const std::optional<double> value = parseNumber(typed);
+  const double previous = item->data(numberRole).toDouble();
   settingNumber_ = true;
-  if (value && std::isfinite(*value)) {
-    item->setData(numberRole, *value);
-  } else {
-    // Not a finite number: the cell keeps its value.
-    const QString format = item->data(numberFormatRole).toString();
-    const std::string text = format.isEmpty() ? formatRoundTrip(item->data(numberRole).toDouble())
-                                              : formatNumber(format.toLatin1().constData(), item->data(numberRole).toDouble());
-    item->setText(toQString(text));
-    settingNumber_ = false;
-    emit numberRefused(item->column(), item->row(), toQString(typed));
-    return;
+  {
+    // The window hears of the typing once, through itemChanged and numberTyped, not of each role
+    // set here.
+    const QSignalBlocker quiet(this);
+    if (value && std::isfinite(*value)) {
+      item->setData(numberRole, *value);
+      item->setData(numberTextRole, shown);
+    } else {
+      // Not a finite number: the cell keeps its value.
+      const QString format = item->data(numberFormatRole).toString();
+      const std::string text = format.isEmpty() ? formatRoundTrip(previous)
+                                                : formatNumber(format.toLatin1().constData(), previous);
+      item->setText(toQString(text));
+      item->setData(numberTextRole, item->text());
+    }
   }
   settingNumber_ = false;
+  if (value && std::isfinite(*value))
+    emit numberTyped(item->column(), item->row(), previous);
+  else
+    emit numberRefused(item->column(), item->row(), toQString(typed));
 }
 
 void Matrix::reinitialize(int columns, int rows) {
@@ -458,6 +497,7 @@ void Matrix::setNumber(int column, int row, double value, const char* format) {
     item->setData(numberRole, value);
     item->setData(numberFormatRole, format ? QString::fromLatin1(format) : QString());
     item->setText(toQString(numberText(format, value)));
+    item->setData(numberTextRole, item->text());
     settingNumber_ = false;
   }
   styleTitles();

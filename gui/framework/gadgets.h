@@ -22,6 +22,9 @@ namespace pyxtar {
 
 // A number field: a double (or, with the property `integer`, an integer) typed in the C locale.
 // Its state tells an empty, unreadable or out-of-bounds entry apart from a valid one.
+// A value given by setValue is kept as it is: the field shows it in its format, and number()
+// gives that value back, not the shown text read again, until the text changes. A text typed (or
+// set) since is read.
 class NumberField : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(bool integer READ isInteger WRITE setInteger)
@@ -52,9 +55,14 @@ class NumberField : public QLineEdit {
   double getValue(bool& error) const;
 
  private:
+  // The value the text was written from by setValue, while the text has not changed since.
+  std::optional<double> givenValue() const;
+
   bool integer_ = false;
   std::string format_ = "%g";
   std::optional<std::pair<double, double>> bounds_;
+  std::optional<double> given_;  // value of the last setValue, until the text changes
+  bool settingValue_ = false;
 };
 
 // A selector: a group of exclusive choices (the radio buttons placed in it, in form order).
@@ -95,9 +103,11 @@ class Matrix : public QTableWidget {
 
   void setLabel(int column, int row, std::string_view text);
   void setFilledLabel(int column, int row, std::string_view text, const QColor& background);
-  // A number cell; a null format shows the value in shortest round-trip form. A text typed into
-  // the cell becomes its value when it reads as a finite number (C locale); other text is
-  // refused, the cell shows its value again and numberRefused tells the window.
+  // A number cell; a null format shows the value in shortest round-trip form. The cell keeps the
+  // value itself, whatever digits its format shows. A text typed into the cell becomes its value
+  // when it reads as a finite number (C locale), and numberTyped tells the window; other text is
+  // refused, the cell shows its value again and numberRefused tells the window. The cell's text
+  // is read only when it is no longer the one the cell last showed.
   void setNumber(int column, int row, double value, const char* format = "%g");
   std::optional<double> number(int column, int row) const;
   void setToggle(int column, int row, bool on);
@@ -140,6 +150,8 @@ class Matrix : public QTableWidget {
  signals:
   // A text typed into a number cell was refused; the cell already shows its value again.
   void numberRefused(int column, int row, const QString& typed);
+  // A number typed into a number cell is now its value (number()); `previous` was its value before.
+  void numberTyped(int column, int row, double previous);
 
  protected:
   void showEvent(QShowEvent* event) override;

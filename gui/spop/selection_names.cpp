@@ -3,6 +3,8 @@
 #include "platform/number_format.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace pyxtar {
 
@@ -34,18 +36,38 @@ std::vector<double> rangeTimes(double lower, double upper, double step) {
   return times;
 }
 
-std::string timeName(std::string_view name, double time) {
-  return std::string(name) + "[" + formatNumber("%.15g", time) + "]";
+namespace {
+
+// The gap from |x| to the next double up.
+double unitInLastPlace(double x) {
+  x = std::fabs(x);
+  return std::nextafter(x, std::numeric_limits<double>::infinity()) - x;
 }
 
-std::string exactTimeName(std::string_view name, double time) {
+// "name[t]" with the fewest digits from 15 whose number reads back within `slack` of t.
+std::string nameWithin(std::string_view name, double time, double slack) {
   std::string text;
   for (int digits = 15; digits <= 17; ++digits) {
     text = formatNumber(("%." + std::to_string(digits) + "g").c_str(), time);
     const std::optional<double> back = parseNumber(text);
-    if (back && *back == time) break;
+    if (back && std::fabs(*back - time) <= slack) break;
   }
   return std::string(name) + "[" + text + "]";
+}
+
+}  // namespace
+
+std::string exactTimeName(std::string_view name, double time) { return nameWithin(name, time, 0.0); }
+
+std::string timeName(std::string_view name, double lower, double step, int k) {
+  const double product = k * step;
+  const double time = lower + product;
+  if (k == 0) return exactTimeName(name, time);
+  // The bounds were typed as decimals: t may stand off the decimal meant by the rounding of lower
+  // and of the step (k times over), then of the product and of the sum.
+  const double slack = 0.5 * (unitInLastPlace(lower) + k * unitInLastPlace(step) +
+                              unitInLastPlace(product) + unitInLastPlace(time));
+  return nameWithin(name, time, slack);
 }
 
 std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
@@ -60,7 +82,8 @@ std::vector<std::string> selectionNames(std::string_view name, bool carriesTime,
       std::vector<std::string> names;
       const std::vector<double> times = rangeTimes(choice.lower, choice.upper, choice.step);
       if (static_cast<int>(times.size()) > kMaxRangeTimes) return names;
-      for (double t : times) names.push_back(timeName(name, t));
+      for (std::size_t k = 0; k < times.size(); ++k)
+        names.push_back(timeName(name, choice.lower, choice.step, static_cast<int>(k)));
       return names;
     }
     default:

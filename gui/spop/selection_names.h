@@ -27,12 +27,16 @@ std::optional<double> readTimeText(std::string_view text);
 // (more than kMaxRangeTimes tells the range is too fine).
 std::vector<double> rangeTimes(double lower, double upper, double step);
 
-// "name[t]" with up to 15 significant digits: the times of a range, where 3 x 0.3 names 0.9.
-std::string timeName(std::string_view name, double time);
 // "name[t]" naming exactly the time t: 15 significant digits when they read back as t (a name
 // stored by earlier versions stays the same), else 16 or 17. A time picked from the times of the
 // runs names that time and no neighbour of it.
 std::string exactTimeName(std::string_view name, double time);
+// "name[t]" for time k of a range from `lower` by `step` (t = lower + k step, as rangeTimes gives
+// it): 15 significant digits when they read back within the rounding that t carries (the halves of
+// a unit in the last place of lower, of k times the step's and of the products and the sum), else
+// 16 or 17; so 0 + 3 x 0.3 names 0.9, and a range named from a lower bound of 17 digits names its
+// first time as exactly as a single time does (exactTimeName).
+std::string timeName(std::string_view name, double lower, double step, int k);
 
 // What the variable dialog chose for one output.
 struct VariableChoice {

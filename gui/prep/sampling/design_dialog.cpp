@@ -1,6 +1,9 @@
 #include "gui/prep/sampling/design_dialog.h"
 
 #include "gui/main/viewers.h"
+#include "platform/number_format.h"
+
+#include <string>
 
 namespace pyxtar {
 
@@ -10,6 +13,17 @@ int readIntegerField(const Panel& panel, std::string_view name) {
   std::optional<long long> value = field->integerNumber();
   if (!value || *value < 0 || *value > kLargestCount) return 0;
   return static_cast<int>(*value);
+}
+
+bool integerFieldBeyondLargest(const Panel& panel, std::string_view name) {
+  auto* field = panel.gadget<NumberField>(name);
+  if (field == nullptr || !field->bounds()) return false;
+  std::string text = field->text().trimmed().toStdString();
+  if (!text.empty() && text.front() == '+') text.erase(0, 1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::optional<long long> value = parseInteger(text);
+  // Digits too many for any integer are beyond every bound.
+  return !value || static_cast<double>(*value) > field->bounds()->second;
 }
 
 void setIntegerBounds(Panel& panel, std::string_view name, long long maximum) {

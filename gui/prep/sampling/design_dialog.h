@@ -21,6 +21,8 @@ inline constexpr const char* kSeedRefusal =
 int readIntegerField(const Panel& panel, std::string_view name);
 // Bounds 0 .. maximum for integer fields (run-time bounds such as the size of a Stein sample).
 void setIntegerBounds(Panel& panel, std::string_view name, long long maximum = kLargestCount);
+// The integer field holds a whole number (digits alone) above its upper bound, however long.
+bool integerFieldBeyondLargest(const Panel& panel, std::string_view name);
 void writeIntegerField(Panel& panel, std::string_view name, long long value);
 
 // The hint of a design: its picture (resources/help/<picture>.png) in a help window.

@@ -9,8 +9,6 @@
 #include "prep/fixed_sampling.h"
 #include "prep/relation_factor.h"
 
-#include <QTableWidgetItem>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,8 +52,8 @@ FixedPanel::FixedPanel(const PanelArgs& args, FixedSamplingController* controlle
   }
   filling_ = false;
   clearInformation();
-  connect(&samples, &QTableWidget::itemChanged, this,
-          [this](QTableWidgetItem* item) { cellEdited(item); });
+  connect(&samples, &Matrix::numberTyped, this,
+          [this](int column, int row, double previous) { cellEdited(column, row, previous); });
   explainRefusedNumbers(samples, this);
 }
 
@@ -132,20 +130,9 @@ int FixedPanel::evaluateRelations(int row) {
   return ok;
 }
 
-void FixedPanel::cellEdited(QTableWidgetItem* item) {
-  if (filling_ || item == nullptr || item->row() < 1) return;
-  const int column = item->column();
-  const int row = item->row();
-  const double previous = item->data(Qt::UserRole + 2).toDouble();
-  std::optional<double> typed = parseNumber(item->text().trimmed().toStdString());
-  filling_ = true;
-  if (!typed || !isFiniteNumber(*typed)) {
-    showValue(column, row, previous);
-    filling_ = false;
-    return;
-  }
-  showValue(column, row, *typed);
-  filling_ = false;
+void FixedPanel::cellEdited(int column, int row, double previous) {
+  // The cell holds the typed value itself, not the text it shows: a typed 0.123456789 stays that.
+  if (filling_ || row < 1) return;
   if (!evaluateRelations(row)) {
     filling_ = true;
     showValue(column, row, previous);

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class QTableWidgetItem;
-
 namespace pyxtar {
 
 class FactorList;
@@ -37,9 +35,9 @@ class FixedPanel : public DesignDialog<PFixed> {
  private:
   Matrix& table();
   void clearInformation();
-  // A typed cell: a finite number is kept (and the row's relations follow), anything else gives
-  // the cell its previous value back.
-  void cellEdited(QTableWidgetItem* item);
+  // A number typed into a cell (the table refuses other text): the row's relations follow it; when
+  // they cannot be computed the cell gets its previous value back.
+  void cellEdited(int column, int row, double previous);
   // Computes the Relation cells of a row from its other cells; 0 with a message on failure.
   int evaluateRelations(int row);
   void showValue(int column, int row, double value);

@@ -8,7 +8,8 @@ LatinPanel::LatinPanel(const PanelArgs& args)
 
 RandomPanel::RandomPanel(const PanelArgs& args)
     : SeedSizeDialog(args, kHelpContext, "  Seed and Number of executions must be positive values",
-                     {"random", "Help - Random", "Pratictioner's Hint. Random"}) {}
+                     {"random", "Help - Random", "Pratictioner's Hint. Random"},
+                     "  Seed and Number of executions must be positive values of at most 2,147,483,647") {}
 
 LpTauPanel::LpTauPanel(const PanelArgs& args) : DesignDialog(args, kHelpContext) {}
 

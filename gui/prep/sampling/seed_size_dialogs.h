@@ -42,12 +42,15 @@ class PMorris : public Panel {
   Ui::PMorris ui;
 };
 
-// Seed "NSeed" and executions "NExecution", both required above 0 by OK.
+// Seed "NSeed" and executions "NExecution", both required above 0 by OK. A dialog may name the
+// largest value allowed when an entry lies beyond it (`beyondRefusal`; else `refusal` serves).
 template <class Generated>
 class SeedSizeDialog : public DesignDialog<Generated> {
  public:
-  SeedSizeDialog(const PanelArgs& args, int helpContext, const char* refusal, DesignHint hint)
-      : DesignDialog<Generated>(args, helpContext), refusal_(refusal), hint_(hint) {
+  SeedSizeDialog(const PanelArgs& args, int helpContext, const char* refusal, DesignHint hint,
+                 const char* beyondRefusal = nullptr)
+      : DesignDialog<Generated>(args, helpContext), refusal_(refusal), beyondRefusal_(beyondRefusal),
+        hint_(hint) {
     setIntegerBounds(*this, "NSeed");
     setIntegerBounds(*this, "NExecution");
   }
@@ -56,13 +59,16 @@ class SeedSizeDialog : public DesignDialog<Generated> {
       this->finish(1);
       return;
     }
-    errorBox(this, refusal_, kWrongValuesTitle, Placement::Mouse);
+    const bool beyond = integerFieldBeyondLargest(*this, "NSeed") || integerFieldBeyondLargest(*this, "NExecution");
+    errorBox(this, beyond && beyondRefusal_ != nullptr ? beyondRefusal_ : refusal_, kWrongValuesTitle,
+             Placement::Mouse);
   }
   void cancel(QObject*) override { this->finish(0); }
   void help(QObject*) override { showDesignHint(this, hint_); }
 
  private:
   const char* refusal_;
+  const char* beyondRefusal_;
   DesignHint hint_;
 };
 

@@ -66,6 +66,46 @@ TEST_F(GadgetsTest, NumberFieldFlagsEmptyUnreadableAndOutOfBoundsEntries) {
   EXPECT_EQ(field.integerNumber(), std::optional<long long>(42));
 }
 
+// A value given to a field is kept whatever digits its format shows; a text typed since is read.
+TEST_F(GadgetsTest, NumberFieldKeepsTheValueItWasGivenUntilItsTextChanges) {
+  const struct {
+    const char* format;
+    double value;
+    const char* shown;
+    const char* typed;  // null: the text is left as shown
+    std::optional<double> read;
+  } cases[] = {
+      {"%g", 1000000000.1234567, "1e+09", nullptr, 1000000000.1234567},
+      {"%g", 1.23456789e-12, "1.23457e-12", nullptr, 1.23456789e-12},
+      {"%.10g", 0.00123456789012345, "0.00123456789", nullptr, 0.00123456789012345},
+      {"%g", 1000000000.1234567, "1e+09", "1e+09", 1e9},  // typed again: the text is the value
+      {"%g", 0.1, "0.1", "2.5", 2.5},
+      {"%g", 0.1, "0.1", "x", std::nullopt},
+      {"%g", 0.1, "0.1", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " " + (c.typed ? c.typed : "-"));
+    NumberField field;
+    field.setFormat(c.format);
+    field.setValue(c.value);
+    EXPECT_EQ(field.text().toStdString(), c.shown);
+    if (c.typed != nullptr) {
+      field.setText(QString("?"));
+      field.setText(c.typed);
+    }
+    EXPECT_EQ(field.number(), c.read);
+    bool error = false;
+    EXPECT_EQ(field.getValue(error), c.read.value_or(0.0));
+    EXPECT_EQ(error, !c.read);
+  }
+  // Bounds judge the kept value, not the shown one.
+  NumberField field;
+  field.setValue(1.0000001);
+  field.setBounds(0, 1);
+  EXPECT_EQ(field.text(), "1");
+  EXPECT_EQ(field.state(), NumberField::State::OutOfBounds);
+}
+
 TEST_F(GadgetsTest, ShortenedPathsKeepTheirFileNameWhole) {
   const QFontMetrics metrics(QApplication::font());
   const QChar ellipsis(0x2026);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 
 namespace pyxtar {
 namespace {
@@ -265,6 +267,54 @@ TEST_F(CobwebsTest, ManualBoundsAreCutToTheAxisOrRefused) {
       EXPECT_EQ(panel.band(1).to.y(), panel.pixelOf(1, plot.lowerBound(1)));
     }
   });
+}
+
+// The manual selection gives back the bounds it was opened with, or those typed, to their last
+// digit, whatever digits its fields show: Apply without typing changes nothing, at the first
+// opening (axis ends of more than six digits) as after bounds were typed.
+TEST_F(CobwebsTest, ManualBoundsKeepEveryDigit) {
+  const struct {
+    const char* name;
+    std::function<double(int)> value;  // of axis a, run r
+    const char* lower;                 // typed at the first opening; null: Apply without typing
+    const char* upper;
+  } cases[] = {
+      // The lower end 100000.601 shown as "100001" would leave out 100000.7.
+      {"axis ends of seven digits", [](int r) { return 100000.7 + 0.225 * r; }, nullptr, nullptr},
+      {"typed bounds",
+       [](int r) { return r == 0 ? 1.23456789e-12 : r == 4 ? 1000000000.1234567 : r; },
+       "1.23456789e-12", "1000000000.1234567"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prep = uniformStudy(3, 5, [&](int r, int column) { return column == 0 ? c.value(r) : r; });
+    const std::string path = dir.filePath(QString("kept%1.sam").arg(c.name[0])).toStdString();
+    dialogs.boxes.clear();
+    dialogs.answerFile(path);
+    runPlot([&](SampleCobwebsController& plot, CobwebsPanel& panel) {
+      double lower = plot.lowerBound(0), upper = plot.upperBound(0);
+      if (c.lower != nullptr) lower = std::strtod(c.lower, nullptr), upper = std::strtod(c.upper, nullptr);
+      for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ScopedModalHook hook([&](QWidget* window) {
+          auto* dialog = dynamic_cast<CobSelectPanel*>(window);
+          if (dialog == nullptr) return;
+          if (opening == 1 && c.lower != nullptr) {
+            dialog->gadget<QLineEdit>("NLowerBound")->setText(c.lower);
+            dialog->gadget<QLineEdit>("NUpperBound")->setText(c.upper);
+          }
+          dialog->gadget<QPushButton>("BApply")->click();
+          if (!dialog->isHidden()) dialog->gadget<QPushButton>("BCancel")->click();
+        });
+        QTest::mouseRelease(&panel.chartArea(), Qt::RightButton, {}, QPoint(panel.axisX(0) + 3, 40));
+        EXPECT_EQ(plot.lowerBound(0), lower);
+        EXPECT_EQ(plot.upperBound(0), upper);
+      }
+      panel.runCallback("save");
+    });
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].message, "Total samples: 5\nSaved samples: 5");
+  }
 }
 
 // The manual selection opens over the plot, centred on the pointer that pressed it, with the size

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -476,6 +477,43 @@ TEST_F(InputFactorsPanelTest, TruncationDialogStoresValidPairsOnly) {
   EXPECT_DOUBLE_EQ(left, 0.01);
   EXPECT_DOUBLE_EQ(right, 0.99);
   EXPECT_FALSE(controller->panel().isBusy());
+}
+
+// Typed truncations keep every digit; reopened, the dialog shows them with ten digits, and OK
+// without a change keeps them as they are, in the defaults and in the factor file.
+TEST_F(InputFactorsPanelTest, TruncationsKeepEveryTypedDigit) {
+  FactorList source = listOf(1);
+  auto controller = make(&source);
+  const char* typed[] = {"0.00123456789012345", "0.99876543210987654"};
+  const double left = std::strtod(typed[0], nullptr), right = std::strtod(typed[1], nullptr);
+  std::vector<std::string> shown;
+  bool type = true;
+  ScopedModalHook hook([&](QWidget* window) {
+    auto* dialog = dynamic_cast<TruncationPanel*>(window);
+    if (dialog == nullptr) return;
+    NumberField* fields[] = {dialog->gadget<NumberField>("NLeftTrunc"), dialog->gadget<NumberField>("NRightTrunc")};
+    shown.push_back(fields[0]->text().toStdString() + " " + fields[1]->text().toStdString());
+    if (type)
+      for (int i = 0; i < 2; ++i) fields[i]->setText(typed[i]);
+    dialog->runCallback("ok");
+  });
+  for (int opening = 0; opening < 3; ++opening) {
+    type = opening == 0;
+    controller->panel().runCallback("truncation");
+    EXPECT_EQ(TruncatedFactor::getDefaultLeftTruncation(), left) << opening;
+    EXPECT_EQ(TruncatedFactor::getDefaultRightTruncation(), right) << opening;
+  }
+  EXPECT_EQ(shown, std::vector<std::string>({"0.001 0.999", "0.00123456789 0.9987654321",
+                                             "0.00123456789 0.9987654321"}));
+  std::ostringstream file;
+  controller->getFactors().write(file);
+  std::istringstream head(file.str());
+  std::string heading, written[2];
+  std::getline(head, heading);
+  head >> written[0] >> written[1];
+  EXPECT_EQ(heading, "Default Truncations:");
+  EXPECT_EQ(std::strtod(written[0].c_str(), nullptr), left) << written[0];
+  EXPECT_EQ(std::strtod(written[1].c_str(), nullptr), right) << written[1];
 }
 
 TEST_F(InputFactorsPanelTest, TruncationHelpShowsTheHint) {

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 
@@ -99,6 +100,14 @@ TEST_F(SamplingDialogs, SeedAndSizeAreRefusedUnlessPositive) {
       {2, "5", "abc", "Incorrect value for Seed or Number of executions"},
       {5, "0", "10", "  Seed and Number of executions must be positive values"},
       {5, "5", "", "  Seed and Number of executions must be positive values"},
+      // Beyond the largest seed or size the message says the limit.
+      {5, "2147483648", "10", "  Seed and Number of executions must be positive values of at most 2,147,483,647"},
+      {5, "99999999999999999999", "10",
+       "  Seed and Number of executions must be positive values of at most 2,147,483,647"},
+      {5, "5", "+2147483648", "  Seed and Number of executions must be positive values of at most 2,147,483,647"},
+      {5, "-2147483648", "10", "  Seed and Number of executions must be positive values"},
+      {2, "2147483648", "10", "Incorrect value for Seed or Number of executions"},
+      {5, "2147483647", "30", nullptr},
       {2, "17", "40", nullptr},
       {5, "23", "30", nullptr},
   };
@@ -733,6 +742,54 @@ TEST_F(SamplingDialogs, FixedTypedCellsAreTakenOrRefusedWithTheReason) {
   auto* fixed = static_cast<FixedSampling*>(list->getMethod(1));
   ASSERT_EQ(fixed->getRowCount(), 1);
   EXPECT_EQ(fixed->getRow(0)[0], -0.25);
+}
+
+// A typed value is kept to its last digit, however few digits the cell shows: in the table, in
+// the information fields, in the design on OK, and again when the dialog is reopened and confirmed.
+TEST_F(SamplingDialogs, FixedTypedValuesKeepEveryDigit) {
+  const struct {
+    const char* typed;
+    double mean;  // of the factor's Normal distribution, deviation 1e-6: the typed value is its median
+  } cases[] = {
+      {"0.123456789", 0.123456789},
+      {"101325.123456789", 101325.123456789},
+      {"1000000000.1234567", 1000000000.1234567},
+  };
+  for (const auto& c : cases) addNormal(factors(), "x" + std::to_string(factors().size() + 1), c.mean, 1e-6);
+  const int n = static_cast<int>(std::size(cases));
+  auto list = makeList();
+  DialogDriver driver([&](Panel& dialog) {
+    auto* table = dialog.gadget<Matrix>("MaSamples");
+    QTest::mouseClick(dialog.gadget<QPushButton>("BAdd"), Qt::LeftButton);
+    ASSERT_EQ(table->rows(), 2);
+    for (int column = 0; column < n; ++column) {
+      SCOPED_TRACE(cases[column].typed);
+      testing::typeIntoCell(*table, column, 1, cases[column].typed);
+      EXPECT_EQ(*table->number(column, 1), std::strtod(cases[column].typed, nullptr));
+      // The median of its factor: the cumulative of the cell is one half.
+      EXPECT_EQ(dialog.label("NProbability"), "0.5");
+    }
+    // Cells changed otherwise (colours) are not read again from what they show.
+    for (int column = 0; column < n; ++column) table->setCellColours(column, 1, QColor("yellow"), QColor());
+    for (int column = 0; column < n; ++column)
+      EXPECT_EQ(*table->number(column, 1), std::strtod(cases[column].typed, nullptr));
+    QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  ASSERT_EQ(list->edit(1), 1);
+  auto* fixed = static_cast<FixedSampling*>(list->getMethod(1));
+  ASSERT_EQ(fixed->getRowCount(), 1);
+  for (int column = 0; column < n; ++column)
+    EXPECT_EQ(fixed->getRow(0)[column], std::strtod(cases[column].typed, nullptr)) << cases[column].typed;
+
+  // Reopened, each cell shows six digits; OK without a change keeps every digit.
+  DialogDriver reopen([&](Panel& dialog) {
+    EXPECT_EQ(dialog.gadget<Matrix>("MaSamples")->cellText(1, 1), "101325");
+    QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  ASSERT_EQ(list->edit(1), 1);
+  ASSERT_EQ(fixed->getRowCount(), 1);
+  for (int column = 0; column < n; ++column)
+    EXPECT_EQ(fixed->getRow(0)[column], std::strtod(cases[column].typed, nullptr)) << cases[column].typed;
 }
 
 // What the dialogs confirm is kept by the section's file and offered again after loading it.

@@ -133,7 +133,7 @@ TEST_F(SpopFromMainWindowTest, LevelETimeSeriesAtChosenTimes) {
   };
   analyse([&](SpopMainPanel& spop) { addRow(spop, 0); });
   const std::string name = model.getVariableName(0);
-  const Names expected{name + "[max]", timeName(name, last)};
+  const Names expected{name + "[max]", exactTimeName(name, last)};
   EXPECT_EQ(configuration().getSpop().getSelection(), expected);
   EXPECT_TRUE(panel->study().unsaved());
   ASSERT_EQ(panel->study().saveConfiguration(main + "/levele.psc"), 1);

@@ -30,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -539,7 +541,49 @@ TEST_F(SpopMainPanelTest, ATimePickedFromTheListNamesExactlyThatTime) {
   // Typed times and ranges keep their short names.
   EXPECT_EQ(exactTimeName("Y", 2.5), "Y[2.5]");
   EXPECT_EQ(exactTimeName("Y", 0.1), "Y[0.1]");
-  EXPECT_EQ(timeName("Y", 3 * 0.3), "Y[0.9]");
+  EXPECT_EQ(timeName("Y", 0, 0.3, 3), "Y[0.9]");
+}
+
+// A range typed from a time of 17 digits names its first time as exactly as a single time does,
+// and the analysis finds that time's values; each later time is named within the rounding it
+// carries (two units in its last place).
+TEST_F(SpopMainPanelTest, ARangeNamesItsTimesAsExactlyAsASingleTime) {
+  const char* typedLower = "0.12345678901234567";
+  const double first = std::strtod(typedLower, nullptr);
+  auto s = std::make_unique<Configuration>();
+  testing::makeLatinSample(*s);
+  testing::installFixtureResults(
+      *s, {"Y"}, TimeMode::Shared, [first](int) { return std::vector<double>{first, 0.5, 1.1}; },
+      [](int run, double t) { return std::vector<double>{run + 10.0 * t}; });
+  open(std::move(s));
+  auto hook = answerDialogs([&](SelectVariablePanel& d, const std::string&) {
+    d.gadget<Selector>("SelTime")->setSelected(kTimeRange);
+    d.runCallback("changeSel");
+    d.setLabel("NLower", typedLower);
+    d.setLabel("NUpper", "1.1");
+    d.setLabel("NNumPoints", "0.25");
+    d.runCallback("newVar");
+  });
+  selectCell(variables(), 0, 0);
+  panel().runCallback("add");
+  EXPECT_TRUE(dialogs.boxes.empty());
+  ASSERT_EQ(selection().size(), 4u);
+  EXPECT_EQ(selection()[0], exactTimeName("Y", first));
+  for (int k = 0; k < 4; ++k) {
+    const std::string& name = selection()[static_cast<size_t>(k)];
+    const double named = std::strtod(name.c_str() + 2, nullptr);
+    const double time = first + k * 0.25;
+    // Both doubles lie within a factor two of each other: their difference is exact.
+    const double ulp = std::nextafter(time, 2.0) - time;
+    EXPECT_LE(std::fabs(named - time), 2 * ulp) << name;
+  }
+  const SampleValues outputs = testing::outputsOf(*study);
+  ASSERT_EQ(outputs.getLineCount(), testing::kFixtureRuns);
+  for (int run = 0; run < testing::kFixtureRuns; ++run) {
+    double value = 0.0;
+    ASSERT_EQ(outputs.getElement(run, 0, value), 1);
+    EXPECT_EQ(value, run + 10.0 * first) << run;
+  }
 }
 
 TEST_F(SpopMainPanelTest, AddExpressionChecksNamesAndSyntax) {
