@@ -8,6 +8,7 @@
 #include "gui/main/controller_study.h"
 #include "gui/main/main_panel.h"
 #include "platform/remembered_dirs.h"
+#include "platform/safe_save.h"
 #include "study/demo_install.h"
 #include "study/internal_model.h"
 #include "tests/gui/framework/gui_test_support.h"
@@ -20,8 +21,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace pyxtar {
@@ -295,6 +298,46 @@ TEST_F(FileCommandsTest, ASaveTheStudyCannotWriteKeepsTheTitleAndTheProjectName)
   EXPECT_EQ(title(), MainPanel::kTitle);
   EXPECT_FALSE(quickSaveOffered());
   EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);
+}
+
+// A disk that does not take the written project (the flush before the rename fails, as a device
+// error shows): the save says why, the project on the disk is the one before and the study stays
+// without a project file; the same save goes through once the disk takes it.
+TEST_F(FileCommandsTest, ASaveTheDiskDoesNotTakeKeepsTheOldProjectAndSaysWhy) {
+  generatedStudy();
+  const std::string project = main + "/projects/study.psc";
+  const std::string old = "an older project\n";
+  writeFile(project, old);
+  struct RefusingDisk {
+    RefusingDisk() {
+      replaceSaveFlushForTesting([](int) {
+        errno = EIO;
+        return -1;
+      });
+    }
+    ~RefusingDisk() { replaceSaveFlushForTesting(nullptr); }
+  };
+  {
+    RefusingDisk disk;
+    dialogs.answerFile(project);
+    panel->runCallback("saveCfg");
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
+            "application?\nCannot write " +
+                project + ": Input/output error");
+  std::ifstream in(project, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+  for (const auto& entry : fs::directory_iterator(main + "/projects"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".pyxtar-save-", 0), std::string::npos) << entry.path();
+  EXPECT_EQ(title(), MainPanel::kTitle);
+  EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);
+
+  dialogs.answerFile(project);
+  panel->runCallback("saveCfg");
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(configuration().getFileName(), project);
 }
 
 TEST_F(FileCommandsTest, SampleFilesAndPostProcessorFilesFillTheirFields) {
