@@ -244,7 +244,9 @@ TEST(SafeSave, AFlushTheDiskRefusesFailsTheSave) {
       saved = saveFileSafely(path, [](std::ostream& out) { out << "new\n"; return true; }, error);
     }
     EXPECT_EQ(saved, c.saved);
-    if (!c.saved) EXPECT_EQ(error, "Cannot write " + path + ": " + c.reason);
+    if (!c.saved) {
+      EXPECT_EQ(error, "Cannot write " + path + ": " + c.reason);
+    }
     EXPECT_EQ(slurp(path), c.replaced ? "new\n" : "old\n");
     EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file may be left behind";
     EXPECT_EQ(descriptorsInto(dir.path()), 0u);
