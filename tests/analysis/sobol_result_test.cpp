@@ -56,6 +56,19 @@ std::vector<std::string> names(int count) {
 
 std::vector<int> stochasticTypes(int count) { return std::vector<int>(static_cast<std::size_t>(count), kStochasticEntry); }
 
+// The result as a project file gives it back: written as its block and read again (`ok` false
+// when the block did not read).
+SobolResult throughItsBlock(const SobolResult& result, bool& ok) {
+  std::stringstream text;
+  result.write(text);
+  std::string kind;
+  std::getline(text, kind);
+  SobolResult back;
+  back.read(text);
+  ok = static_cast<bool>(text);
+  return back;
+}
+
 TEST(SobolResultAccuracy, CheapDesignOnTheThreeFactorFunction) {
   const int n = 1 << 13;
   SampleValues outputs = outputColumn(runDesign(1, 3, 0, n, testing::threeFactorModel));
@@ -253,7 +266,9 @@ TEST(SobolResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDoubles
                 : exact.first(0, {{c, 1}, {2 + pairs[e - 3][0], -1}, {2 + pairs[e - 3][1], -1}, {1, 1}});
       EXPECT_NEAR(first[e], static_cast<double>(firstIndex), kTolerance) << e;
       EXPECT_NEAR(closed[e], static_cast<double>(closedIndex), kTolerance) << e;
-      if (e < 3) EXPECT_NEAR(total[e], static_cast<double>(exact.total(1, c)), kTolerance) << e;
+      if (e < 3) {
+        EXPECT_NEAR(total[e], static_cast<double>(exact.total(1, c)), kTolerance) << e;
+      }
       sum += firstIndex;
     }
     EXPECT_NEAR(first[6], static_cast<double>(1.0L - sum), kTolerance);
@@ -322,14 +337,10 @@ TEST(SobolResult, ConstantOutputsHaveNoIndicesAndSayWhy) {
       SobolResult result;
       ASSERT_EQ(result.computeFromDesign(names(d.m), stochasticTypes(d.m), {6, d.kind, d.order}, outputs), 1)
           << result.getErrorText();
-      std::stringstream text;
-      result.write(text);
-      std::string kind;
-      std::getline(text, kind);
-      SobolResult back;
-      back.read(text);
-      ASSERT_TRUE(text);
-      for (const SobolResult* r : {&result, &back}) {
+      bool read = false;
+      const SobolResult back = throughItsBlock(result, read);
+      ASSERT_TRUE(read);
+      for (const SobolResult* r : {static_cast<const SobolResult*>(&result), &back}) {
         ASSERT_GT(r->getEntryCount(), 0);
         for (int e = 0; e < r->getEntryCount(); ++e) {
           const SaFactorEntry& entry = *r->getEntry(e);
@@ -394,13 +405,9 @@ TEST(SobolResult, SingleFactorOfOrderOneHoldsTheWholeVariance) {
   EXPECT_EQ(total, 1.0);
   EXPECT_EQ(closed, 1.0);
   // It survives the block.
-  std::stringstream text;
-  result.write(text);
-  std::string kind;
-  std::getline(text, kind);
-  SobolResult back;
-  back.read(text);
-  ASSERT_TRUE(text);
+  bool read = false;
+  const SobolResult back = throughItsBlock(result, read);
+  ASSERT_TRUE(read);
   ASSERT_EQ(back.getEntryCount(), 1);
   EXPECT_EQ(back.getEntry(0)->values, result.getEntry(0)->values);
 }

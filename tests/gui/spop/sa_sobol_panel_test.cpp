@@ -281,8 +281,11 @@ TEST_F(SaSobolPanelTest, AConstantOutputShowsNotAvailableWithItsReason) {
     }
     // The graphs draw no point of Y2 (the constant k of the cheap design, third, has no index).
     const std::vector<SeriesChart*>& markers = panel->upperGraph(0)->markers();
-    for (std::size_t p = 0; p < markers.size(); ++p)
-      if (!cheap || p != 2) EXPECT_TRUE(std::isnan(markers[p]->data.at(1).y())) << p;
+    for (std::size_t p = 0; p < markers.size(); ++p) {
+      if (!cheap || p != 2) {
+        EXPECT_TRUE(std::isnan(markers[p]->data.at(1).y())) << p;
+      }
+    }
     sa.reset();
   }
 }
