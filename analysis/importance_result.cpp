@@ -95,7 +95,7 @@ int ImportanceResult::computeFromDesign(const std::vector<std::string>& factorNa
     if (!readOutputColumn(outputs, j, n, y, error)) return fail(error);
     // Centred once: the level means and the mean are those of small numbers, and their
     // differences keep the digits of outputs far from 0 with a narrow spread.
-    centreColumn(y);
+    centreOnFirstValue(y);
     const CentralMoments output = momentsOf(y.data(), y.size());
     const double mean = output.mean();
     const double vy = output.variance(n);

@@ -19,7 +19,7 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
   }
 }
 
-void centreColumn(std::vector<double>& y) {
+void centreOnFirstValue(std::vector<double>& y) {
   if (y.empty()) return;
   const double c = y.front();
   for (double& v : y) v -= c;

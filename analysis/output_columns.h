@@ -26,7 +26,7 @@ int readOutputColumn(const SampleValues& outputs, int column, int lines, std::ve
 // their digits, and the means and sums of products the results take afterwards are those of small
 // numbers, not differences of rounded means of large ones. Indices built from deviations do not
 // depend on the centre.
-void centreColumn(std::vector<double>& y);
+void centreOnFirstValue(std::vector<double>& y);
 
 // "Not enough model outputs: N runs for the design's M" (the text every design result gives when
 // the output matrix is shorter than its design).

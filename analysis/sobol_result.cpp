@@ -200,7 +200,7 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
     if (!readOutputColumn(outputs, j, static_cast<int>(rows), y, error)) return fail(error);
     // Centred once: the means and products below are those of small numbers, and mA - f0,
     // mB - f0 keep the digits of outputs far from 0 with a narrow spread.
-    centreColumn(y);
+    centreOnFirstValue(y);
     const OutputStatistics st = statisticsOf(y, n, rows);
     if (!st.spread) {
       // The same value in every run: no variance to share, no index is a number.
