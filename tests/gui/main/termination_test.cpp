@@ -9,6 +9,7 @@
 #include "platform/spreadsheet.h"
 #include "prep/sample_values.h"
 #include "study/model_link.h"
+#include "tests/support/test_program_command.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -276,29 +277,15 @@ class TerminationTest : public ::testing::Test {
   // until it is ready; its text. What it writes on its message output goes to `messages`.
   std::string start(const std::string& scenario, const std::vector<std::string>& extra = {}) {
     fs::remove(main + "/ready");
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.push_back(std::string(kScenario) + "=" + scenario);
-    environment.push_back(ownTemporary());
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<std::string> environment = {std::string(kScenario) + "=" + scenario, ownTemporary()};
     environment.insert(environment.end(), extra.begin(), extra.end());
-    std::vector<std::string> arguments = {"/proc/self/exe",
-                                          "--gtest_filter=TerminationChildProgram.DISABLED_Run",
-                                          "--gtest_also_run_disabled_tests"};
-    auto pointers = [](std::vector<std::string>& texts) {
-      std::vector<char*> out;
-      for (std::string& t : texts) out.push_back(t.data());
-      out.push_back(nullptr);
-      return out;
-    };
-    std::vector<char*> envp = pointers(environment), argv = pointers(arguments);
+    const testing::TestProgramCommand command("TerminationChildProgram.DISABLED_Run", environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, main.c_str());
     posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, command.argv(), command.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
       ADD_FAILURE() << "the program cannot be started";

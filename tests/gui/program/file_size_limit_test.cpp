@@ -7,6 +7,7 @@
 #include "platform/temp_files.h"
 #include "prep/sample_values.h"
 #include "tests/gui/program/program_support.h"
+#include "tests/support/test_program_command.h"
 
 #include <QAction>
 
@@ -172,22 +173,8 @@ struct ChildRun {
 };
 ChildRun runProgram(const std::string& scenario, const std::string& temporary) {
   ChildRun run;
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-  environment.push_back(std::string(kScenario) + "=" + scenario);
-  environment.push_back("TMPDIR=" + temporary);
-  environment.push_back("QT_QPA_PLATFORM=offscreen");
-  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  std::vector<std::string> arguments = {"tests_gui_program",
-                                        "--gtest_filter=FileSizeLimitProgram.DISABLED_Run",
-                                        "--gtest_also_run_disabled_tests"};
-  auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (std::string& t : texts) out.push_back(t.data());
-    out.push_back(nullptr);
-    return out;
-  };
-  std::vector<char*> envp = pointers(environment), argv = pointers(arguments);
+  const testing::TestProgramCommand command(
+      "FileSizeLimitProgram.DISABLED_Run", {std::string(kScenario) + "=" + scenario, "TMPDIR=" + temporary});
   // The output goes through a pipe, which no file-size limit bounds.
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return run;
@@ -204,7 +191,7 @@ ChildRun runProgram(const std::string& scenario, const std::string& temporary) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   pid_t child = -1;
-  const int failed = posix_spawn(&child, self.c_str(), &actions, &attributes, argv.data(), envp.data());
+  const int failed = posix_spawn(&child, self.c_str(), &actions, &attributes, command.argv(), command.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pipeEnds[1]);

@@ -3,6 +3,8 @@
 // saved image.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -271,6 +273,26 @@ TEST_F(SaRandomPanelTest, SavedImageHoldsTheGraphInLandscape) {
 #endif
 }
 
+// Puts in the study, as a loaded project holds it, the standard result of its sample and of the
+// outputs of a first analysis once `edit` has changed them (inputs: x1, k, x2, x3, r a run; outputs:
+// y1, y2 a run); `result` is that result.
+void installEditedResult(
+    Configuration& study,
+    const std::function<void(const ValueTable& in, std::vector<double>& inputs, std::vector<double>& outputs)>& edit,
+    StandardResult& result) {
+  SaController first(study, nullptr, 0);
+  ASSERT_EQ(first.isComputed(), 1);
+  std::vector<double> inputs, outputs;
+  ValueTable in = loadTable(study.getPrep().getSamples(), inputs);
+  loadTable(first.outputs, outputs);
+  edit(in, inputs, outputs);
+  ASSERT_EQ(result.computeFromData({"x1", "k", "x2", "x3", "r"}, {3, 0, 3, 3, 1}, in,
+                                   ValueTable{outputs.data(), in.rows, 2}),
+            1);
+  study.getSpop().setResult(&result);
+  study.getSpop().setModified(0);
+}
+
 // Where a factor is a linear combination of others (x3 = x1 + x2 here), there is no regression on
 // the values: PCC and SRC are not available. The sheets show "n/a" and say why, with no colour of
 // a test and no rank, where they showed "-nan" and a rank of 0; the chart draws no point there.
@@ -278,20 +300,15 @@ TEST(SaRandomPanelNotAvailable, ASingularRegressionShowsNotAvailableWithItsReaso
   testing::testApplication();
   ScriptedDialogs dialogs;
   auto study = makeSaStudy(SaDesign::Standard, {"y1", "y2"});
-  std::vector<double> inputs, outputs;
   {
-    SaController first(*study, nullptr, 0);
-    ASSERT_EQ(first.isComputed(), 1);
-    ValueTable in = loadTable(study->getPrep().getSamples(), inputs);
-    loadTable(first.outputs, outputs);
-    for (int r = 0; r < in.rows; ++r) inputs[static_cast<std::size_t>(r) * 5 + 3] = in.at(r, 0) + in.at(r, 2);
     StandardResult singular;
-    ASSERT_EQ(singular.computeFromData({"x1", "k", "x2", "x3", "r"}, {3, 0, 3, 3, 1}, in,
-                                       ValueTable{outputs.data(), in.rows, 2}),
-              1);
+    ASSERT_NO_FATAL_FAILURE(installEditedResult(
+        *study,
+        [](const ValueTable& in, std::vector<double>& inputs, std::vector<double>&) {
+          for (int r = 0; r < in.rows; ++r) inputs[static_cast<std::size_t>(r) * 5 + 3] = in.at(r, 0) + in.at(r, 2);
+        },
+        singular));
     ASSERT_EQ(singular.isRegressionAvailable(0, 0), 0);
-    study->getSpop().setResult(&singular);
-    study->getSpop().setModified(0);
   }
   SaController sa(*study, nullptr, 0);
   auto* panel = dynamic_cast<SaRandomPanel*>(sa.panel.get());
@@ -358,18 +375,13 @@ TEST(SaRandomPanelNotAvailable, TheSmirnovDistancesOfAConstantOutputShowNotAvail
   ScriptedDialogs dialogs;
   auto study = makeSaStudy(SaDesign::Standard, {"y1", "y2"});
   {
-    SaController first(*study, nullptr, 0);
-    ASSERT_EQ(first.isComputed(), 1);
-    std::vector<double> inputs, outputs;
-    ValueTable in = loadTable(study->getPrep().getSamples(), inputs);
-    loadTable(first.outputs, outputs);
-    for (int r = 0; r < in.rows; ++r) outputs[static_cast<std::size_t>(r) * 2 + 1] = 1e15;
     StandardResult constant;
-    ASSERT_EQ(constant.computeFromData({"x1", "k", "x2", "x3", "r"}, {3, 0, 3, 3, 1}, in,
-                                       ValueTable{outputs.data(), in.rows, 2}),
-              1);
-    study->getSpop().setResult(&constant);
-    study->getSpop().setModified(0);
+    ASSERT_NO_FATAL_FAILURE(installEditedResult(
+        *study,
+        [](const ValueTable& in, std::vector<double>&, std::vector<double>& outputs) {
+          for (int r = 0; r < in.rows; ++r) outputs[static_cast<std::size_t>(r) * 2 + 1] = 1e15;
+        },
+        constant));
   }
   SaController sa(*study, nullptr, 0);
   auto* panel = dynamic_cast<SaRandomPanel*>(sa.panel.get());

@@ -110,6 +110,18 @@ class SpopMainPanelTest : public ::testing::Test {
     });
   }
 
+  // The analysis's first output in every run is the fixture's run + 10 t at the time `time`, to the
+  // bit: the selection named that time exactly.
+  void expectOutputsAtTime(double time) {
+    const SampleValues outputs = testing::outputsOf(*study);
+    ASSERT_EQ(outputs.getLineCount(), testing::kFixtureRuns);
+    for (int run = 0; run < testing::kFixtureRuns; ++run) {
+      double value = 0.0;
+      ASSERT_EQ(outputs.getElement(run, 0, value), 1);
+      EXPECT_EQ(value, run + 10.0 * time) << run;
+    }
+  }
+
   SpopWindows savedSlots;
   ScriptedDialogs dialogs;
   std::unique_ptr<Configuration> study;
@@ -530,13 +542,7 @@ TEST_F(SpopMainPanelTest, ATimePickedFromTheListNamesExactlyThatTime) {
     }
     EXPECT_TRUE(dialogs.boxes.empty());
     ASSERT_EQ(selection(), Names{c.named});
-    const SampleValues outputs = testing::outputsOf(*study);
-    ASSERT_EQ(outputs.getLineCount(), testing::kFixtureRuns);
-    for (int run = 0; run < testing::kFixtureRuns; ++run) {
-      double value = 0.0;
-      ASSERT_EQ(outputs.getElement(run, 0, value), 1);
-      EXPECT_EQ(value, run + 10.0 * first) << run;
-    }
+    expectOutputsAtTime(first);
   }
   // Typed times and ranges keep their short names.
   EXPECT_EQ(exactTimeName("Y", 2.5), "Y[2.5]");
@@ -577,13 +583,7 @@ TEST_F(SpopMainPanelTest, ARangeNamesItsTimesAsExactlyAsASingleTime) {
     const double ulp = std::nextafter(time, 2.0) - time;
     EXPECT_LE(std::fabs(named - time), 2 * ulp) << name;
   }
-  const SampleValues outputs = testing::outputsOf(*study);
-  ASSERT_EQ(outputs.getLineCount(), testing::kFixtureRuns);
-  for (int run = 0; run < testing::kFixtureRuns; ++run) {
-    double value = 0.0;
-    ASSERT_EQ(outputs.getElement(run, 0, value), 1);
-    EXPECT_EQ(value, run + 10.0 * first) << run;
-  }
+  expectOutputsAtTime(first);
 }
 
 TEST_F(SpopMainPanelTest, AddExpressionChecksNamesAndSyntax) {
