@@ -1185,14 +1185,11 @@ TEST_F(UaWindowsTest, CurvesOfAnOutputWithoutSpreadStepAtTheValue) {
   };
   graphs.show();
   window.show();
-  // The cumulative area closes on the axis, so it rises at the value; the inverse cumulative
-  // drops there in every style.
+  // The cumulative curve rises at the value and the inverse cumulative drops there, in every style.
   const struct {
     const char *function, *style;
-  } cases[] = {{"cumulative", "area"},
-               {"invCumulative", "histogram"},
-               {"invCumulative", "area"},
-               {"invCumulative", "outline"}};
+  } cases[] = {{"cumulative", "histogram"},    {"cumulative", "area"},    {"cumulative", "outline"},
+               {"invCumulative", "histogram"}, {"invCumulative", "area"}, {"invCumulative", "outline"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.function) + " " + c.style);
     ASSERT_TRUE(graphs.runCallback(c.function));
