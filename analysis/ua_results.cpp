@@ -20,10 +20,13 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Position of v in class units on the linear curve from `lower` to `upper`:
 // (v - lower) * 100 / (upper - lower), not cut to the curve, so bounds beyond its ends keep their
-// place. Near the largest double the share of the range comes from halves of the values.
+// place. A range wider than the largest double (upper - lower is infinite, so that every quotient
+// by it would be 0) or a product past it takes the share of the range from halves of the values:
+// the same quotient, of finite terms.
 double linearPosition(double v, double lower, double upper) {
-  double position = (v - lower) * 100.0 / (upper - lower);
-  if (!std::isfinite(position) && std::isfinite(v))
+  const double span = upper - lower;
+  double position = (v - lower) * 100.0 / span;
+  if ((!std::isfinite(position) || !std::isfinite(span)) && std::isfinite(v))
     position = (v * 0.5 - lower * 0.5) / (upper * 0.5 - lower * 0.5) * 100.0;
   return position;
 }

@@ -15,6 +15,16 @@ const UaDataSet& uaCurveOf(const UaCurveSets& sets, int function) {
   }
 }
 
+std::vector<QPointF> uaChartPoints(const UaCurveSets& sets, int function) {
+  const UaDataSet& data = uaCurveOf(sets, function);
+  if (!data) return {};
+  std::vector<QPointF> points;
+  points.reserve(data->size() + 1);
+  if (function == 1 && sets.withoutSpread && !data->empty()) points.emplace_back(data->front().x(), 0.0);
+  points.insert(points.end(), data->begin(), data->end());
+  return points;
+}
+
 SeriesChart::Kind uaChartKind(int shape) {
   switch (shape) {
     case 0: return SeriesChart::Kind::Stair;

@@ -7,11 +7,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pyxtar {
 
 // The data set of a function: 0 frequency, 1 cumulative, 2 inverse cumulative.
 const UaDataSet& uaCurveOf(const UaCurveSets& sets, int function);
+// The points a chart draws of a function: its data set's points (none without a set). The
+// cumulative curve of an output without spread starts at (x, 0) before its points (x, 1), so that
+// its rise from 0 to 1 at the value is drawn in every shape, as the inverse curve's drop is.
+std::vector<QPointF> uaChartPoints(const UaCurveSets& sets, int function);
 // The chart of a shape: 0 histogram (stair), 1 area (filled polygon), 2 outline (polyline).
 SeriesChart::Kind uaChartKind(int shape);
 // A scale with sub-steps, labels printed with `format`.

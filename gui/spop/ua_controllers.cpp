@@ -40,7 +40,7 @@ const UaCurveSets& emptySets() {
 
 }  // namespace
 
-UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
+UaCurveSets makeUaCurveSets(const CurvePoint* curve, bool withoutSpread) {
   std::vector<QPointF> frequency(kPoints), cumulative(kPoints), inverse(kPoints);
   // The counts are shares of the values counted; values that were left out count for nothing.
   // The counts are whole numbers, so their running sums are exact: the last class's cumulative
@@ -48,9 +48,10 @@ UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
   double sum = 0.0;
   if (curve != nullptr)
     for (int j = 0; j < kPoints; ++j) sum += curve[j].count;
-  // Every class point at one value (an output without spread): the cumulative share rises to 1
-  // there, and the inverse one drops from 1 there, so its first point stands at 1.
-  const bool onePoint = curve != nullptr && sum > 0.0 && curve[0].x == curve[kPoints - 1].x;
+  // Values without spread sit at one point: the cumulative share rises to 1 there, and the
+  // inverse one drops from 1 there, so its first point stands at 1. Whether the values spread is
+  // theirs to tell: class points can coincide as doubles where the values differ.
+  const bool onePoint = withoutSpread && curve != nullptr && sum > 0.0;
   double running = 0.0;
   for (int j = 0; j < kPoints; ++j) {
     // The class points keep their double values: a narrow range far from 0 keeps its classes apart.
@@ -62,7 +63,7 @@ UaCurveSets makeUaCurveSets(const CurvePoint* curve) {
     cumulative[j] = QPointF(x, counted ? static_cast<float>(running / sum) : 0.0f);
     inverse[j] = QPointF(x, counted && !(onePoint && j == 0) ? static_cast<float>((sum - running) / sum) : 1.0f);
   }
-  return {makeSet(std::move(frequency)), makeSet(std::move(cumulative)), makeSet(std::move(inverse))};
+  return {makeSet(std::move(frequency)), makeSet(std::move(cumulative)), makeSet(std::move(inverse)), onePoint};
 }
 
 UaDataSet makeUaStepData(const std::vector<QPointF>& counts) {
@@ -114,17 +115,21 @@ std::string UaChartModel::name(int output) const {
 
 void UaChartModel::buildLinearChartData() {
   releaseChartData();
-  for (int i = 0; i < outputCount(); ++i) sets_.push_back(makeUaCurveSets(results_->getHistogram(i)));
+  for (int i = 0; i < outputCount(); ++i) sets_.push_back(makeUaCurveSets(results_->getHistogram(i), withoutSpread(i)));
 }
 
 void UaChartModel::buildLogChartData() {
   releaseChartData();
   // The engine keeps an all-zero logarithmic curve for an output whose minimum is not above 0
   // (such an output cannot be shown on this scale: see scaleLocked).
-  for (int i = 0; i < outputCount(); ++i) sets_.push_back(makeUaCurveSets(results_->getCumulative(i)));
+  for (int i = 0; i < outputCount(); ++i) sets_.push_back(makeUaCurveSets(results_->getCumulative(i), withoutSpread(i)));
 }
 
 void UaChartModel::releaseChartData() { sets_.clear(); }
+
+bool UaChartModel::withoutSpread(int output) const {
+  return results_->getMin(output) == results_->getMax(output);
+}
 
 void UaChartModel::setScale(int scale) {
   if (scale == scale_) return;
@@ -223,7 +228,7 @@ void UaController::showSingleVariable(int output, const QColor& colour) {
 SingleVariableUaController::SingleVariableUaController(int output, int scale, const UaResults& results,
                                                        const UaCurveSets& sets, QWidget* owner)
     : scale_(scale), sets_(sets), results_(&results), outputIndex_(output) {
-  if (!sets_.frequency) sets_ = makeUaCurveSets(nullptr);
+  if (!sets_.frequency) sets_ = makeUaCurveSets(nullptr, false);
   stepData_ = makeUaStepData(*sets_.frequency);
   const char* name = results.getName(output);
   const std::string title = std::string("Single variable analysis for ") + (name != nullptr ? name : "");

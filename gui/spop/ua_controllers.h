@@ -30,14 +30,18 @@ struct UaCurveSets {
   UaDataSet frequency;          // (x_j, c_j)
   UaDataSet cumulative;         // (x_j, F_j), F_j = (c_0 + ... + c_j) / (c_0 + ... + c_100)
   UaDataSet inverseCumulative;  // (x_j, 1 - F_j)
+  // Counted values that are all one value: every class point is that value.
+  bool withoutSpread = false;
 };
 
 // The three data sets of a 101-point frequency curve; a missing curve (null) gives 101 points
 // (0, 0), (0, 0) and (0, 1). F is summed over the whole counts and divided once, so F_100 is
-// exactly 1 and 1 - F_100 exactly 0; without counts F stays 0. When every class point is the one
-// value (an output without spread) the inverse set's first point is (x, 1), so that it draws its
-// drop from 1 to 0 at the value as the cumulative set draws its rise.
-UaCurveSets makeUaCurveSets(const CurvePoint* curve);
+// exactly 1 and 1 - F_100 exactly 0; without counts F stays 0. `withoutSpread` tells that the
+// output's values are all one value (its minimum is its maximum): with counts, the inverse set's
+// first point is then (x, 1), so that it draws its drop from 1 to 0 at the value. Class points
+// that coincide as doubles while the values differ (logarithms of values far from 0 with a tiny
+// spread) keep 1 - F_0 there.
+UaCurveSets makeUaCurveSets(const CurvePoint* curve, bool withoutSpread);
 // The share of every class, the first one too: point k (x_k, c_k / (c_0 + ... + c_100)) from the
 // frequency set's points (x_k, c_k); 0 everywhere without counts.
 UaDataSet makeUaStepData(const std::vector<QPointF>& counts);
@@ -94,6 +98,9 @@ class UaChartModel {
   void applySettings(int scaleChoice, double tchebychevLevel, double kolmogorovLevel);
 
  private:
+  // The output's values are all one value (its minimum is its maximum).
+  bool withoutSpread(int output) const;
+
   UaResults* results_;
   std::vector<UaCurveSets> sets_;
   std::vector<int> shownOutputs_;

@@ -118,7 +118,7 @@ void GraphicsPanel::drawCurve(int position) {
   const UaDataSet& data = uaCurveOf(model.curves(output), function_);
   auto* curve = new SeriesChart();
   curve->kind = uaChartKind(style_);
-  if (data) curve->data = *data;
+  curve->data = uaChartPoints(model.curves(output), function_);
   // Palette B for the first ten positions; later curves keep the default foreground.
   if (position < 10) curve->colour = chartColorB(position);
   curve->name = model.name(output);

@@ -195,10 +195,9 @@ QRectF UaSinglePanel::plotRect() const {
 void UaSinglePanel::rebuildChart() {
   GraphicSet& set = chartView_->graphics();
   if (chart_ != nullptr) set.remove(chart_);
-  const UaDataSet& data = uaCurveOf(controller_.sets(), dataKind_);
   auto chart = std::make_unique<SeriesChart>();
   chart->kind = uaChartKind(chartShape_);
-  if (data) chart->data = *data;
+  chart->data = uaChartPoints(controller_.sets(), dataKind_);
   chart->colour = curveColor_;
   chart_ = set.add(std::move(chart));
   fitScales();

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/math/distributions/students_t.hpp>
@@ -319,6 +320,55 @@ TEST(UaResults, OneValueHasNoHalfWidthsAndNoShape) {
   EXPECT_EQ(ua.getTHalfWidth(0), -1.0);
   EXPECT_EQ(ua.hasShapeStatistics(0), 0);
   EXPECT_EQ(ua.hasShapeStatistics(5), 0);
+}
+
+// Outputs spread wider than the largest double (max - min is infinite): the classes of the values
+// and the probabilities between bounds are those of exact arithmetic on the same doubles, worked
+// with rationals: class floor(100 (v - min) / (max - min)), a class cut by a bound counted by the
+// share of it inside. {-1.7e308, -1.69e308, 0, 1.7e308} has two values in class 0, one in class 50
+// and one at the maximum; the bound -1.695e308 lies 0.147 classes above the minimum.
+TEST(UaResults, OutputsWiderThanTheLargestDoubleKeepTheirClassesAndProbabilities) {
+  const double top = std::numeric_limits<double>::max();
+  const struct {
+    std::vector<double> values;
+    std::vector<std::pair<int, double>> classes;  // the classes that hold values, and how many
+    struct Bounds {
+      double a, b, probability;
+    };
+    std::vector<Bounds> bounds;
+  } cases[] = {
+      {{-1.7e308, -1.69e308, 0.0, 1.7e308},
+       {{0, 2}, {50, 1}, {100, 1}},
+       {{-1.7e308, -1.695e308, 0.07352941176470541},
+        {-1.695e308, 1.7e308, 0.9264705882352946},
+        {-1.69e308, 1e308, 0.6029411764705892},
+        {-1e308, 0.5e308, 0.25},
+        {-1.7e308, 1.7e308, 1.0}}},
+      {{-1.7e308, -1.6e308, -1e307, 1.5e308, 1.7e308},
+       {{0, 1}, {2, 1}, {47, 1}, {94, 1}, {100, 1}},
+       {{-1.7e308, -1.6999e308, 0.0005882352941173615},
+        {-1.6e308, -1.5999e308, 0.0005882352941173615},
+        {-1e307, 1.6e308, 0.38823529411764707}}},
+      {{-top, -1.5e308, 1e307, top},
+       {{0, 1}, {8, 1}, {52, 1}, {100, 1}},
+       {{-top, -1.797e308, 0.004819613320496131},
+        {-1.5e308, -1.4999e308, 0.000695335580783163},
+        {-1.6e308, top, 0.75}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.values[1]);
+    UaResults ua;
+    ua.compute({"y"}, column(c.values));
+    const CurvePoint* curve = ua.getHistogram(0);
+    ASSERT_NE(curve, nullptr);
+    std::vector<double> counts(101, 0.0);
+    for (const auto& [point, count] : c.classes) counts[static_cast<std::size_t>(point)] = count;
+    for (int j = 0; j <= 100; ++j) EXPECT_EQ(curve[j].count, counts[static_cast<std::size_t>(j)]) << j;
+    for (const auto& bounds : c.bounds) {
+      SCOPED_TRACE(testing::Message() << std::setprecision(17) << "[" << bounds.a << ", " << bounds.b << ")");
+      EXPECT_NEAR(ua.probabilityBetween(bounds.a, bounds.b, 0, 0), bounds.probability, 1e-14);
+    }
+  }
 }
 
 // Values up to the largest double (and down to the smallest) give the statistics and the curves of

@@ -114,7 +114,7 @@ TEST(UaCurves, StepDataHoldsTheShareOfEveryClass) {
     EXPECT_EQ((*steps)[k].y(), static_cast<float>(1.0 / 104));
   }
   // Without counts every share is 0.
-  const UaDataSet none = makeUaStepData(*makeUaCurveSets(nullptr).frequency);
+  const UaDataSet none = makeUaStepData(*makeUaCurveSets(nullptr, false).frequency);
   for (QPointF p : *none) EXPECT_EQ(p.y(), 0.0);
 }
 

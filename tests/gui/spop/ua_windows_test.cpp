@@ -1185,14 +1185,11 @@ TEST_F(UaWindowsTest, CurvesOfAnOutputWithoutSpreadStepAtTheValue) {
   };
   graphs.show();
   window.show();
-  // The cumulative area closes on the axis, so it rises at the value; the inverse cumulative
-  // drops there in every style.
+  // The cumulative curve rises at the value and the inverse cumulative drops there, in every style.
   const struct {
     const char *function, *style;
-  } cases[] = {{"cumulative", "area"},
-               {"invCumulative", "histogram"},
-               {"invCumulative", "area"},
-               {"invCumulative", "outline"}};
+  } cases[] = {{"cumulative", "histogram"},    {"cumulative", "area"},    {"cumulative", "outline"},
+               {"invCumulative", "histogram"}, {"invCumulative", "area"}, {"invCumulative", "outline"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.function) + " " + c.style);
     ASSERT_TRUE(graphs.runCallback(c.function));
@@ -1205,6 +1202,47 @@ TEST_F(UaWindowsTest, CurvesOfAnOutputWithoutSpreadStepAtTheValue) {
   }
   window.hide();
   graphs.hide();
+}
+
+// Whether the inverse cumulative curve starts at 1 is for the values to tell, not the class points.
+// 1e15 + {0, 0, 0, 0.125, 0.375, 0.625, 1}: the logarithms of all seven values are one double, so
+// every logarithmic class point is ln 1e15, yet the values differ. Their classes are at 100 ln(v /
+// min) / ln(max / min) = 100 (v - min) / (max - min) within 1e-15 relative: 0, 0, 0, 12.5, 37.5,
+// 62.5 and 100, none near a class limit. So 3 of the 7 values are at the first point and the
+// inverse cumulative starts at 4 / 7, on either scale; equal values start it at 1.
+TEST_F(UaWindowsTest, InverseCumulativeStartsAtOneOnlyForEqualValues) {
+  const double base = 1e15;
+  const std::vector<double> farFromZero = {base, base, base, base + 0.125, base + 0.375, base + 0.625, base + 1};
+  const struct {
+    const char* what;
+    std::vector<double> values;
+    int scale;
+    double first;  // the inverse cumulative share at the first point
+    const char* text;
+  } cases[] = {
+      {"logarithms equal, values not", farFromZero, 1, 4.0 / 7.0, "0.571429"},
+      {"the same values, linear scale", farFromZero, 0, 4.0 / 7.0, "0.571429"},
+      {"equal values, logarithmic scale", std::vector<double>(7, base), 1, 1.0, "1.000000"},
+      {"equal values, linear scale", std::vector<double>(7, base), 0, 1.0, "1.000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UaResults results = uaResultsOf({"Y"}, {c.values});
+    SingleWindow window(results, 0, c.scale);
+    const UaCurveSets& sets = window.model.curves(0);
+    if (c.scale == 1) {
+      ASSERT_NE(results.getCumulative(0), nullptr);
+      EXPECT_EQ(results.getCumulative(0)[0].x, results.getCumulative(0)[100].x);
+    }
+    EXPECT_EQ((*sets.inverseCumulative)[0].y(), static_cast<float>(c.first));
+    EXPECT_EQ((*sets.cumulative)[0].y(), static_cast<float>(c.first == 1.0 ? 1.0 : 3.0 / 7.0));
+    EXPECT_EQ((*sets.inverseCumulative)[100].y(), 0.0);
+    UaSinglePanel& panel = window.panel();
+    EXPECT_EQ(panel.gadget<Matrix>("MaPoints")->cellText(4, 1), c.text);
+    ASSERT_TRUE(panel.runCallback("invCumulative"));
+    ASSERT_FALSE(panel.chart()->data.empty());
+    EXPECT_EQ(panel.chart()->data.front().y(), static_cast<float>(c.first));
+  }
 }
 
 // A statistic without a value shows as such, on screen and in the saved table: one run has no
