@@ -52,15 +52,18 @@ void extractColumn(ValueTable t, int c, std::vector<double>& out) {
 // A column with its mean removed and scaled by a power of two so that its largest magnitude lies
 // in [0.5, 1): correlations and fits do not depend on the scale, and the scaling is exact, so that
 // neither tiny nor huge values underflow or overflow when squared. `ss` is its sum of squares,
-// `squares` the sum of squares of the values before the mean was removed and `rounding` the sum of
-// the squared half units in the last place of those values, all in the scaled units. `rounding`
-// is what the values carry from being doubles: a value that a computation rounded to it is off by
-// at most half a unit in its last place, however far from 0 it lies and however narrow the spread.
+// `rounding` the sum of the squared half units in the last place of the values as given and
+// `arithmetic` the sum of the squared units in the last place of the centred values, all in the
+// scaled units. `rounding` is what the values carry from being doubles: a value that a
+// computation rounded to it is off by at most half a unit in its last place, however far from 0 it
+// lies and however narrow the spread. `arithmetic` is what centring added: each centred value is
+// off from the exact difference by at most a unit in its last place, at the size of the spread,
+// not of the values.
 struct Centred {
   std::vector<double> d;
   double ss = 0.0;
-  double squares = 0.0;
   double rounding = 0.0;
+  double arithmetic = 0.0;
   long double sum = 0.0L;  // of the centred values: round-off of the mean
 };
 
@@ -99,8 +102,11 @@ long double extendedSum(const std::vector<double>& v, Term term) {
 
 // Mean and standard deviation (divisor n - 1; 0 when there are fewer than two values) of a
 // column, as every window computes them, and the column centred. The centre is that mean carried
-// to extended precision by one more pass over the deviations, so that the centred values of data
-// far from 0 carry no offset.
+// to extended precision by one more pass over the deviations. Even so it is a number of that
+// precision at the size of the values: for data far from 0 with a narrow spread (1e12 plus a unit
+// or two in the last place) it leaves an offset of a sizeable share of the spread, which would
+// stay in every sum of squares and products. The mean of the centred values themselves, at the
+// size of the spread, takes it out.
 void centreColumn(std::vector<double>& values, double& mean, double& deviation, Centred& out) {
   const std::size_t n = values.size();
   const CentralMoments moments = momentsOf(values.data(), n);
@@ -125,16 +131,22 @@ void centreColumn(std::vector<double>& values, double& mean, double& deviation, 
   } else {
     for (double& x : values) x = std::ldexp(x, -exponent);
   }
+  const long double offset = extendedSum(values, [](double x) { return static_cast<long double>(x); }) / count;
+  if (offset != 0.0L)
+    for (double& x : values) x = static_cast<double>(static_cast<long double>(x) - offset);
   const long double ss = extendedSum(values, [](double x) { return static_cast<long double>(x) * x; });
-  const long double scaledMean = std::ldexp(m, -exponent);
+  const long double arithmetic = extendedSum(values, [](double x) {
+    const long double h = halfUlp(x);
+    return 4.0L * h * h;
+  });
   mean = moments.mean();
   deviation = n > 1 ? moments.standardDeviation(static_cast<double>(n - 1)) : 0.0;
   out.sum = extendedSum(values, [](double x) { return static_cast<long double>(x); });
   out.d.swap(values);
   out.ss = static_cast<double>(ss);
-  out.squares = static_cast<double>(ss + static_cast<long double>(n) * scaledMean * scaledMean);
   // A column without spread is fitted by nothing and fits nothing: it needs no rounding.
   out.rounding = largest > 0.0 ? static_cast<double>(std::ldexp(rounding, -2 * exponent)) : 0.0;
+  out.arithmetic = largest > 0.0 ? static_cast<double>(arithmetic) : 0.0;
 }
 
 // Correlations between centred columns, m x m (row-major, diagonal 1): every pair (a, b) with
@@ -217,16 +229,13 @@ bool invertCorrelations(const std::vector<double>& a, int n, std::vector<double>
   return usable;
 }
 
-// A rounding to the nearest double errs by at most this share of the result.
-constexpr double kUnitRoundoff = 0.5 * std::numeric_limits<double>::epsilon();
-
 // The least-squares fit of one output on the regressors.
 struct OutputFit {
   // SSE / SST: the share of the output's variance that the fit leaves unexplained (1 for an
   // output without variance).
   double unexplained = 1.0;
-  // The share of the variance within the rounding that the data carry: a residual sum of squares
-  // below it is round-off, and the fit is exact (see fitRounding).
+  // The share of the variance within the rounding that the data carry, and below what R^2 shows:
+  // a residual sum of squares below it is round-off, and the fit is exact (see fitRounding).
   double resolution = 0.0;
   bool exact() const { return unexplained <= resolution; }
 };
@@ -311,20 +320,31 @@ void addResidualSums(const std::vector<const Centred*>& x, const std::vector<con
   }
 }
 
+// 1 - R^2 below this reads as R^2 = 1 to the six digits the windows show.
+constexpr double kShownAsOne = 5e-7;
+
 // The residual sum of squares, as a share of the output's variance, that the rounding the data
-// carry accounts for: every output value is off from the exact function of the factors by the
-// roundings of the model's arithmetic, the last one up to half a unit in its last place and those
-// before it about as much again, so a unit in its last place; and so is every term b_p x_p that
-// the model may have formed on the way. Row by row that is at most h_i = ulp(y_i) + sum_p 2u |b_p
-// x_ip| (u the unit round-off), and the sum of the h_i^2 is bounded by
-// (||ulp(y)|| + sum_p 2u |b_p| ||x_p||)^2 (Euclidean norms over the runs), which the columns' sums
-// give without another pass over the data. `beta` holds the standardised coefficients.
+// carry accounts for. The factor values are exact as given. Every output value is off from the
+// exact function of the factors by the roundings of the model's arithmetic, the last one up to
+// half a unit in its last place and those before it about as much again: a unit in its last
+// place. The fit works on centred columns, each value off from the exact difference by a unit in
+// its own last place, at the size of the spread: for the output that much again, for a regressor
+// that much times its coefficient. Row by row that is at most h_i = ulp(y_i) + ulp(y'_i) +
+// sum_p |b_p| ulp(x'_ip) (primes for centred values), and the sum of the h_i^2 is bounded by
+// (||ulp(y)|| + ||ulp(y')|| + sum_p |b_p| ||ulp(x'_p)||)^2 (Euclidean norms over the runs), which
+// the columns' sums give without another pass over the data. The share is at most what leaves R^2
+// and the adjusted R^2 (divisor n - k) reading 1: an output whose spread is a few units in its
+// last place is not explained exactly beside an R^2 visibly below 1, however small its residuals
+// are against its rounding, and a factor whose share would show there adds more than round-off.
+// `beta` holds the standardised coefficients.
 double fitRounding(const std::vector<const Centred*>& x, const Centred& y, const std::vector<double>& beta) {
   if (!(y.ss > 0.0)) return 0.0;
-  double norm = std::sqrt(y.rounding / y.ss);  // of the half units
+  double norm = 2.0 * std::sqrt(y.rounding / y.ss) + std::sqrt(y.arithmetic / y.ss);
   for (std::size_t p = 0; p < x.size(); ++p)
-    if (x[p]->ss > 0.0) norm += kUnitRoundoff * std::fabs(beta[p]) * std::sqrt(x[p]->squares / x[p]->ss);
-  return 4.0 * norm * norm;
+    if (x[p]->ss > 0.0) norm += std::fabs(beta[p]) * std::sqrt(x[p]->arithmetic / x[p]->ss);
+  const double n = static_cast<double>(y.d.size()), k = static_cast<double>(x.size());
+  const double shown = n > k + 1.0 ? kShownAsOne * (n - k) / (n - 1.0) : 0.0;
+  return std::min(norm * norm, shown);
 }
 
 // The fit from the residual sums (sums[0] = sum e, sums[1] = sum e^2, sums[2 ..] = X'e); `beta`
@@ -357,7 +377,7 @@ OutputFit finishFit(const std::vector<const Centred*>& x, const Centred& y, cons
 // variance inflation [R^-1]_pp: b / sqrt(b^2 + (1 - R^2) [R^-1]_pp), the value on the data as they
 // stand (+-1 for a factor with an effect when the fit leaves nothing). When the fit is exact and
 // the factor's own share of the variance, b^2 / [R^-1]_pp, lies within the rounding the data carry
-// too, both parts are round-off: the value is 0/0, not available.
+// too (and would not show in R^2), both parts are round-off: the value is 0/0, not available.
 double partialCorrelation(double b, double inflation, const OutputFit& fit) {
   if (fit.exact() && b * b / inflation <= fit.resolution) return kNotAvailable;
   const double denominator = std::sqrt(b * b + fit.unexplained * inflation);

@@ -92,8 +92,9 @@ class StandardResult : public SaResult {
   //    and the factor itself adds nothing beyond round-off: the partial correlation is then 0/0.
   //    A factor with an effect keeps its value (+-1 for an exact fit), and so does every factor
   //    of an output that is not explained exactly. "Exactly" and "round-off" are measured by the
-  //    rounding the data carry: a unit in the last place of every output value and of every term
-  //    the model may have formed from a factor value;
+  //    rounding the numbers carry: a unit in the last place of every output value, the factor
+  //    values being exact as given, and of every centred value the fit works on; and never beside
+  //    an R^2 that reads below 1;
   //  - the Smirnov distance of every factor of an output whose runs do not split into a high and
   //    a low set (a constant output, or one whose largest values are tied across the top tenth).
   // The reason, as the windows show it, of measure value `index` (0 .. 20: the value, its rank or

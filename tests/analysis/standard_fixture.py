@@ -194,28 +194,31 @@ print("};")
 
 
 # ---- fits checked against exact rational arithmetic --------------------------------------------
-# Four stochastic factors a, b, c, d and outputs made from them on data of five kinds: in (0, 1),
-# far from 0 (1e9 + u), narrow (1 + 1e-9 u), tiny (1e-160 u) and discrete (1 .. 4, with ties).
-# Some outputs are explained exactly by some of the factors (y = a + b, y = d) or, on ranks, by a
-# single factor (y = exp(3 a)). Outputs far from 0 with a tiny spread (1e12 + 2e-3 (c + d),
-# 1 + 4e-15 c, 1e12 + a + b + 1e-3 c) span a few dozen units in their last place, so that their
-# rounding leaves a visible part unexplained. The references are computed in exact rational
-# arithmetic on the double values as given (the rounding of y = a + b included); `missing` lists,
-# per output, the factors whose PCC (raw) and PRCC (ranks) are 0/0 up to round-off: the other
-# factors explain the output exactly and the factor adds nothing beyond the rounding the data
-# carry. That rounding is a unit in the last place of every output value and of every term
-# b_p x_p: the exact residual sum of squares and the factor's own share both lie below
-# (||ulp(y)|| + sum_p 2^-52 |b_p| ||x_p||)^2. The script checks the lists against that rule, with a
-# margin of a factor 2 either way, so that round-off of the rule itself cannot tip a case.
+# Four stochastic factors and outputs made from them on data of several kinds: in (0, 1), far from
+# 0 (1e9 + u), narrow (1 + 1e-9 u), tiny (1e-160 u), discrete (1 .. 4, with ties), and far from 0
+# with a spread of one or thousands (1e12 + u, 1e12 + 4096 u) whose differences from 1e12 are
+# exact. Some outputs are explained exactly by some of the factors (y = a + b, y = d,
+# y = (x - 1e12) + 1e-4 z) or, on ranks, by a single factor (y = exp(3 a)). Outputs far from 0
+# with a tiny spread (1e12 + 2e-3 (c + d), 1 + 4e-15 c, 1e12 + 2^-13 [a > 0.5], 1e12 + 1e-3 a)
+# span from one to a few dozen units in their last place. The references are computed in exact
+# rational arithmetic on the double values as given (the rounding of y = a + b included);
+# `missing` lists, per output, the factors whose PCC (raw) and PRCC (ranks) are 0/0 up to
+# round-off, decided here from the exact fit alone: the other factors explain the output exactly
+# when the exact residual sum of squares lies within the output values' own rounding, a unit in
+# the last place of every value (sum of ulp(y_i)^2), and the coefficients of determination read 1
+# to the six digits shown (1 - R^2 and 1 - adjusted R^2 below 5e-7); the factor adds nothing
+# beyond round-off when its own exact share of the explained sum of squares lies within the same
+# bound. The script checks that every decision is clear of its bound by a wide margin, so that
+# the few units of the program's own arithmetic on the centred data cannot tip a case.
 from fractions import Fraction as Q
 
 EN = 64
 egen = lcg(77731)
 
 
-def draw(transform):
+def draw(transform, runs=EN, gen=egen):
     # Two draws of the 31-bit generator fill the 53 bits of a double: sums of such values round.
-    return [transform(next(egen) + next(egen) / 2147483648.0) for _ in range(EN)]
+    return [transform(next(gen) + next(gen) / 2147483648.0) for _ in range(runs)]
 
 
 def noise():
@@ -243,12 +246,29 @@ def signed_root(numerator, denominator, sign):
     return -v if sign < 0 else v
 
 
-def exact_measures(xs, y):
-    """PEAR, PCC, SRC per factor and R^2 of y on the columns xs, exactly (sqrt taken last)."""
+# 1 - R^2 (and 1 - adjusted R^2) below this reads as R^2 = 1 to six digits.
+SHOWN_AS_ONE = Q(5, 10 ** 7)
+
+
+def within(value, bound, arithmetic):
+    """value <= bound, asserting that the decision is clear: a sum of squares within the bound lies
+    below half of it, one beyond it above twice the bound widened by the program's own arithmetic
+    on the centred data (which the decision itself does not count)."""
+    if value * 2 <= bound:
+        return True
+    widened = (math.sqrt(bound) + math.sqrt(arithmetic)) ** 2
+    assert value > 2 * widened, ("too close to the bound", float(value / bound))
+    return False
+
+
+def exact_measures(xs, y, names):
+    """PEAR, PCC, SRC per factor, R^2 and the factors whose PCC is 0/0 up to round-off, of y on
+    the columns xs, exactly (sqrt taken last)."""
     n = len(y)
     X = [[Q(1)] + [Q(x[r]) for x in xs] for r in range(n)]
     Y = [Q(v) for v in y]
     p = len(X[0])
+    k = p - 1
     XtX = [[sum(X[r][i] * X[r][j] for r in range(n)) for j in range(p)] for i in range(p)]
     Xty = [sum(X[r][i] * Y[r] for r in range(n)) for i in range(p)]
     beta = exact_solve(XtX, Xty)
@@ -256,11 +276,18 @@ def exact_measures(xs, y):
     sse = sum(e * e for e in res)
     my = sum(Y) / n
     sst = sum((v - my) ** 2 for v in Y)
-    # The rounding the data carry, relative to the spread of y (tiny values underflow when squared).
-    norm = math.sqrt(float(sum(Q(math.ulp(v)) ** 2 for v in y) / sst))
+    # The output values' own rounding: a unit in the last place of every value; and the largest
+    # residual sum of squares beside which R^2 and adjusted R^2 still read 1.
+    rounding = sum(Q(math.ulp(v)) ** 2 for v in y)
+    shown = SHOWN_AS_ONE * sst * Q(n - k, n - 1)
+    # Not part of the decision, only of its margin: a unit in the last place of every centred value
+    # the program works with, times the coefficients.
+    norm = math.sqrt(sum(math.ulp(float(v - my)) ** 2 for v in Y))
     for q in range(1, p):
-        norm += 2.0 ** -52 * math.sqrt(float(beta[q] ** 2 * sum(X[r][q] ** 2 for r in range(n)) / sst))
-    rounding = Q(norm * norm) * sst
+        mq = sum(X[r][q] for r in range(n)) / n
+        norm += abs(float(beta[q])) * math.sqrt(sum(math.ulp(float(X[r][q] - mq)) ** 2 for r in range(n)))
+    arithmetic = norm * norm
+    explained = within(sse, rounding, arithmetic) and within(sse, shown, 0)
     pear, pcc, src, missing = [], [], [], ""
     for q in range(1, p):
         col = [X[r][q] for r in range(n)]
@@ -273,11 +300,8 @@ def exact_measures(xs, y):
         gain = beta[q] * beta[q] / inv_qq  # what the factor adds to the explained sum of squares
         pcc.append(signed_root(gain, gain + sse, beta[q]))
         src.append(signed_root(beta[q] * beta[q] * sxx, sst, beta[q]))
-        if sse <= rounding and gain <= rounding:
-            assert 2 * sse <= rounding and 2 * gain <= rounding, "too close to the rounding"
-            missing += "abcd"[q - 1]
-        else:
-            assert sse > 2 * rounding or gain > 2 * rounding, "too close to the rounding"
+        if explained and within(gain, rounding, arithmetic) and within(gain, shown, 0):
+            missing += names[q - 1]
     return pear, pcc, src, float(1 - sse / sst), missing
 
 
@@ -289,13 +313,28 @@ discrete = [draw(lambda u: float(1 + int(4 * u))) for _ in range(4)]
 n1, n2, n3, n4, n5 = noise(), noise(), noise(), noise(), noise()
 
 
-def rows(f):
-    return [f(r) for r in range(EN)]
+# Cases of their own size, from a generator of their own (the data above stay as they were).
+wide_gen = lcg(4093)
+WN = 1000
+x_far = draw(lambda u: 1e12 + u, WN, wide_gen)
+w_far = draw(lambda u: 1e12 + 4096.0 * u, WN, wide_gen)
+z_unit = draw(lambda u: u, WN, wide_gen)
+d_unit = draw(lambda u: u, WN, wide_gen)
+BN = 4097  # one row past a block of 4096 rows
+big = [draw(lambda u: u, BN, wide_gen) for _ in range(4)]
 
 
-# (title, factors, [(output title, values, PCC missing, PRCC missing)])
+def rows(f, runs=EN):
+    return [f(r) for r in range(runs)]
+
+
+def indicator(v):
+    return 1.0 if v > 0.5 else 0.0
+
+
+# (title, factor names, factors, [(output title, values, PCC missing, PRCC missing)])
 CASES = [
-    ("unit", unit, [
+    ("unit", "abcd", unit, [
         ("a + b", rows(lambda r: unit[0][r] + unit[1][r]), "cd", ""),
         ("a + b + 1e-4 c", rows(lambda r: unit[0][r] + unit[1][r] + 1e-4 * unit[2][r]), "d", ""),
         ("exp(3 a)", rows(lambda r: math.exp(3.0 * unit[0][r])), "", "bcd"),
@@ -303,33 +342,56 @@ CASES = [
          rows(lambda r: unit[0][r] + 2.0 * unit[1][r] - 0.5 * unit[2][r] + 0.3 * unit[3][r] ** 2 + 0.1 * n1[r]),
          "", ""),
     ]),
-    ("far from 0", far, [
+    ("far from 0", "abcd", far, [
         ("a + b", rows(lambda r: far[0][r] + far[1][r]), "cd", ""),
         ("a + b + 1e-4 (c - 1e9)", rows(lambda r: far[0][r] + far[1][r] + 1e-4 * (far[2][r] - 1e9)), "d", ""),
         ("a + 2 b - c / 2 + noise", rows(lambda r: far[0][r] + 2.0 * far[1][r] - 0.5 * far[2][r] + 0.1 * n2[r]),
          "", ""),
     ]),
-    ("narrow", narrow, [
+    ("narrow", "abcd", narrow, [
         ("a + b", rows(lambda r: narrow[0][r] + narrow[1][r]), "cd", ""),
         ("a + 2 b - c / 2 + noise",
          rows(lambda r: narrow[0][r] + 2.0 * narrow[1][r] - 0.5 * narrow[2][r] + 1e-10 * n3[r]), "", ""),
     ]),
-    ("tiny", tiny, [
+    ("tiny", "abcd", tiny, [
         ("a + b", rows(lambda r: tiny[0][r] + tiny[1][r]), "cd", ""),
         ("a + b + 1e-4 c", rows(lambda r: tiny[0][r] + tiny[1][r] + 1e-4 * tiny[2][r]), "d", ""),
         ("a + 2 b - c / 2 + noise",
          rows(lambda r: tiny[0][r] + 2.0 * tiny[1][r] - 0.5 * tiny[2][r] + 1e-161 * n4[r]), "", ""),
     ]),
-    ("unit, outputs far from 0 with a tiny spread", unit, [
-        ("1e12 + 2e-3 (c + d)", rows(lambda r: 1e12 + 2e-3 * (unit[2][r] + unit[3][r])), "ab", ""),
-        ("1 + 4e-15 c", rows(lambda r: 1.0 + 4e-15 * unit[2][r]), "abd", ""),
+    # Spreads of one to a few dozen units in the last place: what the factors leave unexplained
+    # is the outputs' rounding, but R^2 reads visibly below 1, and nothing is explained exactly.
+    ("unit, outputs far from 0 with a tiny spread", "abcd", unit, [
+        ("1e12 + 2e-3 (c + d)", rows(lambda r: 1e12 + 2e-3 * (unit[2][r] + unit[3][r])), "", ""),
+        ("1 + 4e-15 c", rows(lambda r: 1.0 + 4e-15 * unit[2][r]), "", ""),
         ("1e12 + a + b + 1e-3 c", rows(lambda r: 1e12 + unit[0][r] + unit[1][r] + 1e-3 * unit[2][r]), "d", ""),
+        ("1e12 + 2e-3 (c + d) + 5e-4 a",
+         rows(lambda r: 1e12 + 2e-3 * (unit[2][r] + unit[3][r]) + 5e-4 * unit[0][r]), "", ""),
     ]),
-    ("discrete", discrete, [
+    ("discrete", "abcd", discrete, [
         ("d", rows(lambda r: discrete[3][r]), "abc", "abc"),
         ("a + 2 b + noise", rows(lambda r: discrete[0][r] + 2.0 * discrete[1][r] + n5[r]), "", ""),
     ]),
+    # Factors far from 0 whose differences from 1e12 are exact: the fit works on their centred
+    # values, which carry no rounding at the size of 1e12.
+    ("x = 1e12 + u, w = 1e12 + 4096 u, z, d in (0, 1)", "xwzd", [x_far, w_far, z_unit, d_unit], [
+        ("(x - 1e12) + 1e-4 z", rows(lambda r: (x_far[r] - 1e12) + 1e-4 * z_unit[r], WN), "wd", ""),
+        ("(w - 1e12) + 5e-4 z", rows(lambda r: (w_far[r] - 1e12) + 5e-4 * z_unit[r], WN), "xd", "xzd"),
+        ("(x - 1e12) + 1e-4 z^2", rows(lambda r: (x_far[r] - 1e12) + 1e-4 * z_unit[r] ** 2, WN), "", ""),
+        ("1e12 + 2^-13 [z > 0.5]", rows(lambda r: 1e12 + 2.0 ** -13 * indicator(z_unit[r]), WN), "", ""),
+        ("1e12 + 1e-3 z", rows(lambda r: 1e12 + 1e-3 * z_unit[r], WN), "", ""),
+    ]),
+    ("4097 runs in (0, 1)", "abcd", big, [
+        ("1e12 + 2^-13 [a > 0.5]", rows(lambda r: 1e12 + 2.0 ** -13 * indicator(big[0][r]), BN), "", ""),
+        ("1e12 + 1e-3 a", rows(lambda r: 1e12 + 1e-3 * big[0][r], BN), "", ""),
+    ]),
 ]
+# 1e12 + 2^-13 [a > 0.5] takes two doubles one unit in the last place apart: it is exactly
+# 1e12 + 2^-13 I with I the 0/1 indicator, so its correlations and R^2 are those of I.
+for _, _, factors, outs in CASES:
+    for otitle, y, _, _ in outs:
+        if "2^-13" in otitle:
+            assert all((v - 1e12) * 2.0 ** 13 in (0.0, 1.0) for v in y)
 
 
 def number(x):
@@ -340,42 +402,49 @@ def values(v):
     return "{" + ", ".join(number(x) for x in v) + "}"
 
 
-def mask(letters):
-    return "{%s}" % ", ".join("true" if f in letters else "false" for f in "abcd")
+def mask(names, letters):
+    return "{%s}" % ", ".join("true" if f in letters else "false" for f in names)
+
+
+def column(name, v):
+    print("const double %s[] = {" % name)
+    for start in range(0, len(v), 4):
+        print("    " + ", ".join(repr(float(x)) for x in v[start:start + 4]) + ",")
+    print("};")
 
 
 print()
 print("// Fits checked against exact rational arithmetic (see standard_fixture.py).")
-print("constexpr int kExactRuns = %d;" % EN)
+for c, (title, names, xs, outs) in enumerate(CASES):
+    column("kExactInputs%d" % c, [x[r] for r in range(len(xs[0])) for x in xs])
+    for j, (_, y, _, _) in enumerate(outs):
+        column("kExactOutput%d_%d" % (c, j), y)
 print("struct ExactOutput {")
 print("  const char* title;")
-print("  double values[%d];" % EN)
+print("  const double* values;")
 print("  bool pccMissing[4], prccMissing[4];")
 print("  double pear[4], pcc[4], src[4], r2;")
 print("  double spea[4], prcc[4], srrc[4], r2Rank;")
 print("};")
 print("struct ExactCase {")
 print("  const char* title;")
-print("  double inputs[%d][4];  // a, b, c, d of every run" % EN)
+print("  const char* names[4];")
+print("  int runs;")
+print("  const double* inputs;  // the four factors of every run")
 print("  int outputCount;")
-print("  ExactOutput outputs[4];")
+print("  ExactOutput outputs[5];")
 print("};")
 print("const ExactCase kExactCases[] = {")
-for title, xs, outs in CASES:
-    print('    {"%s",' % title)
+for c, (title, names, xs, outs) in enumerate(CASES):
+    print('    {"%s", {%s}, %d, kExactInputs%d, %d,' % (
+        title, ", ".join('"%s"' % f for f in names), len(xs[0]), c, len(outs)))
     print("     {")
-    for r in range(EN):
-        print("         {%s}," % ", ".join(repr(x[r]) for x in xs))
-    print("     },")
-    print("     %d," % len(outs))
-    print("     {")
-    for otitle, y, pm, rm in outs:
-        pear, pcc, src, r2, pmissing = exact_measures(xs, y)
-        spea, prcc, srrc, r2r, rmissing = exact_measures([midranks(x) for x in xs], midranks(y))
+    for j, (otitle, y, pm, rm) in enumerate(outs):
+        pear, pcc, src, r2, pmissing = exact_measures(xs, y, names)
+        spea, prcc, srrc, r2r, rmissing = exact_measures([midranks(x) for x in xs], midranks(y), names)
         assert (pmissing, rmissing) == (pm, rm), (title, otitle, pmissing, rmissing)
-        print('         {"%s",' % otitle)
-        print("          %s," % arr(y))
-        print("          %s, %s," % (mask(pm), mask(rm)))
+        print('         {"%s", kExactOutput%d_%d,' % (otitle, c, j))
+        print("          %s, %s," % (mask(names, pm), mask(names, rm)))
         print("          %s, %s, %s, %r," % (values(pear), values(pcc), values(src), r2))
         print("          %s, %s, %s, %r}," % (values(spea), values(prcc), values(srrc), r2r))
     print("     }},")

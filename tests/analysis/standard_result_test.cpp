@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,26 +223,29 @@ TEST(StandardResult, LinearModelGivesExactRegressionCoefficients) {
 // Every output of the exact-arithmetic cases: the measures on values and on ranks against the
 // rational references, within a few units of round-off of the measures (not of the data). Where
 // the other factors explain an output exactly and a factor adds nothing beyond the rounding the
-// data carry, its partial correlation is 0/0: not available, with its reason, no rank and no flag,
-// while a factor with an effect keeps +-1 (or its true value below 1 on rounded data: outputs far
-// from 0 with a spread of a few dozen units in their last place, 1e12 + 2e-3 (c + d) or
-// 1 + 4e-15 c, keep a visible part unexplained, and their factors' partial correlations are the
-// values on those doubles). A regression coefficient is flagged by its own t test,
-// t = r sqrt(df / (1 - r^2)) of the exact partial correlation r, and is not significant where it
-// lies within round-off.
+// output values carry, its partial correlation is 0/0: not available, with its reason, no rank and
+// no flag, while a factor with an effect keeps +-1. Factors far from 0 whose differences are exact
+// (x = 1e12 + u) carry no rounding at the size of 1e12: y = (x - 1e12) + 1e-4 z keeps the partial
+// correlation 1 of z. Outputs far from 0 with a spread of one to a few dozen units in their last
+// place (1e12 + 2e-3 (c + d), 1 + 4e-15 c, 1e12 + 2^-13 [a > 0.5]) have R^2 visibly below 1: no fit
+// of them is exact, and every factor keeps its partial correlation on those doubles. Pearson's r,
+// the regression coefficients and R^2 of such outputs are those of the exact arithmetic to a few
+// units of round-off too (1e12 + 2^-13 [a > 0.5] has the measures of the indicator [a > 0.5]).
+// A regression coefficient is flagged by its own t test, t = r sqrt(df / (1 - r^2)) of the exact
+// partial correlation r, and is not significant where it lies within round-off.
 TEST(StandardResult, FitsMatchExactArithmeticAndExactFitsLeavePartialCorrelationsOfNoEffectOut) {
-  const std::vector<std::string> names = {"a", "b", "c", "d"};
   const std::vector<int> types = {3, 3, 3, 3};
   constexpr double kTolerance = 1e-15;  // a few units in the last place of a measure
-  const double df = kExactRuns - 4 - 1;
-  const double q = boost::math::quantile(boost::math::students_t(df), 0.5 * (1 + 0.95));
   for (const ExactCase& c : kExactCases) {
-    Values inputs(&c.inputs[0][0], &c.inputs[0][0] + 4 * kExactRuns), outputs;
-    for (int r = 0; r < kExactRuns; ++r)
+    const std::vector<std::string> names(c.names, c.names + 4);
+    const double df = c.runs - 4 - 1;
+    const double q = boost::math::quantile(boost::math::students_t(df), 0.5 * (1 + 0.95));
+    Values inputs(c.inputs, c.inputs + 4 * c.runs), outputs;
+    for (int r = 0; r < c.runs; ++r)
       for (int j = 0; j < c.outputCount; ++j) outputs.push_back(c.outputs[j].values[r]);
     StandardResult result;
-    ASSERT_EQ(result.computeFromData(names, types, ValueTable{inputs.data(), kExactRuns, 4},
-                                     ValueTable{outputs.data(), kExactRuns, c.outputCount}),
+    ASSERT_EQ(result.computeFromData(names, types, ValueTable{inputs.data(), c.runs, 4},
+                                     ValueTable{outputs.data(), c.runs, c.outputCount}),
               1)
         << c.title << ": " << result.getErrorText();
     // The block keeps what is missing, and the reason follows.
@@ -317,6 +322,17 @@ TEST(StandardResult, FitsMatchExactArithmeticAndExactFitsLeavePartialCorrelation
         double raw = 0, ranks = 0;
         ASSERT_EQ(result.getDetermination(j, &raw, &ranks), 1);
         EXPECT_NEAR(onRanks ? ranks : raw, onRanks ? ref.r2Rank : ref.r2, kTolerance);
+        // An exact fit is never claimed beside an R^2 that reads below 1 where it is shown (six
+        // digits), nor beside such an adjusted R^2.
+        if (std::count(missing, missing + 4, true) > 0) {
+          double adjustedRaw = 0, adjustedRanks = 0;
+          ASSERT_EQ(result.getAdjustedDetermination(j, &adjustedRaw, &adjustedRanks), 1);
+          for (double shown : {onRanks ? ranks : raw, onRanks ? adjustedRanks : adjustedRaw}) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", shown);
+            EXPECT_STREQ(text, "1");
+          }
+        }
       }
     }
   }
