@@ -260,6 +260,18 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(linesNeeded), y, error)) return fail(error);
     const std::size_t firstAt = static_cast<std::size_t>(j) * kValuesPerOutput;
+    // Centred once and scaled: the curves' variances and spectra are those of numbers below 1,
+    // whatever the magnitude of the output.
+    if (!centreOnFirstValue(y)) {
+      // The same value in every run: no variance to share, no index is a number (the classic
+      // design keeps its total-order 0, which it never computes).
+      for (SaFactorEntry& entry : entries_) {
+        if (entry.factorType != kStochasticEntry) continue;
+        entry.values[firstAt] = kIndexNotAvailable;
+        if (design.mode != 0) entry.values[firstAt + 1] = kIndexNotAvailable;
+      }
+      continue;
+    }
     if (design.mode == 0) {
       std::unique_ptr<CurveSpectrum> spectrum;
       std::size_t next = 0;
@@ -342,6 +354,10 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
   }
   computed_ = 1;
   return 1;
+}
+
+std::string FastResult::getMissingReason(int output) const {
+  return constantOutputReason(*this, output, [](const SaFactorEntry&) { return kValuesPerOutput; });
 }
 
 int FastResult::getValue(int output, int index, double* out) const {

@@ -8,6 +8,9 @@
 // Extended modes (1, 2): every unit has its own curves (frequency w, 8w + 1 points);
 // S_i = first four harmonics of w, S_Ti = 1 - (shares of the frequencies 1 .. w/2) / variance.
 //
+// An output that takes the same value in every run has no variance to share: its indices are not
+// numbers (getMissingReason says why), never 0 for every unit.
+//
 // The Fourier coefficients are taken at the curve's own angles s_k = (2k - L + 1) pi / L, so they
 // are an exact transform of the sampled curve for odd and even lengths alike.
 
@@ -68,6 +71,11 @@ class FastResult : public SaResult {
   int getTotalOrder(int output, double* out) const { return getValue(output, 1, out); }
 
   int getUnitCount() const { return unitCount_; }
+
+  // Why the indices of an output are not numbers: an output that takes the same value in every
+  // run has no variance to share between the units (kConstantOutputReason). Empty when its
+  // indices are numbers (or the output is no output of a computed result).
+  std::string getMissingReason(int output) const;
 
   // Spectral analysis of one centred curve y[0 .. L-1] sampled at s_k = (2k - L + 1) pi / L:
   // 2 (A(v)^2 + B(v)^2) for the harmonic v, A and B the Fourier coefficients (exposed for tests).

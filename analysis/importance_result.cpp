@@ -93,16 +93,19 @@ int ImportanceResult::computeFromDesign(const std::vector<std::string>& factorNa
   std::string error;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, n, y, error)) return fail(error);
-    // Centred once: the level means and the mean are those of small numbers, and their
-    // differences keep the digits of outputs far from 0 with a narrow spread.
-    centreOnFirstValue(y);
+    // Centred once and scaled: the level means and the mean are those of numbers below 1, their
+    // differences keep the digits of outputs far from 0 with a narrow spread, and their squares
+    // neither overflow nor vanish whatever the magnitude of the output.
+    if (!centreOnFirstValue(y)) {
+      // The same value in every run: no variance to explain, no measure of it is a number.
+      for (SaFactorEntry& entry : entries_) {
+        if (entry.factorType == kStochasticEntry) entry.values[static_cast<std::size_t>(j)] = kIndexNotAvailable;
+      }
+      continue;
+    }
     const CentralMoments output = momentsOf(y.data(), y.size());
     const double mean = output.mean();
     const double vy = output.variance(n);
-    if (!output.hasSpread()) {
-      return fail("Output " + std::to_string(j + 1) +
-                  " has no variance over the runs: its importance measures are undefined");
-    }
     for (int i = 0; i < factors; ++i) {
       SaFactorEntry& entry = entries_[static_cast<std::size_t>(i)];
       double value = 0.0;
@@ -137,6 +140,10 @@ int ImportanceResult::getValues(int output, double* out) const {
     out[i] = static_cast<std::size_t>(output) < v.size() ? v[static_cast<std::size_t>(output)] : 0.0;
   }
   return 1;
+}
+
+std::string ImportanceResult::getMissingReason(int output) const {
+  return constantOutputReason(*this, output, [](const SaFactorEntry&) { return kValuesPerOutput; });
 }
 
 void ImportanceResult::write(std::ostream& out) const { writeFactorEntriesBlock(out); }

@@ -51,14 +51,19 @@ class ImportanceResult : public SaResult {
 
   // Computes the measure of every factor (types 3 stochastic, 0 constant, 1 relation) for every
   // output column. A design whose choice flag is not 0 gives the entries and no values (1, not
-  // computed). 0 with the error text when a stochastic factor has no replicate list, a list names
-  // a run outside the outputs, or an output is constant over all runs (V_y = 0: no measure).
+  // computed). 0 with the error text when a stochastic factor has no replicate list or a list
+  // names a run outside the outputs. An output that takes the same value in every run (V_y = 0)
+  // has no measure: its values are not numbers (getMissingReason), the other outputs' are.
   int computeFromDesign(const std::vector<std::string>& factorNames, const std::vector<int>& factorTypes,
                         const ReplicatedLatinDesign& design, const SampleValues& outputs);
 
   // out[i] = measure of factor i for an output; 0 when the output is out of range or the result is
   // not computed; 1 without writing when there is no factor.
   int getValues(int output, double* out) const;
+
+  // Why the measures of an output are not numbers (kConstantOutputReason for an output that takes
+  // the same value in every run); empty when they are numbers.
+  std::string getMissingReason(int output) const;
 
  private:
 };

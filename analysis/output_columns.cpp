@@ -1,5 +1,6 @@
 #include "analysis/output_columns.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/sa_result.h"
@@ -19,10 +20,45 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
   }
 }
 
-void centreOnFirstValue(std::vector<double>& y) {
-  if (y.empty()) return;
+namespace {
+
+// Multiplies every value by 2^-e, e the binary exponent of the largest magnitude (which then lies
+// in [0.5, 1)); nothing for a column of zeros.
+void scaleBelowOne(std::vector<double>& y) {
+  double largest = 0.0;
+  for (double v : y) largest = std::max(largest, std::fabs(v));
+  if (largest == 0.0) return;
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  if (exponent == 0) return;
+  for (double& v : y) v = std::ldexp(v, -exponent);
+}
+
+}  // namespace
+
+bool centreOnFirstValue(std::vector<double>& y) {
+  if (y.empty()) return false;
+  scaleBelowOne(y);
   const double c = y.front();
-  for (double& v : y) v -= c;
+  bool spread = false;
+  for (double& v : y) {
+    v -= c;
+    spread = spread || v != 0.0;
+  }
+  scaleBelowOne(y);
+  return spread;
+}
+
+std::string constantOutputReason(const SaResult& result, int output,
+                                 const std::function<int(const SaFactorEntry&)>& perOutput) {
+  if (output < 0 || output >= result.getOutputCount() || !result.isComputed()) return {};
+  for (int e = 0; e < result.getEntryCount(); ++e) {
+    const SaFactorEntry& entry = *result.getEntry(e);
+    if (entry.factorType != kStochasticEntry) continue;
+    const std::size_t at = static_cast<std::size_t>(perOutput(entry)) * static_cast<std::size_t>(output);
+    if (at < entry.values.size() && std::isnan(entry.values[at])) return kConstantOutputReason;
+  }
+  return {};
 }
 
 std::string shortOutputsText(int available, int needed) {

@@ -23,8 +23,6 @@ namespace pyxtar {
 namespace {
 
 constexpr int kMaxInteractionSize = 30;
-constexpr double kNotAvailable = std::numeric_limits<double>::quiet_NaN();
-
 std::string joinNames(const std::vector<std::string>& names) {
   std::string joined;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -36,7 +34,6 @@ std::string joinNames(const std::vector<std::string>& names) {
 
 // The statistics of one output that every index uses, taken over its centred values.
 struct OutputStatistics {
-  bool spread = false;  // the output takes more than one value over the layout
   double f0 = 0.0;   // mean over every line of the layout
   double dA = 0.0;   // variance over A (divisor N)
   double dB = 0.0;   // variance over B
@@ -48,7 +45,6 @@ struct OutputStatistics {
 OutputStatistics statisticsOf(const std::vector<double>& y, int n, long long rows) {
   OutputStatistics s;
   const CentralMoments all = momentsOf(y.data(), static_cast<std::size_t>(rows));
-  s.spread = all.hasSpread();
   s.f0 = all.mean();
   const double* a = y.data();
   const double* b = y.data() + n;
@@ -198,19 +194,18 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
   std::string error;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(rows), y, error)) return fail(error);
-    // Centred once: the means and products below are those of small numbers, and mA - f0,
-    // mB - f0 keep the digits of outputs far from 0 with a narrow spread.
-    centreOnFirstValue(y);
-    const OutputStatistics st = statisticsOf(y, n, rows);
-    if (!st.spread) {
+    // Centred once and scaled: the means and products below are those of numbers near 1 at most,
+    // and mA - f0, mB - f0 keep the digits of outputs far from 0 with a narrow spread.
+    if (!centreOnFirstValue(y)) {
       // The same value in every run: no variance to share, no index is a number.
       for (SaFactorEntry& entry : entries_) {
         if (entry.factorType != kStochasticEntry) continue;
         const int per = valuesPerOutput(entry);
-        for (int k = 0; k < per; ++k) entry.values[static_cast<std::size_t>(per * j + k)] = kNotAvailable;
+        for (int k = 0; k < per; ++k) entry.values[static_cast<std::size_t>(per * j + k)] = kIndexNotAvailable;
       }
       continue;
     }
+    const OutputStatistics st = statisticsOf(y, n, rows);
     const double* a = y.data();
     const double* b = y.data() + n;
     auto block = [&](long long index) { return y.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(n); };
@@ -283,12 +278,7 @@ double SobolResult::valueOf(const SaFactorEntry& entry, int j, int index) const 
 }
 
 std::string SobolResult::getMissingReason(int j) const {
-  if (!usable(j)) return {};
-  for (const SaFactorEntry& entry : entries_) {
-    if (entry.factorType != kStochasticEntry) continue;
-    if (std::isnan(valueOf(entry, j, 0))) return kNoVarianceReason;
-  }
-  return {};
+  return constantOutputReason(*this, j, [this](const SaFactorEntry& entry) { return valuesPerOutput(entry); });
 }
 
 int SobolResult::getMemberCount(int e) const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/output_columns.h"
 #include "analysis/sa_result.h"
 
 namespace pyxtar {
@@ -95,8 +96,7 @@ class SobolResult : public SaResult {
   // run has no variance to share between the factors, and every index of it is not available.
   // Empty when its indices are numbers (or j is no output of a computed result).
   std::string getMissingReason(int j) const;
-  static constexpr const char* kNoVarianceReason =
-      "The output takes the same value in every run: it has no variance to share between the factors.";
+  static constexpr const char* kNoVarianceReason = kConstantOutputReason;
 
   // Values per output of entry e: 2 (cheap design, or more than one member) or 3.
   int valuesPerOutput(const SaFactorEntry& entry) const;

@@ -97,6 +97,41 @@ void fillSheet(Matrix& sheet, const SheetGrid& grid) {
   for (int c = 0; c < columns; ++c) sheet.setColumnWidth(c, std::max(sheet.columnWidth(c) + 8, 90));
 }
 
+SheetCell indexValueCell(double value, const char* fixed, const char* background, const std::string& missingReason) {
+  SheetCell cell;
+  cell.text = indexText(value, fixed, "%7.3g");
+  cell.background = background;
+  if (std::isnan(value)) cell.toolTip = missingReason;
+  return cell;
+}
+
+std::string notAvailableNotes(const std::vector<const Matrix*>& sheets) {
+  std::vector<std::string> lines;
+  for (const Matrix* sheet : sheets) {
+    for (int c = 1; c < sheet->columns(); ++c) {
+      std::vector<std::pair<std::string, std::string>> reasons;  // reason, row titles
+      for (int r = 1; r < sheet->rows(); ++r) {
+        const QTableWidgetItem* item = sheet->item(r, c);
+        const std::string reason = item != nullptr ? toStdString(item->toolTip()) : std::string();
+        if (reason.empty()) continue;
+        auto found = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == reason; });
+        if (found == reasons.end())
+          reasons.emplace_back(reason, sheet->cellText(0, r));
+        else
+          found->second += ", " + sheet->cellText(0, r);
+      }
+      for (const auto& [reason, rows] : reasons) {
+        const std::string line = sheet->cellText(c, 0) + " of " + rows + ": " + reason + "\n";
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+      }
+    }
+  }
+  if (lines.empty()) return {};
+  std::string notes = std::string("\n") + kIndexNotAvailableText + ":\n";
+  for (const std::string& line : lines) notes += line;
+  return notes;
+}
+
 SheetCell sheetHeaderCell(const std::string& text, bool stochastic) {
   SheetCell cell;
   cell.text = text;

@@ -72,10 +72,18 @@ using SheetGrid = std::vector<std::vector<SheetCell>>;  // [row][column]
 // Renders the grid into the matrix: every cell a read-only label in its colours (and its tooltip).
 void fillSheet(Matrix& sheet, const SheetGrid& grid);
 
+// Why the values of saved sheets that show kIndexNotAvailableText are not available, from their
+// cells' tooltips: "\nn/a:\n" and, per column and reason, "<column title> of <row titles>: <reason>\n"
+// (a line met before in an earlier sheet is not repeated); "" when every value is there.
+std::string notAvailableNotes(const std::vector<const Matrix*>& sheets);
+
 // The texts of the sheets of entries over outputs: the header cells ("white" on "red"), a
 // stochastic entry's value, or the type text of another entry in the first output column
 // ("Constant", "Related factor", `excludedText`) on "gray".
 SheetCell sheetHeaderCell(const std::string& text, bool stochastic = true);
+// The cell of an index value, indexText(value, fixed, "%7.3g") on `background`; one that is not a
+// number says why in its tooltip (`missingReason`).
+SheetCell indexValueCell(double value, const char* fixed, const char* background, const std::string& missingReason);
 SheetCell sheetTypeCell(int type, bool firstColumn, const char* excludedText = " ");
 
 // ---- index graph -------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "gui/spop/sa_index_panels.h"
 
 #include "analysis/analysis_math.h"
+#include "analysis/fast_result.h"
+#include "analysis/importance_result.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
@@ -28,13 +30,6 @@ IndexGraphStyle fastStyle() {
   style.otherLabelFormat = "%5.3g";
   style.addLastFirst = true;
   return style;
-}
-
-SheetCell valueCell(double v, const char* fixed, const char* background = "white") {
-  SheetCell cell;
-  cell.text = indexText(v, fixed, "%7.3g");
-  cell.background = background;
-  return cell;
 }
 
 }  // namespace
@@ -66,6 +61,19 @@ std::vector<std::string> IndexWindowData::shownEntryNames(const std::function<st
   return names;
 }
 
+std::string IndexWindowData::missingReason(int output) const {
+  if (const FastResult* r = controller_.fastResult()) return r->getMissingReason(output);
+  if (const ImportanceResult* r = controller_.importanceResult()) return r->getMissingReason(output);
+  return {};
+}
+
+std::vector<double> IndexWindowData::firstOrderSlices(int output) const {
+  std::vector<double> slices = pieSlices(controller_.getFirstOrderIndexes(output), controller_.shownFactors);
+  // An output without indices has no share to leave to the entries not shown either.
+  if (!missingReason(output).empty()) slices.back() = 0.0;
+  return slices;
+}
+
 int IndexWindowData::chosenOutput(const QComboBox& chooser) const {
   const int i = chooser.currentIndex();
   return i >= 0 && i < controller_.outputCount() ? i : 0;
@@ -93,7 +101,7 @@ SaFastPanel::SaFastPanel(SaController& controller, const PanelArgs& args)
   for (int e = 0; e < controller_.getFactorCount(); ++e) source.entries.push_back(entryName(e));
   source.type = [this](int e) { return controller_.getEntryType(e); };
   source.values = [this](int o) { return controller_.getFirstOrderIndexes(o); };
-  source.valueCell = [](double v, int, int) { return valueCell(v, "%.4f"); };
+  source.valueCell = [this](double v, int o, int) { return indexValueCell(v, "%.4f", "white", missingReason(o)); };
   fillSheet(*ui.ShIndexes, entrySheet(source));
   if (controller_.demoMode) setWindowTitle(kDemoTitle);
 }
@@ -109,14 +117,14 @@ void SaFastPanel::drawGraph() {
 }
 
 std::unique_ptr<PieChart> SaFastPanel::makePie(int output) const {
-  return indexPie(pieSlices(controller_.getFirstOrderIndexes(output), controller_.shownFactors),
-                  boxInPage(ui.TeBack2, ui.GraphPage), true, "FastPie");
+  return indexPie(firstOrderSlices(output), boxInPage(ui.TeBack2, ui.GraphPage), true, "FastPie");
 }
 
 void SaFastPanel::drawPie(int output) { replacePie(ui.GraphPage, "FastPie", makePie(output)); }
 
 void SaFastPanel::saveTable(QObject*) {
-  exportTable(this, *ui.ShIndexes, spopStage(), {"Fast first order indexes"});
+  exportText(this, tableText(*ui.ShIndexes, {"Fast first order indexes"}) + notAvailableNotes({ui.ShIndexes}),
+             spopStage());
 }
 
 void SaFastPanel::saveImg(QObject*) {
@@ -179,10 +187,10 @@ SaFastTOPanel::SaFastTOPanel(SaController& controller, const PanelArgs& args)
   for (int e = 0; e < controller_.getFactorCount(); ++e) source.entries.push_back(entryName(e));
   source.type = [this](int e) { return controller_.getEntryType(e); };
   source.values = [this](int o) { return controller_.getFirstOrderIndexes(o); };
-  source.valueCell = [](double v, int, int) { return valueCell(v, "%.4f", "White"); };
+  source.valueCell = [this](double v, int o, int) { return indexValueCell(v, "%.4f", "White", missingReason(o)); };
   fillSheet(*ui.ShFirst, entrySheet(source));
   source.values = [this](int o) { return controller_.getTotalOrderIndexes(o); };
-  source.valueCell = [](double v, int, int) { return valueCell(v, "%f", "White"); };
+  source.valueCell = [this](double v, int o, int) { return indexValueCell(v, "%f", "White", missingReason(o)); };
   fillSheet(*ui.ShTotal, entrySheet(source));
   if (controller_.demoMode) setWindowTitle(kDemoTitle);
 }
@@ -209,8 +217,7 @@ void SaFastTOPanel::drawGraphs() {
 
 std::unique_ptr<PieChart> SaFastTOPanel::makePie(int output, bool total) const {
   if (!total)
-    return indexPie(pieSlices(controller_.getFirstOrderIndexes(output), controller_.shownFactors),
-                    boxInPage(ui.TeBack2FO, ui.GraphPage), true, "FastPieFirst");
+    return indexPie(firstOrderSlices(output), boxInPage(ui.TeBack2FO, ui.GraphPage), true, "FastPieFirst");
   // The total-order pie: the shown entries, then the entries not shown together.
   const std::vector<double> values = controller_.getTotalOrderIndexes(output);
   std::vector<double> slices = pieSlices(values, controller_.shownFactors);
@@ -230,7 +237,7 @@ void SaFastTOPanel::drawPies(int output) {
 void SaFastTOPanel::saveTable(QObject*) {
   exportText(this,
              tableText(*ui.ShFirst, {"Fast first order indexes"}) +
-                 tableText(*ui.ShTotal, {"", "Fast total order Indexes"}),
+                 tableText(*ui.ShTotal, {"", "Fast total order Indexes"}) + notAvailableNotes({ui.ShFirst, ui.ShTotal}),
              spopStage());
 }
 
@@ -313,9 +320,10 @@ SaImpMeasuresPanel::SaImpMeasuresPanel(SaController& controller, const PanelArgs
   for (int f = 0; f < controller_.factorListSize(); ++f) source.entries.push_back(controller_.factorListName(f));
   source.type = [this](int f) { return controller_.getEntryType(f); };
   source.values = [this](int o) { return controller_.getImportanceValues(o); };
-  source.valueCell = [](double v, int, int) {
+  source.valueCell = [this](double v, int o, int) {
     SheetCell cell;
-    cell.text = formatNumber("%f", v);
+    cell.text = std::isnan(v) ? std::string(kIndexNotAvailableText) : formatNumber("%f", v);
+    if (std::isnan(v)) cell.toolTip = missingReason(o);
     return cell;
   };
   source.excludedText = "Correlated factor";
@@ -332,7 +340,8 @@ void SaImpMeasuresPanel::drawGraph() {
 }
 
 void SaImpMeasuresPanel::saveTable(QObject*) {
-  exportTable(this, *ui.ShIndexes, spopStage(), {"Importance indicators"});
+  exportText(this, tableText(*ui.ShIndexes, {"Importance indicators"}) + notAvailableNotes({ui.ShIndexes}),
+             spopStage());
 }
 
 void SaImpMeasuresPanel::saveImg(QObject*) {

@@ -59,6 +59,11 @@ class IndexWindowData {
   std::vector<std::string> shownEntryNames(const std::function<std::string(int)>& name) const;
   // The index of the output a chooser names (its current item).
   int chosenOutput(const QComboBox& chooser) const;
+  // Why the values of an output are not numbers (the tooltip of its "n/a" cells); "" when they are.
+  std::string missingReason(int output) const;
+  // The first-order pie of an output: a slice per shown entry, then the rest 1 - their sum (none
+  // when the output's indices are not numbers).
+  std::vector<double> firstOrderSlices(int output) const;
 
  protected:
   SaController& controller_;

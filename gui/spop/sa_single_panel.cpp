@@ -117,24 +117,7 @@ std::string SaSinglePanel::tableText() const {
   text += "\nRanks\n";
   rows(ranksSheet());
   // Why the values shown "n/a" are not available: one line per measure and reason.
-  const Matrix& values = valuesSheet();
-  std::string notes;
-  for (int c = 1; c < values.columns(); ++c) {
-    std::vector<std::pair<std::string, std::string>> reasons;  // reason, factors
-    for (int r = 1; r < values.rows(); ++r) {
-      const QTableWidgetItem* item = values.item(r, c);
-      const std::string reason = item != nullptr ? toStdString(item->toolTip()) : std::string();
-      if (reason.empty()) continue;
-      auto found = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == reason; });
-      if (found == reasons.end())
-        reasons.emplace_back(reason, values.cellText(0, r));
-      else
-        found->second += ", " + values.cellText(0, r);
-    }
-    for (const auto& [reason, factors] : reasons)
-      notes += values.cellText(c, 0) + " of " + factors + ": " + reason + "\n";
-  }
-  if (!notes.empty()) text += std::string("\n") + kIndexNotAvailableText + ":\n" + notes;
+  text += notAvailableNotes({&valuesSheet()});
   return text;
 }
 

@@ -48,11 +48,7 @@ double pieValue(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // A value's cell; one that is not a number says why in its tooltip.
 SheetCell indexCell(double v, const char* background, const std::string& missingReason) {
-  SheetCell cell;
-  cell.text = indexText(v, "%f", "%7.3g");
-  cell.background = background;
-  if (std::isnan(v)) cell.toolTip = missingReason;
-  return cell;
+  return indexValueCell(v, "%f", background, missingReason);
 }
 
 // Removes notebook page `index` and deletes it with its gadgets.
@@ -383,8 +379,9 @@ void SaSobolPanel::fillIndexSheets() {
 std::string SaSobolPanel::tableText() const {
   if (cheap_)
     return pyxtar::tableText(*ui.ShFirst, {"Sobol First order indexes"}) +
-           pyxtar::tableText(*ui.ShTotal, {"", "Sobol total order Indexes"});
-  return pyxtar::tableText(*ui.ShIndexes, {"Sobol indexes"});
+           pyxtar::tableText(*ui.ShTotal, {"", "Sobol total order Indexes"}) +
+           notAvailableNotes({ui.ShFirst, ui.ShTotal});
+  return pyxtar::tableText(*ui.ShIndexes, {"Sobol indexes"}) + notAvailableNotes({ui.ShIndexes});
 }
 
 // ---- output ------------------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 // Test models with analytic Sobol' indices, and small helpers that turn model values into the
 // output matrix the results read.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "prep/sample_values.h"
@@ -61,5 +64,28 @@ inline SampleValues outputMatrix(const std::vector<std::vector<double>>& columns
 }
 
 inline SampleValues outputColumn(const std::vector<double>& y) { return outputMatrix({y}); }
+
+// The outputs times `factor`, each product rounded once.
+inline std::vector<double> scaledOutputs(const std::vector<double>& y, double factor) {
+  std::vector<double> scaled(y);
+  for (double& v : scaled) v *= factor;
+  return scaled;
+}
+
+// Output scales at the ends of the double range: the products of the outputs with each factor are
+// normal doubles (for outputs of magnitude 1e-2 .. 1e2), the last factor takes the largest
+// magnitude to the largest finite double.
+struct OutputScale {
+  std::string name;
+  double factor;
+};
+inline std::vector<OutputScale> extremeScales(const std::vector<double>& y) {
+  double largest = 0.0;
+  for (double v : y) largest = std::max(largest, std::fabs(v));
+  double toLargest = std::numeric_limits<double>::max() / largest;
+  while (!std::isfinite(largest * toLargest)) toLargest = std::nextafter(toLargest, 0.0);
+  return {{"1e-305", 1e-305}, {"1e-300", 1e-300}, {"1e-170", 1e-170}, {"1e153", 1e153},
+          {"5e153", 5e153},   {"1e200", 1e200},   {"largest doubles", toLargest}};
+}
 
 }  // namespace pyxtar::testing

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/output_columns.h"
 #include "prep/fast_sampling.h"
 #include "tests/analysis/design_models.h"
 
@@ -345,6 +346,41 @@ TEST(FastResult, GroupedIndicesOfSeveralOutputsMatchTheDirectSums) {
   }
 }
 
+// The indices are ratios of variances: the three-factor function times a factor at either end of
+// the double range (spectral powers that vanish below the smallest double or pass the largest)
+// has every index of the unscaled function, in the extended and the classic design.
+TEST(FastResultAccuracy, OutputsAtTheEndsOfTheDoubleRangeKeepTheIndicesOfTheUnscaledOutput) {
+  const int m = 3;
+  for (int mode : {1, 0}) {
+    FastRun run = mode == 1 ? runExtended(m, singleUnits(m), 1000, testing::threeFactorModel, 23)
+                            : runClassic(m, 1001, testing::threeFactorModel, 23);
+    run.design.mode = mode;
+    FastResult unscaled;
+    SampleValues plain = outputColumn(run.y);
+    ASSERT_EQ(unscaled.computeFromDesign(names(m), stochasticTypes(m), run.design, plain), 1);
+    double reference[2][m];
+    ASSERT_EQ(unscaled.getFirstOrder(0, reference[0]), 1);
+    ASSERT_EQ(unscaled.getTotalOrder(0, reference[1]), 1);
+    for (const testing::OutputScale& scale : testing::extremeScales(run.y)) {
+      SCOPED_TRACE((mode == 1 ? std::string("extended") : std::string("classic")) + " design, outputs times " +
+                   scale.name);
+      SampleValues outputs = outputColumn(testing::scaledOutputs(run.y, scale.factor));
+      FastResult result;
+      ASSERT_EQ(result.computeFromDesign(names(m), stochasticTypes(m), run.design, outputs), 1)
+          << result.getErrorText();
+      double values[2][m];
+      ASSERT_EQ(result.getFirstOrder(0, values[0]), 1);
+      ASSERT_EQ(result.getTotalOrder(0, values[1]), 1);
+      for (int k = 0; k < 2; ++k) {
+        for (int u = 0; u < m; ++u) {
+          ASSERT_TRUE(std::isfinite(reference[k][u]));
+          EXPECT_NEAR(values[k][u], reference[k][u], 1e-12) << (k == 0 ? "first" : "total") << " order of " << u;
+        }
+      }
+    }
+  }
+}
+
 TEST(FastResult, NonStochasticUnitsTakeNoCurve) {
   // x1, a constant, x2: the constant gets 0 and 0, x2 still takes the second curve's lines.
   const Model model = [](const double* u) { return u[0] + 3.0 * u[1]; };
@@ -365,25 +401,51 @@ TEST(FastResult, NonStochasticUnitsTakeNoCurve) {
   EXPECT_EQ(result.getEntry(1)->factorType, kConstantEntry);
 }
 
-// A constant output has no variance: 0 for every index, also when the sum of its values rounds
-// (no index drawn from the round-off of the curve's mean).
-TEST(FastResult, ConstantOutputGivesZeroIndices) {
-  for (const double constant : {4.0, 0.1, 1e9 + 0.1}) {
-    SCOPED_TRACE(constant);
-    FastRun run = runExtended(2, singleUnits(2), 200, [constant](const double*) { return constant; }, 17);
-    run.design.mode = 1;
-    SampleValues outputs = outputColumn(run.y);
-    FastResult result;
-    ASSERT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), run.design, outputs), 1);
-    double first[2], total[2];
-    ASSERT_EQ(result.getFirstOrder(0, first), 1);
-    ASSERT_EQ(result.getTotalOrder(0, total), 1);
-    for (int u = 0; u < 2; ++u) {
-      EXPECT_EQ(first[u], 0.0) << u;
-      EXPECT_EQ(total[u], 0.0) << u;
+// An output that takes the same value in every run has no variance to share: no index of it is a
+// number (never 0 for every unit), also when the sum of its values rounds or its values lie near
+// the largest double, and the result says why; the output beside it keeps its indices. Both
+// survive the result block. The classic design keeps the total-order 0 it never computes.
+TEST(FastResult, ConstantOutputsHaveNoIndicesAndSayWhy) {
+  for (int mode : {1, 0}) {
+    for (const double constant : {4.0, 0.1, 1e9 + 0.1, -1.7e308}) {
+      SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(constant));
+      const Model flat = [constant](const double*) { return constant; };
+      FastRun run = mode == 1 ? runExtended(2, singleUnits(2), 200, flat, 17) : runClassic(2, 201, flat, 17);
+      const Model varying = [](const double* u) { return u[0] + u[0] * u[1]; };
+      const FastRun second = mode == 1 ? runExtended(2, singleUnits(2), 200, varying, 17) : runClassic(2, 201, varying, 17);
+      run.design.mode = mode;
+      SampleValues outputs = testing::outputMatrix({run.y, second.y});
+      FastResult result;
+      ASSERT_EQ(result.computeFromDesign(names(2), stochasticTypes(2), run.design, outputs), 1);
+      std::stringstream text;
+      result.write(text);
+      std::string kind;
+      std::getline(text, kind);
+      FastResult back;
+      back.read(text);
+      ASSERT_TRUE(text);
+      for (const FastResult* r : {&result, &back}) {
+        double first[2], total[2];
+        ASSERT_EQ(r->getFirstOrder(0, first), 1);
+        ASSERT_EQ(r->getTotalOrder(0, total), 1);
+        for (int u = 0; u < 2; ++u) {
+          EXPECT_TRUE(std::isnan(first[u])) << u;
+          if (mode == 1) {
+            EXPECT_TRUE(std::isnan(total[u])) << u;
+          } else {
+            EXPECT_EQ(total[u], 0.0) << u;
+          }
+        }
+        ASSERT_EQ(r->getFirstOrder(1, first), 1);
+        for (int u = 0; u < 2; ++u) EXPECT_TRUE(std::isfinite(first[u])) << u;
+        EXPECT_EQ(r->getMissingReason(0), kConstantOutputReason);
+        EXPECT_EQ(r->getMissingReason(1), "");
+        EXPECT_EQ(r->getMissingReason(2), "");
+      }
+      double first[2];
+      EXPECT_EQ(result.getFirstOrder(2, first), 0);
+      EXPECT_EQ(result.getFirstOrder(-1, first), 0);
     }
-    EXPECT_EQ(result.getFirstOrder(1, first), 0);
-    EXPECT_EQ(result.getFirstOrder(-1, first), 0);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/output_columns.h"
 #include "tests/analysis/design_models.h"
 
 namespace pyxtar {
@@ -52,19 +53,18 @@ TEST(ImportanceResult, MeasureOfTheLevelGroups) {
 // S_l = sum of level l's z, Q_l = sum of their squares,
 //   (V - W / (r^2 m)) / V_y = (r sum_l (n S_l - r S)^2 - n^2 sum_l (r Q_l - S_l^2)) / (r^3 m (n sum z^2 - S^2)).
 // The differences of the rounded means (levelMean - mean, steps of 1/8) moved it by some 1e-3 here.
-TEST(ImportanceResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDoubles) {
-  __extension__ typedef __int128 Wide;
-  const int m = 64, r = 4, n = m * r, factors = 3;
-  const double base = 1e15;
+// A replicated Latin hypercube of `factors` factors, m levels and r replicates, and its points
+// (level centres in [0, 1)): replicate q runs q m .. q m + m - 1, in each of which factor f takes
+// every level once, in the order of a permutation drawn for it.
+ReplicatedLatinDesign replicatedDesign(int factors, int m, int r, std::vector<std::vector<double>>& u) {
+  const int n = m * r;
   ReplicatedLatinDesign design;
   design.runCount = n;
   design.baseSize = m;
   design.replications = r;
   design.replicateIndex.assign(factors, std::vector<int>(static_cast<std::size_t>(n)));
-  // Replicate q runs q m .. q m + m - 1; in each, factor f takes every level once, in the order of
-  // a permutation drawn for it.
   std::mt19937 draw(20240611);
-  std::vector<std::vector<double>> u(static_cast<std::size_t>(n), std::vector<double>(factors));
+  u.assign(static_cast<std::size_t>(n), std::vector<double>(factors));
   for (int f = 0; f < factors; ++f) {
     for (int q = 0; q < r; ++q) {
       std::vector<int> level(static_cast<std::size_t>(m));
@@ -76,6 +76,15 @@ TEST(ImportanceResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDo
       }
     }
   }
+  return design;
+}
+
+TEST(ImportanceResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDoubles) {
+  __extension__ typedef __int128 Wide;
+  const int m = 64, r = 4, n = m * r, factors = 3;
+  const double base = 1e15;
+  std::vector<std::vector<double>> u;
+  const ReplicatedLatinDesign design = replicatedDesign(factors, m, r, u);
   std::vector<double> y;
   std::vector<std::int64_t> z;
   for (const std::vector<double>& point : u) {
@@ -117,6 +126,94 @@ TEST(ImportanceResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDo
   }
 }
 
+// The measures are ratios of variances: the three-factor function times a factor at either end of
+// the double range (squares that vanish below the smallest double or pass the largest, centring on
+// the first value that overflows for values of both signs near the largest) has every measure of
+// the unscaled function.
+TEST(ImportanceResultAccuracy, OutputsAtTheEndsOfTheDoubleRangeKeepTheMeasuresOfTheUnscaledOutput) {
+  const int factors = 3;
+  std::vector<std::vector<double>> u;
+  const ReplicatedLatinDesign design = replicatedDesign(factors, 64, 4, u);
+  std::vector<double> y;
+  for (const std::vector<double>& point : u) y.push_back(testing::threeFactorModel(point.data()));
+  const std::vector<std::string> names = {"x1", "x2", "x3"};
+  const std::vector<int> types(factors, kStochasticEntry);
+  ImportanceResult unscaled;
+  SampleValues plain = outputColumn(y);
+  ASSERT_EQ(unscaled.computeFromDesign(names, types, design, plain), 1);
+  double reference[factors];
+  ASSERT_EQ(unscaled.getValues(0, reference), 1);
+  for (const testing::OutputScale& scale : testing::extremeScales(y)) {
+    SCOPED_TRACE("outputs times " + scale.name);
+    SampleValues outputs = outputColumn(testing::scaledOutputs(y, scale.factor));
+    ImportanceResult result;
+    ASSERT_EQ(result.computeFromDesign(names, types, design, outputs), 1) << result.getErrorText();
+    EXPECT_EQ(result.getErrorText(), "No errors");
+    EXPECT_EQ(result.getMissingReason(0), "");
+    double values[factors];
+    ASSERT_EQ(result.getValues(0, values), 1);
+    for (int f = 0; f < factors; ++f) {
+      ASSERT_TRUE(std::isfinite(reference[f]));
+      EXPECT_NEAR(values[f], reference[f], 1e-12) << f;
+    }
+  }
+}
+
+// An output that takes the same value in every run has no variance to explain: its measures are
+// not numbers and the result says why, also when the sum of its values rounds or they lie near the
+// largest double, while the other outputs keep their measures (no output refuses the analysis of
+// the others). Both survive the result block.
+TEST(ImportanceResult, ConstantOutputsHaveNoMeasuresAndSayWhy) {
+  struct Case {
+    const char* what;
+    std::vector<double> constant;
+    std::function<void(ReplicatedLatinDesign&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"constant output", {2, 2, 2, 2}, [](ReplicatedLatinDesign&) {}},
+      {"constant output near the largest double", {-1.7e308, -1.7e308, -1.7e308, -1.7e308},
+       [](ReplicatedLatinDesign&) {}},
+      // Three levels, two replicates: six equal outputs whose sum rounds.
+      {"constant output of 0.1", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1},
+       [](ReplicatedLatinDesign& d) {
+         d.runCount = 6;
+         d.baseSize = 3;
+         d.replicateIndex = {{0, 3, 1, 4, 2, 5}, {}, {0, 4, 1, 5, 2, 3}};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplicatedLatinDesign design = smallDesign();
+    c.change(design);
+    std::vector<double> varying;
+    for (std::size_t i = 0; i < c.constant.size(); ++i) varying.push_back(1.0 + 2.0 * static_cast<double>(i));
+    SampleValues outputs = testing::outputMatrix({varying, c.constant});
+    ImportanceResult result;
+    ASSERT_EQ(result.computeFromDesign(kNames, kTypes, design, outputs), 1) << result.getErrorText();
+    EXPECT_EQ(result.getErrorText(), "No errors");
+    std::stringstream text;
+    result.write(text);
+    std::string kind;
+    std::getline(text, kind);
+    ImportanceResult back;
+    back.read(text);
+    ASSERT_TRUE(text);
+    for (const ImportanceResult* r : {&result, &back}) {
+      double values[3];
+      ASSERT_EQ(r->getValues(0, values), 1);
+      EXPECT_TRUE(std::isfinite(values[0]));
+      EXPECT_TRUE(std::isfinite(values[2]));
+      ASSERT_EQ(r->getValues(1, values), 1);
+      EXPECT_TRUE(std::isnan(values[0]));
+      EXPECT_EQ(values[1], 0.0);  // the constant factor has no measure to lose
+      EXPECT_TRUE(std::isnan(values[2]));
+      EXPECT_EQ(r->getMissingReason(0), "");
+      EXPECT_EQ(r->getMissingReason(1), kConstantOutputReason);
+      EXPECT_EQ(r->getMissingReason(2), "");
+    }
+  }
+}
+
 TEST(ImportanceResult, UngeneratedDesignGivesNoValues) {
   ReplicatedLatinDesign design = smallDesign();
   design.choice = 1;
@@ -136,14 +233,6 @@ TEST(ImportanceResult, UndefinedMeasuresFail) {
     std::function<void(ReplicatedLatinDesign&)> change;
   };
   const std::vector<Case> cases = {
-      {"constant output", {2, 2, 2, 2}, [](ReplicatedLatinDesign&) {}},
-      // Three levels, two replicates: six equal outputs whose sum rounds.
-      {"constant output of 0.1", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1},
-       [](ReplicatedLatinDesign& d) {
-         d.runCount = 6;
-         d.baseSize = 3;
-         d.replicateIndex = {{0, 3, 1, 4, 2, 5}, {}, {0, 4, 1, 5, 2, 3}};
-       }},
       {"no lists", {1, 3, 5, 7}, [](ReplicatedLatinDesign& d) { d.replicateIndex.clear(); }},
       {"list of b missing", {1, 3, 5, 7}, [](ReplicatedLatinDesign& d) { d.replicateIndex.pop_back(); }},
       {"short list", {1, 3, 5, 7}, [](ReplicatedLatinDesign& d) { d.replicateIndex[0].pop_back(); }},

@@ -275,6 +275,43 @@ TEST(SobolResultAccuracy, OutputsFarFromZeroMatchExactArithmeticOnTheSameDoubles
   }
 }
 
+// The indices are ratios of variances: the three-factor function times a factor at either end of
+// the double range (products that vanish below the smallest double, sums of squares beyond the
+// largest, centring on the first value that overflows for values of both signs near the largest)
+// has every index of the unscaled function, in the cheap design and the full designs, and no
+// reason to say none is there.
+TEST(SobolResultAccuracy, OutputsAtTheEndsOfTheDoubleRangeKeepTheIndicesOfTheUnscaledOutput) {
+  struct Design {
+    const char* name;
+    int kind, order;
+  };
+  const int n = 256, m = 3;
+  for (const Design d : {Design{"cheap", 1, 0}, Design{"full of order 2", 3, 2}, Design{"full of every factor", 3, 3}}) {
+    const std::vector<double> y = runDesign(d.kind, m, d.order, n, testing::threeFactorModel);
+    SobolResult unscaled;
+    SampleValues plain = outputColumn(y);
+    ASSERT_EQ(unscaled.computeFromDesign(names(m), stochasticTypes(m), {n, d.kind, d.order}, plain), 1);
+    for (const testing::OutputScale& scale : testing::extremeScales(y)) {
+      SCOPED_TRACE(std::string(d.name) + " design, outputs times " + scale.name);
+      SampleValues outputs = outputColumn(testing::scaledOutputs(y, scale.factor));
+      SobolResult result;
+      ASSERT_EQ(result.computeFromDesign(names(m), stochasticTypes(m), {n, d.kind, d.order}, outputs), 1)
+          << result.getErrorText();
+      EXPECT_EQ(result.getMissingReason(0), "");
+      ASSERT_EQ(result.getEntryCount(), unscaled.getEntryCount());
+      for (int e = 0; e < result.getEntryCount(); ++e) {
+        const std::vector<double>& values = result.getEntry(e)->values;
+        const std::vector<double>& reference = unscaled.getEntry(e)->values;
+        ASSERT_EQ(values.size(), reference.size());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+          ASSERT_TRUE(std::isfinite(reference[k]));
+          EXPECT_NEAR(values[k], reference[k], 1e-12) << "entry " << e << " value " << k;
+        }
+      }
+    }
+  }
+}
+
 // Pure and closed indices are exact functions of the block products: outputs chosen so that every
 // product is known.
 TEST(SobolResult, InclusionExclusionOfAPair) {

@@ -20,6 +20,7 @@
 #include "analysis/analysis_math.h"
 #include "analysis/fast_result.h"
 #include "analysis/importance_result.h"
+#include "analysis/output_columns.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/framework/message_output.h"
@@ -292,6 +293,79 @@ TEST_F(SaIndexPanelsTest, ImportanceMeasuresWithSixDecimalsAndASilentDoubleClick
   EXPECT_EQ(w.graph().markers().size(), 2u);  // cancelled: unchanged
   w.close();
   EXPECT_FALSE(w.isVisible());
+}
+
+// An output that takes the same value in every run (y2 = 5) has no variance to share: the FAST
+// windows and the importance window show "n/a" with the reason in every cell of it, draw no point
+// of it and no slice of its pies (not a full grey disc of the remainder 1 - 0), and their saved
+// tables say why; y1 keeps its numbers (the importance analysis is not refused for all outputs).
+TEST_F(SaIndexPanelsTest, AConstantOutputShowsNotAvailableWithItsReason) {
+  const std::string reason = kConstantOutputReason;
+  const testing::SaModel model = [](double x1, double x2, double x3) {
+    return std::vector<double>{x1 + 2.0 * x2 + 0.1 * x3, 5.0, x1 * x3};
+  };
+  struct Case {
+    const char* what;
+    SaDesign design;
+    std::vector<const char*> sheets;
+    std::vector<const char*> pies;
+    const char* chooser;
+  };
+  const std::vector<Case> cases = {
+      {"FAST extended", SaDesign::FastExtended, {"ShFirst", "ShTotal"}, {"FastPieFirst", "FastPieTotal"}, "ScPieNameFO"},
+      {"FAST classic", SaDesign::FastClassic, {"ShIndexes"}, {"FastPie"}, "ScPieName"},
+      {"importance", SaDesign::RepLatin, {"ShIndexes"}, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    study = makeSaStudy(c.design, {"y1", "y2"}, model);
+    sa = std::make_unique<SaController>(*study, nullptr, 0);
+    ASSERT_EQ(sa->isComputed(), 1);
+    Panel* w = sa->panel.get();
+    ASSERT_NE(w, nullptr);
+    for (const char* name : c.sheets) {
+      const Matrix* sheet = w->gadget<Matrix>(name);
+      for (int row : {1, 3, 4}) {  // x1, x2, x3 (k, a constant, has no value)
+        SCOPED_TRACE(std::string(name) + " row " + std::to_string(row));
+        EXPECT_EQ(sheet->cellText(2, row), "n/a");
+        EXPECT_EQ(sheet->item(row, 2)->toolTip().toStdString(), reason);
+        EXPECT_NE(sheet->cellText(1, row), "n/a");
+        EXPECT_EQ(sheet->item(row, 1)->toolTip().toStdString(), "");
+      }
+    }
+    std::vector<IndexGraph*> graphs;
+    if (auto* fastTO = dynamic_cast<SaFastTOPanel*>(w)) graphs = {&fastTO->firstGraph(), &fastTO->totalGraph()};
+    if (auto* fast = dynamic_cast<SaFastPanel*>(w)) graphs = {&fast->graph()};
+    if (auto* importance = dynamic_cast<SaImpMeasuresPanel*>(w)) graphs = {&importance->graph()};
+    ASSERT_FALSE(graphs.empty());
+    for (const IndexGraph* graph : graphs) {
+      ASSERT_FALSE(graph->markers().empty());
+      for (const SeriesChart* chart : graph->markers()) {
+        EXPECT_FALSE(std::isnan(chart->data.at(0).y()));
+        EXPECT_TRUE(std::isnan(chart->data.at(1).y()));
+      }
+    }
+    if (c.chooser != nullptr) {
+      auto* chooser = w->gadget<QComboBox>(c.chooser);
+      chooser->setCurrentIndex(1);
+      w->runCallback("changePie", chooser);
+      for (const char* name : c.pies) {
+        const auto* pie = dynamic_cast<const PieChart*>(w->gadget<ChartArea>("GraphPage")->graphics().find(name));
+        ASSERT_NE(pie, nullptr) << name;
+        for (int i = 0; i < static_cast<int>(pie->values.size()); ++i)
+          EXPECT_EQ(pie->sliceAngles(i).second, 0.0) << name << " " << i << ": " << pie->values[static_cast<std::size_t>(i)];
+      }
+    }
+    const QString path = dir.filePath("constant.txt");
+    dialogs.answerFile(path.toStdString());
+    w->runCallback("saveTable");
+    const std::string table = readFile(path);
+    const std::string note = "\nn/a:\ny2 of x1, x2, x3: " + reason + "\n";
+    ASSERT_GE(table.size(), note.size()) << table;
+    EXPECT_EQ(table.substr(table.size() - note.size()), note) << table;
+    EXPECT_EQ(table.find("nan"), std::string::npos) << table;
+    sa.reset();
+  }
 }
 
 TEST_F(SaIndexPanelsTest, DumpedPageHoldsBothGraphsPiesAndTitles) {

@@ -220,7 +220,8 @@ TEST_F(SaSobolPanelTest, FullIndexSheetOfThreeFactorsAndTwoGroups) {
 
 // An output that takes the same value in every run (Y2 = k) has no variance to share: every index
 // cell of it says "n/a" with the reason as its tooltip, and its pies share nothing out (no slice of
-// 100 % for the entry of all factors, 1 - a sum of zeros); Y1 keeps its numbers.
+// 100 % for the entry of all factors, 1 - a sum of zeros), its saved table says why; Y1 keeps its
+// numbers.
 TEST_F(SaSobolPanelTest, AConstantOutputShowsNotAvailableWithItsReason) {
   const std::string reason = SobolResult::kNoVarianceReason;
   for (const bool cheap : {true, false}) {
@@ -279,6 +280,15 @@ TEST_F(SaSobolPanelTest, AConstantOutputShowsNotAvailableWithItsReason) {
       ASSERT_NE(first, nullptr);
       EXPECT_GT(first->sliceAngles(0).second, 0.0);
     }
+    // The saved table says why after the values, and shows no number where there is none.
+    const std::string table = panel->tableText();
+    EXPECT_NE(table.find("\nn/a:\nY2 of x1, x2, x3" + std::string(cheap ? ": " : ", ")), std::string::npos) << table;
+    EXPECT_NE(table.find(reason + "\n"), std::string::npos) << table;
+    if (!cheap) {
+      EXPECT_NE(table.find("\nY2-Closed of x1, x2, x3, x1,x2, x1,x3, x2,x3, x1,x2,x3: " + reason + "\n"), std::string::npos)
+          << table;
+    }
+    EXPECT_EQ(table.find("nan"), std::string::npos) << table;
     // The graphs draw no point of Y2 (the constant k of the cheap design, third, has no index).
     const std::vector<SeriesChart*>& markers = panel->upperGraph(0)->markers();
     for (std::size_t p = 0; p < markers.size(); ++p) {
