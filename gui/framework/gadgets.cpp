@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QStyleOptionHeader>
 #include <QTextBlock>
@@ -297,9 +298,37 @@ std::string numberText(const char* format, double value) {
 }
 }  // namespace
 
+// A person who types into a number cell's editor and confirms means what they typed, even when it
+// is the text the cell already showed: that text may stand for a value with more digits than it
+// shows, and the model, given the same text, changes nothing and says nothing. So the editor's
+// text is handed to the cell here, where the confirmation happens, not found by comparing texts.
+class Matrix::CellEditorCommit : public QStyledItemDelegate {
+ public:
+  explicit CellEditorCommit(Matrix* matrix) : QStyledItemDelegate(matrix), matrix_(matrix) {}
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    QTableWidgetItem* item = matrix_->item(index.row(), index.column());
+    const auto* line = qobject_cast<QLineEdit*>(editor);
+    if (item == nullptr || line == nullptr || item->data(kindRole).toString() != "number") {
+      QStyledItemDelegate::setModelData(editor, model, index);
+      return;
+    }
+    // An editor opened and left untouched changes nothing: the value keeps all of its digits.
+    if (!line->isModified() && line->text() == item->text()) return;
+    matrix_->committingEditor_ = true;
+    QStyledItemDelegate::setModelData(editor, model, index);
+    matrix_->committingEditor_ = false;
+    matrix_->takeTypedNumber(item, true);
+  }
+
+ private:
+  Matrix* matrix_;
+};
+
 Matrix::Matrix(QWidget* parent) : QTableWidget(parent) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
+  setItemDelegate(new CellEditorCommit(this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if ((titleRow_ && item->row() == 0) || (titleColumn_ && item->column() == 0)) styleTitles();
@@ -424,12 +453,14 @@ void Matrix::keyPressEvent(QKeyEvent* event) {
   QTableWidget::keyPressEvent(event);
 }
 
-void Matrix::takeTypedNumber(QTableWidgetItem* item) {
+void Matrix::takeTypedNumber(QTableWidgetItem* item, bool committed) {
   if (settingNumber_ || item->data(kindRole).toString() != "number") return;
+  // An editor's text is read once, after it is in the cell.
+  if (committingEditor_ && !committed) return;
   // A cell changed otherwise (colours, flags) still shows its value: its text is not read again,
   // so a value shown with fewer digits keeps all of its own.
   const QString shown = item->text();
-  if (shown == item->data(numberTextRole).toString()) return;
+  if (!committed && shown == item->data(numberTextRole).toString()) return;
   const std::string typed = toStdString(shown);
   const std::optional<double> value = parseNumber(typed);
   const double previous = item->data(numberRole).toDouble();

@@ -106,8 +106,11 @@ class Matrix : public QTableWidget {
   // A number cell; a null format shows the value in shortest round-trip form. The cell keeps the
   // value itself, whatever digits its format shows. A text typed into the cell becomes its value
   // when it reads as a finite number (C locale), and numberTyped tells the window; other text is
-  // refused, the cell shows its value again and numberRefused tells the window. The cell's text
-  // is read only when it is no longer the one the cell last showed.
+  // refused, the cell shows its value again and numberRefused tells the window. What the person
+  // commits in the cell's editor is read whatever its text, also the very text the cell showed
+  // (typing 101325 over a cell that shows 101325 for 101325.123456789 means 101325); an editor
+  // closed untouched leaves the value alone. Otherwise the cell's text is read only when it is
+  // no longer the one the cell last showed, so that colours or flags never re-read it.
   void setNumber(int column, int row, double value, const char* format = "%g");
   std::optional<double> number(int column, int row) const;
   void setToggle(int column, int row, bool on);
@@ -161,9 +164,13 @@ class Matrix : public QTableWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  class CellEditorCommit;  // hands a number cell what its editor commits
+
   QTableWidgetItem* cell(int column, int row);
   void styleTitles();
-  void takeTypedNumber(QTableWidgetItem* item);
+  // Reads a number cell's text: always when `committed` (the editor's text), else only when it
+  // is not the text the cell last showed.
+  void takeTypedNumber(QTableWidgetItem* item, bool committed = false);
   void fitColumnsLater();
   void fitColumns();
   void shareColumnWidths();
@@ -173,6 +180,7 @@ class Matrix : public QTableWidget {
   std::vector<int> columnNeeds_;  // width each column's texts need
   bool fitPending_ = false;
   bool settingNumber_ = false;
+  bool committingEditor_ = false;  // an editor's text is being put in its cell
   bool titleRow_ = false;
   bool titleColumn_ = false;
   bool stackedTitles_ = false;  // two title rows, drawn by a header of their own

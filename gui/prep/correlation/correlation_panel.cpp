@@ -109,12 +109,17 @@ CorrelationPanel::CorrelationPanel(const PanelArgs& args, CorrelationController*
   // Page 1: the matrix; its table is not saved from here.
   delete gadget<QPushButton>("BSave");
   fillMatrix();
+  // A value typed into a cell is checked as the person confirms it, whatever text the cell
+  // showed before; a text that is no number is refused as a value out of range is.
   auto* matrix = gadget<Matrix>("MaCorrelations");
-  connect(matrix, &QTableWidget::cellChanged, this, [this, matrix](int row, int column) {
+  connect(matrix, &Matrix::numberTyped, this, [this, matrix](int column, int row, double) {
     if (filling_) return;
     editedCell_ = std::make_pair(column, row);
     runCallback("checkValue", matrix);
     editedCell_.reset();
+  });
+  connect(matrix, &Matrix::numberRefused, this, [this](int, int, const QString&) {
+    if (!filling_) refuseValue();
   });
 
   // Page 2: the reference sample.
@@ -168,7 +173,7 @@ void CorrelationPanel::fillMatrix() {
   }
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < m; ++j) {
-      table->setLabel(j + 1, i + 1, formatG(controller_->getValue(i, j)));
+      showMatrixValue(j + 1, i + 1, controller_->getValue(i, j));
       table->setCellAlignment(j + 1, i + 1, Qt::AlignRight | Qt::AlignVCenter);
     }
     table->setCellEditable(i + 1, i + 1, false);
@@ -339,18 +344,27 @@ void CorrelationPanel::checkValue(QObject*) {
   const auto [column, row] = *cell;
   const int m = controller_->matrixSize();
   if (column < 1 || row < 1 || column > m || row > m) return;
-  std::optional<double> value = parseNumber(table->cellText(column, row));
+  // The cell's value itself: its text may show fewer digits.
+  std::optional<double> value = table->number(column, row);
   filling_ = true;
   if (!value || !(*value >= -1.0 && *value <= 1.0)) {
-    errorBox(this, "Invalid correlation value", "Error: Invalid value", Placement::Screen);
-    table->setLabel(column, row, formatG(controller_->getValue(column - 1, row - 1)));
+    showMatrixValue(column, row, controller_->getValue(column - 1, row - 1));
+    refuseValue();
   } else {
-    table->setLabel(row, column, table->cellText(column, row));
+    showMatrixValue(row, column, *value);
     controller_->setValue(column - 1, row - 1, static_cast<float>(*value));
     controller_->setValue(row - 1, column - 1, static_cast<float>(*value));
   }
   filling_ = false;
   table->viewport()->update();
+}
+
+void CorrelationPanel::showMatrixValue(int column, int row, double value) {
+  gadget<Matrix>("MaCorrelations")->setNumber(column, row, value, "%g");
+}
+
+void CorrelationPanel::refuseValue() {
+  errorBox(this, "Invalid correlation value", "Error: Invalid value", Placement::Screen);
 }
 
 // ---- Stein reference sample --------------------------------------------------------------------

@@ -92,6 +92,10 @@ class CorrelationPanel : public PCorrelation {
  private:
   void showPage(int page);
   void fillMatrix();
+  // A matrix element in its cell (shown with six digits; the cell keeps the value).
+  void showMatrixValue(int column, int row, double value);
+  // Tells the person that a typed correlation is no number within [-1, 1].
+  void refuseValue();
   void fillSteinPage();
   void showSteinLines(int first, int rows);
   void layoutPreview();

@@ -2,11 +2,14 @@
 #include "gui/framework/resources.h"
 #include "tests/gui/framework/gui_test_support.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace pyxtar {
@@ -104,6 +107,37 @@ TEST_F(GadgetsTest, NumberFieldKeepsTheValueItWasGivenUntilItsTextChanges) {
   field.setBounds(0, 1);
   EXPECT_EQ(field.text(), "1");
   EXPECT_EQ(field.state(), NumberField::State::OutOfBounds);
+}
+
+// A person who types or pastes over a field the very text it shows means that text's number,
+// not the longer value the field was given.
+TEST_F(GadgetsTest, NumberFieldTakesItsShownTextEnteredAgain) {
+  const struct {
+    double given;
+    const char* shown;
+    bool pasted;  // else typed key by key over the selected text
+    double read;
+  } cases[] = {
+      {101325.123456789, "101325", false, 101325.0},
+      {1000000000.1234567, "1e+09", false, 1e9},
+      {101325.123456789, "101325", true, 101325.0},
+      {0.123456789, "0.123457", true, 0.123457},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + (c.pasted ? " pasted" : " typed"));
+    NumberField field;
+    field.setValue(c.given);
+    ASSERT_EQ(field.text().toStdString(), c.shown);
+    field.selectAll();
+    if (c.pasted) {
+      QApplication::clipboard()->setText(c.shown);
+      field.paste();
+    } else {
+      QTest::keyClicks(&field, c.shown);
+    }
+    EXPECT_EQ(field.text().toStdString(), c.shown);
+    EXPECT_EQ(field.number(), c.read);
+  }
 }
 
 TEST_F(GadgetsTest, ShortenedPathsKeepTheirFileNameWhole) {

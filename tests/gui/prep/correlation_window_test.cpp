@@ -5,6 +5,7 @@
 #include "gui/framework/export.h"
 #include "gui/prep/correlation/correlation_controller.h"
 #include "gui/prep/correlation/correlation_panel.h"
+#include "gui/prep/factors/factor_editing.h"
 #include "numerics/random.h"
 #include "prep/factor_uniform.h"
 #include "tests/gui/prep/prep_test_support.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <tuple>
 
 namespace pyxtar {
@@ -586,6 +588,54 @@ TEST_F(CorrelationWindow, MatrixCellsAreCheckedAndMirrored) {
     EXPECT_EQ(table->cellText(2, 1), "0.3") << refused;
     EXPECT_FLOAT_EQ(controller->getValue(1, 0), 0.3f);
   }
+}
+
+// A correlation typed into a matrix cell and confirmed is taken as typed, also when it is the very
+// text the cell showed for a value with more digits; a cell left untouched keeps its value. Apply
+// hands the matrix to the list, and the factor file holds the typed values.
+TEST_F(CorrelationWindow, ATypedCorrelationIsTakenWhateverTheCellShowed) {
+  list.setCorrelationMethod(kImanConover);
+  list.setCorrelation(0, 1, 0.12345679);   // a, b
+  list.setCorrelation(0, 2, -0.98765431);  // a, c
+  list.setCorrelation(1, 3, 0.5);          // b, d
+  const struct {
+    int column, row;     // the cell (stochastic index + 1)
+    const char* shown;   // what the cell shows before the typing
+    const char* typed;   // null: the editor opened and confirmed untouched
+  } cases[] = {
+      {2, 1, "0.123457", "0.123457"},
+      {3, 1, "-0.987654", "-0.987654"},
+      {4, 2, "0.5", nullptr},
+  };
+  DialogDriver driver([&](Panel& window) {
+    auto* table = window.gadget<Matrix>("MaCorrelations");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.shown);
+      EXPECT_EQ(table->cellText(c.column, c.row), c.shown);
+      testing::typeIntoCell(*table, c.column, c.row, c.typed != nullptr ? c.typed : "");
+      // The mirror cell follows.
+      EXPECT_EQ(table->cellText(c.row, c.column), c.shown);
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    QTest::mouseClick(window.gadget<QPushButton>("BApply"), Qt::LeftButton);
+  });
+  const int result = defaultCorrelationWindow()(list, nullptr, [&](const CorrelationResult& confirmed) {
+    installCorrelation(list, confirmed);
+  });
+  ASSERT_EQ(result, 1);
+  // The factor file's matrix rows a and b: single-precision values as their shortest texts.
+  std::ostringstream file;
+  list.write(file);
+  const std::string text = file.str();
+  const size_t at = text.find("Correlation Matrix:\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream rows(text.substr(at));
+  std::string title, a, b;
+  std::getline(rows, title);
+  std::getline(rows, a);
+  std::getline(rows, b);
+  EXPECT_EQ(a, "1\t0.123457\t-0.987654\t0\t");
+  EXPECT_EQ(b, "0.123457\t1\t0\t0.5\t");
 }
 
 TEST_F(CorrelationWindow, ApplyAsksWhatTheMethodChangeMeans) {

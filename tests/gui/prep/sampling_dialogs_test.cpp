@@ -63,8 +63,10 @@ class SamplingDialogs : public ::testing::Test {
     for (int i = 0; i < menu->count(); ++i) labels.push_back(menu->itemText(i).toStdString());
     return labels;
   }
-  // Confirms the design through the section as the pre-processor does, then generates it.
-  int generate(SamplingMethodList& list, int index, std::string* error = nullptr) {
+  // Confirms the design through the section as the pre-processor does, then generates it; with
+  // `sampleFile`, the text of the sample file the section then writes.
+  int generate(SamplingMethodList& list, int index, std::string* error = nullptr,
+               std::string* sampleFile = nullptr) {
     PrepConfiguration section(working);
     section.setSamplingMethod(list.getMethod(index));
     if (!section.prepareGeneration()) {
@@ -77,6 +79,11 @@ class SamplingDialogs : public ::testing::Test {
       if (error) *error = section.getErrorText();
       section.cancelGeneration();
       return -1;
+    }
+    if (sampleFile != nullptr) {
+      std::ostringstream out;
+      EXPECT_EQ(section.write(out), 1);
+      *sampleFile = out.str();
     }
     return section.getSamples().getLineCount();
   }
@@ -790,6 +797,60 @@ TEST_F(SamplingDialogs, FixedTypedValuesKeepEveryDigit) {
   ASSERT_EQ(fixed->getRowCount(), 1);
   for (int column = 0; column < n; ++column)
     EXPECT_EQ(fixed->getRow(0)[column], std::strtod(cases[column].typed, nullptr)) << cases[column].typed;
+}
+
+// A number typed into a cell and confirmed is taken as typed, also when it is the very text the
+// cell showed for a value with more digits (a stored row shown again, a fresh row's median); a
+// cell whose editor is confirmed untouched keeps its value. OK stores the typed values in the
+// design, and the sample file holds them.
+TEST_F(SamplingDialogs, FixedCellTakesATypedNumberThatReadsAsTheShownText) {
+  const double stored[] = {101325.123456789, 1000000000.1234567, 0.123456789};
+  // Normal factors centred on the stored values, deviation 1e-6: a fresh row's median shows as
+  // the stored value does.
+  for (const double mean : stored) addNormal(factors(), "x" + std::to_string(factors().size() + 1), mean, 1e-6);
+  auto list = makeList();
+  auto* fixed = static_cast<FixedSampling*>(list->getMethod(1));
+  fixed->setFactorCount(3);
+  fixed->addRow(stored);
+  const struct {
+    int column, row;    // the cell; row 1 is the stored row, row 2 a fresh one
+    const char* shown;  // before the typing
+    const char* typed;  // null: the editor opened and confirmed untouched
+    double kept;        // the cell's value after it
+  } cases[] = {
+      {0, 1, "101325", "101325", 101325.0},
+      {1, 1, "1e+09", "1e+09", 1e9},
+      {2, 1, "0.123457", nullptr, 0.123456789},
+      {2, 2, "0.123457", "0.123457", 0.123457},
+  };
+  DialogDriver driver([&](Panel& dialog) {
+    auto* table = dialog.gadget<Matrix>("MaSamples");
+    QTest::mouseClick(dialog.gadget<QPushButton>("BAdd"), Qt::LeftButton);
+    ASSERT_EQ(table->rows(), 3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.shown) + " in row " + std::to_string(c.row));
+      EXPECT_EQ(table->cellText(c.column, c.row), c.shown);
+      testing::typeIntoCell(*table, c.column, c.row, c.typed != nullptr ? c.typed : "");
+      EXPECT_EQ(*table->number(c.column, c.row), c.kept);
+      EXPECT_EQ(dialog.gadget<NumberField>("NValue")->number(), c.kept);
+    }
+    QTest::mouseClick(dialog.gadget<QPushButton>("BOk"), Qt::LeftButton);
+  });
+  ASSERT_EQ(list->edit(1), 1);
+  ASSERT_EQ(fixed->getRowCount(), 2);
+  std::string sampleFile;
+  ASSERT_EQ(generate(*list, 1, nullptr, &sampleFile), 2);
+  PrepConfiguration readBack;
+  std::istringstream in(sampleFile);
+  readBack.read(in);
+  ASSERT_EQ(readBack.getSamples().getLineCount(), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " in row " + std::to_string(c.row));
+    EXPECT_EQ(fixed->getRow(c.row - 1)[c.column], c.kept);
+    double sampled = 0;
+    ASSERT_EQ(readBack.getSamples().getElement(c.row - 1, c.column, sampled), 1);
+    EXPECT_EQ(sampled, c.kept);
+  }
 }
 
 // What the dialogs confirm is kept by the section's file and offered again after loading it.
