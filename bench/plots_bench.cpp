@@ -66,8 +66,8 @@ void BM_SaveSelectedSamples(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("pyxtar_bench_selected_" + std::to_string(::getpid()) + ".sam"))
                                .string();
-  std::string error;
-  for (auto _ : state) benchmark::DoNotOptimize(saveSelectedSamples(prep, half, path, error));
+  std::string error, warning;
+  for (auto _ : state) benchmark::DoNotOptimize(saveSelectedSamples(prep, half, path, error, warning));
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * static_cast<long>(half.size()));
 }

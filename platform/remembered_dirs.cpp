@@ -79,7 +79,8 @@ void readRememberedDirectories(const std::string& mainDirectory) {
 }
 
 bool writeRememberedDirectories(const std::string& mainDirectory) {
-  std::string error;
+  // Written at exit without a box: a folder the disk did not take is no reason to hold the exit.
+  std::string error, unflushed;
   return saveFileSafely(
       rememberedDirectoriesFile(mainDirectory),
       [](std::ostream& out) {
@@ -87,7 +88,7 @@ bool writeRememberedDirectories(const std::string& mainDirectory) {
         out << '\n';
         return static_cast<bool>(out);
       },
-      error);
+      error, unflushed);
 }
 
 void setMainDirectory(const std::string& dir) { mainSlot() = dir; }

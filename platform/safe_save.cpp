@@ -172,7 +172,8 @@ class TemporaryFile {
 void replaceSaveFlushForTesting(int (*flush)(int fd)) { flushCall = flush; }
 
 bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
-                    std::string& error) {
+                    std::string& error, std::string& warning) {
+  warning.clear();
   const std::string target = resolveLinks(path);
   // A device, FIFO or kernel entry is never replaced by a file (nor written through).
   if (isSpecialFile(target)) {
@@ -207,7 +208,11 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
     DiskWriteBuffer buffer(fd);
     std::ostream out(&buffer);
     useClassicLocale(out);
-    if (!write(out)) return fail(error.empty() ? "the content could not be written" : error);
+    // A write the system refused while the writer was at work (its content beyond the buffer)
+    // fails the stream, and so the writer: the system's reason is the one to give.
+    const bool written = write(out);
+    if (buffer.error() != 0) return fail(std::strerror(buffer.error()));
+    if (!written) return fail(error.empty() ? "the content could not be written" : error);
     if (!out || !buffer.finish())
       return fail(buffer.error() != 0 ? std::strerror(buffer.error()) : "write error (disk full?)");
   }
@@ -218,11 +223,11 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
   if (std::rename(tmpl.c_str(), target.c_str()) != 0) return fail(std::strerror(errno));
   file.release();
   // The rename itself is made durable too. Should the disk refuse it, the new content is in place
-  // all the same (the old file cannot come back), but the save is not reported done: it might not
-  // survive a power cut.
+  // all the same (the old file cannot come back): the save is done, and the user is told that a
+  // power cut may lose it.
   if (const int folderError = flushFolder(folder); folderError != 0)
-    return fail("the file is written, but the disk did not take its folder (" +
-                std::string(std::strerror(folderError)) + "): it may be lost in a power cut");
+    warning = "The file " + path + " is written, but the disk did not take its folder (" +
+              std::strerror(folderError) + "): a power cut may lose it";
   return true;
 }
 

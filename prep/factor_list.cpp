@@ -420,7 +420,8 @@ int loadFactorFile(const std::string& path, FactorList& list, std::string& error
   return 1;
 }
 
-int saveFactorFile(const std::string& path, const FactorList& list, std::string& errorText) {
+int saveFactorFile(const std::string& path, const FactorList& list, std::string& errorText,
+                   std::string& warning) {
   std::string error;
   const bool saved = saveFileSafely(
       path,
@@ -428,7 +429,7 @@ int saveFactorFile(const std::string& path, const FactorList& list, std::string&
         list.write(out);
         return out.good();
       },
-      error);
+      error, warning);
   if (!saved) {
     errorText = "Error opening file for output";
     if (!error.empty()) errorText += ": " + error;

@@ -158,8 +158,11 @@ std::ostream& operator<<(std::ostream& out, const FactorList& list);
 std::istream& operator>>(std::istream& in, FactorList& list);
 
 // File helpers of the factor editors: open, read or save (through a temporary beside the file),
-// with the editors' messages ("Error opening factors file", "Error opening file for output").
+// with the editors' messages ("Error opening factors file", "Error opening file for output"). A
+// save done that the disk may lose in a power cut leaves the warning to show in `warning` (else
+// empty).
 int loadFactorFile(const std::string& path, FactorList& list, std::string& errorText);
-int saveFactorFile(const std::string& path, const FactorList& list, std::string& errorText);
+int saveFactorFile(const std::string& path, const FactorList& list, std::string& errorText,
+                   std::string& warning);
 
 }  // namespace pyxtar

@@ -443,7 +443,7 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
 int PrepConfiguration::saveSampleFile(const std::string& path) {
   std::string error;
   if (!saveFileSafely(
-          path, [&](std::ostream& out) { return write(out) == 1; }, error)) {
+          path, [&](std::ostream& out) { return write(out) == 1; }, error, saveWarning_)) {
     errorText_ = "Error writing sample file: " + error;
     return 0;
   }

@@ -74,7 +74,10 @@ class PrepConfiguration {
 
   // File helpers: read or save (through a temporary beside the file) a ".sam" file.
   int loadSampleFile(const std::string& path);
+  // A save done that the disk may lose in a power cut leaves the warning to show in
+  // getSaveWarning().
   int saveSampleFile(const std::string& path);
+  const std::string& getSaveWarning() const { return saveWarning_; }
 
  private:
   void copyFrom(const PrepConfiguration& other);
@@ -93,6 +96,7 @@ class PrepConfiguration {
   int currentSample_ = -1;
   bool prepared_ = false;
   std::string errorText_ = "No errors";
+  std::string saveWarning_;  // of the last saveSampleFile that went through
 };
 
 std::ostream& operator<<(std::ostream& out, const PrepConfiguration& configuration);

@@ -11,7 +11,7 @@
 namespace pyxtar {
 
 int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& rows,
-                        const std::string& path, std::string& error) {
+                        const std::string& path, std::string& error, std::string& warning) {
   // The path is a line of the file (the sample file name a later external run writes to).
   if (hasLineBreak(path)) {
     error = "Incorrect file name";
@@ -74,7 +74,7 @@ int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& r
     return out.good();
   };
   std::string saveError;
-  if (!saveFileSafely(path, write, saveError)) {
+  if (!saveFileSafely(path, write, saveError, warning)) {
     error = saveError;
     return 0;
   }

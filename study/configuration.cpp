@@ -421,7 +421,7 @@ int Configuration::save(const std::string& path) { return saveTo(path); }
 int Configuration::saveTo(const std::string& path) {
   std::string error;
   const bool ok = saveFileSafely(
-      path, [this](std::ostream& out) { return write(out) == 1; }, error);
+      path, [this](std::ostream& out) { return write(out) == 1; }, error, saveWarning_);
   if (!ok) {
     errorText_ = error;
     return 0;
@@ -433,7 +433,7 @@ int Configuration::saveTo(const std::string& path) {
 }
 
 int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, ModelLink& model,
-                     const SpopConfiguration& spop, std::string& error) {
+                     const SpopConfiguration& spop, std::string& error, std::string& warning) {
   const bool saved = saveFileSafely(
       path,
       [&](std::ostream& out) {
@@ -444,7 +444,7 @@ int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, Mod
         SpopConfiguration::write(out, spop);
         return static_cast<bool>(out);
       },
-      error);
+      error, warning);
   return saved ? 1 : 0;
 }
 

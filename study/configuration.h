@@ -104,7 +104,8 @@ class Configuration {
   int load(const std::string& path);
   // Saves under the current project file (0 when there is none) or under `path`, which becomes
   // the project file once the save succeeded. The previous file is replaced only by a complete
-  // new one. 1 / 0 with the reason in the error text.
+  // new one. 1 / 0 with the reason in the error text. A save done that the disk may lose in a
+  // power cut (it did not take the file's folder) leaves the warning to show in getSaveWarning().
   int save();
   int save(const std::string& path);
 
@@ -117,6 +118,8 @@ class Configuration {
   int write(std::ostream& out);
 
   const std::string& getErrorText() const { return errorText_; }
+  // The warning of the last save that went through, empty when it has none.
+  const std::string& getSaveWarning() const { return saveWarning_; }
 
  private:
   int saveTo(const std::string& path);
@@ -146,13 +149,15 @@ class Configuration {
   std::string mainDirectory_;
   bool ownsRememberedDirectories_ = false;
   std::string errorText_ = "No errors";
+  std::string saveWarning_;
 };
 
 // The post-processor file (".spc") and the demo configurations (".dem"): the pre-processor, model
 // and post-processor sections one after the other, without headers (MainController::
 // loadAnalysisFile reads it). The file is replaced only by a complete new one; nothing is written
-// after the first section that fails. 1 / 0 with the reason in `error`.
+// after the first section that fails. 1 / 0 with the reason in `error`; a save done that the disk
+// may lose in a power cut leaves the warning to show in `warning` (else empty).
 int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, ModelLink& model,
-                     const SpopConfiguration& spop, std::string& error);
+                     const SpopConfiguration& spop, std::string& error, std::string& warning);
 
 }  // namespace pyxtar

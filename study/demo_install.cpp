@@ -68,7 +68,8 @@ int installDemos(const std::string& mainDirectory, int flag, std::string* errorT
       readable = !in.bad();
     }
     in.close();
-    std::string saveError;
+    // Installed at start-up, before any window: a folder the disk did not take is not told.
+    std::string saveError, unflushed;
     const bool saved =
         readable && saveFileSafely(
                         path,
@@ -76,7 +77,7 @@ int installDemos(const std::string& mainDirectory, int flag, std::string* errorT
                           for (const auto& l : lines) out << l << '\n';
                           return static_cast<bool>(out);
                         },
-                        saveError);
+                        saveError, unflushed);
     if (!saved) {
       allDone = 0;
       if (!problems.empty()) problems += "\n";
@@ -114,13 +115,15 @@ int readStartupFile(const std::string& path, StartupSettings& settings, std::str
 
 int writeStartupFile(const std::string& path, const StartupSettings& settings,
                      std::string& errorText) {
+  // Written at start-up, before any window: a folder the disk did not take is not told.
+  std::string unflushed;
   return saveFileSafely(
              path,
              [&](std::ostream& out) {
                out << settings.mainDirectory << '\n' << (settings.demosInstalled ? 1 : 0) << '\n';
                return static_cast<bool>(out);
              },
-             errorText)
+             errorText, unflushed)
              ? 1
              : 0;
 }

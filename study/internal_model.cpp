@@ -585,7 +585,7 @@ int InternalModel::writeFile(const std::string& path) {
         write(out, *this);
         return static_cast<bool>(out);
       },
-      error);
+      error, saveWarning_);
   if (!ok) return fail(error.empty() ? "Error writing model file" : error.c_str());
   return 1;
 }

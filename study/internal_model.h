@@ -126,8 +126,11 @@ class InternalModel {
   // and 1 is returned.
   static int read(std::istream& in, InternalModel& model);
 
-  // Whole files, saved safely (the previous file survives a failed save). 1 / 0 with the error text.
+  // Whole files, saved safely (the previous file survives a failed save). 1 / 0 with the error text;
+  // a save done that the disk may lose in a power cut leaves the warning to show in
+  // getSaveWarning().
   int writeFile(const std::string& path);
+  const std::string& getSaveWarning() const { return saveWarning_; }
   int readFile(const std::string& path);
   // Whether two models compute the same: the same name, inputs and expressions (names, texts,
   // kinds). `inputOrderCounts` false: the inputs are compared as a set of names, since the order
@@ -177,6 +180,7 @@ class InternalModel {
   std::string name_;
   std::string fileName_;
   std::string errorText_;
+  std::string saveWarning_;  // of the last writeFile that went through
   std::vector<ModelFactorEntry> factors_;
   std::vector<ModelExpressionEntry> expressions_;
   std::vector<Reads> reads_;

@@ -307,13 +307,15 @@ int MainController::generateSamples() {
 
   // Only a complete sample replaces the sample file.
   window->setFileLabel("Copying data to file...");
-  std::string error;
+  std::string error, warning;
   if (!saveFileSafely(
-          sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
+          sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning)) {
     return failAndRestore(
         "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
   }
   window.reset();
+  // The file holds the new sample: so does the study, whatever the warning says.
+  showSaveWarning(warning);
   reportStandIn(prep.getSampleFileName(), sampleFile);
   configuration_.recordSampleOrigin();
   unsaved_ = 1;
@@ -441,7 +443,12 @@ int MainController::finishSave(int saved) {
     return 0;
   }
   unsaved_ = 0;
+  showSaveWarning(configuration_.getSaveWarning());
   return 1;
+}
+
+void MainController::showSaveWarning(const std::string& warning) {
+  if (!warning.empty()) ui_.message(MessageKind::Warning, "Warning", warning);
 }
 
 int MainController::selectModel() {

@@ -126,6 +126,8 @@ class MainController {
 
  private:
   int finishSave(int saved);
+  // A save done that the disk may lose in a power cut: the warning box (none when empty).
+  void showSaveWarning(const std::string& warning);
   // Asks before a save that leaves out what no longer belongs; true: go on.
   bool confirmLeftOut();
   // A post-processor section for the study's results, as a run makes it.

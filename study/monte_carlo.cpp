@@ -228,19 +228,22 @@ int MainController::runMonteCarlo(int skipGeneration) {
       if (!writtenSampleFile_.empty()) {
         sampleFile = modelPath(writtenSampleFile_, here);
       } else {
-        std::string error;
+        std::string error, warning;
         const std::string chosen = prep.getSampleFileName().empty()
                                        ? std::string()
                                        : modelPath(prep.getSampleFileName(), here);
         if (!chosen.empty()) sampleFile = sampleFileTarget(chosen);
         if (sampleFile.empty() ||
             !saveFileSafely(
-                sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error)) {
+                sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error,
+                warning)) {
           return runFailed(
               "Error trying to write to the Sample file.\nIs it locked by another application?" +
               (error.empty() ? std::string() : "\n" + error));
         }
         reportStandIn(chosen, sampleFile);
+        // The file holds the sample the model reads: the run goes on after the warning.
+        showSaveWarning(warning);
       }
 
       const std::vector<std::string> argv = {modelPath(model.getExecutable(), homeDir_),

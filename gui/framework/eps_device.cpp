@@ -3,18 +3,24 @@
 #include "gui/framework/qt_text.h"
 #include "platform/number_format.h"
 #include "platform/plain_files.h"
+#include "platform/safe_save.h"
 
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 namespace pyxtar {
 namespace {
@@ -230,35 +236,39 @@ class EpsPaintEngine : public QPaintEngine {
 
 // ---- device ------------------------------------------------------------------------------------
 
-struct EpsDevice::File {
-  QSaveFile file;
-};
-
 EpsDevice::EpsDevice(QSizeF page) : page_(page), engine_(std::make_unique<EpsPaintEngine>(this)) {}
 
-EpsDevice::~EpsDevice() {
-  if (file_) file_->file.cancelWriting();
-}
+EpsDevice::~EpsDevice() = default;
 
 bool EpsDevice::open(const std::string& path) {
-  file_ = std::make_unique<File>();
-  file_->file.setFileName(toQString(path));
+  path_.reset();
+  warning_.clear();
+  // The file is made by the save at close, beside its target: the folder must take a new file.
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code ignored;
   // A device or FIFO is never replaced by the saved file.
-  if (path.empty() || isSpecialFile(path) || !file_->file.open(QIODevice::WriteOnly)) {
-    error_ = path.empty()           ? "no file name"
-             : isSpecialFile(path) ? "no plain file (a device, a FIFO or a kernel entry)"
-                                   : toStdString(file_->file.errorString());
-    file_.reset();
-    return false;
+  if (path.empty()) {
+    error_ = "no file name";
+  } else if (isSpecialFile(path)) {
+    error_ = "no plain file (a device, a FIFO or a kernel entry)";
+  } else if (fs::is_directory(target, ignored)) {
+    error_ = std::strerror(EISDIR);
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error_ = std::strerror(errno);
+  } else {
+    path_ = path;
   }
+  if (!path_) return false;
   engine_->reset();
   return true;
 }
 
-bool EpsDevice::isOpen() const { return file_ != nullptr; }
+bool EpsDevice::isOpen() const { return path_.has_value(); }
 
 bool EpsDevice::close() {
-  if (!file_) return false;
+  if (!path_) return false;
   const double width = page_.width(), height = page_.height();
   QRectF ink = engine_->inkBox().intersected(QRectF(0, 0, width, height));
   int llx = 0, lly = 0, urx = 0, ury = 0;
@@ -280,14 +290,15 @@ bool EpsDevice::close() {
   text += engine_->body();
   text += "grestore\nshowpage\n%%Trailer\n%%EOF\n";
   engine_->reset();
-  qint64 written = file_->file.write(text.data(), static_cast<qint64>(text.size()));
-  bool ok = written == static_cast<qint64>(text.size()) && file_->file.commit();
-  if (!ok) {
-    error_ = toStdString(file_->file.errorString());
-    file_->file.cancelWriting();
-  }
-  file_.reset();
-  return ok;
+  const std::string path = *std::exchange(path_, std::nullopt);
+  error_.clear();
+  return saveFileSafely(
+      path,
+      [&text](std::ostream& out) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return static_cast<bool>(out);
+      },
+      error_, warning_);
 }
 
 QPaintEngine* EpsDevice::paintEngine() const { return engine_.get(); }

@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,17 @@ class EpsDevice : public QPaintDevice {
   EpsDevice(const EpsDevice&) = delete;
   EpsDevice& operator=(const EpsDevice&) = delete;
 
-  // Creates (or truncates) the file; false when it cannot be opened for writing.
+  // Starts a page for the file at `path`; false when no file can be made there (no name, a device
+  // or FIFO, a folder that is missing or cannot be written).
   bool open(const std::string& path);
-  // Writes the whole file and closes it; false when writing failed (the file is then left as it
-  // was before open).
+  // Writes the whole file through a safe save and closes it; false when writing failed (the file
+  // is then left as it was before open), with the system's reason in error(). A file written that
+  // the disk may lose in a power cut leaves the warning to show in warning().
   bool close();
   bool isOpen() const;
   QSizeF page() const { return page_; }
   std::string error() const { return error_; }
+  std::string warning() const { return warning_; }
 
   QPaintEngine* paintEngine() const override;
 
@@ -42,9 +46,9 @@ class EpsDevice : public QPaintDevice {
   friend class EpsPaintEngine;
   QSizeF page_;
   std::unique_ptr<EpsPaintEngine> engine_;
-  struct File;
-  std::unique_ptr<File> file_;
+  std::optional<std::string> path_;  // of the open page
   std::string error_;
+  std::string warning_;
 };
 
 // The page size of the dumps: 595 x 842 points unless the settings "paperWidth" and

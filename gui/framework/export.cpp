@@ -4,17 +4,24 @@
 #include "gui/framework/gadgets.h"
 #include "gui/framework/qt_text.h"
 #include "platform/plain_files.h"
+#include "platform/safe_save.h"
 
 #include <QPainter>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QWidget>
 
 namespace pyxtar {
 namespace {
 
-void writeErrorBox(QWidget* window, const std::string& path) {
-  errorBox(window, "  I cannot write the file\n  " + path, "Write error", Placement::Mouse);
+// The reason, the system's, on a line of its own.
+void writeErrorBox(QWidget* window, const std::string& path, const std::string& reason) {
+  errorBox(window, "  I cannot write the file\n  " + path + "\n" + reason, "Write error",
+           Placement::Mouse);
+}
+
+// A file written that the disk may lose in a power cut.
+void unflushedBox(QWidget* window, const std::string& warning) {
+  if (!warning.empty()) warningBox(window, warning, "Warning");
 }
 
 std::string cellText(const QTableWidget& table, const Matrix* matrix, int column, int row) {
@@ -66,25 +73,30 @@ void exportText(QWidget* window, const std::string& text, const StageDirectory& 
   request.placement = Placement::Screen;
   std::optional<std::string> path = chooseFile(request, &stage);
   if (!path) return;
-  QSaveFile file(toQString(*path));
-  // A device or FIFO is never replaced by the saved file.
-  bool ok = !isSpecialFile(*path) && file.open(QIODevice::WriteOnly) &&
-            file.write(text.data(), static_cast<qint64>(text.size())) ==
-                static_cast<qint64>(text.size()) &&
-            file.commit();
-  if (!ok) {
-    file.cancelWriting();
-    writeErrorBox(window, *path);
-  }
+  std::string error, warning;
+  const bool saved = saveFileSafely(
+      *path,
+      [&text](std::ostream& out) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return static_cast<bool>(out);
+      },
+      error, warning);
+  if (!saved) writeErrorBox(window, *path, error);
+  unflushedBox(window, warning);
 }
 
 int writeLandscapeEps(const std::string& path, const std::function<void(QPainter&)>& draw,
-                      QSize scaling, bool* opened) {
+                      QSize scaling, EpsWrite* outcome) {
   QSizeF page = paperSize();
   EpsDevice device(page);
-  if (opened != nullptr) *opened = false;
-  if (!device.open(path)) return 0;
-  if (opened != nullptr) *opened = true;
+  EpsWrite ignored;
+  EpsWrite& result = outcome != nullptr ? *outcome : ignored;
+  result = {};
+  if (!device.open(path)) {
+    result.error = device.error();
+    return 0;
+  }
+  result.opened = true;
   {
     QPainter painter(&device);
     painter.setTransform(landscapeTransform(QSizeF(scaling), page));
@@ -92,7 +104,10 @@ int writeLandscapeEps(const std::string& path, const std::function<void(QPainter
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(scaling)));
     draw(painter);
   }
-  return device.close() ? 1 : 0;
+  const bool written = device.close();
+  result.error = device.error();
+  result.warning = device.warning();
+  return written ? 1 : 0;
 }
 
 void dumpPostScript(QWidget* window, const std::function<void(QPainter&)>& draw, QSize scaling,
@@ -105,12 +120,12 @@ void dumpPostScript(QWidget* window, const std::function<void(QPainter&)>& draw,
   request.placement = Placement::Screen;
   std::optional<std::string> path = chooseFile(request, &stage);
   if (!path) return;
-  bool opened = false;
-  if (writeLandscapeEps(*path, draw, scaling, &opened) == 1) return;
-  if (!opened)
+  EpsWrite outcome;
+  if (writeLandscapeEps(*path, draw, scaling, &outcome) == 1) return unflushedBox(window, outcome.warning);
+  if (!outcome.opened)
     errorBox(window, failureMessage, "Error", Placement::Mouse);
   else
-    writeErrorBox(window, *path);
+    writeErrorBox(window, *path, outcome.error);
 }
 
 void dumpPostScript(QWidget* window, QWidget* view, QSize scaling, const StageDirectory& stage,

@@ -285,9 +285,11 @@ int IntModelEditorController::writeModel(const std::string& path) {
   model_.setFileName(path);
   if (model_.writeFile(path) != 1) {
     model_.setFileName(previous);
-    errorText_ = "Error saving model";
+    // The system's reason on a line of its own.
+    errorText_ = "Error saving model\n" + model_.getErrorText();
     return 0;
   }
+  if (!model_.getSaveWarning().empty()) warningBox(editorPanel_.get(), model_.getSaveWarning(), "Warning");
   return 1;
 }
 

@@ -442,11 +442,14 @@ int SampleCobwebsController::saveSelectedSamples(QWidget* window, const std::str
 int writeSelectedRows(QWidget* window, const PrepConfiguration& prep, const std::vector<int>& rows,
                       const std::string& path) {
   if (window != nullptr) window->update();
-  std::string error;
-  if (!pyxtar::saveSelectedSamples(prep, rows, path, error)) {
-    errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
+  std::string error, warning;
+  if (!pyxtar::saveSelectedSamples(prep, rows, path, error, warning)) {
+    // The system's reason on a line of its own.
+    errorBox(window, "  Error writing output file\n " + path + "\n" + error, "Write error",
+             Placement::Mouse);
     return 0;
   }
+  if (!warning.empty()) warningBox(window, warning, "Warning");
   informationBox(window,
                  "Total samples: " + std::to_string(prep.getSamples().getLineCount()) +
                      "\nSaved samples: " + std::to_string(rows.size()),

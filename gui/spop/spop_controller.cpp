@@ -153,9 +153,13 @@ void SpopController::runUncertaintyAnalysis() {
 }
 
 int SpopController::saveConfiguration(const std::string& path) {
-  std::string error;
-  if (saveAnalysisFile(path, study_->getPrep(), study_->getModel(), study_->getSpop(), error))
+  std::string error, warning;
+  if (saveAnalysisFile(path, study_->getPrep(), study_->getModel(), study_->getSpop(), error,
+                       warning)) {
+    // The file holds the study: it is saved, and the user learns that a power cut may lose it.
+    if (!warning.empty()) warningBox(panel_.get(), warning, "Warning");
     return 1;
+  }
   // The reason (a full disk, a file-size limit, a disk that refused the data) on a line of its own.
   errorBox(panel_.get(), std::string(kWriteError) + "\n" + error, "Error");
   return 0;

@@ -417,6 +417,7 @@ void SpopMainPanel::save(QObject*) {
       }
       made = true;
     }
+    // A failed save left the target as it was: the empty file made for the test goes.
     if (!controller_.saveConfiguration(*path) && made) {
       std::error_code ignored;
       std::filesystem::remove(*path, ignored);

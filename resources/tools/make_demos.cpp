@@ -111,8 +111,9 @@ bool writeDemo(const std::string& outputDir, const std::string& name, PrepConfig
     result->setFactorCount(static_cast<int>(prep.getFactors().size()));
     result->setOutputCount(model.getVariableCount());
   }
-  std::string error;
-  const bool saved = saveAnalysisFile(outputDir + "/" + name + ".dem", prep, model, spop, error) == 1;
+  std::string error, unflushed;  // a build tool: a file in place is done
+  const bool saved =
+      saveAnalysisFile(outputDir + "/" + name + ".dem", prep, model, spop, error, unflushed) == 1;
   if (!saved) return fail(error);
   std::cout << name << ": " << prep.getSamples().getLineCount() << " runs, "
             << model.getVariableCount() << " output(s)\n";
@@ -200,7 +201,7 @@ bool levelE(const std::string& outputDir) {
   // then the model section reads it, as a model of kind 2 does.
   const SampleValues& samples = prep.getSamples();
   const std::vector<std::string>& names = levelEOutputNames();
-  std::string error;
+  std::string error, unflushed;
   const std::string dataFile = outputDir + "/LevelE.dat";
   const bool saved = saveFileSafely(
       dataFile,
@@ -223,7 +224,7 @@ bool levelE(const std::string& outputDir) {
         }
         return static_cast<bool>(out);
       },
-      error);
+      error, unflushed);
   if (!saved) return fail(error);
   ModelLink model;
   model.setOutputFile(dataFile);

@@ -100,10 +100,10 @@ TEST(PlainFiles, SaveRefusesToReplaceASpecialFile) {
   targets.push_back(dir.file("link.psc"));
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    std::string error;
+    std::string error, warning;
     bool wrote = false;
     EXPECT_FALSE(saveFileSafely(
-        target, [&](std::ostream& out) { wrote = true; out << "x\n"; return true; }, error));
+        target, [&](std::ostream& out) { wrote = true; out << "x\n"; return true; }, error, warning));
     EXPECT_FALSE(wrote);
     EXPECT_NE(error.find("Cannot write " + target), std::string::npos) << error;
   }

@@ -300,15 +300,15 @@ TEST_F(FactorListTest, FactorFileHelpers) {
   FactorList list;
   add(list, "Beta", "beta1");
   const std::string path = tempPath("helpers.fac");
-  std::string error;
-  ASSERT_EQ(saveFactorFile(path, list, error), 1) << error;
+  std::string error, warning;
+  ASSERT_EQ(saveFactorFile(path, list, error, warning), 1) << error;
   FactorList back;
   ASSERT_EQ(loadFactorFile(path, back, error), 1) << error;
   EXPECT_EQ(back.getFactor(0)->getName(), "beta1");
   EXPECT_EQ(back.getSourceLabel(), path);
   EXPECT_EQ(loadFactorFile(tempPath("missing.fac"), back, error), 0);
   EXPECT_EQ(error, "Error opening factors file");
-  EXPECT_EQ(saveFactorFile("/nonexistent-dir/x.fac", list, error), 0);
+  EXPECT_EQ(saveFactorFile("/nonexistent-dir/x.fac", list, error, warning), 0);
   EXPECT_EQ(error.rfind("Error opening file for output", 0), 0u);
   std::filesystem::remove(path);
 }

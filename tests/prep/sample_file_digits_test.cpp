@@ -124,8 +124,8 @@ TEST_F(SampleFileDigitsTest, NarrowRangesFarFromZeroReadBackToTheBit) {
   // Some rows as a selected-samples file: the rows and their own statistics, to the bit.
   const std::vector<int> rows = {999, 0, 500, 17, 18};
   const std::string selected = (dir / "selected.sam").string();
-  std::string error;
-  ASSERT_EQ(saveSelectedSamples(prep, rows, selected, error), 1) << error;
+  std::string error, warning;
+  ASSERT_EQ(saveSelectedSamples(prep, rows, selected, error, warning), 1) << error;
   PrepConfiguration chosen;
   ASSERT_EQ(chosen.loadSampleFile(selected), 1) << chosen.getErrorText();
   ASSERT_EQ(chosen.getSamples().getLineCount(), 5);

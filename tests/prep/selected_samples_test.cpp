@@ -102,8 +102,8 @@ TEST_F(SelectedSamplesTest, NoneSomeAndAllRowsOfThreeDesignsReadBack) {
     for (const std::vector<int>& rows : {std::vector<int>{}, std::vector<int>{1, 3, 4}, all}) {
       SCOPED_TRACE("design " + std::to_string(code) + ", rows " + std::to_string(rows.size()));
       const std::string path = (dir / "chosen.sam").string();
-      std::string error;
-      ASSERT_EQ(saveSelectedSamples(prep, rows, path, error), 1) << error;
+      std::string error, warning;
+      ASSERT_EQ(saveSelectedSamples(prep, rows, path, error, warning), 1) << error;
       EXPECT_EQ(text(prep), before);
       EXPECT_EQ(prep.getMethod()->getExecutions(), executionsBefore);
 
@@ -155,11 +155,11 @@ TEST_F(SelectedSamplesTest, NoneSomeAndAllRowsOfThreeDesignsReadBack) {
 TEST_F(SelectedSamplesTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   PrepConfiguration prep;
   makeStudy(prep, kLatinSampling);
-  std::string error;
-  EXPECT_EQ(saveSelectedSamples(prep, {0}, (dir / "missing" / "x.sam").string(), error), 0);
+  std::string error, warning;
+  EXPECT_EQ(saveSelectedSamples(prep, {0}, (dir / "missing" / "x.sam").string(), error, warning), 0);
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_EQ(saveSelectedSamples(prep, {0, 40}, (dir / "x.sam").string(), error), 0);
+  EXPECT_EQ(saveSelectedSamples(prep, {0, 40}, (dir / "x.sam").string(), error, warning), 0);
   EXPECT_EQ(error, "Sample row 40 does not exist");
   EXPECT_FALSE(fs::exists(dir / "x.sam"));
 }
@@ -169,8 +169,8 @@ TEST_F(SelectedSamplesTest, APathHoldingALineBreakIsRefused) {
   PrepConfiguration prep;
   makeStudy(prep, kLatinSampling);
   for (const std::string name : {"a\nb.sam", "a\rb.sam", "a.sam\n"}) {
-    std::string error;
-    EXPECT_EQ(saveSelectedSamples(prep, {0}, (dir / name).string(), error), 0) << name;
+    std::string error, warning;
+    EXPECT_EQ(saveSelectedSamples(prep, {0}, (dir / name).string(), error, warning), 0) << name;
     EXPECT_EQ(error, "Incorrect file name");
     EXPECT_FALSE(fs::exists(dir / name));
   }
@@ -179,12 +179,12 @@ TEST_F(SelectedSamplesTest, APathHoldingALineBreakIsRefused) {
 TEST_F(SelectedSamplesTest, AnUnwritableDirectoryKeepsTheOldFile) {
   PrepConfiguration prep;
   makeStudy(prep, kLatinSampling);
-  std::string error;
+  std::string error, warning;
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   const fs::path old = dir / "old.sam";
   std::ofstream(old) << "old contents\n";
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(saveSelectedSamples(prep, {0}, old.string(), error), 0);
+  EXPECT_EQ(saveSelectedSamples(prep, {0}, old.string(), error, warning), 0);
   fs::permissions(dir, fs::perms::owner_all);
   std::ifstream in(old);
   std::string contents((std::istreambuf_iterator<char>(in)), {});
@@ -198,8 +198,8 @@ TEST_F(SelectedSamplesTest, AStudyWithoutStatisticsOrMethodWritesNeither) {
   prep.getSamples().allocate(1);
   prep.getSamples().appendLine(std::vector<double>{0.25});
   const std::string path = (dir / "plain.sam").string();
-  std::string error;
-  ASSERT_EQ(saveSelectedSamples(prep, {0}, path, error), 1) << error;
+  std::string error, warning;
+  ASSERT_EQ(saveSelectedSamples(prep, {0}, path, error, warning), 1) << error;
   PrepConfiguration read;
   ASSERT_EQ(read.loadSampleFile(path), 1) << read.getErrorText();
   EXPECT_EQ(read.hasStatistics(), 0);

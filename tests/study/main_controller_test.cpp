@@ -55,8 +55,8 @@ class MainControllerTest : public StudyTest {
     project.setModel(model);
     ASSERT_EQ(project.save(file("study.psc")), 1);
     // The post-processor file: the three sections without headers.
-    std::string error;
-    ASSERT_EQ(saveAnalysisFile(file("study.spc"), prep, model, testing::makeSpop(), error), 1)
+    std::string error, warning;
+    ASSERT_EQ(saveAnalysisFile(file("study.spc"), prep, model, testing::makeSpop(), error, warning), 1)
         << error;
     writeFile(file("external.txt"), "3\n2\na\nb\n1 2\n3 4\n5 6\n");
   }
@@ -567,17 +567,17 @@ TEST_F(MainControllerTest, AnalysisFileStartsWithTheSectionsAndKeepsTheOldFileOn
   EXPECT_EQ(text.rfind("Prep Configuration", 0), std::string::npos);  // no headers
   Configuration project;
   ASSERT_EQ(project.load(file("study.psc")), 1);
-  std::string error;
+  std::string error, warning;
   // A directory in the way of the file: nothing is written, the reason is given.
   std::filesystem::create_directories(file("taken.spc"));
   EXPECT_EQ(saveAnalysisFile(file("taken.spc"), project.getPrep(), project.getModel(),
-                             testing::makeSpop(), error),
+                             testing::makeSpop(), error, warning),
             0);
   EXPECT_FALSE(error.empty());
   // Rewriting the file with other sections replaces it whole.
   SpopConfiguration other = testing::makeSpop();
   other.addSelected("z");
-  ASSERT_EQ(saveAnalysisFile(file("study.spc"), project.getPrep(), project.getModel(), other, error), 1);
+  ASSERT_EQ(saveAnalysisFile(file("study.spc"), project.getPrep(), project.getModel(), other, error, warning), 1);
   auto c = make();
   ASSERT_EQ(c->loadAnalysisFile(file("study.spc")), 1);
   EXPECT_EQ(c->getConfiguration().getSpop().getSelection(), (std::vector<std::string>{"y", "z"}));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "study/main_controller.h"
 #include "scripted_study_ui.h"
 #include "study_fixture.h"
+#include "tests/support/refusing_disk.h"
 
 namespace pyxtar {
 namespace {
@@ -351,6 +353,63 @@ TEST_F(MonteCarloTest, ASampleFileThatIsAFifoIsNeverWaitedOn) {
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(std::filesystem::exists(main_ + "/Demo/Linear.dat"));
+  }
+}
+
+// The sample file written for the program at Start: one the disk took but whose folder it did
+// not (its flush after the rename fails) holds the sample, so the run goes on over it after a
+// warning that a power cut may lose it; one larger than the stream's buffer that the system
+// refuses fails the run with the system's reason, the old file kept.
+TEST_F(MonteCarloTest, TheSampleFileForTheProgramWhoseSaveTheDiskMayLoseOrRefuses) {
+  const std::string sampleFile = file("my sample.sam");
+  struct Case {
+    const char* what;
+    int runs;
+    int folderError;  // of the folder's flush
+    rlim_t sizeLimit;  // 0: none
+    int result;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"folder not taken", 20, EIO, 0, 1,
+       "message warning [Warning] " + testing::folderNotTakenWarning(sampleFile)},
+      {"larger than the buffer, beyond the size limit", 60000, 0, 4096, 0,
+       "message error [Error] Error trying to write to the Sample file.\nIs it locked by another "
+       "application?\nCannot write " +
+           sampleFile + ": File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A study of its own, without results.
+    ui_ = ScriptedStudyUi();
+    controller_ = std::make_unique<MainController>(ui_, main_);
+    externalModel(kPrograms + "/Linear", "Demo/Linear.dat");
+    // The sample file of the case before (none at first).
+    const std::string before = std::filesystem::exists(sampleFile) ? readFile(sampleFile) : "";
+    PrepConfiguration prep = testing::makePrep(c.runs, sampleFile);
+    auto x3 = createFactor("Uniform");
+    x3->setName("x3");
+    prep.getFactors().addFactor(std::move(x3));
+    ASSERT_EQ(testing::generate(prep), 1);
+    study().setPrep(prep);
+    int result = -1;
+    {
+      testing::RefusingDisk disk(0, c.folderError);
+      std::optional<testing::FileSizeLimit> limit;
+      if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+      result = controller_->runMonteCarlo(1);
+    }
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(ui_.messages().size(), 1u) << ::testing::PrintToString(ui_.log);
+    EXPECT_EQ(ui_.messages()[0], c.message);
+    if (c.result == 1) {
+      PrepConfiguration read;
+      ASSERT_EQ(read.loadSampleFile(sampleFile), 1) << read.getErrorText();
+      testing::expectSameSamples(read, study().getPrep());
+      EXPECT_EQ(static_cast<int>(results().size()), c.runs);
+    } else {
+      EXPECT_EQ(readFile(sampleFile), before);
+    }
   }
 }
 

@@ -125,17 +125,21 @@ void TablePanel<Generated>::save(QObject*) {
     const std::vector<std::vector<double>> rows = table().rows();
     const int columns = table().columns();
     bool wrote = false;
-    std::string error;
+    std::string error, warning;
     const bool saved = saveFileSafely(
         *path,
         [&](std::ostream& out) {
           wrote = true;
           return writeTabulatedValues(out, rows, columns);
         },
-        error);
+        error, warning);
+    // The system's reason on a line of its own.
     if (!saved)
-      errorBox(this, wrote ? "Error writing tabulated values file" : "Error opening saving file",
+      errorBox(this,
+               std::string(wrote ? "Error writing tabulated values file" : "Error opening saving file") +
+                   "\n" + error,
                wrote ? "Error" : table().saveOpenErrorTitle());
+    if (!warning.empty()) warningBox(this, warning, "Warning");
   }
   this->boxUp = 0;
 }

@@ -275,8 +275,8 @@ int InputFactorsController::load(const std::string& fileName) {
 
 int InputFactorsController::save(const std::string& fileName) {
   lastError_.clear();
-  std::string error;
-  if (saveFactorFile(fileName, factors_, error) != 1) {
+  std::string error, warning;
+  if (saveFactorFile(fileName, factors_, error, warning) != 1) {
     lastError_ = error;
     writeMessage(error);
     InputFactorsPanel::BusyMark busy(*panel_);
@@ -284,6 +284,10 @@ int InputFactorsController::save(const std::string& fileName) {
     return 0;
   }
   modified_ = 0;
+  if (!warning.empty()) {
+    InputFactorsPanel::BusyMark busy(*panel_);
+    warningBox(panel_.get(), warning, "Warning");
+  }
   return 1;
 }
 

@@ -3,7 +3,9 @@
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "tests/gui/framework/gui_test_support.h"
+#include "tests/support/refusing_disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -12,7 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -110,6 +114,55 @@ TEST_F(ExportTest, ComposedTextIsWrittenAsGivenAndRemembersTheDirectory) {
   exportText(nullptr, text, stage());
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].title, "Write error");
+}
+
+// Save table... and Save image... over an older file, on a disk that does not take the data (the
+// flush before the rename fails: the old file stays, the box says the system's reason) and on one
+// that does not take the folder (the flush after the rename fails: the file is written, and a
+// warning says that a power cut may lose it).
+TEST_F(ExportTest, ASaveTheDiskDoesNotTakeSaysWhyAndOneItMayLoseWarns) {
+  struct Case {
+    const char* what;
+    bool image;
+    int fileError, folderError;
+  };
+  const Case cases[] = {
+      {"table, data refused", false, EIO, 0},
+      {"table, folder refused", false, 0, EIO},
+      {"image, data refused", true, EIO, 0},
+      {"image, folder refused", true, 0, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDialogs dialogs;
+    const std::string path = dir.filePath(c.image ? "plot.ps" : "table.txt").toStdString();
+    const std::string old = "an older file\n";
+    std::ofstream(path, std::ios::binary) << old;
+    dialogs.answerFile(path);
+    {
+      testing::RefusingDisk disk(c.fileError, c.folderError);
+      if (c.image)
+        dumpPostScript(nullptr, [](QPainter& painter) { painter.drawLine(0, 0, 10, 10); }, QSize(600, 367),
+                       stage(), "I cannot create the file");
+      else
+        exportText(nullptr, "a table\n", stage());
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string text = readFile(QString::fromStdString(path));
+    if (c.fileError != 0) {
+      EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+      EXPECT_EQ(dialogs.boxes[0].title, "Write error");
+      EXPECT_EQ(dialogs.boxes[0].message, "  I cannot write the file\n  " + path + "\nCannot write " +
+                                              path + ": " + std::strerror(c.fileError));
+      EXPECT_EQ(text, old);
+    } else {
+      EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+      EXPECT_EQ(dialogs.boxes[0].message, testing::folderNotTakenWarning(path, c.folderError));
+      EXPECT_EQ(text.substr(0, c.image ? 4 : 7), c.image ? "%!PS" : "a table");
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({".pyxtar-save-*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no temporary file";
+  }
 }
 
 TEST_F(ExportTest, LandscapePlacement) {

@@ -16,6 +16,7 @@
 #include "tests/gui/main/scripted_study.h"
 #include "tests/study/demo_copy.h"
 #include "tests/study/study_fixture.h"
+#include "tests/support/refusing_disk.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -73,6 +74,19 @@ class FileCommandsTest : public testing::MainDirectoryTest {
     panel->runCallback("generate");
     ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 20);
     ASSERT_TRUE(study().unsaved());
+  }
+
+  // File > Save to `project`, which held `old`, failed with the system's `reason`: the box says it
+  // and the old project stays.
+  void expectProjectSaveRefused(const std::string& project, const std::string& old,
+                                const std::string& reason) {
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].message,
+              "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
+              "application?\nCannot write " +
+                  project + ": " + reason);
+    std::ifstream in(project, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
   }
 
   ScriptedDialogs dialogs;
@@ -308,27 +322,12 @@ TEST_F(FileCommandsTest, ASaveTheDiskDoesNotTakeKeepsTheOldProjectAndSaysWhy) {
   const std::string project = main + "/projects/study.psc";
   const std::string old = "an older project\n";
   writeFile(project, old);
-  struct RefusingDisk {
-    RefusingDisk() {
-      replaceSaveFlushForTesting([](int) {
-        errno = EIO;
-        return -1;
-      });
-    }
-    ~RefusingDisk() { replaceSaveFlushForTesting(nullptr); }
-  };
   {
-    RefusingDisk disk;
+    testing::RefusingDisk disk(EIO, EIO);
     dialogs.answerFile(project);
     panel->runCallback("saveCfg");
   }
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].message,
-            "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
-            "application?\nCannot write " +
-                project + ": Input/output error");
-  std::ifstream in(project, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+  expectProjectSaveRefused(project, old, "Input/output error");
   for (const auto& entry : fs::directory_iterator(main + "/projects"))
     EXPECT_EQ(entry.path().filename().string().rfind(".pyxtar-save-", 0), std::string::npos) << entry.path();
   EXPECT_EQ(title(), MainPanel::kTitle);
@@ -338,6 +337,87 @@ TEST_F(FileCommandsTest, ASaveTheDiskDoesNotTakeKeepsTheOldProjectAndSaysWhy) {
   panel->runCallback("saveCfg");
   EXPECT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(configuration().getFileName(), project);
+}
+
+// A save whose file the disk took but whose folder it did not (its flush after the rename fails):
+// the file holds the new content, and so the save is done, the study agreeing with the disk, with a
+// warning that a power cut may lose it. The project through File > Save (the study belongs to the
+// project from now on), the sample file at a generation (the study holds the new sample).
+TEST_F(FileCommandsTest, ASaveWhoseFolderTheDiskDidNotTakeIsDoneWithAWarning) {
+  generatedStudy();
+  const std::string project = main + "/projects/study.psc";
+  const std::string samples = main + "/run.sam";
+  writeFile(project, "an older project\n");
+  const auto runsIn = [](const std::string& path) {
+    PrepConfiguration read;
+    EXPECT_EQ(read.loadSampleFile(path), 1) << read.getErrorText();
+    return read.getSamples().getLineCount();
+  };
+  {
+    testing::RefusingDisk disk(0, EIO);
+    dialogs.answerFile(project);
+    panel->runCallback("saveCfg");
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message, testing::folderNotTakenWarning(project));
+  EXPECT_EQ(configuration().getFileName(), project);
+  EXPECT_FALSE(study().unsaved());
+  EXPECT_EQ(title(), "Pyxtar - " + project);
+  EXPECT_TRUE(quickSaveOffered());
+  Configuration onDisk;
+  ASSERT_EQ(onDisk.load(project), 1) << onDisk.getErrorText();
+  EXPECT_EQ(onDisk.getPrep().getSamples().getLineCount(), 20);
+
+  // A new design of 30 runs generated over the 20 held before.
+  configuration().setPrep(testing::makePrep(30, samples));
+  {
+    testing::RefusingDisk disk(0, EIO);
+    panel->runCallback("generate");
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[1].message, testing::folderNotTakenWarning(samples));
+  EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 30);
+  EXPECT_EQ(runsIn(samples), 30);
+  EXPECT_TRUE(study().unsaved());
+  for (const std::string folder : {main, main + "/projects"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().rfind(".pyxtar-save-", 0), std::string::npos) << entry.path();
+}
+
+// A save larger than the stream's buffer (here 60000 runs of two factors, some 2 MB) that the
+// system refuses says the system's reason, as a small one does; the old file stays. The project
+// through File > Save, the sample file at a generation.
+TEST_F(FileCommandsTest, ALargeSaveTheSystemRefusesSaysTheSystemsReason) {
+  const std::string samples = main + "/run.sam";
+  configuration().setPrep(testing::makePrep(60000, samples));
+  panel->runCallback("generate");
+  ASSERT_TRUE(dialogs.boxes.empty());
+  ASSERT_GT(fs::file_size(samples), 1u << 21);
+  const std::string project = main + "/projects/study.psc";
+  const std::string old = "an older project\n";
+  writeFile(project, old);
+  {
+    testing::FileSizeLimit limit(4096);
+    dialogs.answerFile(project);
+    panel->runCallback("saveCfg");
+  }
+  expectProjectSaveRefused(project, old, "File too large");
+  EXPECT_EQ(configuration().getFileName(), Configuration::kNoFile);
+
+  const std::uintmax_t sampleBytes = fs::file_size(samples);
+  configuration().setPrep(testing::makePrep(70000, samples));
+  {
+    testing::FileSizeLimit limit(4096);
+    panel->runCallback("generate");
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].message,
+            "Error trying to write to the Sample file.\nIs it locked by another application?\n"
+            "Cannot write " +
+                samples + ": File too large");
+  EXPECT_EQ(fs::file_size(samples), sampleBytes);
 }
 
 TEST_F(FileCommandsTest, SampleFilesAndPostProcessorFilesFillTheirFields) {

@@ -10,6 +10,7 @@
 #include "platform/remembered_dirs.h"
 #include "study/internal_model.h"
 #include "tests/gui/model/model_test_support.h"
+#include "tests/support/refusing_disk.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -430,6 +432,38 @@ TEST_F(ModelEditorsTest, FailedOpenAndSaveKeepTheModelAndItsFile) {
   editor().runCallback("open");
   EXPECT_EQ(model.getFileName(), copy);
   EXPECT_EQ(editor().edited + editor().unsaved, 0);
+}
+
+// Save over the model's file on a disk that does not take the data: the box says the system's
+// reason under its own text, and the file and the model's changes stay as they were; on a disk
+// that does not take the folder the model is saved, with a warning that a power cut may lose it.
+TEST_F(ModelEditorsTest, ASaveTheDiskDoesNotTakeSaysWhyAndOneItMayLoseWarns) {
+  const std::string file = root + "/m.imd";
+  ASSERT_EQ(model.writeFile(file), 1);
+  model.setFileName(file);
+  const std::string old = testing::readText(file);
+  editor().show();
+  QTest::keyClicks(editor().gadget<QLineEdit>("TModelName"), "x");
+  {
+    testing::RefusingDisk disk(EIO, 0);
+    editor().runCallback("save");
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].message, "Error saving model\nCannot write " + file + ": Input/output error");
+  EXPECT_EQ(testing::readText(file), old);
+  EXPECT_EQ(editor().unsaved, 1);
+  {
+    testing::RefusingDisk disk(0, EIO);
+    editor().runCallback("save");
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[1].message,
+            testing::folderNotTakenWarning(file));
+  EXPECT_EQ(editor().unsaved, 0);
+  InternalModel saved;
+  ASSERT_EQ(saved.readFile(file), 1);
+  EXPECT_EQ(saved.getName(), "smallx");
 }
 
 TEST_F(ModelEditorsTest, ExpressionEditorInsertsAtTheCaretAndKnowsTheLanguage) {

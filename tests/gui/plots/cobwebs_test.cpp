@@ -6,6 +6,7 @@
 #include "gui/plots/cobwebs.h"
 #include "gui/plots/visual_sa.h"
 #include "tests/gui/plots/plot_test_support.h"
+#include "tests/support/refusing_disk.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -15,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace pyxtar {
 namespace {
@@ -372,16 +376,57 @@ TEST_F(CobwebsTest, SavingWritesTheRunsInsideEveryBandAndLoadsBack) {
   EXPECT_EQ(first, 15);
 }
 
+// A failed save says the system's reason on a line of its own, and shows no counts.
 TEST_F(CobwebsTest, AFailedSaveSaysSoAndShowsNoCounts) {
   const std::string path = dir.filePath("missing/x.sam").toStdString();
   dialogs.answerFile(path);
   runPlot([](SampleCobwebsController&, CobwebsPanel& panel) { panel.runCallback("save"); });
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].message, "  Error writing output file\n " + path);
+  EXPECT_EQ(dialogs.boxes[0].message, "  Error writing output file\n " + path + "\nCannot create a file in " +
+                                          dir.filePath("missing").toStdString() +
+                                          ": No such file or directory");
   EXPECT_EQ(dialogs.boxes[0].title, "Write error");
   // Cancelled browser: nothing at all.
   runPlot([](SampleCobwebsController&, CobwebsPanel& panel) { panel.runCallback("save"); });
   EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// Over an older file, on a disk that does not take the data (the old file stays, the box says
+// why) and on one that does not take the folder (the selection is saved, its counts shown, and a
+// warning says that a power cut may lose it).
+TEST_F(CobwebsTest, ASaveTheDiskDoesNotTakeSaysWhyAndOneItMayLoseWarns) {
+  const std::string path = dir.filePath("band.sam").toStdString();
+  const std::string old = "an older file\n";
+  for (const int fileError : {EIO, 0}) {
+    SCOPED_TRACE(fileError);
+    dialogs.boxes.clear();
+    std::ofstream(path, std::ios::binary) << old;
+    dialogs.answerFile(path);
+    {
+      testing::RefusingDisk disk(fileError, fileError == 0 ? EIO : 0);
+      runPlot([](SampleCobwebsController& plot, CobwebsPanel& panel) {
+        ASSERT_EQ(plot.setBounds(0, 19, 10), 1);
+        panel.runCallback("save");
+      });
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (fileError != 0) {
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes[0].message,
+                "  Error writing output file\n " + path + "\nCannot write " + path + ": Input/output error");
+      EXPECT_EQ(text, old);
+    } else {
+      ASSERT_EQ(dialogs.boxes.size(), 2u);
+      EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+      EXPECT_EQ(dialogs.boxes[0].message,
+                testing::folderNotTakenWarning(path));
+      EXPECT_EQ(dialogs.boxes[1].message, "Total samples: 30\nSaved samples: 10");
+      PrepConfiguration read;
+      ASSERT_EQ(read.loadSampleFile(path), 1) << read.getErrorText();
+      EXPECT_EQ(read.getSamples().getLineCount(), 10);
+    }
+  }
 }
 
 TEST_F(CobwebsTest, AnEmptySampleShowsZeroAxesAndSavesNoRows) {

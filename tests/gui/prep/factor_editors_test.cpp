@@ -14,15 +14,18 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/prep/prep_test_support.h"
+#include "tests/support/refusing_disk.h"
 #include "gui/framework/chart.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/eps_device.h"
@@ -911,6 +914,57 @@ TEST_F(FactorEditorsTest, SaveAndLoadThroughTheBrowser) {
   QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
+// A save of tabulated values that fails says the system's reason under its own text: a folder
+// where no file can be made, a disk that does not take the data (the older file stays); a disk
+// that does not take the folder saves the values, with a warning that a power cut may lose them.
+TEST_F(FactorEditorsTest, ATabulatedValuesSaveSaysTheSystemsReason) {
+  const std::string dir = QDir::tempPath().toStdString() + "/pyxtar_tabulated_" + std::to_string(::getpid());
+  QDir().mkpath(QString::fromStdString(dir));
+  const std::string cwd = QDir::currentPath().toStdString();
+  const std::string path = dir + "/table.fac";
+  const std::string old = "an older file\n";
+  struct Case {
+    const char* what;
+    std::string path;
+    int fileError, folderError;
+    BoxKind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no folder", dir + "/missing/table.fac", 0, 0, BoxKind::Error,
+       "Error opening saving file\nCannot create a file in " + dir + "/missing: No such file or directory"},
+      {"data refused", path, EIO, 0, BoxKind::Error,
+       "Error writing tabulated values file\nCannot write " + path + ": Input/output error"},
+      {"folder refused", path, 0, EIO, BoxKind::Warning,
+       testing::folderNotTakenWarning(path)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path) << old;
+    ScriptedDialogs dialogs;
+    auto controller = make(kUniformFactor);
+    auto* table = dynamic_cast<TableController*>(controller.get());
+    runPanel(*controller, [&](Panel& p) {
+      table->setRows({{1, 0.5, 1}, {3, 4, 1}});
+      dialogs.answerFile(c.path);
+      testing::RefusingDisk disk(c.fileError, c.folderError);
+      p.runCallback("save");
+    });
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, c.kind);
+    EXPECT_EQ(dialogs.boxes[0].message, c.message);
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (c.kind == BoxKind::Warning)
+      EXPECT_EQ(text.substr(0, 2), "2\n");
+    else
+      EXPECT_EQ(text, old);
+  }
+  QDir::setCurrent(QString::fromStdString(cwd));
+  resetRememberedDirectories();
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
 // ---- Relation ----------------------------------------------------------------------------------
 
 TEST_F(FactorEditorsTest, RelationValidation) {
@@ -1246,8 +1300,8 @@ TEST_F(FactorEditorsTest, OkWithoutEditsKeepsEveryBit) {
   }
   // Through the factor file and back: every record as it was.
   const std::string path = QDir::tempPath().toStdString() + "/pyxtar_editors_" + std::to_string(::getpid()) + ".fac";
-  std::string error;
-  ASSERT_EQ(saveFactorFile(path, list, error), 1) << error;
+  std::string error, warning;
+  ASSERT_EQ(saveFactorFile(path, list, error, warning), 1) << error;
   FactorList back;
   ASSERT_EQ(list.size(), static_cast<int>(factors.size()));
   const int loaded = loadFactorFile(path, back, error);

@@ -33,8 +33,8 @@ class FastDesignTest : public ProgramTest {
     auto constant = createFactor("Constant");
     constant->setName("k");
     list.addFactor(std::move(constant));
-    std::string error;
-    ASSERT_EQ(saveFactorFile(path("five.fac"), list, error), 1) << error;
+    std::string error, warning;
+    ASSERT_EQ(saveFactorFile(path("five.fac"), list, error, warning), 1) << error;
   }
 
   // Configure...: the factor file, FAST set up in its dialog by `fast` (which closes it), the

@@ -19,6 +19,8 @@
 #include "tests/gui/spop/generated_panels.h"
 #include "tests/gui/spop/spop_fixture.h"
 #include "tests/study/scripted_study_ui.h"
+#include "tests/study/study_fixture.h"
+#include "tests/support/refusing_disk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -812,6 +814,30 @@ class SpopSaveTest : public SpopMainPanelTest {
     return names;
   }
 
+  // Save... over an older file, then to a new one, while every file write beyond `bytes` fails:
+  // each box says the system's reason, the older file stays and no new one is made (the empty file
+  // made to learn whether it can be written is gone too).
+  void expectSavesBeyondALimitRefused(rlim_t bytes) {
+    const std::string old = "an older post-processor file\n";
+    std::ofstream(path("old.spc")) << old;
+    dialogs.answerFile(path("old.spc"));
+    dialogs.answerFile(path("new.spc"));
+    {
+      testing::FileSizeLimit limit(bytes);
+      panel().runCallback("save");
+      panel().runCallback("save");
+    }
+    const std::string message =
+        "Error trying to write to the Statistical post processor file.\nIs it locked by another "
+        "application?\nCannot write ";
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].message, message + path("old.spc") + ": File too large");
+    EXPECT_EQ(dialogs.boxes[1].message, message + path("new.spc") + ": File too large");
+    EXPECT_EQ(readFile(path("old.spc")), old);
+    EXPECT_FALSE(fs::exists(path("new.spc")));
+    EXPECT_TRUE(leftovers().empty());
+  }
+
   QTemporaryDir dir;
   std::string previousDirectory;
 };
@@ -913,44 +939,41 @@ TEST_F(SpopSaveTest, UnwritablePlaceAsksAgain) {
 }
 
 // A write that fails half-way: the file size limit stops the sections mid-write.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
+TEST_F(SpopSaveTest, FailingWriteKeepsTheOldFile) { expectSavesBeyondALimitRefused(200); }
 
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
-TEST_F(SpopSaveTest, FailingWriteKeepsTheOldFile) {
-  const std::string old = "an older post-processor file\n";
-  std::ofstream(path("old.spc")) << old;
-  dialogs.answerFile(path("old.spc"));
-  dialogs.answerFile(path("new.spc"));
+// A new file the disk took but whose folder it did not (its flush after the rename fails) holds
+// the study: the save is done, the file stays, and a warning says that a power cut may lose it.
+TEST_F(SpopSaveTest, ANewFileWhoseFolderTheDiskDidNotTakeIsKeptWithAWarning) {
   {
-    FileSizeLimit limit(200);
-    panel().runCallback("save");
+    testing::RefusingDisk disk(0, EIO);
+    dialogs.answerFile(path("new.spc"));
     panel().runCallback("save");
   }
-  const std::string message =
-      "Error trying to write to the Statistical post processor file.\nIs it locked by another "
-      "application?\nCannot write ";
-  ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[0].message, message + path("old.spc") + ": File too large");
-  EXPECT_EQ(dialogs.boxes[1].message, message + path("new.spc") + ": File too large");
-  EXPECT_EQ(readFile(path("old.spc")), old);
-  EXPECT_FALSE(fs::exists(path("new.spc")));  // the probe's empty file is gone too
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(dialogs.boxes[0].message,
+            testing::folderNotTakenWarning(path("new.spc")));
+  testing::ScriptedStudyUi ui;
+  MainController main(ui, dir.path().toStdString());
+  ASSERT_EQ(main.loadAnalysisFile(path("new.spc")), 1);
+  EXPECT_EQ(main.getConfiguration().getSpop().getSelection(), Names{"Y[max]"});
   EXPECT_TRUE(leftovers().empty());
+}
+
+// A file larger than the stream's buffer (a sample of 60000 runs) that the system refuses says
+// the system's reason; the old file stays and a new one is not made.
+TEST_F(SpopSaveTest, ALargeFileTheSystemRefusesSaysTheSystemsReason) {
+  auto large = testing::timeSeriesStudy();
+  PrepConfiguration prep = testing::makePrep(60000, "");
+  ASSERT_EQ(testing::generate(prep), 1);
+  large->setPrep(prep);
+  large->getSpop().addSelected("Y[max]");
+  open(std::move(large));
+  expectSavesBeyondALimitRefused(4096);
+  dialogs.answerFile(path("new.spc"));
+  panel().runCallback("save");
+  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_GT(fs::file_size(path("new.spc")), 1u << 20);
 }
 
 }  // namespace
