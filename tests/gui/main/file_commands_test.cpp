@@ -381,7 +381,7 @@ TEST_F(FileCommandsTest, ASaveWhoseFolderTheDiskDidNotTakeIsDoneWithAWarning) {
   EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 30);
   EXPECT_EQ(runsIn(samples), 30);
   EXPECT_TRUE(study().unsaved());
-  for (const std::string folder : {main, main + "/projects"})
+  for (const std::string& folder : {main, main + "/projects"})
     for (const auto& entry : fs::directory_iterator(folder))
       EXPECT_EQ(entry.path().filename().string().rfind(".pyxtar-save-", 0), std::string::npos) << entry.path();
 }

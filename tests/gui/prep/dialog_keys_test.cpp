@@ -92,7 +92,9 @@ TEST_F(DialogKeys, ReturnInAFieldConfirmsTheSeedAndSizeDialogs) {
     EXPECT_EQ(keys.titles.size(), 1u);
     EXPECT_EQ(keys.leftOpen, std::vector<std::string>{});
     EXPECT_EQ(list.getCurrentIndex(), c.index);
-    if (c.seed > 0) EXPECT_EQ(list.getMethod(c.index)->getSeed(), c.seed);
+    if (c.seed > 0) {
+      EXPECT_EQ(list.getMethod(c.index)->getSeed(), c.seed);
+    }
     EXPECT_TRUE(boxes.boxes.empty());
   }
 }

@@ -21,7 +21,7 @@ namespace {
 
 // Opens the Relation editor over factors x1, x2, types `formula` into the formula box and presses
 // `button` (BApply or BOk). Returns the editor's result; `stored` gets the factor's formula.
-int typeFormula(const std::string& formula, const char* button, ScriptedDialogs& dialogs, std::string& stored) {
+int typeFormula(const std::string& formula, const char* button, ScriptedDialogs& /*boxes, recorded by the caller*/, std::string& stored) {
   FactorList list;
   testing::addNormals(list, 2);
   auto c = createFactorController(kRelationFactor, FactorControllerArgs{nullptr, 0, &list});

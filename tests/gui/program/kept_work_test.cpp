@@ -402,7 +402,9 @@ TEST_F(KeptWorkTest, EveryEditKeepsWhatItDoesNotChange) {
     EXPECT_NE(summary.find(e.sampleBelongs ? "Generated samples: 500" : "Samples to generate: 500"),
               std::string::npos)
         << summary;
-    if (e.sampleBelongs) EXPECT_EQ(summary.find("to generate"), std::string::npos) << summary;
+    if (e.sampleBelongs) {
+      EXPECT_EQ(summary.find("to generate"), std::string::npos) << summary;
+    }
     if (e.resultsBelong) {
       EXPECT_TRUE(analyse([](Panel&) {})) << "Analyse opens no post-processor";
     } else {
