@@ -410,7 +410,9 @@ TEST(UaResults, ValuesNearTheLargestDoubleKeepFiniteStatisticsAndCurves) {
     for (int point : c.points) counts[static_cast<std::size_t>(point)] += 1.0;
     for (int j = 0; j <= 100; ++j) EXPECT_EQ(curve[j].count, counts[static_cast<std::size_t>(j)]) << j;
     // From min to max: every value, those of the last class too.
-    if (ua.getMax(0) > ua.getMin(0)) EXPECT_NEAR(ua.probabilityBetween(ua.getMin(0), ua.getMax(0), 0, 0), 1.0, 1e-12);
+    if (ua.getMax(0) > ua.getMin(0)) {
+      EXPECT_NEAR(ua.probabilityBetween(ua.getMin(0), ua.getMax(0), 0, 0), 1.0, 1e-12);
+    }
   }
 }
 
