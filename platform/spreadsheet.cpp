@@ -472,7 +472,7 @@ int SpreadsheetOffice::request(const std::vector<std::string>& fields, std::vect
       im.bridge.wait(2000);
       return drop("The LibreOffice bridge ended (" + im.bridge.describeEnd() + ")");
     }
-    if (im.ownOffice && im.office.poll() != ChildProcess::State::Running) {
+    if (im.ownOffice && !withoutOffice_ && im.office.poll() != ChildProcess::State::Running) {
       im.officeEnd = im.office.describeEnd();
       return drop("LibreOffice ended unexpectedly (" + im.office.describeEnd() + ")");
     }
@@ -744,23 +744,28 @@ int SpreadsheetOffice::getBlock(int book, int sheet, int row, int column, int ro
   }
   const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
   if (reply.size() != 2 * count) return fail("Bad answer from LibreOffice");
-  cells.resize(count);
+  return parseCells(reply, 0, count, cells);
+}
+
+int SpreadsheetOffice::parseCells(const std::vector<std::string>& reply, std::size_t first,
+                                  std::size_t count, std::vector<SpreadsheetCell>& cells) {
+  if (reply.size() < first || (reply.size() - first) / 2 < count) return fail("Bad answer from LibreOffice");
+  cells.assign(count, SpreadsheetCell{});
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& kind = reply[2 * i];
+    const std::string& kind = reply[first + 2 * i];
+    const std::string& value = reply[first + 2 * i + 1];
     SpreadsheetCell& cell = cells[i];
     if (kind == "N") {
-      auto v = parseNumber(reply[2 * i + 1]);
-      if (!v) return fail("Bad number from LibreOffice: " + reply[2 * i + 1]);
+      auto v = parseNumber(value);
+      if (!v) return fail("Bad number from LibreOffice: " + value);
       cell.kind = SpreadsheetCell::Number;
       cell.number = *v;
     } else if (kind == "T") {
       cell.kind = SpreadsheetCell::Text;
-      cell.text = std::move(reply[2 * i + 1]);
+      cell.text = value;
     } else if (kind == "X") {
       cell.kind = SpreadsheetCell::Error;
-      cell.text = std::move(reply[2 * i + 1]);
-    } else {
-      cell.kind = SpreadsheetCell::Empty;
+      cell.text = value;
     }
   }
   return 1;
@@ -789,9 +794,69 @@ int SpreadsheetOffice::setBlock(int book, int sheet, int row, int column, int ro
   return request(fields);
 }
 
+// --- the values a save writes ---
+
+const SpreadsheetCell& SpreadsheetSavedSheet::at(int row, int column) const {
+  static const SpreadsheetCell empty;
+  if (row < 1 || column < 1 || row > rows || column > columns) return empty;
+  return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
+               static_cast<std::size_t>(column - 1)];
+}
+
+const SpreadsheetSavedSheet* SpreadsheetSavedValues::sheet(const std::string& name) const {
+  for (const auto& s : sheets) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+int SpreadsheetOffice::watchSaves(int book, const std::string& property,
+                                  const std::vector<std::pair<std::string, int>>& sheets) {
+  std::vector<std::string> fields = {"watch", std::to_string(book), property};
+  for (const auto& [name, columns] : sheets) {
+    fields.push_back(name);
+    fields.push_back(std::to_string(columns));
+  }
+  return request(fields);
+}
+
+int SpreadsheetOffice::savedValues(int book, SpreadsheetSavedValues& values) {
+  values = {};
+  std::vector<std::string> reply;
+  withoutOffice_ = true;
+  const int answered = request({"saved", std::to_string(book)}, reply);
+  withoutOffice_ = false;
+  if (!answered) return 0;
+  if (reply.empty()) return fail("Bad answer from LibreOffice");
+  if (reply[0] != "1") return 1;
+  if (reply.size() < 4) return fail("Bad answer from LibreOffice");
+  values.saved = true;
+  values.propertyPresent = reply[1] == "1";
+  values.property = reply[2];
+  const auto sheetCount = parseInteger(reply[3]);
+  if (!sheetCount || *sheetCount < 0) return fail("Bad answer from LibreOffice");
+  std::size_t at = 4;
+  for (long long i = 0; i < *sheetCount; ++i) {
+    if (reply.size() < at + 4) return fail("Bad answer from LibreOffice");
+    SpreadsheetSavedSheet sheet;
+    sheet.name = reply[at];
+    sheet.found = reply[at + 1] == "1";
+    const auto rows = parseInteger(reply[at + 2]), columns = parseInteger(reply[at + 3]);
+    if (!rows || !columns || *rows < 0 || *columns < 0) return fail("Bad answer from LibreOffice");
+    sheet.rows = static_cast<int>(*rows);
+    sheet.columns = static_cast<int>(*columns);
+    at += 4;
+    const std::size_t count = static_cast<std::size_t>(sheet.rows) * static_cast<std::size_t>(sheet.columns);
+    if (!parseCells(reply, at, count, sheet.cells)) return 0;
+    at += 2 * count;
+    values.sheets.push_back(std::move(sheet));
+  }
+  return 1;
+}
+
 // --- the user's turn ---
 
-int SpreadsheetOffice::waitForUser(int book) {
+int SpreadsheetOffice::waitForUser(int book, SpreadsheetSavedValues* saved) {
   Impl& im = *impl_;
   if (!im.ownOffice || im.office.state() != ChildProcess::State::Running) {
     return fail("No LibreOffice instance of ours to wait for");
@@ -819,6 +884,12 @@ int SpreadsheetOffice::waitForUser(int book) {
   if (im.office.state() == ChildProcess::State::Lost) {
     shutdown();
     return fail("Lost connection to LibreOffice Calc");
+  }
+  // The bridge keeps what the saves recorded after the instance has ended.
+  if (saved != nullptr && !savedValues(book, *saved)) {
+    const std::string why = errorText_;
+    shutdown();
+    return fail(why);
   }
   shutdown();
   return 1;

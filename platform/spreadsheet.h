@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pyxtar {
@@ -41,6 +42,27 @@ struct SpreadsheetRange {
   bool contains(int r, int c) const {
     return r >= row && r < row + rows && c >= column && c < column + columns;
   }
+};
+
+// The values of some sheets of a workbook as it was last saved (SpreadsheetOffice::watchSaves).
+struct SpreadsheetSavedSheet {
+  std::string name;
+  bool found = false;     // the workbook had a sheet of that name
+  int rows = 0, columns = 0;  // the cells held, from A1
+  std::vector<SpreadsheetCell> cells;  // row by row
+
+  // The cell at (row, column); an empty cell outside what is held.
+  const SpreadsheetCell& at(int row, int column) const;
+};
+
+struct SpreadsheetSavedValues {
+  bool saved = false;  // the workbook was saved under its name since it was watched
+  bool propertyPresent = false;
+  std::string property;
+  std::vector<SpreadsheetSavedSheet> sheets;
+
+  // The sheet of that name (null when it was not asked for).
+  const SpreadsheetSavedSheet* sheet(const std::string& name) const;
 };
 
 // The program that runs workbooks, as the user is told.
@@ -148,12 +170,24 @@ class SpreadsheetOffice {
   int setBlock(int book, int sheet, int row, int column, int rows, int columns,
                const std::vector<SpreadsheetCell>& cells);
 
+  // --- the values a save writes ---
+  // From now on each save of `book` under its present name records, as the open workbook holds
+  // them (every double in full, whatever number of digits the file's format keeps), the
+  // user-defined property `property` and the cells of the named sheets from A1: each sheet with
+  // its used rows and the given number of columns (0: its used columns).
+  int watchSaves(int book, const std::string& property,
+                 const std::vector<std::pair<std::string, int>>& sheets);
+  // What the last such save recorded; `saved` false when there was none. Also answers once the
+  // instance has ended (until shutdown).
+  int savedValues(int book, SpreadsheetSavedValues& values);
+
   // --- the user's turn (Visible instance) ---
   // Waits, pumping events, until the user has closed `book` and the instance has ended. When the
   // workbook has been closed and no other document is open, the instance is asked to end, so
   // closing the workbook window is enough. 0 when the pump asks to stop (the instance is then
-  // ended) or the instance cannot be watched.
-  int waitForUser(int book);
+  // ended) or the instance cannot be watched. With `saved`, a watched workbook's last save
+  // (savedValues) is given there before the instance is let go.
+  int waitForUser(int book, SpreadsheetSavedValues* saved = nullptr);
 
  private:
   struct Impl;
@@ -164,6 +198,9 @@ class SpreadsheetOffice {
   int request(const std::vector<std::string>& fields, std::vector<std::string>& reply);
   int request(const std::vector<std::string>& fields);
   int drop(std::string text);
+  // The cells of `count` kind and value pairs of a reply from `first`.
+  int parseCells(const std::vector<std::string>& reply, std::size_t first, std::size_t count,
+                 std::vector<SpreadsheetCell>& cells);
   // `endedAtStart` (may be null) tells how our own instance ended when a failure was its end
   // before it answered ("" otherwise).
   int launch(Mode mode, bool ownOffice, const std::string& connectName, std::string* endedAtStart);
@@ -174,6 +211,7 @@ class SpreadsheetOffice {
   std::function<void(const std::string&)> notice_;
   std::string errorText_;
   std::string connectName_;
+  bool withoutOffice_ = false;  // a request the bridge answers alone (the instance may be gone)
 };
 
 }  // namespace pyxtar

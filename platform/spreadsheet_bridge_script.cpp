@@ -26,6 +26,14 @@ import socket
 import sys
 import time
 
+try:
+    import uno
+    import unohelper
+    from com.sun.star.document import XDocumentEventListener
+    UnoBase = unohelper.Base
+except ImportError:  # said to Pyxtar at the start (main)
+    UnoBase = XDocumentEventListener = object
+
 
 def escape(text):
     return (text.replace("\\", "\\\\").replace("\t", "\\t")
@@ -62,6 +70,68 @@ def message_of(error):
     return name + ": " + text.splitlines()[0] if text else name
 
 
+def used_size(sheet):
+    """Rows and columns of the used area from A1 (0 and 0 for an empty sheet)."""
+    cursor = sheet.createCursor()
+    cursor.gotoEndOfUsedArea(False)
+    address = cursor.getRangeAddress()
+    rows, cols = address.EndRow + 1, address.EndColumn + 1
+    if rows == 1 and cols == 1 and sheet.getCellByPosition(0, 0).getType().value == "EMPTY":
+        rows = cols = 0
+    return rows, cols
+
+
+class SaveWatch(UnoBase, XDocumentEventListener):
+    """Records, at each save of a workbook under the name it had when watched, a property and
+    the values of some sheets as the open workbook holds them: full doubles, whatever number of
+    digits the file's format keeps."""
+
+    def __init__(self, doc, prop, sheets):
+        self.doc = doc
+        self.url = doc.getURL()
+        self.prop = prop
+        self.sheets = sheets
+        self.values = None
+        self.error = ""
+
+    def documentEventOccured(self, event):
+        if event.EventName not in ("OnSaveDone", "OnSaveAsDone"):
+            return
+        try:
+            if self.doc.getURL() != self.url:
+                return  # saved under another name: the workbook of the run is not this file
+            out = []
+            props = self.doc.getDocumentProperties().getUserDefinedProperties()
+            if props.getPropertySetInfo().hasPropertyByName(self.prop):
+                value = props.getPropertyValue(self.prop)
+                out += ["1", value if isinstance(value, str) else str(value)]
+            else:
+                out += ["0", ""]
+            out.append(str(len(self.sheets)))
+            sheets = self.doc.getSheets()
+            for name, columns in self.sheets:
+                if not sheets.hasByName(name):
+                    out += [name, "0", "0", "0"]
+                    continue
+                sheet = sheets.getByName(name)
+                rows, cols = used_size(sheet)
+                if columns > 0:
+                    cols = columns
+                if rows == 0:
+                    cols = 0
+                out += [name, "1", str(rows), str(cols)]
+                if rows > 0 and cols > 0:
+                    out += block_fields(sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1), cols)
+            self.values = out
+            self.error = ""
+        except Exception as error:
+            self.values = None
+            self.error = message_of(error)
+
+    def disposing(self, source):
+        pass
+
+
 class Bridge:
     def __init__(self, pipe, office_pid, work_dir):
         self.pipe = pipe
@@ -71,6 +141,7 @@ class Bridge:
         self.desktop = None
         self.books = {}
         self.next_book = 1
+        self.watched = {}  # book handle -> SaveWatch
 
     # --- connection -----------------------------------------------------------------------
     def connect(self, timeout, gone):
@@ -170,21 +241,84 @@ class Bridge:
             raise Failure("a new workbook cannot be made")
         return [str(self.register(doc))]
 
+    # The filters of the workbook formats Calc reads and writes as workbooks. A file of any other
+    # type (text, HTML, random bytes named .xls) is not a workbook: Calc would take it in through
+    # its text import, and a save would write that back over the file.
+    WORKBOOK_FILTERS = {
+        "calc8", "calc8_template", "StarOffice XML (Calc)",
+        "Calc MS Excel 2007 XML", "Calc MS Excel 2007 VBA XML", "Calc MS Excel 2007 XML Template",
+        "Calc Office Open XML", "Calc Office Open XML Template",
+        "MS Excel 97", "MS Excel 97 Vorlage/Template", "MS Excel 95", "MS Excel 95 Vorlage/Template",
+        "MS Excel 5.0/95", "MS Excel 5.0/95 Vorlage/Template", "MS Excel 4.0",
+        "MS Excel 4.0 Vorlage/Template", "MS Excel 2003 XML",
+    }
+
+    def workbook_filter(self, url):
+        """The filter Calc would open the file with, looked at from the file's content; "" when
+        the file is no workbook."""
+        detection = self.ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.document.TypeDetection", self.ctx)
+        found = detection.queryTypeByDescriptor((self.prop("URL", url),), True)
+        type_name = found[0] if isinstance(found, tuple) else found
+        if not type_name or not detection.hasByName(type_name):
+            return ""
+        props = {p.Name: p.Value for p in detection.getByName(type_name)}
+        name = props.get("PreferredFilter") or ""
+        return name if name in self.WORKBOOK_FILTERS else ""
+
     def cmd_open(self, path, hidden, read_only):
         if not os.path.isfile(path):
             raise Failure("the workbook does not exist: " + path)
+        url = self.url_of(path)
+        if not self.workbook_filter(url):
+            raise Failure("the file is not a workbook (.xlsx, .xlsm, .xls or .ods): " + path)
         args = [self.prop("Hidden", hidden == "1")]
         if read_only == "1":
             args.append(self.prop("ReadOnly", True))
-        doc = self.desktop.loadComponentFromURL(self.url_of(path), "_blank", 0, tuple(args))
+        doc = self.desktop.loadComponentFromURL(url, "_blank", 0, tuple(args))
         if doc is None or not hasattr(doc, "getSheets"):
             if doc is not None:
                 try:
                     doc.close(True)
                 except Exception:
                     pass
+            holder = None if read_only == "1" else self.lock_holder(path)
+            if holder is not None:
+                # Calc asked the user whether to open a workbook locked for editing elsewhere,
+                # and the user declined.
+                raise Failure("the workbook is in use%s, and it was not opened for editing: "
+                              "close it there first: %s" % (holder, path))
             raise Failure("the file cannot be opened as a workbook: " + path)
+        if read_only != "1" and doc.isReadonly():
+            # Opened read-only where it was to be edited: locked by someone else, or a file we
+            # may not write.
+            holder = self.lock_holder(path)
+            try:
+                doc.close(True)
+            except Exception:
+                pass
+            if holder is not None:
+                raise Failure("the workbook is in use%s, and it was not opened for editing: "
+                              "close it there first: %s" % (holder, path))
+            raise Failure("the workbook can only be opened read-only: " + path)
         return [str(self.register(doc))]
+
+    def lock_holder(self, path):
+        """Who has the workbook open for editing elsewhere, as its lock file beside it says
+        (" by NAME since DATE"); None when no one else holds it."""
+        lock = os.path.join(os.path.dirname(path), ".~lock." + os.path.basename(path) + "#")
+        try:
+            with open(lock, encoding="utf-8", errors="replace") as f:
+                fields = f.read().split(",")
+        except OSError:
+            return None
+        if self.work_dir and os.path.basename(self.work_dir) + "/profile;" in ",".join(fields):
+            return None  # our own instance's lock
+        name = fields[0].strip() if fields else ""
+        if not name and len(fields) > 2:
+            name = (fields[1].strip() + "@" + fields[2].strip()).strip("@")
+        since = fields[3].strip() if len(fields) > 3 else ""
+        return (" by " + name if name else "") + (" since " + since if since else "")
 
     def cmd_attach(self, path):
         url = self.url_of(path)
@@ -311,13 +445,7 @@ class Bridge:
         return []
 
     def cmd_usedsize(self, book, index):
-        sheet = self.sheet(book, index)
-        cursor = sheet.createCursor()
-        cursor.gotoEndOfUsedArea(False)
-        address = cursor.getRangeAddress()
-        rows, cols = address.EndRow + 1, address.EndColumn + 1
-        if rows == 1 and cols == 1 and sheet.getCellByPosition(0, 0).getType().value == "EMPTY":
-            rows = cols = 0
+        rows, cols = used_size(self.sheet(book, index))
         return [str(rows), str(cols)]
 
     # --- cells ----------------------------------------------------------------------------
@@ -331,44 +459,30 @@ class Bridge:
 
     def cmd_getblock(self, book, index, row, col, rows, cols):
         cells, rows, cols = self.range(book, index, row, col, rows, cols)
-        data = cells.getDataArray()
-        kinds = []
-        for line in data:
-            for value in line:
-                if value is None:
-                    kinds.append("X")
-                elif isinstance(value, float):
-                    kinds.append("N")
-                elif value == "":
-                    kinds.append("E")
-                else:
-                    kinds.append("T")
-        # Formulas whose result is text (also an empty text) or an error.
-        for flag, kind in ((2, "T"), (4, "X")):
-            found = cells.queryFormulaCells(flag)
-            if found.getCount() == 0:
-                continue
-            base = cells.getRangeAddress()
-            for a in found.getRangeAddresses():
-                for r in range(a.StartRow, a.EndRow + 1):
-                    for c in range(a.StartColumn, a.EndColumn + 1):
-                        kinds[(r - base.StartRow) * cols + (c - base.StartColumn)] = kind
-        out = []
-        for i, kind in enumerate(kinds):
-            value = data[i // cols][i % cols]
-            if kind == "N":
-                out += ["N", repr(float(value))]
-            elif kind == "T":
-                text = value if isinstance(value, str) else ""
-                if "\x01" in text:  # the data array shows a tab inside a multi-line text so
-                    text = cells.getCellByPosition(i % cols, i // cols).getString()
-                out += ["T", text]
-            elif kind == "X":
-                cell = cells.getCellByPosition(i % cols, i // cols)
-                out += ["X", cell.getString()]
-            else:
-                out += ["E", ""]
-        return out
+        return block_fields(cells, cols)
+
+    # --- the values of a workbook as it is saved -------------------------------------------
+    def cmd_watch(self, book, prop, *sheets):
+        """From now on, each save of the workbook under its present name records the property
+        `prop` and the values of the named sheets as the workbook holds them, before any
+        format rounds them: sheets come as pairs of name and column count (0: the used
+        columns)."""
+        doc = self.book(book)
+        pairs = [(sheets[i], int(sheets[i + 1])) for i in range(0, len(sheets) - 1, 2)]
+        watch = SaveWatch(doc, prop, pairs)
+        doc.addDocumentEventListener(watch)
+        self.watched[int(book)] = watch
+        return []
+
+    def saved(self, book):
+        watch = self.watched.get(int(book))
+        if watch is None:
+            raise Failure("the workbook is not watched: " + book)
+        if watch.error:
+            raise Failure("the saved workbook cannot be read: " + watch.error)
+        if watch.values is None:
+            return ["0"]
+        return ["1"] + watch.values
 
     def cmd_setblock(self, book, index, row, col, rows, cols, *fields):
         cells, rows, cols = self.range(book, index, row, col, rows, cols, True)
@@ -400,6 +514,8 @@ class Bridge:
         command, args = fields[0], fields[1:]
         if command == "connect":
             return self.connect(int(args[0]), gone)
+        if command == "saved":  # kept here: also after the instance ended
+            return self.saved(*args)
         if self.desktop is None:
             raise Failure("not connected to LibreOffice")
         method = getattr(self, "cmd_" + command, None)
@@ -409,6 +525,48 @@ class Bridge:
             return method(*args)
         except TypeError as error:
             raise Failure("bad request %s: %s" % (command, error))
+
+
+def block_fields(cells, cols):
+    """Kind and value of each cell of a range, row by row."""
+    data = cells.getDataArray()
+    kinds = []
+    for line in data:
+        for value in line:
+            if value is None:
+                kinds.append("X")
+            elif isinstance(value, float):
+                kinds.append("N")
+            elif value == "":
+                kinds.append("E")
+            else:
+                kinds.append("T")
+    # Formulas whose result is text (also an empty text) or an error.
+    for flag, kind in ((2, "T"), (4, "X")):
+        found = cells.queryFormulaCells(flag)
+        if found.getCount() == 0:
+            continue
+        base = cells.getRangeAddress()
+        for a in found.getRangeAddresses():
+            for r in range(a.StartRow, a.EndRow + 1):
+                for c in range(a.StartColumn, a.EndColumn + 1):
+                    kinds[(r - base.StartRow) * cols + (c - base.StartColumn)] = kind
+    out = []
+    for i, kind in enumerate(kinds):
+        value = data[i // cols][i % cols]
+        if kind == "N":
+            out += ["N", repr(float(value))]
+        elif kind == "T":
+            text = value if isinstance(value, str) else ""
+            if "\x01" in text:  # the data array shows a tab inside a multi-line text so
+                text = cells.getCellByPosition(i % cols, i // cols).getString()
+            out += ["T", text]
+        elif kind == "X":
+            cell = cells.getCellByPosition(i % cols, i // cols)
+            out += ["X", cell.getString()]
+        else:
+            out += ["E", ""]
+    return out
 
 
 def end_office(bridge):
@@ -460,6 +618,7 @@ def main():
 
     try:
         import uno  # noqa: F401  (python3-uno)
+        import unohelper  # noqa: F401
     except ImportError as error:
         reply(["err", "the Python UNO module is missing (install python3-uno): %s" % error])
         return 1

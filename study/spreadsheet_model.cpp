@@ -16,12 +16,7 @@ namespace {
 
 constexpr int kBlockRows = 4096;  // rows moved per request
 constexpr int kSheetRows = 1048576;
-
-// Read back from a saved file, a written value may come back in its last bit.
-bool sameValue(double written, double read) {
-  if (written == read) return true;
-  return std::fabs(written - read) <= 1e-14 * std::max(std::fabs(written), std::fabs(read));
-}
+constexpr const char* kNotSaved = "The workbook was closed without saving the sample in its \"Inputs\" sheet";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -86,14 +81,112 @@ bool firstCellOutside(const std::vector<SpreadsheetRange>& ranges, const Spreads
   return found;
 }
 
+// Where the results are read: a workbook open in Calc (the saved file, for model kind 2), or the
+// values a save of the workbook recorded as Calc held them (model kind 1).
+class CellSource {
+ public:
+  virtual ~CellSource() = default;
+  // The sheet's handle, 0 when there is no sheet of that name.
+  virtual int findSheet(const std::string& name, int& sheet) = 0;
+  virtual int usedSize(int sheet, int& rows, int& columns) = 0;
+  virtual int getBlock(int sheet, int row, int column, int rows, int columns,
+                       std::vector<SpreadsheetCell>& cells) = 0;
+  // The first cell (by row, then column) with a content within `block`; false when none.
+  virtual int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row,
+                           int& column) = 0;
+  virtual std::string errorText() const = 0;
+};
+
+class OpenWorkbook : public CellSource {
+ public:
+  OpenWorkbook(SpreadsheetOffice& office, int book) : office_(office), book_(book) {}
+  int findSheet(const std::string& name, int& sheet) override { return office_.findSheet(book_, name, sheet); }
+  int usedSize(int sheet, int& rows, int& columns) override {
+    return office_.usedSize(book_, sheet, rows, columns);
+  }
+  int getBlock(int sheet, int row, int column, int rows, int columns,
+               std::vector<SpreadsheetCell>& cells) override {
+    return office_.getBlock(book_, sheet, row, column, rows, columns, cells);
+  }
+  int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row, int& column) override {
+    std::vector<SpreadsheetRange> ranges;
+    if (!office_.contentRanges(book_, sheet, block, ranges)) return 0;
+    found = false;
+    for (const auto& range : ranges) {
+      if (!found || range.row < row || (range.row == row && range.column < column)) {
+        row = range.row;
+        column = range.column;
+        found = true;
+      }
+    }
+    return 1;
+  }
+  std::string errorText() const override { return office_.errorText(); }
+
+ private:
+  SpreadsheetOffice& office_;
+  int book_;
+};
+
+class SavedWorkbook : public CellSource {
+ public:
+  explicit SavedWorkbook(const SpreadsheetSavedValues& values) : values_(values) {}
+  int findSheet(const std::string& name, int& sheet) override {
+    sheet = 0;
+    for (std::size_t i = 0; i < values_.sheets.size(); ++i) {
+      if (values_.sheets[i].name == name && values_.sheets[i].found) sheet = static_cast<int>(i) + 1;
+    }
+    return 1;
+  }
+  int usedSize(int sheet, int& rows, int& columns) override {
+    rows = at(sheet).rows;
+    columns = at(sheet).columns;
+    return 1;
+  }
+  int getBlock(int sheet, int row, int column, int rows, int columns,
+               std::vector<SpreadsheetCell>& cells) override {
+    cells.clear();
+    for (int r = row; r < row + rows; ++r) {
+      for (int c = column; c < column + columns; ++c) cells.push_back(at(sheet).at(r, c));
+    }
+    return 1;
+  }
+  int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row, int& column) override {
+    const SpreadsheetSavedSheet& held = at(sheet);
+    found = false;
+    for (int r = block.row; !found && r < block.row + block.rows && r <= held.rows; ++r) {
+      for (int c = block.column; !found && c < block.column + block.columns && c <= held.columns; ++c) {
+        if (held.at(r, c).kind != SpreadsheetCell::Empty) {
+          found = true;
+          row = r;
+          column = c;
+        }
+      }
+    }
+    return 1;
+  }
+  std::string errorText() const override { return "Workbook error"; }
+
+ private:
+  const SpreadsheetSavedSheet& at(int sheet) const { return values_.sheets[static_cast<std::size_t>(sheet - 1)]; }
+  const SpreadsheetSavedValues& values_;
+};
+
 class Run {
  public:
   Run(const SpreadsheetModelRun& run, const SpreadsheetModelSink& sink, std::string& error)
       : run_(run), sink_(sink), error_(error) {}
 
+  // Model kind 1 takes the results from the values the user's last save of the workbook
+  // recorded, as Calc computed them: a format that keeps 15 significant digits (.xlsx, .ods)
+  // changes neither the sample the check compares nor the results. Kind 2 reads the saved file.
   int execute() {
-    if (run_.writeInputs && !writeInputsAndWait()) return 0;
-    return readOutputs();
+    if (!run_.writeInputs) return readSavedFile();
+    if (!writeInputsAndWait()) return 0;
+    if (!saved_.saved) return fail(kNotSaved);
+    SavedWorkbook workbook(saved_);
+    if (!checkInputs(workbook, saved_.propertyPresent, saved_.property)) return 0;
+    return readOutputs(workbook);
   }
 
  private:
@@ -104,6 +197,7 @@ class Run {
   int officeFail(SpreadsheetOffice& office, const std::string& what) {
     return fail(what + ": " + office.errorText());
   }
+  int sourceFail(const CellSource& source) { return fail("Workbook error: " + source.errorText()); }
 
   int startOffice(SpreadsheetOffice& office, SpreadsheetOffice::Mode mode) {
     office.setEventPump(run_.hooks.pump);
@@ -249,26 +343,24 @@ class Run {
     }
     // The written inputs count as unchanged.
     if (!office.setUnmodified(book)) return officeFail(office, "Workbook error");
+    // What the user's saves write is recorded as Calc holds it: the sample's columns of
+    // "Inputs" and the whole of "Outputs".
+    if (!office.watchSaves(book, kSampleBlockProperty, {{kInputsSheet, factors}, {kOutputsSheet, 0}})) {
+      return officeFail(office, "Workbook error");
+    }
     if (run_.hooks.shown) run_.hooks.shown(office.connectName());
-    if (!office.waitForUser(book)) return officeFail(office, "LibreOffice Calc");
+    if (!office.waitForUser(book, &saved_)) return officeFail(office, "LibreOffice Calc");
     return 1;
   }
 
-  // Whether the saved workbook holds the sample that was written, with nothing below it in its
-  // columns: the outputs of a workbook saved with other inputs (an earlier run's, when Calc was
-  // closed or ended without saving) are never taken. The rest of the sheet is the user's.
-  int checkInputs(SpreadsheetOffice& office, int book) {
-    const std::string notSaved =
-        "The workbook was closed without saving the sample in its \"Inputs\" sheet";
+  // Whether the saved workbook holds the sample that was written, bit for bit, with nothing below
+  // it in its columns: the outputs of a workbook saved with other inputs (an earlier run's, when
+  // Calc was closed or ended without saving) are never taken. The rest of the sheet is the user's.
+  int checkInputs(CellSource& source, bool recordPresent, const std::string& record) {
     int sheet = 0;
-    if (!office.findSheet(book, kInputsSheet, sheet)) return officeFail(office, "Workbook error");
-    if (sheet == 0) return fail(notSaved);
-    std::string record;
-    int present = 0;
-    if (!office.documentProperty(book, kSampleBlockProperty, record, present)) {
-      return officeFail(office, "Workbook error");
-    }
-    if (!present || record != blockRecord(block_)) return fail(notSaved);
+    if (!source.findSheet(kInputsSheet, sheet)) return sourceFail(source);
+    if (sheet == 0) return fail(kNotSaved);
+    if (!recordPresent || record != blockRecord(block_)) return fail(kNotSaved);
 
     const int factors = block_.columns;
     auto changed = [&](int row, int column, const SpreadsheetCell& cell, const std::string& expected) {
@@ -277,7 +369,7 @@ class Run {
                   ": save the workbook with the sample as the run wrote it");
     };
     std::vector<SpreadsheetCell> cells;
-    if (!office.getBlock(book, sheet, 1, 1, 1, factors, cells)) return officeFail(office, "Workbook error");
+    if (!source.getBlock(sheet, 1, 1, 1, factors, cells)) return sourceFail(source);
     for (int j = 0; j < factors; ++j) {
       const std::string& name = run_.factorNames[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])];
       if (!cells[static_cast<std::size_t>(j)].isText() || cells[static_cast<std::size_t>(j)].text != name) {
@@ -288,27 +380,27 @@ class Run {
     std::vector<double> line(static_cast<std::size_t>(factors));
     for (int first = 0; first < lines; first += kBlockRows) {
       const int rows = std::min(kBlockRows, lines - first);
-      if (!office.getBlock(book, sheet, first + 2, 1, rows, factors, cells)) {
-        return officeFail(office, "Workbook error");
-      }
+      if (!source.getBlock(sheet, first + 2, 1, rows, factors, cells)) return sourceFail(source);
       for (int r = 0; r < rows; ++r) {
         if (!run_.samples->getLine(first + r, line.data())) return fail(run_.samples->getErrorText());
         for (int j = 0; j < factors; ++j) {
           const SpreadsheetCell& cell = cells[static_cast<std::size_t>(r * factors + j)];
           const double value = line[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])];
-          if (!cell.isNumber() || !sameValue(value, cell.number)) {
+          if (!cell.isNumber() || cell.number != value) {
             return changed(first + r + 2, j + 1, cell, formatRoundTrip(value));
           }
         }
       }
     }
     if (block_.rows < kSheetRows) {
-      std::vector<SpreadsheetRange> below;
-      if (!office.contentRanges(book, sheet, {block_.rows + 1, 1, kSheetRows - block_.rows, factors}, below)) {
-        return officeFail(office, "Workbook error");
+      bool below = false;
+      int row = 0, column = 0;
+      if (!source.firstContent(sheet, {block_.rows + 1, 1, kSheetRows - block_.rows, factors}, below, row,
+                               column)) {
+        return sourceFail(source);
       }
-      if (!below.empty()) {
-        return fail("The cell " + spreadsheetCellName(below[0].row, below[0].column) +
+      if (below) {
+        return fail("The cell " + spreadsheetCellName(row, column) +
                     " of the \"Inputs\" sheet lies below the sample in its columns (A to " +
                     spreadsheetColumnName(factors) + "), which hold the sample only");
       }
@@ -340,7 +432,8 @@ class Run {
     return 1;
   }
 
-  int readOutputs() {
+  // Model kind 2: the saved file, read with a hidden Calc.
+  int readSavedFile() {
     SpreadsheetOffice own;
     SpreadsheetOffice* reader = run_.hooks.reader;
     if (!reader || !reader->isRunning()) {
@@ -358,21 +451,22 @@ class Run {
       int book;
       ~CloseBook() { office.closeWorkbook(book); }
     } closeBook{office, book};
-    if (run_.writeInputs && !checkInputs(office, book)) return 0;
+    OpenWorkbook workbook(office, book);
+    return readOutputs(workbook);
+  }
 
+  int readOutputs(CellSource& source) {
     int sheet = 0;
-    if (!office.findSheet(book, kOutputsSheet, sheet)) return officeFail(office, "Workbook error");
+    if (!source.findSheet(kOutputsSheet, sheet)) return sourceFail(source);
     if (sheet == 0) return fail("Model Output variables not found");
     int usedRows = 0, usedColumns = 0;
-    if (!office.usedSize(book, sheet, usedRows, usedColumns)) return officeFail(office, "Workbook error");
+    if (!source.usedSize(sheet, usedRows, usedColumns)) return sourceFail(source);
 
     // Names: the texts in row 1 from A1 on.
     std::vector<std::string> names;
     std::vector<SpreadsheetCell> cells;
     if (usedColumns > 0) {
-      if (!office.getBlock(book, sheet, 1, 1, 1, usedColumns, cells)) {
-        return officeFail(office, "Workbook error");
-      }
+      if (!source.getBlock(sheet, 1, 1, 1, usedColumns, cells)) return sourceFail(source);
       if (!takeNames(cells, names)) return 0;
     }
     if (names.empty()) return fail("Model Output variables not found");
@@ -389,7 +483,7 @@ class Run {
     bool more = true;
     for (int first = 2; more && first <= usedRows; first += kBlockRows) {
       const int rows = std::min(kBlockRows, usedRows - first + 1);
-      if (!office.getBlock(book, sheet, first, 1, rows, n, cells)) return officeFail(office, "Workbook error");
+      if (!source.getBlock(sheet, first, 1, rows, n, cells)) return sourceFail(source);
       for (int r = 0; r < rows; ++r) {
         const int row = first + r;
         const auto rowCells = std::span<const SpreadsheetCell>(cells).subspan(
@@ -433,6 +527,7 @@ class Run {
   const SpreadsheetModelSink& sink_;
   std::string& error_;
   SpreadsheetRange block_;  // the sample block this run wrote
+  SpreadsheetSavedValues saved_;  // what the user's last save of the workbook recorded
   std::vector<int> order_;  // column j of the block holds factor order_[j]
 };
 

@@ -345,13 +345,26 @@ void MainPanel::generate(QObject*) {
 }
 
 void MainPanel::start(QObject*) {
+  // A second Start while the run goes on starts nothing and leaves the status line to the run.
+  if (refusedWhileBusy("start")) return;
   setStatus("Monte Carlo execution");
   ui.MlKelvora->repaint();
   int skipGeneration = ui.SelSamplesSource->whichSelected() == 2 ? 0 : 1;
+  // The window stays live while the run waits (a workbook shown in Calc): what cannot act until
+  // the run has ended is greyed for its length.
+  constexpr const char* kIdleDuringRun[] = {"BStart", "BAbortMonteCarlo", "BSelectInput", "BAnalyse"};
+  bool sensitiveBefore[std::size(kIdleDuringRun)];
+  for (std::size_t i = 0; i < std::size(kIdleDuringRun); ++i) {
+    sensitiveBefore[i] = isSensitive(kIdleDuringRun[i]);
+    setSensitive(kIdleDuringRun[i], false);
+  }
   ++jobDepth_;
   study_->runMonteCarlo(skipGeneration);
   --jobDepth_;
   if (!quitPending_) {
+    // BAnalyse follows the run's results (showAnalysable below).
+    for (std::size_t i = 0; i + 1 < std::size(kIdleDuringRun); ++i)
+      setSensitive(kIdleDuringRun[i], sensitiveBefore[i]);
     // A run the user declined before it began left no log.
     if (!study_->jobDeclined()) {
       setSensitive("BSeeLog", true);

@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/number_format.h"
 #include "platform/spreadsheet.h"
 #include "prep/factor_beta.h"
 #include "scripted_study_ui.h"
@@ -987,6 +990,114 @@ TEST(SpreadsheetModel, VisibleStepSampleBlockRules) {
   EXPECT_EQ(cells[1].text, "a");
   EXPECT_EQ(cells[6].number, 30.0);
   EXPECT_EQ(cells[7].number, 3.0);
+}
+
+// Values of 17 significant digits through a workbook saved as .xlsx, .ods (formats that keep 15
+// digits) and .xls: U[1000000000.1234567, 1000000001.7654321], Normal(101325, 0.2) and
+// U[1e-12, 2e-12] into "Inputs", "Outputs" copying them and y = a*3+b, 50 runs. The results the
+// study holds are, bit for bit, what Calc computed from the sample: the inputs themselves and
+// a*3+b worked out here in double from the same inputs.
+TEST(SpreadsheetModel, ResultsKeepEveryDigitWhateverTheWorkbookFormat) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  constexpr int kRuns = 50;
+  std::mt19937_64 random(20261214);
+  std::uniform_real_distribution<double> uniformA(1000000000.1234567, 1000000001.7654321);
+  std::normal_distribution<double> normalB(101325.0, 0.2);
+  std::uniform_real_distribution<double> uniformC(1e-12, 2e-12);
+  std::vector<std::vector<double>> rows;
+  for (int r = 0; r < kRuns; ++r) rows.push_back({uniformA(random), normalB(random), uniformC(random)});
+  const SampleValues samples = makeSample(rows);
+  // The values need all 17 digits: 15 would change most of them.
+  int rounded = 0;
+  for (const auto& row : rows) {
+    for (double v : row) rounded += std::stod(formatNumber("%.15g", v)) != v ? 1 : 0;
+  }
+  ASSERT_GT(rounded, kRuns);
+
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  for (const char* extension : {".xlsx", ".ods", ".xls"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = dir.file(std::string("digits") + extension);
+    makeWorkbook(office, path, {{"Outputs", {text(1, 1, "a"), text(1, 2, "b"), text(1, 3, "c"), text(1, 4, "y")}}});
+    ScriptedUser user;
+    user.path = path;
+    user.act = [&](SpreadsheetOffice& calc, int book) {
+      int outputs = 0;
+      ASSERT_EQ(calc.findSheet(book, "Outputs", outputs), 1);
+      for (int r = 2; r <= kRuns + 1; ++r) {
+        const std::string n = std::to_string(r);
+        for (const char* column : {"A", "B", "C"}) {
+          ASSERT_EQ(calc.setFormula(book, outputs, r, column[0] - 'A' + 1, std::string("=Inputs.") + column + n), 1)
+              << calc.errorText();
+        }
+        ASSERT_EQ(calc.setFormula(book, outputs, r, 4, "=A" + n + "*3+B" + n), 1) << calc.errorText();
+      }
+      EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+      EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
+    };
+    ModelLink link;
+    ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+    link.setKind(ModelKind::External);
+    SpreadsheetModelHooks hooks;
+    hooks.shown = [&](const std::string& name) { user.connectName = name; };
+    hooks.pump = [&] { return user.pump(); };
+    ASSERT_EQ(link.runExcel({"a", "b", "c"}, samples, hooks), 1) << link.getErrorText();
+    EXPECT_TRUE(user.done);
+    ASSERT_EQ(link.getRunCount(), kRuns);
+    int differing = 0;
+    for (int r = 0; r < kRuns; ++r) {
+      std::vector<double> values(4);
+      ASSERT_EQ(link.getResults().readTimePoint(r, 0, values), 1);
+      const double a = rows[r][0], b = rows[r][1], c = rows[r][2];
+      const double tripled = a * 3;
+      const double y = tripled + b;
+      const double expected[4] = {a, b, c, y};
+      for (int j = 0; j < 4; ++j) {
+        if (values[static_cast<std::size_t>(j)] != expected[j]) {
+          ++differing;
+          ADD_FAILURE() << "run " << r + 1 << ", output " << j + 1 << ": " << formatRoundTrip(values[static_cast<std::size_t>(j)])
+                        << " for " << formatRoundTrip(expected[j]);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A file that is no workbook (random bytes named .xls) is refused before Calc opens it: it is
+// neither shown nor written, and no lock is left beside it; read only (model kind 2), the same.
+TEST(SpreadsheetModel, AFileThatIsNoWorkbookIsRefusedBeforeItIsOpened) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("random.xls");
+  std::string bytes;
+  std::mt19937 random(54);
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(random() & 0xff);
+  { std::ofstream(path, std::ios::binary) << bytes; }
+  const std::string refused =
+      "The workbook cannot be opened: the file is not a workbook (.xlsx, .xlsm, .xls or .ods): " + path;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  const SampleValues two = makeSample({{1.0}, {2.0}});
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "model kind 1" : "model kind 2");
+    Collected out;
+    std::string error;
+    if (shown) {
+      EXPECT_EQ(runShown(path, {"x"}, two, nullptr, office, out, error), 0);
+    } else {
+      EXPECT_EQ(readOnly(path, out, error, &office), 0);
+    }
+    EXPECT_EQ(error, refused);
+    EXPECT_TRUE(out.names.empty());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".~lock.random.xls#")));
+  }
 }
 
 }  // namespace

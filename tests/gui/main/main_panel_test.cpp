@@ -397,6 +397,42 @@ TEST_F(MainPanelTest, DuringAJobTheProgramEndsOnlyAfterTheJobStopped) {
   EXPECT_EQ(shutDowns, 1);
 }
 
+// While a run waits with the window live (a workbook shown in Calc), Start, Abort, Select model...
+// and Analyse... cannot act: they are greyed, and a Start that still comes starts nothing and
+// leaves the status line to the run (a declined new sample has already set the job's report).
+// They come back as they were once the run has ended.
+TEST_F(MainPanelTest, DuringARunTheCommandsThatCannotActAreGreyed) {
+  Window window = makeWindow([](ScriptedStudy& study) {
+    study.modelSection = std::make_unique<ModelLink>(externalModel());
+    study.readyToRun = true;
+    study.analysis = true;
+  });
+  MainPanel& panel = *window.panel;
+  panel.runCallback("monteCarlo");
+  panel.runCallback("selectInput");  // the model chosen: Start is offered
+  const std::string before = "BStart=s BAbortMonteCarlo=s BSelectInput=s BAnalyse=s";
+  expectStates(panel, before, "before the run");
+  window.study->calls.clear();
+  int jobs = 0;
+  std::string statusDuring;
+  window.study->duringJob = [&] {
+    if (++jobs > 1) return;
+    expectStates(panel, "BStart=i BAbortMonteCarlo=i BSelectInput=i BAnalyse=i", "during the run");
+    statusDuring = panel.label("MlKelvora");
+    window.study->report = "The sample held is kept";
+    panel.runCallback("start");
+    EXPECT_EQ(panel.label("MlKelvora"), statusDuring) << "a refused Start";
+    expectStates(panel, "BStart=i BAbortMonteCarlo=i BSelectInput=i BAnalyse=i", "after a refused Start");
+    window.study->report = "Monte Carlo execution completed";
+  };
+  panel.runCallback("start");
+  EXPECT_EQ(jobs, 1);
+  EXPECT_EQ(statusDuring, "Monte Carlo execution");
+  EXPECT_EQ(window.study->calls, std::vector<std::string>{"runMonteCarlo 0"});
+  EXPECT_EQ(panel.label("MlKelvora"), "Monte Carlo execution completed");
+  expectStates(panel, before, "after the run");
+}
+
 TEST_F(MainPanelTest, DuringAGenerationDemoEntriesAreRefused) {
   Window window = makeWindow(demoStudy);
   window.study->duringJob = [&] { window.panel->runCallback("tremont"); };

@@ -23,6 +23,8 @@ class ScriptedStudy : public MainStudy {
   std::vector<std::string> calls;
   // Runs inside runMonteCarlo / generateSamples (a job), with the study busy.
   std::function<void()> duringJob;
+  // How the last job ended, as the status line says it.
+  std::string report;
 
   const std::string& mainDirectory() const override { return directory; }
   bool busy() const override { return isBusy; }
@@ -125,6 +127,7 @@ class ScriptedStudy : public MainStudy {
   std::optional<PrepSummary> prepSummary() const override { return prep; }
   std::optional<PrepSummary> loadedSampleSummary() const override { return prep; }
   const ModelLink* model() const override { return modelSection.get(); }
+  std::string jobReport() const override { return report; }
 
  private:
   void job() {

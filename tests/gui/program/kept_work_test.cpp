@@ -744,7 +744,10 @@ TEST_F(KeptWorkTest, CommandsPressedDuringARunLeaveItsStatus) {
       if (statusDuringRun.empty()) {
         press(*panel, "BConfigure");
         statusDuringRun.push_back(panel->label("MlKelvora"));
-        press(*panel, "BSelectInput");
+        // The model cannot change under the run, nor can a run start or be left: greyed.
+        for (const char* idle : {"BSelectInput", "BStart", "BAbortMonteCarlo", "BAnalyse"}) {
+          EXPECT_FALSE(panel->isSensitive(idle)) << idle;
+        }
         statusDuringRun.push_back(panel->label("MlKelvora"));
       } else if (auto* stop = shown->findChild<QPushButton*>("BStop")) {
         stop->click();
