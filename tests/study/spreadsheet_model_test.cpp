@@ -398,6 +398,14 @@ struct ScriptedUser {
     ADD_FAILURE() << "the user left the workbook open";
     return false;
   }
+
+  // The hooks of a run that this user answers: the shown instance's name, then the user's step.
+  SpreadsheetModelHooks hooks() {
+    SpreadsheetModelHooks h;
+    h.shown = [this](const std::string& name) { connectName = name; };
+    h.pump = [this] { return pump(); };
+    return h;
+  }
 };
 
 void showUi() {
@@ -463,9 +471,7 @@ TEST(SpreadsheetModel, VisibleStepWritesInputsAndReadsRecomputedOutputs) {
   ModelLink link;
   ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
   link.setKind(ModelKind::External);
-  SpreadsheetModelHooks hooks;
-  hooks.shown = [&](const std::string& name) { user.connectName = name; };
-  hooks.pump = [&] { return user.pump(); };
+  const SpreadsheetModelHooks hooks = user.hooks();
   ASSERT_EQ(link.runExcel({"x1", "x2"}, samples, hooks), 1) << link.getErrorText();
   EXPECT_TRUE(user.done);
   EXPECT_EQ(link.getVariableNames(), (std::vector<std::string>{"sum", "product"}));
@@ -537,9 +543,7 @@ TEST(SpreadsheetModel, VisibleStepAddsInputsToAnOdsWorkbook) {
   ModelLink link;
   ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
   link.setKind(ModelKind::External);
-  SpreadsheetModelHooks hooks;
-  hooks.shown = [&](const std::string& name) { user.connectName = name; };
-  hooks.pump = [&] { return user.pump(); };
+  const SpreadsheetModelHooks hooks = user.hooks();
   ASSERT_EQ(link.runExcel(prep, hooks), 1) << link.getErrorText();
   EXPECT_EQ(link.getVariableNames(), std::vector<std::string>{"total"});
   ASSERT_EQ(link.getRunCount(), 4500);
@@ -573,8 +577,7 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     run.workbookPath = path;
     run.factorNames = {"x"};
     run.samples = &samples;
-    run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
-    run.hooks.pump = [&] { return user.pump(); };
+    run.hooks = user.hooks();
     Collected out;
     std::string error;
     EXPECT_EQ(runSpreadsheetModel(run, out.sink(), error), 0);
@@ -604,9 +607,7 @@ TEST(SpreadsheetModel, VisibleStepFailures) {
     ModelLink link;
     ASSERT_EQ(link.setExcelFiles("Excel Application", larger, 1), 1);
     link.setKind(ModelKind::External);
-    SpreadsheetModelHooks hooks;
-    hooks.shown = [&](const std::string& name) { user.connectName = name; };
-    hooks.pump = [&] { return user.pump(); };
+    const SpreadsheetModelHooks hooks = user.hooks();
     EXPECT_EQ(link.runExcel({"x"}, samples, hooks), 0);
     EXPECT_EQ(link.getErrorText(),
               "The \"Outputs\" sheet holds 4 runs for a sample of 2 rows: every row of numbers "
@@ -821,9 +822,8 @@ int runShown(const std::string& path, const std::vector<std::string>& factors,
   run.workbookPath = path;
   run.factorNames = factors;
   run.samples = &samples;
+  run.hooks = user.hooks();
   run.hooks.reader = &reader;
-  run.hooks.shown = [&](const std::string& name) { user.connectName = name; };
-  run.hooks.pump = [&] { return user.pump(); };
   return runSpreadsheetModel(run, out.sink(), error);
 }
 
@@ -1041,9 +1041,7 @@ TEST(SpreadsheetModel, ResultsKeepEveryDigitWhateverTheWorkbookFormat) {
     ModelLink link;
     ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
     link.setKind(ModelKind::External);
-    SpreadsheetModelHooks hooks;
-    hooks.shown = [&](const std::string& name) { user.connectName = name; };
-    hooks.pump = [&] { return user.pump(); };
+    const SpreadsheetModelHooks hooks = user.hooks();
     ASSERT_EQ(link.runExcel({"a", "b", "c"}, samples, hooks), 1) << link.getErrorText();
     EXPECT_TRUE(user.done);
     ASSERT_EQ(link.getRunCount(), kRuns);
