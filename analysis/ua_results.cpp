@@ -80,6 +80,7 @@ bool reachesLimit(double v, double lower, double upper, int limit) {
   boost::multiprecision::cpp_int sum = 0;
   for (int k = 0; k < 3; ++k) {
     const std::int64_t product = factors[k] * terms[k].mantissa;
+    if (product == 0) continue;
     const boost::multiprecision::cpp_int size = boost::multiprecision::cpp_int(product < 0 ? -product : product)
                                                 << (terms[k].exponent - low);
     if (product < 0)
