@@ -1,8 +1,7 @@
 #include "analysis/morris_result.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <istream>
 #include <ostream>
 
@@ -96,14 +95,18 @@ int MorrisResult::computeFromDesign(const std::vector<std::string>& factorNames,
   }
 
   // Effects of one output: one row per stochastic factor, one column per trajectory that the list
-  // starts (all r of them for a generated design).
+  // starts (all r of them for a generated design). A row with an effect past the largest double
+  // (outputs near it: |y_t - y_(t-1)| / step reaches 6 times it) takes its effects from the outputs
+  // times 2^-3 and its mean and spread are scaled back: what fits in a double comes out as that
+  // number.
+  constexpr int kScaleExponent = 3;
   const std::size_t columns = static_cast<std::size_t>(starts);
   std::vector<double> effects(static_cast<std::size_t>(stochastic) * columns);
+  std::vector<char> scaled(static_cast<std::size_t>(stochastic));
   std::vector<double> y;
   std::string error;
-  for (int j = 0; j < outputsCount; ++j) {
-    if (!readOutputColumn(outputs, j, runs, y, error)) return fail(error);
-    std::fill(effects.begin(), effects.end(), 0.0);
+  auto fillEffects = [&](bool scaledRows) {
+    const double scale = scaledRows ? std::ldexp(1.0, -kScaleExponent) : 1.0;
     std::size_t c = 0;
     for (int t = 0; t < runs; ++t) {
       const int f = design.movedFactors[static_cast<std::size_t>(t)];
@@ -111,9 +114,21 @@ int MorrisResult::computeFromDesign(const std::vector<std::string>& factorNames,
         c = t == 0 ? 0 : c + 1;
         continue;
       }
-      const double change = y[static_cast<std::size_t>(t)] - y[static_cast<std::size_t>(t - 1)];
-      effects[static_cast<std::size_t>(f) * columns + c] = std::fabs(change / delta);
+      const std::size_t row = static_cast<std::size_t>(f);
+      if (scaledRows && !scaled[row]) continue;
+      const double change =
+          y[static_cast<std::size_t>(t)] * scale - y[static_cast<std::size_t>(t - 1)] * scale;
+      const double effect = std::fabs(change / delta);
+      effects[row * columns + c] = effect;
+      if (!std::isfinite(effect)) scaled[row] = 1;
     }
+  };
+  for (int j = 0; j < outputsCount; ++j) {
+    if (!readOutputColumn(outputs, j, runs, y, error)) return fail(error);
+    std::fill(effects.begin(), effects.end(), 0.0);
+    std::fill(scaled.begin(), scaled.end(), 0);
+    fillEffects(false);
+    if (std::find(scaled.begin(), scaled.end(), 1) != scaled.end()) fillEffects(true);
     const double n = static_cast<double>(columns);
     int p = 0;
     for (SaFactorEntry& entry : entries_) {
@@ -122,14 +137,9 @@ int MorrisResult::computeFromDesign(const std::vector<std::string>& factorNames,
         // The mean of the effects and their spread about it (divisor r - 1), from the deviations:
         // effects far larger than their spread keep it.
         const CentralMoments moments = momentsOf(effects.data() + static_cast<std::size_t>(p) * columns, columns);
-        if (moments.count() == static_cast<std::int64_t>(columns)) {
-          mu = std::fabs(moments.mean());
-          if (columns > 1) sigma = moments.standardDeviation(n - 1.0);
-        } else {
-          // An effect beyond the largest double (outputs near it, of opposite signs).
-          mu = std::numeric_limits<double>::infinity();
-          sigma = std::numeric_limits<double>::quiet_NaN();
-        }
+        const int exponent = scaled[static_cast<std::size_t>(p)] ? kScaleExponent : 0;
+        mu = std::ldexp(std::fabs(moments.mean()), exponent);
+        if (columns > 1) sigma = std::ldexp(moments.standardDeviation(n - 1.0), exponent);
         ++p;
       }
       entry.values[static_cast<std::size_t>(j) * kValuesPerOutput] = mu;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <ostream>
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include "numerics/moments.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
@@ -22,13 +24,97 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 // (v - lower) * 100 / (upper - lower), not cut to the curve, so bounds beyond its ends keep their
 // place. A range wider than the largest double (upper - lower is infinite, so that every quotient
 // by it would be 0) or a product past it takes the share of the range from halves of the values:
-// the same quotient, of finite terms.
+// the same quotient, of finite terms. At most a few units in the last place of 100 off the exact
+// quotient.
 double linearPosition(double v, double lower, double upper) {
   const double span = upper - lower;
   double position = (v - lower) * 100.0 / span;
   if ((!std::isfinite(position) || !std::isfinite(span)) && std::isfinite(v))
     position = (v * 0.5 - lower * 0.5) / (upper * 0.5 - lower * 0.5) * 100.0;
   return position;
+}
+
+// The same place taken from the nearer end of the curve: 100 - (upper - v) * 100 / (upper - lower)
+// above its middle. A value just below the largest one far from the others (v - lower rounds to
+// upper - lower) keeps its distance to the top.
+double nearerEndPosition(double v, double lower, double upper) {
+  const double position = linearPosition(v, lower, upper);
+  return position > 50.0 ? 100.0 - linearPosition(-v, -upper, -lower) : position;
+}
+
+// A finite double as mantissa * 2^exponent with an integer mantissa below 2^53 in magnitude.
+struct ExactDouble {
+  std::int64_t mantissa = 0;
+  int exponent = 0;
+};
+
+ExactDouble exactDouble(double x) {
+  if (x == 0.0) return {};
+  int exponent = 0;
+  const double fraction = std::frexp(x, &exponent);  // magnitude in [0.5, 1)
+  // Subnormals keep the exponent of the smallest double (their low bits are 0).
+  const int shift = std::max(exponent - 53, -1074);
+  return {static_cast<std::int64_t>(std::ldexp(fraction, exponent - shift)), shift};
+}
+
+// Whether 100 (v - lower) >= limit (upper - lower) in exact arithmetic on the doubles: the sign of
+// 100 v - limit upper - (100 - limit) lower, summed in units of the smallest exponent of the three.
+bool reachesLimit(double v, double lower, double upper, int limit) {
+  const ExactDouble terms[3] = {exactDouble(v), exactDouble(upper), exactDouble(lower)};
+  const int factors[3] = {100, -limit, limit - 100};
+  int low = 1024, high = -1075;
+  for (const ExactDouble& t : terms)
+    if (t.mantissa != 0) {
+      low = std::min(low, t.exponent);
+      high = std::max(high, t.exponent);
+    }
+  if (high - low <= 64) {
+    // Each term below 2^(53 + 7 + 64): the three add up in 128 bits.
+    __extension__ typedef __int128 Wide;
+    Wide sum = 0;
+    for (int k = 0; k < 3; ++k)
+      if (terms[k].mantissa != 0) sum += static_cast<Wide>(factors[k] * terms[k].mantissa) << (terms[k].exponent - low);
+    return sum >= 0;
+  }
+  // Values some 2^64 apart (near the largest double beside ordinary ones): as many bits as it takes.
+  boost::multiprecision::cpp_int sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::int64_t product = factors[k] * terms[k].mantissa;
+    if (product == 0) continue;
+    const boost::multiprecision::cpp_int size = boost::multiprecision::cpp_int(product < 0 ? -product : product)
+                                                << (terms[k].exponent - low);
+    if (product < 0)
+      sum -= size;
+    else
+      sum += size;
+  }
+  return sum >= 0;
+}
+
+// The class of a value on the linear curve from `lower` to `upper` (lower < upper):
+// floor(100 (v - lower) / (upper - lower)) of exact arithmetic on the doubles, 100 for a value at
+// the largest one and 0 at the smallest. So a value below the largest one is never in its class
+// (however close v - lower rounds to upper - lower), and a value on a class limit (0.99 of the
+// range 0 .. 1 is 98.99999999999999911 classes from 0) lies where the digits put it. The rounded
+// place settles it unless it lies within its error of a limit; then the exact comparison with
+// that limit does.
+int linearClass(double v, double lower, double upper) {
+  if (v >= upper) return 100;
+  if (!(v > lower)) return 0;
+  constexpr double kError = 1e-12;  // far above the rounding of the place
+  const double position = linearPosition(v, lower, upper);
+  if (position <= 50.0) {
+    const double below = std::floor(position);
+    if (position - below < 1.0 - kError && (below == 0.0 || position - below > kError)) return static_cast<int>(below);
+  } else {
+    // From the top: v is q classes below it, in class 99 - floor(q) when q is not a whole number
+    // (v < upper, so q > 0).
+    const double q = linearPosition(-v, -upper, -lower);
+    const double below = std::floor(q);
+    if (q - below < 1.0 - kError && (below == 0.0 || q - below > kError)) return 99 - static_cast<int>(below);
+  }
+  const int limit = std::clamp(static_cast<int>(std::lround(nearerEndPosition(v, lower, upper))), 1, 99);
+  return reachesLimit(v, lower, upper, limit) ? limit : limit - 1;
 }
 
 // ln v - ln lower for positive values, kept from the difference v - lower: the logarithms of
@@ -217,10 +303,11 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
       for (double v : column) {
         if (!std::isfinite(v)) continue;
         // Without spread every value is at point 0; the largest value is at point 100 however the
-        // quotient of its position rounds.
-        lin[!spread ? 0 : v >= upper ? 100 : pointIndex(linearPosition(v, lower, upper))].count += 1.0;
+        // quotient of its place rounds, and the others in their exact classes.
+        lin[spread ? linearClass(v, lower, upper) : 0].count += 1.0;
+        // On the logarithmic scale too, a value below the largest one lies below its class.
         if (logarithmic)
-          lg[!spread ? 0 : v >= upper ? 100 : pointIndex(logOffset(v, lower) * 100.0 / logSpan)].count += 1.0;
+          lg[!spread ? 0 : v >= upper ? 100 : std::min(pointIndex(logOffset(v, lower) * 100.0 / logSpan), 99)].count += 1.0;
       }
       for (int j = 0; j < kPoints; ++j) lin[j].x = pointAbscissa(lower, upper, j);
       if (logarithmic) {
@@ -309,7 +396,9 @@ double UaResults::getTchebychevHalfWidth(int i) const {
   const double s = getStd(i);
   // One value gives no estimate of the spread: its deviation of 0 bounds nothing.
   if (n < 2 || s == kNoValue || !(tchebychevLevel_ > 0.0 && tchebychevLevel_ < 1.0)) return -1.0;
-  return std::sqrt(1.0 / (1.0 - tchebychevLevel_)) * s / std::sqrt(static_cast<double>(n));
+  // Divided before it is multiplied: a deviation near the largest double times the level's factor
+  // would pass it where the half-width does not.
+  return s / std::sqrt(static_cast<double>(n)) * std::sqrt(1.0 / (1.0 - tchebychevLevel_));
 }
 
 double UaResults::getTHalfWidth(int i) const {
@@ -318,9 +407,9 @@ double UaResults::getTHalfWidth(int i) const {
   if (n < 2 || s == kNoValue) return -1.0;
   const double q = studentTwoSidedQuantile(tchebychevLevel_, n - 1);
   if (q < 0.0) return -1.0;
-  // The stored deviation has divisor n; the interval uses the sample deviation (divisor n - 1).
-  const double sampleStd = s * std::sqrt(static_cast<double>(n) / (n - 1.0));
-  return q * sampleStd / std::sqrt(static_cast<double>(n));
+  // The stored deviation has divisor n; the interval uses the sample deviation (divisor n - 1):
+  // q s sqrt(n / (n - 1)) / sqrt(n) = q s / sqrt(n - 1), divided first as above.
+  return s / std::sqrt(n - 1.0) * q;
 }
 
 double UaResults::probabilityBetween(double a, double b, int i, int scale) const {
@@ -344,7 +433,7 @@ double UaResults::probabilityBetween(double a, double b, int i, int scale) const
   // can be coarser than a class.
   const double logSpan = scale == 1 ? logOffset(max, min) : 0.0;
   auto position = [&](double v) {
-    return scale == 0 ? linearPosition(v, min, max) : (v - lower) * 100.0 / logSpan;
+    return scale == 0 ? nearerEndPosition(v, min, max) : (v - lower) * 100.0 / logSpan;
   };
   const double from = a <= lower ? 0.0 : position(a);
   const double to = b >= upper ? 100.0 : position(b);

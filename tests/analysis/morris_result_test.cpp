@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "numerics/random.h"
 #include "prep/morris_sampling.h"
@@ -134,6 +138,46 @@ TEST(MorrisResult, EffectsFarLargerThanTheirSpreadKeepIt) {
     ASSERT_GT(exactMu / exactSigma, 1e7L) << f;
     EXPECT_NEAR(mu[f], static_cast<double>(exactMu), 1e-15 * static_cast<double>(exactMu)) << f;
     EXPECT_NEAR(sigma[f], static_cast<double>(exactSigma), 1e-9 * static_cast<double>(exactSigma)) << f;
+  }
+}
+
+#include "largest_double_fixture.inc"
+
+// An output of -1.7e308 beside outputs of order 1, at the start of a trajectory or inside one, and
+// outputs alternating between the largest double and its negative: the effects pass the largest
+// double (3.4e308 with a step of 0.5, 5.1e308 with 1/3), their mean and spread need not. mu and
+// sigma against exact rational arithmetic on the same doubles (see largest_double_fixture.py):
+// each value that fits in a double is that number, the others infinite; the other factor of the
+// same output keeps the values of its own effects.
+TEST(MorrisResult, EffectsPastTheLargestDoubleGiveTheMeasuresOfExactArithmetic) {
+  for (const ExactMorrisSet& set : kExactMorrisSets) {
+    SCOPED_TRACE(set.name);
+    int trajectories = 0;
+    for (int moved : set.moved) trajectories += moved < 0 ? 1 : 0;
+    const MorrisDesign design{set.levels, trajectories, static_cast<int>(set.moved.size()), set.moved};
+    const int factors = static_cast<int>(set.mu.size());
+    std::vector<std::string> names;
+    for (int f = 0; f < factors; ++f) names.push_back("x" + std::to_string(f + 1));
+    SampleValues outputs = outputColumn(set.outputs);
+    MorrisResult result;
+    ASSERT_EQ(result.computeFromDesign(names, std::vector<int>(static_cast<std::size_t>(factors), kStochasticEntry),
+                                       design, outputs),
+              1)
+        << result.getErrorText();
+    std::vector<double> mu(static_cast<std::size_t>(factors)), sigma(static_cast<std::size_t>(factors));
+    ASSERT_EQ(result.getMu(0, mu.data()), 1);
+    ASSERT_EQ(result.getSigma(0, sigma.data()), 1);
+    for (std::size_t f = 0; f < mu.size(); ++f) {
+      SCOPED_TRACE(names[f]);
+      const std::pair<double, double> measures[] = {{mu[f], set.mu[f]}, {sigma[f], set.sigma[f]}};
+      for (const auto& [actual, expected] : measures) {
+        if (std::isinf(expected)) {
+          EXPECT_EQ(actual, expected);
+        } else {
+          EXPECT_NEAR(actual, expected, 1e-14 * std::fabs(expected));
+        }
+      }
+    }
   }
 }
 

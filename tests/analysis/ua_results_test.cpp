@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <limits>
@@ -412,6 +413,67 @@ TEST(UaResults, ValuesNearTheLargestDoubleKeepFiniteStatisticsAndCurves) {
     // From min to max: every value, those of the last class too.
     if (ua.getMax(0) > ua.getMin(0)) {
       EXPECT_NEAR(ua.probabilityBetween(ua.getMin(0), ua.getMax(0), 0, 0), 1.0, 1e-12);
+    }
+  }
+}
+
+#include "largest_double_fixture.inc"
+
+// |actual - expected| within `relative` of |expected|; an expected value past the largest double
+// (kInfinite) is infinite, of the same sign.
+void expectRelative(double actual, double expected, double relative, const char* what) {
+  if (std::isinf(expected)) {
+    EXPECT_EQ(actual, expected) << what;
+  } else {
+    EXPECT_NEAR(actual, expected, relative * std::fabs(expected)) << what;
+  }
+}
+
+// Outputs near the largest double, against exact rational arithmetic on the same doubles (see
+// largest_double_fixture.py): every statistic whose exact value fits in a double is that number,
+// the half-widths included (the deviation times the level's factor passes the largest double
+// before the division by sqrt(n) brings it back); each value lies in its exact class, so a value
+// below the largest one never in the largest one's class, however close v - min rounds to
+// max - min; the probabilities between bounds follow the classes.
+TEST(UaResults, OutputsNearTheLargestDoubleHaveTheStatisticsAndClassesOfExactArithmetic) {
+  const double top = std::numeric_limits<double>::max();
+  for (const ExactUaSet& set : kExactUaSets) {
+    SCOPED_TRACE(set.name);
+    UaResults ua;
+    ua.compute({"y"}, column(set.values));
+    EXPECT_EQ(ua.getMessage(), "");
+    EXPECT_EQ(ua.getMin(0), set.min);
+    EXPECT_EQ(ua.getMax(0), set.max);
+    // The mean of values up to 1.7e308 whose sum nearly cancels: within rounding of the values' size.
+    EXPECT_NEAR(ua.getMean(0), set.mean, 1e-15 * std::max(std::fabs(set.min), std::fabs(set.max)));
+    expectRelative(ua.getStd(0), set.std, 1e-14, "deviation");
+    EXPECT_NEAR(ua.getSkewness(0), set.skewness, 1e-12 * std::max(1.0, std::fabs(set.skewness)));
+    EXPECT_NEAR(ua.getKurtosis(0), set.kurtosis, 1e-12 * std::max(1.0, std::fabs(set.kurtosis)));
+    const int n = static_cast<int>(set.values.size());
+    for (std::size_t l = 0; l < std::size(kFixtureLevels); ++l) {
+      const double level = kFixtureLevels[l];
+      SCOPED_TRACE(level);
+      ASSERT_EQ(ua.setTchebychevLevel(level), 1);
+      expectRelative(ua.getTchebychevHalfWidth(0), set.tchebychev[l], 1e-14, "Tchebychev");
+      // Student t: the quantile at (1 + level) / 2 times the standard error, worked in long double.
+      const long double t = boost::math::quantile(boost::math::students_t(n - 1), (1.0 + level) / 2.0) *
+                            static_cast<long double>(set.standardError);
+      expectRelative(ua.getTHalfWidth(0), t > top ? kInfinite : static_cast<double>(t), 1e-8, "Student t");
+    }
+    const CurvePoint* linear = ua.getHistogram(0);
+    const CurvePoint* logarithmic = ua.getCumulative(0);
+    ASSERT_NE(linear, nullptr);
+    ASSERT_NE(logarithmic, nullptr);
+    std::vector<double> counts(101, 0.0), logCounts(101, 0.0);
+    for (const auto& [point, count] : set.classes) counts[static_cast<std::size_t>(point)] = count;
+    for (const auto& [point, count] : set.logClasses) logCounts[static_cast<std::size_t>(point)] = count;
+    for (int j = 0; j <= 100; ++j) {
+      EXPECT_EQ(linear[j].count, counts[static_cast<std::size_t>(j)]) << "linear point " << j;
+      EXPECT_EQ(logarithmic[j].count, logCounts[static_cast<std::size_t>(j)]) << "logarithmic point " << j;
+    }
+    for (const auto& [a, b, probability] : set.probabilities) {
+      SCOPED_TRACE(testing::Message() << std::setprecision(17) << "[" << a << ", " << b << ")");
+      EXPECT_NEAR(ua.probabilityBetween(a, b, 0, 0), probability, 1e-14);
     }
   }
 }
