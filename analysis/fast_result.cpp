@@ -26,9 +26,7 @@ namespace {
 double centre(const double* y, int length, double* work, int& exponent) {
   const std::size_t n = static_cast<std::size_t>(length);
   if (!deviationsFromMean(y, n, work, exponent) || length < 2) return 0.0;
-  double squares = 0.0;
-  for (std::size_t k = 0; k < n; ++k) squares += work[k] * work[k];
-  return squares / (length - 1.0);
+  return dotProduct(work, work, n) / (length - 1.0);
 }
 
 // The harmonic of 0 .. L/2 whose power equals that of `harmonic` (the spectrum of a real curve

@@ -21,10 +21,34 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
   }
 }
 
-namespace {
+double dotProduct(const double* a, const double* b, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    s0 += a[k] * b[k];
+    s1 += a[k + 1] * b[k + 1];
+    s2 += a[k + 2] * b[k + 2];
+    s3 += a[k + 3] * b[k + 3];
+  }
+  double* lanes[4] = {&s0, &s1, &s2, &s3};
+  for (; k < n; ++k) *lanes[k & 3] += a[k] * b[k];
+  return (s0 + s1) + (s2 + s3);
+}
 
-// v[k] * 2^e for k < n: one multiplication by an exact power of two where it is a normal double
-// (the same correctly rounded products as ldexp), ldexp beyond.
+double sumOf(const double* a, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    s0 += a[k];
+    s1 += a[k + 1];
+    s2 += a[k + 2];
+    s3 += a[k + 3];
+  }
+  double* lanes[4] = {&s0, &s1, &s2, &s3};
+  for (; k < n; ++k) *lanes[k & 3] += a[k];
+  return (s0 + s1) + (s2 + s3);
+}
+
 void scaleByPowerOfTwo(double* v, std::size_t n, int e) {
   if (e == 0) return;
   if (e >= -1022 && e <= 1023) {
@@ -35,14 +59,15 @@ void scaleByPowerOfTwo(double* v, std::size_t n, int e) {
   }
 }
 
-}  // namespace
-
 bool deviationsFromMean(const double* y, std::size_t n, double* out, int& exponent) {
   exponent = 0;
   double largest = 0.0;
-  for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(y[k]));
   bool spread = false;
-  for (std::size_t k = 1; k < n && !spread; ++k) spread = y[k] != y[0];
+  const double y0 = n > 0 ? y[0] : 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    largest = std::max(largest, std::fabs(y[k]));
+    spread = spread || y[k] != y0;
+  }
   if (!spread) {
     std::fill(out, out + n, 0.0);
     return false;
@@ -52,16 +77,10 @@ bool deviationsFromMean(const double* y, std::size_t n, double* out, int& expone
   std::frexp(largest, &high);
   if (out != y) std::copy(y, y + n, out);
   scaleByPowerOfTwo(out, n, -high);
-  double sum = 0.0;
-  for (std::size_t k = 0; k < n; ++k) sum += out[k];
   const double count = static_cast<double>(n);
-  const double mean = sum / count;
-  double shift = 0.0;
-  for (std::size_t k = 0; k < n; ++k) {
-    out[k] -= mean;
-    shift += out[k];
-  }
-  shift /= count;
+  const double mean = sumOf(out, n) / count;
+  for (std::size_t k = 0; k < n; ++k) out[k] -= mean;
+  const double shift = sumOf(out, n) / count;
   double deviation = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     out[k] -= shift;

@@ -25,6 +25,15 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
 int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
                      std::string& error);
 
+// sum of a[k] b[k] and sum of a[k], k < n, in four interleaved partial sums (position k in sum
+// k mod 4, added as (0 + 1) + (2 + 3)): the same result for the same values on every machine.
+double dotProduct(const double* a, const double* b, std::size_t n);
+double sumOf(const double* a, std::size_t n);
+
+// v[k] * 2^e for k < n, each product rounded once (exact unless it falls below the smallest
+// normal double).
+void scaleByPowerOfTwo(double* v, std::size_t n, int e);
+
 // The deviations of y[0 .. n-1] from their own mean, at a scale of their own:
 // out[k] = (y[k] - mean) * 2^-exponent, the largest |out[k]| in [0.5, 1). Whatever the magnitude
 // of the values (from the smallest double to the largest, of one sign or both), the deviations

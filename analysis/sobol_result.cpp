@@ -70,10 +70,7 @@ class BlockColumn {
 
   // sum over the lines r of (y_k,r - m_k)(y_l,r - m_l).
   ScaledValue products(long long k, long long l) const {
-    const double* a = deviation(k);
-    const double* b = deviation(l);
-    double sum = 0.0;
-    for (int r = 0; r < n_; ++r) sum += a[r] * b[r];
+    const double sum = dotProduct(deviation(k), deviation(l), static_cast<std::size_t>(n_));
     return ScaledValue(sum, static_cast<long long>(exponents_[static_cast<std::size_t>(k)]) +
                                 exponents_[static_cast<std::size_t>(l)]);
   }
@@ -94,10 +91,8 @@ class BlockColumn {
   Crossed crossed(long long k, const Combination& g) {
     const Difference d = combine(g);
     const double* a = deviation(k);
-    double sum = 0.0;
-    for (int r = 0; r < n_; ++r) {
-      sum += a[r] * (difference_[static_cast<std::size_t>(r)] + low_[static_cast<std::size_t>(r)]);
-    }
+    const std::size_t size = static_cast<std::size_t>(n_);
+    const double sum = dotProduct(a, difference_.data(), size) + dotProduct(a, low_.data(), size);
     const ScaledValue products(sum, static_cast<long long>(exponents_[static_cast<std::size_t>(k)]) + d.exponent);
     return {products + offset(k) * d.sum, d.sum};
   }
@@ -115,20 +110,25 @@ class BlockColumn {
   // The combination into difference_ (and the round-off of each line's sum into low_, so that
   // combinations of values that nearly cancel keep their exact value to twice the precision),
   // its terms first multiplied by the power of two 2^-h that keeps their sum finite (2^h at least
-  // the number of terms), then scaled so that its largest value lies in [0.5, 1). Its sum over
-  // the lines is compensated the same way.
+  // the number of terms), then scaled so that its largest value lies in [0.5, 1).
   Difference combine(const Combination& g) {
     int h = 0;
     while ((std::size_t{1} << h) < g.size()) ++h;
     const double down = std::ldexp(1.0, -h);
     double* d = difference_.data();
     double* low = low_.data();
-    std::fill(d, d + n_, 0.0);
-    std::fill(low, low + n_, 0.0);
+    const std::size_t size = static_cast<std::size_t>(n_);
+    bool first = true;
     for (const auto& [block, coefficient] : g) {
-      const double* yb = y_ + static_cast<std::size_t>(block) * static_cast<std::size_t>(n_);
+      const double* yb = y_ + static_cast<std::size_t>(block) * size;
       const double factor = coefficient * down;
-      for (int r = 0; r < n_; ++r) {
+      if (first) {
+        for (std::size_t r = 0; r < size; ++r) d[r] = factor * yb[r];
+        std::fill(low, low + size, 0.0);
+        first = false;
+        continue;
+      }
+      for (std::size_t r = 0; r < size; ++r) {
         const double x = factor * yb[r];
         const double sum = d[r] + x;
         const double z = sum - d[r];
@@ -137,7 +137,7 @@ class BlockColumn {
       }
     }
     double largest = 0.0;
-    for (int r = 0; r < n_; ++r) {
+    for (std::size_t r = 0; r < size; ++r) {
       const double hi = d[r] + low[r];
       low[r] -= hi - d[r];
       d[r] = hi;
@@ -147,18 +147,11 @@ class BlockColumn {
     if (largest == 0.0) return out;
     int high = 0;
     std::frexp(largest, &high);
-    double sum = 0.0, error = 0.0;
-    for (int r = 0; r < n_; ++r) {
-      d[r] = std::ldexp(d[r], -high);
-      low[r] = std::ldexp(low[r], -high);
-      const double x = d[r];
-      const double t = sum + x;
-      error += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
-      sum = t;
-      error += low[r];
-    }
+    scaleByPowerOfTwo(d, size, -high);
+    scaleByPowerOfTwo(low, size, -high);
+    const double sum = sumOf(d, size) + sumOf(low, size);
     out.exponent = high + h;
-    out.sum = ScaledValue(sum + error, out.exponent);
+    out.sum = ScaledValue(sum, out.exponent);
     return out;
   }
 
