@@ -74,6 +74,9 @@ std::size_t farthestFromMean(const double* y, std::size_t n);
 // lies so far from its other values that the index exceeds the largest double (1.8e308).", the
 // run as the model output file labels it (from 0).
 std::string indexBeyondRangeText(std::size_t line);
+// The same without the run, for a result that no longer knows it (read from its block).
+inline constexpr const char* kIndexBeyondRangeReason =
+    "The output holds a value so far from its other values that the index exceeds the largest double (1.8e308).";
 
 // The value of an index that is not available (not a number).
 inline constexpr double kIndexNotAvailable = std::numeric_limits<double>::quiet_NaN();

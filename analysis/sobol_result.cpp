@@ -399,7 +399,20 @@ std::string SobolResult::getMissingReason(int j) const {
   if (usable(j) && static_cast<std::size_t>(j) < reasons_.size() && !reasons_[static_cast<std::size_t>(j)].empty()) {
     return reasons_[static_cast<std::size_t>(j)];
   }
-  return constantOutputReason(*this, j, [this](const SaFactorEntry& entry) { return valuesPerOutput(entry); });
+  // A result read from its block: an output whose every index is not a number has no spread;
+  // one with some indices that are numbers had indices beyond the largest double.
+  if (!usable(j)) return {};
+  std::size_t missing = 0, count = 0;
+  for (const SaFactorEntry& entry : entries_) {
+    if (entry.factorType != kStochasticEntry) continue;
+    const int per = valuesPerOutput(entry);
+    for (int k = 0; k < per; ++k) {
+      ++count;
+      if (std::isnan(valueOf(entry, j, k))) ++missing;
+    }
+  }
+  if (missing == 0) return {};
+  return missing == count ? kNoVarianceReason : kIndexBeyondRangeReason;
 }
 
 int SobolResult::getMemberCount(int e) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -372,10 +373,20 @@ TEST(SobolResultOutliers, IndicesAreTheEstimatorsOnTheSameDoublesOrNotAvailableW
         EXPECT_NEAR(got[k], exact[k], 1e-12 * std::max(1.0, std::fabs(exact[k]))) << "value " << k;
       }
       const std::string reason = result.getMissingReason(0);
+      bool ok = false;
+      const SobolResult back = throughItsBlock(result, ok);
+      ASSERT_TRUE(ok);
+      const bool some = std::any_of(got.begin(), got.end(), [](double v) { return !std::isnan(v); });
       if (beyond) {
         EXPECT_NE(reason.find("run " + std::to_string(outlier.run) + " "), std::string::npos) << reason;
+        // Read from a project file the run is no longer known; the reason still tells what happened
+        // while some index is a number.
+        if (some) {
+          EXPECT_EQ(back.getMissingReason(0), kIndexBeyondRangeReason);
+        }
       } else {
         EXPECT_EQ(reason, "");
+        EXPECT_EQ(back.getMissingReason(0), "");
       }
     }
   }
