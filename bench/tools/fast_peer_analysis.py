@@ -26,30 +26,13 @@ import statistics
 import subprocess
 import sys
 
+from fast_peer_comparison import SAMPLE
+
 PEER = r'''
 import math, sys, time
 import numpy as np
 
-def sample(D, N, M=4):
-    omega = np.zeros([D])
-    omega[0] = math.floor((N - 1) / (2 * M))
-    m = math.floor(omega[0] / (2 * M))
-    if m >= D - 1:
-        omega[1:] = np.floor(np.linspace(1, m, D - 1))
-    else:
-        omega[1:] = np.arange(D - 1) % m + 1
-    s = (2 * math.pi / N) * np.arange(N)
-    X = np.zeros([N * D, D])
-    omega2 = np.zeros([D])
-    for i in range(D):
-        omega2[i] = omega[0]
-        idx = list(range(i)) + list(range(i + 1, D))
-        omega2[idx] = omega[1:]
-        rows = range(i * N, (i + 1) * N)
-        phi = 2 * math.pi * np.random.rand()
-        for j in range(D):
-            X[rows, j] = 0.5 + (1 / math.pi) * np.arcsin(np.sin(omega2[j] * s + phi))
-    return X
+''' + SAMPLE + r'''
 
 def g_function(X):
     a = 0.5 * np.arange(X.shape[1]) ** 2
