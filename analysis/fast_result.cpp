@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -11,7 +11,6 @@
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
 #include "numerics/fft.h"
-#include "numerics/moments.h"
 #include "platform/text_lines.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_values.h"

@@ -11,7 +11,6 @@
 
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
-#include "numerics/moments.h"
 #include "numerics/sorting.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
