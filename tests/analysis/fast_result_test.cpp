@@ -186,7 +186,7 @@ TEST(FastResultOutliers, EachUnitsIndicesComeFromItsOwnCurves) {
     ASSERT_EQ(plain.getFirstOrder(0, plainFirst.data()), 1);
     ASSERT_EQ(plain.getTotalOrder(0, plainTotal.data()), 1);
     for (int at : d.runs) {
-      for (double value : {1e12, 1e17, 1e300, -1.7e308}) {
+      for (double value : {1e12, 1e17, 1e20, 1e300, -1.7e308}) {
         std::ostringstream trace;
         trace << d.name << " design, " << value << " in run " << at;
         SCOPED_TRACE(trace.str());
