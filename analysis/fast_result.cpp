@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -10,7 +11,6 @@
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
 #include "numerics/fft.h"
-#include "numerics/moments.h"
 #include "platform/text_lines.h"
 #include "prep/prep_configuration.h"
 #include "prep/sample_values.h"
@@ -19,18 +19,13 @@ namespace pyxtar {
 
 namespace {
 
-// y - mean into work[0 .. L-1]; returns the variance sum (y - mean)^2 / (L - 1) (0 for a curve
-// without spread).
-double centre(const double* y, int length, double* work) {
-  const CentralMoments moments = momentsOf(y, static_cast<std::size_t>(length));
-  const double mean = moments.mean();
-  for (int k = 0; k < length; ++k) work[k] = y[k] - mean;
-  return length > 1 ? moments.variance(length - 1.0) : 0.0;
-}
-
-double centre(const double* y, int length, std::vector<double>& work) {
-  work.resize(static_cast<std::size_t>(length));
-  return centre(y, length, work.data());
+// The deviations of y[0 .. L-1] from their own mean into work, at a scale of their own (the
+// curve's values times 2^-exponent); returns sum (y - mean)^2 / (L - 1) at that scale (0 for a
+// curve without spread).
+double centre(const double* y, int length, double* work, int& exponent) {
+  const std::size_t n = static_cast<std::size_t>(length);
+  if (!deviationsFromMean(y, n, work, exponent) || length < 2) return 0.0;
+  return dotProduct(work, work, n) / (length - 1.0);
 }
 
 // The harmonic of 0 .. L/2 whose power equals that of `harmonic` (the spectrum of a real curve
@@ -48,14 +43,17 @@ std::size_t mirroredHarmonic(long long harmonic, int length) {
 // curve, for odd and even L alike. One transform per curve gives every harmonic.
 class CurveSpectrum {
  public:
-  // variance() is sum (y - mean)^2 / (L - 1); plan has the curve's length.
-  CurveSpectrum(PowerSpectrum& plan, const double* y, std::vector<double>& work)
-      : length_(plan.length()), variance_(centre(y, length_, work)) {
+  // variance() is sum (y - mean)^2 / (L - 1), at the curve's own scale 2^exponent() as the
+  // shares; plan has the curve's length.
+  CurveSpectrum(PowerSpectrum& plan, const double* y, std::vector<double>& work) : length_(plan.length()) {
+    work.resize(static_cast<std::size_t>(length_));
+    variance_ = centre(y, length_, work.data(), exponent_);
     plan.compute(work.data(), powers_);
   }
 
   int length() const { return length_; }
   double variance() const { return variance_; }
+  int exponent() const { return exponent_; }
 
   // 2 (A(v)^2 + B(v)^2).
   double share(int harmonic) const {
@@ -66,19 +64,24 @@ class CurveSpectrum {
  private:
   int length_;
   double variance_ = 0.0;
+  int exponent_ = 0;
   std::vector<double> powers_;
 };
 
-// What one curve of an extended design adds to its unit's indices.
+// What one curve of an extended design adds to its unit's indices, at the curve's own scale: the
+// values in output units are these times 2^(2 exponent).
 struct CurveParts {
   double first = 0.0;          // shares of the harmonics w, 2w, 3w, 4w
   double complementary = 0.0;  // shares of the harmonics 1 .. w/2
   double variance = 0.0;
+  int exponent = 0;
 };
 
-// The curves of one length L = 8w + 1 and one frequency w of an extended design. The shares of
-// 1 .. w/2 come from the band of the spectrum that holds them (one transform for two curves), the
-// four harmonics of w from direct sums: the whole spectrum is never needed.
+// The curves of one length L = 8w + 1 and one frequency w of an extended design. Each curve is
+// centred and scaled on its own. The shares of 1 .. w/2 come from the band of the spectrum that
+// holds them, the four harmonics of w from direct sums: the whole spectrum is never needed. Two
+// curves share one transform; the pair transform brings both to one size first, so the rounding
+// of one stays at the rounding of the other's own size.
 class ExtendedCurves {
  public:
   ExtendedCurves(int length, int frequency)
@@ -92,9 +95,9 @@ class ExtendedCurves {
   // One curve, or two when `second` is not null.
   void analyse(const double* y, const double* second, CurveParts& parts, CurveParts& secondParts) {
     const int length = spectrum_.length();
-    parts.variance = centre(y, length, work_.data());
+    parts.variance = centre(y, length, work_.data(), parts.exponent);
     if (second != nullptr) {
-      secondParts.variance = centre(second, length, secondWork_.data());
+      secondParts.variance = centre(second, length, secondWork_.data(), secondParts.exponent);
       spectrum_.computePair(work_.data(), secondWork_.data(), powers_, secondPowers_);
       add(secondWork_, secondPowers_, secondParts);
     } else {
@@ -155,7 +158,8 @@ double FastResult::spectralShare(const std::vector<double>& y, int harmonic) {
   if (y.empty()) return 0.0;
   PowerSpectrum plan(static_cast<int>(y.size()));
   std::vector<double> work;
-  return CurveSpectrum(plan, y.data(), work).share(harmonic);
+  const CurveSpectrum spectrum(plan, y.data(), work);
+  return std::ldexp(spectrum.share(harmonic), 2 * spectrum.exponent());
 }
 
 int FastResult::compute(PrepConfiguration* prep, SampleValues* outputs) {
@@ -260,11 +264,11 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(linesNeeded), y, error)) return fail(error);
     const std::size_t firstAt = static_cast<std::size_t>(j) * kValuesPerOutput;
-    // Centred once and scaled: the curves' variances and spectra are those of numbers below 1,
-    // whatever the magnitude of the output.
-    if (!centreOnFirstValue(y)) {
-      // The same value in every run: no variance to share, no index is a number (the classic
-      // design keeps its total-order 0, which it never computes).
+    // Each curve is centred and scaled on its own below; an output without spread has no
+    // variance to share at all.
+    if (std::adjacent_find(y.begin(), y.end(), std::not_equal_to<double>()) == y.end()) {
+      // The same value in every run: no index is a number (the classic design keeps its
+      // total-order 0, which it never computes).
       for (SaFactorEntry& entry : entries_) {
         if (entry.factorType != kStochasticEntry) continue;
         entry.values[firstAt] = kIndexNotAvailable;
@@ -332,21 +336,22 @@ int FastResult::computeFromDesign(const std::vector<std::string>& factorNames,
         analysis->analyse(curve.y, pair ? curves[c + 1].y : nullptr, parts[c], pair ? parts[c + 1] : parts[c]);
       }
     });
-    // Every unit's sums over its curves, in curve order.
+    // Every unit's sums over its curves, in curve order, each curve at its own scale.
     std::size_t c = 0;
     for (SaFactorEntry& entry : entries_) {
       if (entry.factorType != kStochasticEntry) continue;
-      double first = 0.0, complementary = 0.0, variance = 0.0;
+      ScaledValue first, complementary, variance;
       std::size_t count = 0;
       for (; c < curves.size() && curves[c].entry == &entry; ++c, ++count) {
-        first += parts[c].first;
-        complementary += parts[c].complementary;
-        variance += parts[c].variance;
+        const long long scale = 2LL * parts[c].exponent;
+        first = first + ScaledValue(parts[c].first, scale);
+        complementary = complementary + ScaledValue(parts[c].complementary, scale);
+        variance = variance + ScaledValue(parts[c].variance, scale);
       }
       double si = 0.0, sti = 0.0;
-      if (variance != 0.0 && count > 0) {
-        si = first / variance;
-        sti = 1.0 - complementary / variance;
+      if (!variance.isZero() && count > 0) {
+        si = (first / variance).value();
+        sti = 1.0 - (complementary / variance).value();
       }
       entry.values[firstAt] = si;
       entry.values[firstAt + 1] = sti;

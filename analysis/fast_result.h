@@ -13,6 +13,11 @@
 //
 // The Fourier coefficients are taken at the curve's own angles s_k = (2k - L + 1) pi / L, so they
 // are an exact transform of the sampled curve for odd and even lengths alike.
+//
+// A unit's indices come from its own curves alone: each curve is centred on its own mean and
+// scaled by a power of two of its own, and the unit's sums over its curves are kept with their
+// exponents, so a far-off output in another unit's curve (or outputs of any magnitude up to the
+// largest double) leaves them as they are.
 
 #include <iosfwd>
 #include <memory>

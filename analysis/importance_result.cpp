@@ -93,10 +93,11 @@ int ImportanceResult::computeFromDesign(const std::vector<std::string>& factorNa
   std::string error;
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, n, y, error)) return fail(error);
-    // Centred once and scaled: the level means and the mean are those of numbers below 1, their
-    // differences keep the digits of outputs far from 0 with a narrow spread, and their squares
-    // neither overflow nor vanish whatever the magnitude of the output.
-    if (!centreOnFirstValue(y)) {
+    // The deviations from the mean at the output's own scale: the level means and the mean are
+    // those of numbers below 1, the digits of outputs far from 0 with a narrow spread are kept,
+    // and the squares neither overflow nor vanish whatever the magnitude of the output.
+    int exponent = 0;
+    if (!deviationsFromMean(y.data(), y.size(), y.data(), exponent)) {
       // The same value in every run: no variance to explain, no measure of it is a number.
       for (SaFactorEntry& entry : entries_) {
         if (entry.factorType == kStochasticEntry) entry.values[static_cast<std::size_t>(j)] = kIndexNotAvailable;

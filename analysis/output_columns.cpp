@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "analysis/sa_result.h"
 #include "prep/factor.h"
@@ -20,33 +21,149 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
   }
 }
 
-namespace {
-
-// Multiplies every value by 2^-e, e the binary exponent of the largest magnitude (which then lies
-// in [0.5, 1)); nothing for a column of zeros.
-void scaleBelowOne(std::vector<double>& y) {
-  double largest = 0.0;
-  for (double v : y) largest = std::max(largest, std::fabs(v));
-  if (largest == 0.0) return;
-  int exponent = 0;
-  std::frexp(largest, &exponent);
-  if (exponent == 0) return;
-  for (double& v : y) v = std::ldexp(v, -exponent);
+double dotProduct(const double* a, const double* b, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    s0 += a[k] * b[k];
+    s1 += a[k + 1] * b[k + 1];
+    s2 += a[k + 2] * b[k + 2];
+    s3 += a[k + 3] * b[k + 3];
+  }
+  double* lanes[4] = {&s0, &s1, &s2, &s3};
+  for (; k < n; ++k) *lanes[k & 3] += a[k] * b[k];
+  return (s0 + s1) + (s2 + s3);
 }
 
-}  // namespace
-
-bool centreOnFirstValue(std::vector<double>& y) {
-  if (y.empty()) return false;
-  scaleBelowOne(y);
-  const double c = y.front();
-  bool spread = false;
-  for (double& v : y) {
-    v -= c;
-    spread = spread || v != 0.0;
+double sumOf(const double* a, std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    s0 += a[k];
+    s1 += a[k + 1];
+    s2 += a[k + 2];
+    s3 += a[k + 3];
   }
-  scaleBelowOne(y);
-  return spread;
+  double* lanes[4] = {&s0, &s1, &s2, &s3};
+  for (; k < n; ++k) *lanes[k & 3] += a[k];
+  return (s0 + s1) + (s2 + s3);
+}
+
+void scaleByPowerOfTwo(double* v, std::size_t n, int e) {
+  if (e == 0) return;
+  if (e >= -1022 && e <= 1023) {
+    const double factor = std::ldexp(1.0, e);
+    for (std::size_t k = 0; k < n; ++k) v[k] *= factor;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) v[k] = std::ldexp(v[k], e);
+  }
+}
+
+bool deviationsFromMean(const double* y, std::size_t n, double* out, int& exponent) {
+  exponent = 0;
+  double largest = 0.0;
+  bool spread = false;
+  const double y0 = n > 0 ? y[0] : 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    largest = std::max(largest, std::fabs(y[k]));
+    spread = spread || y[k] != y0;
+  }
+  if (!spread) {
+    std::fill(out, out + n, 0.0);
+    return false;
+  }
+  // Below 1: every value, their sum over n and any difference of two of them stay finite.
+  int high = 0;
+  std::frexp(largest, &high);
+  if (out != y) std::copy(y, y + n, out);
+  scaleByPowerOfTwo(out, n, -high);
+  const double count = static_cast<double>(n);
+  const double mean = sumOf(out, n) / count;
+  for (std::size_t k = 0; k < n; ++k) out[k] -= mean;
+  const double shift = sumOf(out, n) / count;
+  double deviation = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k] -= shift;
+    deviation = std::max(deviation, std::fabs(out[k]));
+  }
+  // Values that differ only in bits the first scaling dropped (some 2^-1074 below the largest):
+  // nothing of them is left to analyse.
+  if (deviation == 0.0) return false;
+  int low = 0;
+  std::frexp(deviation, &low);
+  scaleByPowerOfTwo(out, n, -low);
+  exponent = high + low;
+  return true;
+}
+
+ScaledValue::ScaledValue(double m, long long e) {
+  if (m == 0.0 || !std::isfinite(m)) {
+    mantissa = m;
+    exponent = 0;
+    return;
+  }
+  int own = 0;
+  mantissa = std::frexp(m, &own);
+  exponent = e + own;
+}
+
+double ScaledValue::value() const {
+  if (mantissa == 0.0 || !std::isfinite(mantissa)) return mantissa;
+  constexpr long long kBeyond = 4096;
+  if (exponent > kBeyond) return mantissa * std::numeric_limits<double>::infinity();
+  if (exponent < -kBeyond) return mantissa * 0.0;
+  return std::ldexp(mantissa, static_cast<int>(exponent));
+}
+
+ScaledValue ScaledValue::operator-() const {
+  ScaledValue r = *this;
+  r.mantissa = -r.mantissa;
+  return r;
+}
+
+ScaledValue operator+(const ScaledValue& a, const ScaledValue& b) {
+  if (a.mantissa == 0.0) return b;
+  if (b.mantissa == 0.0) return a;
+  const ScaledValue& big = a.exponent >= b.exponent ? a : b;
+  const ScaledValue& small = a.exponent >= b.exponent ? b : a;
+  const long long gap = big.exponent - small.exponent;
+  // Beyond 60 binary places the smaller one is below the larger one's rounding.
+  const double aligned = gap > 60 ? 0.0 : std::ldexp(small.mantissa, -static_cast<int>(gap));
+  return ScaledValue(big.mantissa + aligned, big.exponent);
+}
+
+ScaledValue operator*(const ScaledValue& a, const ScaledValue& b) {
+  return ScaledValue(a.mantissa * b.mantissa, a.exponent + b.exponent);
+}
+
+ScaledValue operator/(const ScaledValue& a, const ScaledValue& b) {
+  return ScaledValue(a.mantissa / b.mantissa, a.exponent - b.exponent);
+}
+
+std::size_t farthestFromMean(const double* y, std::size_t n) {
+  if (n == 0) return 0;
+  double largest = 0.0;
+  for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(y[k]));
+  int high = 0;
+  std::frexp(largest, &high);
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) sum += std::ldexp(y[k], -high);
+  const double mean = sum / static_cast<double>(n);
+  std::size_t farthest = 0;
+  double distance = -1.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double d = std::fabs(std::ldexp(y[k], -high) - mean);
+    if (d > distance) {
+      distance = d;
+      farthest = k;
+    }
+  }
+  return farthest;
+}
+
+std::string indexBeyondRangeText(std::size_t line) {
+  return "The output's value in run " + std::to_string(line) +
+         " lies so far from its other values that the index exceeds the largest double (1.8e308).";
 }
 
 std::string constantOutputReason(const SaResult& result, int output,

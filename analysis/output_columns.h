@@ -25,21 +25,58 @@ void describeFactors(const FactorList& list, std::vector<std::string>& names, st
 int readOutputColumn(const SampleValues& outputs, int column, int lines, std::vector<double>& y,
                      std::string& error);
 
-// Centres a column once about one of its own values (the first), at a scale of its own, and
-// tells whether it has any spread (false: every value equals the first, the column is all 0
-// after it).
-// The column is first multiplied by the power of two that brings its largest magnitude below 1,
-// so that y - y[0] cannot overflow, even for values of both signs near the largest double; after
-// the centring it is multiplied by the power of two that brings its largest deviation into
-// [0.5, 1), so that the squares and sums of products the results take neither overflow nor vanish,
-// for outputs from the smallest normal double to the largest. Multiplying by a power of two is
-// exact (short of values that become subnormal, which lie some 2^-1021 below the largest
-// deviation), and the indices are ratios of such sums: they are those of the unscaled column.
-// The difference of two values of one magnitude is exact, so outputs far from 0 with a narrow
-// spread (1e15 + u) keep their digits, and the means and sums of products the results take
-// afterwards are those of small numbers, not differences of rounded means of large ones. Indices
-// built from deviations depend neither on the centre nor on the scale.
-bool centreOnFirstValue(std::vector<double>& y);
+// sum of a[k] b[k] and sum of a[k], k < n, in four interleaved partial sums (position k in sum
+// k mod 4, added as (0 + 1) + (2 + 3)): the same result for the same values on every machine.
+double dotProduct(const double* a, const double* b, std::size_t n);
+double sumOf(const double* a, std::size_t n);
+
+// v[k] * 2^e for k < n, each product rounded once (exact unless it falls below the smallest
+// normal double).
+void scaleByPowerOfTwo(double* v, std::size_t n, int e);
+
+// The deviations of y[0 .. n-1] from their own mean, at a scale of their own:
+// out[k] = (y[k] - mean) * 2^-exponent, the largest |out[k]| in [0.5, 1). Whatever the magnitude
+// of the values (from the smallest double to the largest, of one sign or both), the deviations
+// neither overflow nor vanish, and nothing outside the series takes part: a far-off value
+// elsewhere in the column changes neither the centre nor the scale. The values are first brought
+// below 1 by a power of two of their own (exact), so that y - mean cannot overflow; the mean is
+// taken again from the first deviations (the second pass removes the round-off of the first
+// mean, so values far from 0 with a narrow spread, 1e15 + u, keep their digits). False, with
+// out all 0 and exponent 0, when every value equals the first (no spread). out may be y.
+bool deviationsFromMean(const double* y, std::size_t n, double* out, int& exponent);
+
+// A number mantissa * 2^exponent, the mantissa 0 or of magnitude in [0.5, 1): sums of products
+// of deviations taken at scales of their own, combined without overflow or underflow. value()
+// is the double it stands for: infinite when it passes the largest double (the number does not
+// fit), 0 or subnormal below the smallest.
+struct ScaledValue {
+  double mantissa = 0.0;
+  long long exponent = 0;
+
+  ScaledValue() = default;
+  ScaledValue(double m, long long e);  // normalised
+  static ScaledValue of(double v) { return ScaledValue(v, 0); }
+
+  double value() const;
+  bool isZero() const { return mantissa == 0.0; }
+  ScaledValue operator-() const;
+  friend ScaledValue operator+(const ScaledValue& a, const ScaledValue& b);
+  friend ScaledValue operator-(const ScaledValue& a, const ScaledValue& b) { return a + (-b); }
+  friend ScaledValue operator*(const ScaledValue& a, const ScaledValue& b);
+  friend ScaledValue operator/(const ScaledValue& a, const ScaledValue& b);
+};
+
+// The line of the value farthest from the mean of y[0 .. n-1] (the run a result names when a
+// far-off value leaves an index beyond the range of doubles); 0 for an empty series.
+std::size_t farthestFromMean(const double* y, std::size_t n);
+
+// Why an index is not a number when it exceeds the largest double: "The output's value in run R
+// lies so far from its other values that the index exceeds the largest double (1.8e308).", the
+// run as the model output file labels it (from 0).
+std::string indexBeyondRangeText(std::size_t line);
+// The same without the run, for a result that no longer knows it (read from its block).
+inline constexpr const char* kIndexBeyondRangeReason =
+    "The output holds a value so far from its other values that the index exceeds the largest double (1.8e308).";
 
 // The value of an index that is not available (not a number).
 inline constexpr double kIndexNotAvailable = std::numeric_limits<double>::quiet_NaN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <istream>
 #include <limits>
@@ -10,7 +11,6 @@
 
 #include "analysis/analysis_math.h"
 #include "analysis/output_columns.h"
-#include "numerics/moments.h"
 #include "numerics/sorting.h"
 #include "platform/number_format.h"
 #include "platform/text_lines.h"
@@ -32,39 +32,138 @@ std::string joinNames(const std::vector<std::string>& names) {
   return joined;
 }
 
-// The statistics of one output that every index uses, taken over its centred values.
-struct OutputStatistics {
-  double f0 = 0.0;   // mean over every line of the layout
-  double dA = 0.0;   // variance over A (divisor N)
-  double dB = 0.0;   // variance over B
-  double cA = 0.0;   // mA - f0
-  double cB = 0.0;   // mB - f0
-  double u0 = 0.0;   // sum (yA - f0)(yB - f0)
+// One output column of the design, block by block (block k is lines k N .. k N + N - 1), in the
+// forms the estimators take: every block's deviations from its own mean at a scale of its own,
+// and the offsets of the block means from the mean of all lines. The estimators are written over
+// these, and over differences of two blocks line by line, so that no sum mixes values of one size
+// with the rounding of another: a far-off value in one block leaves the deviations, variances and
+// products of the others at their own scale, and outputs far from 0 with a narrow spread keep
+// their digits. The sums and quotients are kept as mantissa and exponent: an index that passes the
+// largest double is known to do so.
+class BlockColumn {
+ public:
+  BlockColumn(const std::vector<double>& y, int n, long long blocks)
+      : y_(y.data()), n_(n), deviations_(y.size()), exponents_(static_cast<std::size_t>(blocks)),
+        offsets_(static_cast<std::size_t>(blocks)), difference_(static_cast<std::size_t>(n)),
+        low_(static_cast<std::size_t>(n)) {
+    const std::size_t size = static_cast<std::size_t>(n);
+    for (long long k = 0; k < blocks; ++k) {
+      const std::size_t at = static_cast<std::size_t>(k) * size;
+      deviationsFromMean(y_ + at, size, deviations_.data() + at, exponents_[static_cast<std::size_t>(k)]);
+    }
+    // m_k - f0 = mean over the blocks j of (m_k - m_j), from mu_k = m_k - m_A, each the mean of
+    // differences taken line by line.
+    std::vector<ScaledValue> mu(static_cast<std::size_t>(blocks));
+    ScaledValue sum;
+    for (long long k = 1; k < blocks; ++k) {
+      const Difference d = difference(k, 0);
+      mu[static_cast<std::size_t>(k)] = d.sum / ScaledValue::of(n);
+      sum = sum + mu[static_cast<std::size_t>(k)];
+    }
+    const ScaledValue mean = sum / ScaledValue::of(static_cast<double>(blocks));
+    for (long long k = 0; k < blocks; ++k) offsets_[static_cast<std::size_t>(k)] = mu[static_cast<std::size_t>(k)] - mean;
+  }
+
+  // sum over the lines of (y_k - m_k)^2.
+  ScaledValue squares(long long k) const { return products(k, k); }
+
+  // sum over the lines r of (y_k,r - m_k)(y_l,r - m_l).
+  ScaledValue products(long long k, long long l) const {
+    const double sum = dotProduct(deviation(k), deviation(l), static_cast<std::size_t>(n_));
+    return ScaledValue(sum, static_cast<long long>(exponents_[static_cast<std::size_t>(k)]) +
+                                exponents_[static_cast<std::size_t>(l)]);
+  }
+
+  // m_k - f0.
+  const ScaledValue& offset(long long k) const { return offsets_[static_cast<std::size_t>(k)]; }
+
+  // A combination sum_t coefficient_t y_(block_t) of blocks, line by line, whose coefficients add
+  // up to 0 (so it holds no block mean's offset from f0): y_c - y_b, or the inclusion-exclusion
+  // of a subset's blocks.
+  using Combination = std::vector<std::pair<long long, int>>;
+
+  // sum over the lines r of (y_k,r - f0) g_r, and sum over r of g_r, for g the combination.
+  struct Crossed {
+    ScaledValue products;
+    ScaledValue sum;
+  };
+  Crossed crossed(long long k, const Combination& g) {
+    const Difference d = combine(g);
+    const double* a = deviation(k);
+    const std::size_t size = static_cast<std::size_t>(n_);
+    const double sum = dotProduct(a, difference_.data(), size) + dotProduct(a, low_.data(), size);
+    const ScaledValue products(sum, static_cast<long long>(exponents_[static_cast<std::size_t>(k)]) + d.exponent);
+    return {products + offset(k) * d.sum, d.sum};
+  }
+
+ private:
+  const double* deviation(long long k) const {
+    return deviations_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n_);
+  }
+
+  struct Difference {
+    int exponent = 0;  // difference_ holds the combination times 2^-exponent
+    ScaledValue sum;   // its sum over the lines
+  };
+  Difference difference(long long c, long long b) { return combine({{c, 1}, {b, -1}}); }
+  // The combination into difference_ (and the round-off of each line's sum into low_, so that
+  // combinations of values that nearly cancel keep their exact value to twice the precision),
+  // its terms first multiplied by the power of two 2^-h that keeps their sum finite (2^h at least
+  // the number of terms), then scaled so that its largest value lies in [0.5, 1).
+  Difference combine(const Combination& g) {
+    int h = 0;
+    while ((std::size_t{1} << h) < g.size()) ++h;
+    const double down = std::ldexp(1.0, -h);
+    double* d = difference_.data();
+    double* low = low_.data();
+    const std::size_t size = static_cast<std::size_t>(n_);
+    bool first = true;
+    for (const auto& [block, coefficient] : g) {
+      const double* yb = y_ + static_cast<std::size_t>(block) * size;
+      const double factor = coefficient * down;
+      if (first) {
+        for (std::size_t r = 0; r < size; ++r) d[r] = factor * yb[r];
+        std::fill(low, low + size, 0.0);
+        first = false;
+        continue;
+      }
+      for (std::size_t r = 0; r < size; ++r) {
+        const double x = factor * yb[r];
+        const double sum = d[r] + x;
+        const double z = sum - d[r];
+        low[r] += (d[r] - (sum - z)) + (x - z);
+        d[r] = sum;
+      }
+    }
+    double largest = 0.0;
+    for (std::size_t r = 0; r < size; ++r) {
+      const double hi = d[r] + low[r];
+      low[r] -= hi - d[r];
+      d[r] = hi;
+      largest = std::max(largest, std::fabs(hi));
+    }
+    Difference out;
+    if (largest == 0.0) return out;
+    int high = 0;
+    std::frexp(largest, &high);
+    scaleByPowerOfTwo(d, size, -high);
+    scaleByPowerOfTwo(low, size, -high);
+    const double sum = sumOf(d, size) + sumOf(low, size);
+    out.exponent = high + h;
+    out.sum = ScaledValue(sum, out.exponent);
+    return out;
+  }
+
+  const double* y_;
+  int n_;
+  std::vector<double> deviations_;
+  std::vector<int> exponents_;
+  std::vector<ScaledValue> offsets_;
+  std::vector<double> difference_, low_;
 };
 
-OutputStatistics statisticsOf(const std::vector<double>& y, int n, long long rows) {
-  OutputStatistics s;
-  const CentralMoments all = momentsOf(y.data(), static_cast<std::size_t>(rows));
-  s.f0 = all.mean();
-  const double* a = y.data();
-  const double* b = y.data() + n;
-  const CentralMoments onA = momentsOf(a, static_cast<std::size_t>(n));
-  const CentralMoments onB = momentsOf(b, static_cast<std::size_t>(n));
-  // A block without spread has the variance 0 exactly (the indices divided by it are 0).
-  s.dA = onA.variance(n);
-  s.dB = onB.variance(n);
-  for (int r = 0; r < n; ++r) s.u0 += (a[r] - s.f0) * (b[r] - s.f0);
-  s.cA = onA.mean() - s.f0;
-  s.cB = onB.mean() - s.f0;
-  return s;
-}
-
-// sum_r (x_r - f0)(z_r - f0) over the N lines of two blocks.
-double blockProduct(const double* x, const double* z, int n, double f0) {
-  double sum = 0.0;
-  for (int r = 0; r < n; ++r) sum += (x[r] - f0) * (z[r] - f0);
-  return sum;
-}
+// a / b as a double (0 when b is 0): infinite when it passes the largest double.
+double ratio(const ScaledValue& a, const ScaledValue& b) { return b.isZero() ? 0.0 : (a / b).value(); }
 
 }  // namespace
 
@@ -77,6 +176,7 @@ void SobolResult::clear() {
   factorCount_ = 0;
   subsetFactorCount_ = 0;
   errorText_ = "No errors";
+  reasons_.clear();
 }
 
 std::unique_ptr<SaResult> SobolResult::clone() const { return std::make_unique<SobolResult>(*this); }
@@ -190,13 +290,11 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
   }
 
   std::vector<double> y;
-  std::vector<double> raw(subsets.size());
   std::string error;
+  reasons_.assign(static_cast<std::size_t>(outputsCount), std::string());
   for (int j = 0; j < outputsCount; ++j) {
     if (!readOutputColumn(outputs, j, static_cast<int>(rows), y, error)) return fail(error);
-    // Centred once and scaled: the means and products below are those of numbers near 1 at most,
-    // and mA - f0, mB - f0 keep the digits of outputs far from 0 with a narrow spread.
-    if (!centreOnFirstValue(y)) {
+    if (std::adjacent_find(y.begin(), y.end(), std::not_equal_to<double>()) == y.end()) {
       // The same value in every run: no variance to share, no index is a number.
       for (SaFactorEntry& entry : entries_) {
         if (entry.factorType != kStochasticEntry) continue;
@@ -205,54 +303,72 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
       }
       continue;
     }
-    const OutputStatistics st = statisticsOf(y, n, rows);
-    const double* a = y.data();
-    const double* b = y.data() + n;
-    auto block = [&](long long index) { return y.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(n); };
+    BlockColumn column(y, n, rows / n);
+    const ScaledValue squaresA = column.squares(0), squaresB = column.squares(1);  // N D_A, N D_B
+    const bool spreadA = !squaresA.isZero(), spreadB = !squaresB.isZero();
+    bool beyond = false;
+    // An index that passes the largest double is not a number.
+    auto index = [&beyond](double v) {
+      if (std::isfinite(v)) return v;
+      beyond = true;
+      return kIndexNotAvailable;
+    };
     if (cheap) {
       int s = 0;
       for (SaFactorEntry& entry : entries_) {
         if (entry.factorType != kStochasticEntry) continue;
-        // First pass: block 2 + s is B with the factor's column from A.
-        const double* c = block(2 + s);
-        const double p = blockProduct(a, c, n, st.f0);
-        const double q = blockProduct(b, c, n, st.f0);
-        double first = st.dA != 0.0 ? (p - st.u0) / (n * st.dA) : 0.0;
-        double total = st.dB != 0.0 ? 1.0 - (q / n - st.cB * st.cB) / st.dB : 0.0;
-        // Second pass: block 2 + m + s is A with the factor's column from B.
-        const double* d = block(2 + m + s);
-        const double p2 = blockProduct(b, d, n, st.f0);
-        const double q2 = blockProduct(a, d, n, st.f0);
-        if (st.dB != 0.0) first = (first + (p2 - st.u0) / (n * st.dB)) * 0.5;
-        if (st.dA != 0.0) total = (total + 1.0 - (q2 / n - st.cA * st.cA) / st.dA) * 0.5;
-        entry.values[static_cast<std::size_t>(2 * j)] = first;
-        entry.values[static_cast<std::size_t>(2 * j + 1)] = total;
+        // First pass: block C = 2 + s is B with the factor's column from A.
+        // P - U0 = sum (yA - f0)(yC - yB); Q / N - (mB - f0)^2 = (sum b c + (mB - f0) sum (yC - yB)) / N.
+        const long long c = 2 + s;
+        const BlockColumn::Crossed p = column.crossed(0, {{c, 1}, {1, -1}});
+        const ScaledValue q = column.products(1, c) + column.offset(1) * p.sum;
+        double first = spreadA ? ratio(p.products, squaresA) : 0.0;
+        double total = spreadB ? 1.0 - ratio(q, squaresB) : 0.0;
+        // Second pass: block D = 2 + m + s is A with the factor's column from B.
+        const long long d = 2 + m + s;
+        const BlockColumn::Crossed p2 = column.crossed(1, {{d, 1}, {0, -1}});
+        const ScaledValue q2 = column.products(0, d) + column.offset(0) * p2.sum;
+        if (spreadB) first = first * 0.5 + ratio(p2.products, squaresB) * 0.5;
+        if (spreadA) total = total * 0.5 + (1.0 - ratio(q2, squaresA)) * 0.5;
+        entry.values[static_cast<std::size_t>(2 * j)] = index(first);
+        entry.values[static_cast<std::size_t>(2 * j + 1)] = index(total);
         ++s;
       }
     } else {
-      const double w = st.u0 / n;
-      for (std::size_t e = 0; e < subsets.size(); ++e) {
-        const double* c = block(2 + static_cast<long long>(e));
-        raw[e] = blockProduct(a, c, n, st.f0) / n;
-      }
+      // raw[e] = P_e - U0 = N (R_e - W) = sum (yA - f0)(yC - yB).
+      std::vector<BlockColumn::Crossed> raw;
+      BlockColumn::Combination combination;
+      raw.reserve(subsets.size());
+      for (std::size_t e = 0; e < subsets.size(); ++e) raw.push_back(column.crossed(0, {{2 + static_cast<long long>(e), 1}, {1, -1}}));
       double firstSum = 0.0;
       for (std::size_t e = 0; e < subsets.size(); ++e) {
         SaFactorEntry& entry = entries_[e];
-        const double closed = st.dA != 0.0 ? (raw[e] - w) / st.dA : 0.0;
+        const double closed = index(spreadA ? ratio(raw[e].products, squaresA) : 0.0);
         if (subsets[e].size() == 1) {
-          const double q = blockProduct(b, block(2 + static_cast<long long>(e)), n, st.f0);
-          const double total = st.dB != 0.0 ? 1.0 - (q / n - st.cB * st.cB) / st.dB : 0.0;
+          const long long c = 2 + static_cast<long long>(e);
+          const ScaledValue q = column.products(1, c) + column.offset(1) * raw[e].sum;
+          const double total = index(spreadB ? 1.0 - ratio(q, squaresB) : 0.0);
           entry.values[static_cast<std::size_t>(3 * j)] = closed;
           entry.values[static_cast<std::size_t>(3 * j + 1)] = total;
           entry.values[static_cast<std::size_t>(3 * j + 2)] = closed;
           firstSum += closed;
         } else {
+          // Inclusion-exclusion over the subsets of e (W, the empty subset's term, cancels: the
+          // signs of all subsets of a non-empty set add up to 0).
+          // The combination is taken line by line (blocks of one magnitude subtract exactly), not
+          // from the subsets' sums, whose differences would keep only the rounding of f0.
           double pure = 0.0;
-          if (st.dA != 0.0) {
-            double sum = raw[e] + ((subsets[e].size() % 2 == 0) ? w : -w);
-            for (const auto& [f, sign] : terms[e]) sum += sign * raw[static_cast<std::size_t>(f)];
-            pure = sum / st.dA;
+          if (spreadA) {
+            combination.assign(1, {2 + static_cast<long long>(e), 1});
+            int sign = 1;
+            for (const auto& [f, termSign] : terms[e]) {
+              combination.push_back({2 + static_cast<long long>(f), termSign});
+              sign += termSign;
+            }
+            combination.push_back({1, -sign});
+            pure = ratio(column.crossed(0, combination).products, squaresA);
           }
+          pure = index(pure);
           entry.values[static_cast<std::size_t>(2 * j)] = pure;
           entry.values[static_cast<std::size_t>(2 * j + 1)] = closed;
           firstSum += pure;
@@ -261,10 +377,11 @@ int SobolResult::computeFromDesign(const std::vector<std::string>& factorNames,
       if (allEntry) {
         SaFactorEntry& entry = entries_.back();
         const int per = valuesPerOutput(entry);
-        entry.values[static_cast<std::size_t>(per * j)] = 1.0 - firstSum;
+        entry.values[static_cast<std::size_t>(per * j)] = index(1.0 - firstSum);
         for (int k = 1; k < per; ++k) entry.values[static_cast<std::size_t>(per * j + k)] = 1.0;
       }
     }
+    if (beyond) reasons_[static_cast<std::size_t>(j)] = indexBeyondRangeText(farthestFromMean(y.data(), y.size()));
   }
   entryCount_ = static_cast<int>(entries_.size());
   computed_ = 1;
@@ -278,7 +395,23 @@ double SobolResult::valueOf(const SaFactorEntry& entry, int j, int index) const 
 }
 
 std::string SobolResult::getMissingReason(int j) const {
-  return constantOutputReason(*this, j, [this](const SaFactorEntry& entry) { return valuesPerOutput(entry); });
+  if (usable(j) && static_cast<std::size_t>(j) < reasons_.size() && !reasons_[static_cast<std::size_t>(j)].empty()) {
+    return reasons_[static_cast<std::size_t>(j)];
+  }
+  // A result read from its block: an output whose every index is not a number has no spread;
+  // one with some indices that are numbers had indices beyond the largest double.
+  if (!usable(j)) return {};
+  std::size_t missing = 0, count = 0;
+  for (const SaFactorEntry& entry : entries_) {
+    if (entry.factorType != kStochasticEntry) continue;
+    const int per = valuesPerOutput(entry);
+    for (int k = 0; k < per; ++k) {
+      ++count;
+      if (std::isnan(valueOf(entry, j, k))) ++missing;
+    }
+  }
+  if (missing == 0) return {};
+  return missing == count ? kNoVarianceReason : kIndexBeyondRangeReason;
 }
 
 int SobolResult::getMemberCount(int e) const {

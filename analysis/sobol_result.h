@@ -11,7 +11,10 @@
 // A single stochastic factor with order 1 has no subset block: its one entry (all stochastic
 // factors) holds S_i = S_Ti = S^c_i = 1, the whole variance being its own.
 // An output that takes the same value in every run has no variance to share: every index of it is
-// not a number (getMissingReason says why), never a share such as 1 - (sum of zeros).
+// not a number (getMissingReason says why), never a share such as 1 - (sum of zeros). The
+// estimators are taken on the outputs as they are, whatever their size: an output value far from
+// the others gives the values the estimators give on these doubles (outside [0, 1] as they may
+// be), and an index beyond the largest double is not a number with the reason.
 
 #include <iosfwd>
 #include <memory>
@@ -93,8 +96,10 @@ class SobolResult : public SaResult {
   int getNormalisedB(int j, double* values, int* indexes, int* count = nullptr) const;
 
   // Why the indices of output j are not numbers: an output that takes the same value in every
-  // run has no variance to share between the factors, and every index of it is not available.
-  // Empty when its indices are numbers (or j is no output of a computed result).
+  // run has no variance to share between the factors, and every index of it is not available;
+  // an index that exceeds the largest double (the estimator on a value far from the others) is
+  // not available either, and the reason names that value's run. Empty when its indices are
+  // numbers (or j is no output of a computed result).
   std::string getMissingReason(int j) const;
   static constexpr const char* kNoVarianceReason = kConstantOutputReason;
 
@@ -110,6 +115,8 @@ class SobolResult : public SaResult {
   int entryCount_ = 0;
   int designKind_ = 0;
   int subsetFactorCount_ = 0;
+  // Per output, why some of its indices are not numbers when compute found it ("" otherwise).
+  std::vector<std::string> reasons_;
 };
 
 }  // namespace pyxtar

@@ -5,6 +5,8 @@
 // Morris with r = 1000 trajectories of k = 20 factors. The outputs live in the output matrix as
 // the post-processor hands them over; the time is the computation alone (the FAST result's
 // transform plans come from the process-wide cache after the first iteration).
+// bench/tools/fast_peer_analysis.py sets BM_FastExtended/100000 against the Python peer's analysis
+// of the same design size.
 
 #include <benchmark/benchmark.h>
 

@@ -574,7 +574,7 @@ void PowerSpectrum::resetPlanCache() {
   planCache().clear();
 }
 
-void PowerSpectrum::transform(const double* x, const double* y) {
+void PowerSpectrum::transform(const double* x, const double* y, double xScale, double yScale) {
   const Plan& plan = *plan_;
   const std::size_t n = plan.n;
   const std::size_t band = plan.band;
@@ -591,8 +591,8 @@ void PowerSpectrum::transform(const double* x, const double* y) {
   double* negIm = posIm + band;
   if (!plan.chirp) {
     for (std::size_t k = 0; k < n; ++k) {
-      re[k] = x[k];
-      im[k] = y != nullptr ? y[k] : 0.0;
+      re[k] = x[k] * xScale;
+      im[k] = y != nullptr ? y[k] * yScale : 0.0;
     }
     if (runTransform(plan.transform, re, im, workRe, workIm)) {
       std::swap(re, workRe);
@@ -614,13 +614,15 @@ void PowerSpectrum::transform(const double* x, const double* y) {
   const double* ci = plan.chirpIm.data();
   if (y == nullptr) {
     for (std::size_t k = 0; k < n; ++k) {
-      re[k] = x[k] * cr[k];
-      im[k] = x[k] * ci[k];
+      const double a = x[k] * xScale;
+      re[k] = a * cr[k];
+      im[k] = a * ci[k];
     }
   } else {
     for (std::size_t k = 0; k < n; ++k) {
-      re[k] = x[k] * cr[k] - y[k] * ci[k];
-      im[k] = x[k] * ci[k] + y[k] * cr[k];
+      const double a = x[k] * xScale, b = y[k] * yScale;
+      re[k] = a * cr[k] - b * ci[k];
+      im[k] = a * ci[k] + b * cr[k];
     }
   }
   std::fill(re + n, re + size, 0.0);
@@ -658,20 +660,74 @@ void PowerSpectrum::transform(const double* x, const double* y) {
 void PowerSpectrum::compute(const double* x, std::vector<double>& powers) {
   const std::size_t band = static_cast<std::size_t>(band_);
   powers.resize(band);
-  transform(x, nullptr);
+  transform(x, nullptr, 1.0, 1.0);
   for (std::size_t v = 0; v < band; ++v) {
     powers[v] = spectrumRe_[v] * spectrumRe_[v] + spectrumIm_[v] * spectrumIm_[v];
   }
 }
 
+namespace {
+
+// The power of two 2^e that brings the Euclidean norm of x[0 .. n-1] to about 1 (between 1/2 and
+// 2); false for a sequence of zeros.
+bool normExponent(const double* x, std::size_t n, int& e) {
+  double largest = 0.0;
+  for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, std::fabs(x[k]));
+  if (largest == 0.0) return false;
+  int high = 0;
+  std::frexp(largest, &high);
+  double squares = 0.0;
+  if (high >= -1022 && high <= 1022) {
+    const double factor = std::ldexp(1.0, -high);
+    for (std::size_t k = 0; k < n; ++k) {
+      const double v = x[k] * factor;
+      squares += v * v;
+    }
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      const double v = std::ldexp(x[k], -high);
+      squares += v * v;
+    }
+  }
+  int s = 0;
+  std::frexp(squares, &s);  // squares in [2^(s-1), 2^s), s >= -1
+  e = high + (s - 1 >= 0 ? (s - 1) / 2 : -((1 - s + 1) / 2));
+  return true;
+}
+
+// 2^e as a factor for a multiplication; 0 or infinity beyond the doubles (then ldexp is needed).
+bool powerOfTwo(int e, double& factor) {
+  if (e < -1022 || e > 1023) return false;
+  factor = std::ldexp(1.0, e);
+  return true;
+}
+
+}  // namespace
+
 void PowerSpectrum::computePair(const double* x, const double* y, std::vector<double>& xPowers,
                                 std::vector<double>& yPowers) {
   const std::size_t band = static_cast<std::size_t>(band_);
+  const std::size_t n = static_cast<std::size_t>(n_);
+  // Each sequence is brought to a norm of about 1 by a power of two of its own (exact), so that the
+  // rounding of the larger one lands in the other's spectrum at the size of the other's own
+  // rounding, never at the size of the larger one. A sequence of zeros has no power at all.
+  int xe = 0, ye = 0;
+  const bool xAny = normExponent(x, n, xe), yAny = normExponent(y, n, ye);
+  double xScale = 1.0, yScale = 1.0;
+  if (!xAny || !yAny || !powerOfTwo(-xe, xScale) || !powerOfTwo(-ye, yScale)) {
+    // A sequence of zeros, or one so far from 1 that the pair cannot be brought there by one
+    // multiplication: each alone.
+    compute(x, xPowers);
+    if (!xAny) std::fill(xPowers.begin(), xPowers.end(), 0.0);
+    compute(y, yPowers);
+    if (!yAny) std::fill(yPowers.begin(), yPowers.end(), 0.0);
+    return;
+  }
   xPowers.resize(band);
   yPowers.resize(band);
-  transform(x, y);
+  transform(x, y, xScale, yScale);
   // With Z the transform of x + i y: X(v) = (Z(v) + conj(Z(-v))) / 2 and
-  // Y(v) = (Z(v) - conj(Z(-v))) / (2 i).
+  // Y(v) = (Z(v) - conj(Z(-v))) / (2 i); the powers back at the sequences' own scales.
   const double* posRe = spectrumRe_.data();
   const double* posIm = spectrumIm_.data();
   const double* negRe = posRe + band;
@@ -679,8 +735,8 @@ void PowerSpectrum::computePair(const double* x, const double* y, std::vector<do
   for (std::size_t v = 0; v < band; ++v) {
     const double sr = posRe[v] + negRe[v], si = posIm[v] - negIm[v];
     const double dr = posRe[v] - negRe[v], di = posIm[v] + negIm[v];
-    xPowers[v] = 0.25 * (sr * sr + si * si);
-    yPowers[v] = 0.25 * (dr * dr + di * di);
+    xPowers[v] = std::ldexp(0.25 * (sr * sr + si * si), 2 * xe);
+    yPowers[v] = std::ldexp(0.25 * (dr * dr + di * di), 2 * ye);
   }
 }
 

@@ -77,7 +77,10 @@ class PowerSpectrum {
   void compute(const double* x, std::vector<double>& powers);
 
   // The spectra of two sequences of length n through one complex transform of x + i y; the same
-  // powers as two calls of compute to rounding (relative to the larger of the two norms).
+  // powers as two calls of compute to rounding. Each sequence enters the transform scaled by a
+  // power of two of its own to a norm of about 1, so whatever their sizes, the rounding one leaves
+  // in the other's powers is of the size of the other's own rounding (a few units of the last
+  // place of its norm times log2 n).
   void computePair(const double* x, const double* y, std::vector<double>& xPowers, std::vector<double>& yPowers);
 
   // powers[h] = |sum_k x[k] e^(-2 pi i v k / n)|^2 for v = harmonics[h] (any integer, taken modulo
@@ -94,7 +97,8 @@ class PowerSpectrum {
  private:
   // The complex transform Z of (x + i y) (y may be null) at the band's harmonics: Z(v) at
   // spectrum[v] and Z(-v) at spectrum[band + v], v < band.
-  void transform(const double* x, const double* y);
+  // x and y enter multiplied by xScale and yScale (powers of two).
+  void transform(const double* x, const double* y, double xScale, double yScale);
 
   int n_ = 1;
   int band_ = 1;

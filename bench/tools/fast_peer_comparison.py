@@ -26,15 +26,7 @@ import subprocess
 import sys
 import time
 
-PEER = r'''
-import math, sys, time
-import numpy as np
-if sys.argv[2] == "imports":
-    try:
-        import pandas, scipy.stats
-    except ImportError:
-        sys.exit("the peer's imports need scipy and pandas")
-
+SAMPLE = r'''
 def sample(D, N, M=4):
     omega = np.zeros([D])
     omega[0] = math.floor((N - 1) / (2 * M))
@@ -56,7 +48,18 @@ def sample(D, N, M=4):
             X[rows, j] = 0.5 + (1 / math.pi) * np.arcsin(np.sin(omega2[j] * s + phi))
     lower, upper = np.zeros(D), np.ones(D)
     return X * (upper - lower) + lower
+'''
 
+PEER = r'''
+import math, sys, time
+import numpy as np
+if sys.argv[2] == "imports":
+    try:
+        import pandas, scipy.stats
+    except ImportError:
+        sys.exit("the peer's imports need scipy and pandas")
+
+''' + SAMPLE + r'''
 repeat = int(sys.argv[1])
 for r in range(repeat):
     start = time.perf_counter()

@@ -90,6 +90,133 @@ std::vector<std::string> names(int count) {
 
 std::vector<int> stochasticTypes(int count) { return std::vector<int>(static_cast<std::size_t>(count), kStochasticEntry); }
 
+// A unit's indices from its own curves alone, by the odd-length formulas in long double (every
+// value, squares and sums of values up to the largest double fit): each curve centred on its own
+// mean, A(v) and B(v) at the angles 2 pi (v k mod L) / L, S_i = sum of the four harmonics of w over
+// the variance, S_Ti = 1 - sum of the harmonics 1 .. w/2 over the variance (classic: S_Ti 0).
+struct UnitIndices {
+  long double first = 0, total = 0;
+};
+UnitIndices ownCurveIndices(const std::vector<double>& y, std::size_t start, const FastGroupInformation& info,
+                            bool classic) {
+  const long double pi = 3.141592653589793238462643383279502884L;
+  const int length = info.curveLength;
+  const int q = (length - 1) / 2;
+  long double first = 0, complementary = 0, variance = 0;
+  const int curves = classic ? 1 : info.curveCount;
+  std::vector<long double> d(static_cast<std::size_t>(length));
+  auto share = [&](long long v) {
+    long double a = d[static_cast<std::size_t>(q)], b = 0;
+    for (int k = 1; k <= q; ++k) {
+      const long double angle = 2 * pi * static_cast<long double>((v * k) % length) / length;
+      a += (d[static_cast<std::size_t>(q + k)] + d[static_cast<std::size_t>(q - k)]) * std::cos(angle);
+      b += (d[static_cast<std::size_t>(q + k)] - d[static_cast<std::size_t>(q - k)]) * std::sin(angle);
+    }
+    a /= length;
+    b /= length;
+    return 2 * (a * a + b * b);
+  };
+  for (int c = 0; c < curves; ++c) {
+    const std::size_t at = start + static_cast<std::size_t>(c) * static_cast<std::size_t>(length);
+    long double mean = 0;
+    for (int k = 0; k < length; ++k) mean += y[at + static_cast<std::size_t>(k)];
+    mean /= length;
+    long double squares = 0;
+    for (int k = 0; k < length; ++k) {
+      d[static_cast<std::size_t>(k)] = y[at + static_cast<std::size_t>(k)] - mean;
+      squares += d[static_cast<std::size_t>(k)] * d[static_cast<std::size_t>(k)];
+    }
+    variance += squares / (length - 1);
+    for (int p = 1; p <= 4; ++p) first += share(static_cast<long long>(p) * info.frequency);
+    if (!classic) {
+      for (int v = 1; v <= info.frequency / 2; ++v) complementary += share(v);
+    }
+  }
+  return {first / variance, classic ? 0.0L : 1 - complementary / variance};
+}
+
+// x1 + 2 x2^2 + x1 x3 on U(-1, 1)^4 (x4 has no effect).
+double groupedModel(const double* u) {
+  const double x1 = 2.0 * u[0] - 1.0, x2 = 2.0 * u[1] - 1.0, x3 = 2.0 * u[2] - 1.0;
+  return x1 + 2.0 * x2 * x2 + x1 * x3;
+}
+
+// One output far from the others: in the first run (the first curve of the first unit), in a curve
+// that shares a transform with another unit's curve, in a group's curve. Every unit's indices are
+// those of its own curves alone: the units whose curves do not hold the value keep the indices the
+// design has without it (to the rounding of their own size), and every unit, the one holding the
+// value too, has the indices of a long double computation on its own curves. Classic, extended and
+// grouped designs.
+TEST(FastResultOutliers, EachUnitsIndicesComeFromItsOwnCurves) {
+  struct Design {
+    const char* name;
+    int mode;
+    int factors;
+    std::vector<std::vector<int>> units;  // extended: the members of each unit
+    Model model;
+    std::vector<int> runs;                // where the far-off value goes
+  };
+  // Extended: three units of one curve of 8 * 74 + 1 = 593 lines, x1 and x2 sharing a transform;
+  // grouped: {x3, x4} of 6 curves of 65 lines, then x1 and x2 of 393 lines each.
+  const std::vector<Design> designs = {
+      {"classic", 0, 3, {}, testing::threeFactorModel, {0, 500}},
+      {"extended", 1, 3, singleUnits(3), testing::threeFactorModel, {0, 7, 593 + 11, 2 * 593 + 3}},
+      {"grouped", 2, 4, {{2, 3}, {0}, {1}}, groupedModel, {0, 2 * 65 + 4, 6 * 65 + 7, 6 * 65 + 393 + 1}},
+  };
+  for (const Design& d : designs) {
+    FastRun run = d.mode == 0 ? runClassic(d.factors, 1001, d.model, 21) : runExtended(d.factors, d.units, d.mode == 1 ? 600 : 400, d.model, 22);
+    run.design.mode = d.mode;
+    std::vector<std::string> unitNames = names(d.factors);
+    if (d.mode == 2) {
+      run.design.groupNames = {"g"};
+      run.design.groupMembers = {"x3", "x4"};
+    }
+    const int units = static_cast<int>(run.design.groupInformation.size());
+    // Where each unit's curves start.
+    std::vector<std::size_t> starts;
+    std::size_t line = 0;
+    for (const FastGroupInformation& info : run.design.groupInformation) {
+      starts.push_back(d.mode == 0 ? 0 : line);
+      line += d.mode == 0 ? 0 : static_cast<std::size_t>(info.curveCount) * info.curveLength;
+    }
+    SampleValues plainOutputs = outputColumn(run.y);
+    FastResult plain;
+    ASSERT_EQ(plain.computeFromDesign(unitNames, stochasticTypes(d.factors), run.design, plainOutputs), 1);
+    std::vector<double> plainFirst(static_cast<std::size_t>(units)), plainTotal(static_cast<std::size_t>(units));
+    ASSERT_EQ(plain.getFirstOrder(0, plainFirst.data()), 1);
+    ASSERT_EQ(plain.getTotalOrder(0, plainTotal.data()), 1);
+    for (int at : d.runs) {
+      for (double value : {1e12, 1e17, 1e20, 1e300, -1.7e308}) {
+        std::ostringstream trace;
+        trace << d.name << " design, " << value << " in run " << at;
+        SCOPED_TRACE(trace.str());
+        std::vector<double> y = run.y;
+        y[static_cast<std::size_t>(at)] = value;
+        SampleValues outputs = outputColumn(y);
+        FastResult result;
+        ASSERT_EQ(result.computeFromDesign(unitNames, stochasticTypes(d.factors), run.design, outputs), 1);
+        EXPECT_EQ(result.getMissingReason(0), "");
+        std::vector<double> first(static_cast<std::size_t>(units)), total(static_cast<std::size_t>(units));
+        ASSERT_EQ(result.getFirstOrder(0, first.data()), 1);
+        ASSERT_EQ(result.getTotalOrder(0, total.data()), 1);
+        for (int u = 0; u < units; ++u) {
+          const FastGroupInformation& info = run.design.groupInformation[static_cast<std::size_t>(u)];
+          const std::size_t start = starts[static_cast<std::size_t>(u)];
+          const std::size_t end = start + static_cast<std::size_t>(d.mode == 0 ? 1 : info.curveCount) * info.curveLength;
+          const bool holds = static_cast<std::size_t>(at) >= start && static_cast<std::size_t>(at) < end;
+          if (!holds) {
+            EXPECT_NEAR(first[u], plainFirst[u], 1e-15) << "unit " << u;
+            EXPECT_NEAR(total[u], plainTotal[u], 1e-15) << "unit " << u;
+          }
+          const UnitIndices own = ownCurveIndices(y, start, info, d.mode == 0);
+          EXPECT_NEAR(first[u], static_cast<double>(own.first), 1e-14) << "unit " << u;
+          EXPECT_NEAR(total[u], static_cast<double>(own.total), 1e-14) << "unit " << u;
+        }
+      }
+    }
+  }
+}
+
 TEST(FastResultAccuracy, ExtendedModeOnTheThreeFactorFunction) {
   FastRun run = runExtended(3, singleUnits(3), 4000, testing::threeFactorModel, 11);
   run.design.mode = 1;

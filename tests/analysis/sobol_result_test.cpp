@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -307,6 +310,83 @@ TEST(SobolResultAccuracy, OutputsAtTheEndsOfTheDoubleRangeKeepTheIndicesOfTheUns
           ASSERT_TRUE(std::isfinite(reference[k]));
           EXPECT_NEAR(values[k], reference[k], 1e-12) << "entry " << e << " value " << k;
         }
+      }
+    }
+  }
+}
+
+// One far-off output: a value put into one run, the other outputs multiplied by a factor.
+struct OutlierCase {
+  double value;
+  int run;
+  double factor;
+};
+// An exact index beyond the largest double.
+constexpr double kBeyond = std::numeric_limits<double>::infinity();
+#include "tests/analysis/sobol_outliers.inc"
+
+// The estimators on a column holding one value far from the others (1e12, 1e17, 1e300 or
+// -1.7e308 in A's first run, in B, in a mixed block; the others of order 1, or of order 1e-3 and
+// 1e-200) give what exact arithmetic gives on the same doubles, however far outside [0, 1]; an
+// index beyond the largest double is not a number, and the reason names the far-off run. Never 0
+// or 0.501 for every factor without a word.
+TEST(SobolResultOutliers, IndicesAreTheEstimatorsOnTheSameDoublesOrNotAvailableWithTheRun) {
+  struct Design {
+    const char* name;
+    int kind, order;
+    const double* outputs;
+    std::size_t rows;
+  };
+  const int n = kOutlierBase, m = 3;
+  const Design designs[] = {
+      {"cheap", 1, 0, kCheapOutputs, std::size(kCheapOutputs)},
+      {"full of order 2", 3, 2, kFullOutputs, std::size(kFullOutputs)},
+  };
+  for (const Design& d : designs) {
+    for (std::size_t c = 0; c < std::size(kOutlierCases); ++c) {
+      const OutlierCase& outlier = kOutlierCases[c];
+      std::ostringstream trace;
+      trace << d.name << " design, " << outlier.value << " in run " << outlier.run << ", others times "
+            << outlier.factor;
+      SCOPED_TRACE(trace.str());
+      std::vector<double> y(d.outputs, d.outputs + d.rows);
+      for (double& v : y) v *= outlier.factor;
+      y[static_cast<std::size_t>(outlier.run)] = outlier.value;
+      SampleValues outputs = outputColumn(y);
+      SobolResult result;
+      ASSERT_EQ(result.computeFromDesign(names(m), stochasticTypes(m), {n, d.kind, d.order}, outputs), 1);
+      // The values in the order the generator lists them: per factor S_i, S_Ti (cheap); per
+      // entry S_i, S_Ti, S^c_i or S_e, S^c_e (full).
+      std::vector<double> got;
+      const double* exact = d.kind == 1 ? kCheapExact[c] : kFullExact[c];
+      for (int e = 0; e < result.getEntryCount(); ++e) {
+        for (double v : result.getEntry(e)->values) got.push_back(v);
+      }
+      ASSERT_EQ(got.size(), d.kind == 1 ? std::size(kCheapExact[c]) : std::size(kFullExact[c]));
+      bool beyond = false;
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        if (std::isinf(exact[k])) {
+          beyond = true;
+          EXPECT_TRUE(std::isnan(got[k])) << "value " << k << ": " << got[k];
+          continue;
+        }
+        EXPECT_NEAR(got[k], exact[k], 1e-12 * std::max(1.0, std::fabs(exact[k]))) << "value " << k;
+      }
+      const std::string reason = result.getMissingReason(0);
+      bool ok = false;
+      const SobolResult back = throughItsBlock(result, ok);
+      ASSERT_TRUE(ok);
+      const bool some = std::any_of(got.begin(), got.end(), [](double v) { return !std::isnan(v); });
+      if (beyond) {
+        EXPECT_NE(reason.find("run " + std::to_string(outlier.run) + " "), std::string::npos) << reason;
+        // Read from a project file the run is no longer known; the reason still tells what happened
+        // while some index is a number.
+        if (some) {
+          EXPECT_EQ(back.getMissingReason(0), kIndexBeyondRangeReason);
+        }
+      } else {
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(back.getMissingReason(0), "");
       }
     }
   }

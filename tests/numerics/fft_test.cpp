@@ -156,6 +156,50 @@ TEST(PowerSpectrum, EveryPathMatchesTheDirectSums) {
   }
 }
 
+// Two sequences of very different sizes through one transform: each gets the powers of its own
+// direct sums to the rounding of its own norm, never to the rounding of the larger one (a far-off
+// value of 1e20 in one curve, or one curve 1e300 times smaller than the other). Direct, chirp and
+// band transforms; either sequence the larger.
+TEST(PowerSpectrum, APairLeavesEachSequenceTheRoundingOfItsOwnSize) {
+  struct Sizes {
+    const char* name;
+    double spike;  // put into x at k = 7
+    double xScale, yScale;
+  };
+  const Sizes cases[] = {{"1e20 in x", 1e20, 1.0, 1.0},
+                         {"1e8 in x", 1e8, 1.0, 1.0},
+                         {"y 1e-150 times x", 0.0, 1.0, 1e-150},
+                         {"1e150 in x, y 1e-150", 1e150, 1.0, 1e-150}};
+  for (int n : {1024, 593, 12497}) {
+    const RandomPair data = randomPair(n, static_cast<unsigned>(n) + 7);
+    for (const Sizes& c : cases) {
+      for (bool swap : {false, true}) {
+        std::vector<double> x = data.x, y = data.y;
+        for (double& v : x) v *= c.xScale;
+        for (double& v : y) v *= c.yScale;
+        if (c.spike != 0.0) x[7] = c.spike;
+        if (swap) std::swap(x, y);
+        SCOPED_TRACE(std::string(c.name) + (swap ? ", swapped" : "") + ", n " + std::to_string(n));
+        for (int band : {n / 2 + 1, n / 16 + 1}) {
+          PowerSpectrum plan(n, band);
+          std::vector<double> xPowers, yPowers;
+          plan.computePair(x.data(), y.data(), xPowers, yPowers);
+          for (const auto& [sequence, powers] : {std::pair{&x, &xPowers}, std::pair{&y, &yPowers}}) {
+            long double squares = 0.0L;
+            for (double v : *sequence) squares += static_cast<long double>(v) * v;
+            const double tolerance = 1e-13 * std::sqrt(static_cast<double>(n)) * static_cast<double>(squares);
+            const DirectSums direct(*sequence);
+            for (int v : checkedHarmonics(band)) {
+              EXPECT_NEAR((*powers)[static_cast<std::size_t>(v)], direct.power(v), tolerance)
+                  << "band " << band << " harmonic " << v << (sequence == &x ? " of x" : " of y");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Plans are made once per length and band and shared by every spectrum of that length, on any
 // thread; the cache keeps the recently used ones only.
 TEST(PowerSpectrum, PlansAreSharedAndBounded) {
