@@ -379,9 +379,10 @@ TEST_F(MainPanelTest, DuringAJobTheProgramEndsOnlyAfterTheJobStopped) {
     for (; steps < 100 && progress.running == 1; ++steps) {
       if (steps == 3) {
         // The user, while the job drains events: demo entries, load and leaving are refused,
-        // terminate waits.
+        // terminate (once the user agreed to stop the run) waits.
         panel.runCallback("linear");
         panel.runCallback("abortMonteCarlo");
+        dialogs.answerBox(true);
         panel.close();
         EXPECT_EQ(shutDowns, 0);
         EXPECT_TRUE(panel.quitPending());
