@@ -418,6 +418,9 @@ void MainPanel::start(QObject*) {
       ui.BSeeLog->update();
     }
     showJobEnd();
+    // A sample the run generated can be shown, as after Generate.
+    if (std::optional<PrepSummary> prep = study_->prepSummary(); prep && prep->sampleHeld)
+      setSensitive("BVisualize", true);
     // A failed or stopped run leaves no results; a new sample or model leaves the old ones behind.
     showAnalysable();
   }

@@ -170,7 +170,7 @@ class JobCommandsTest : public ::testing::Test {
   std::unique_ptr<MainPanel> windowFor(const Job& job) {
     auto owned = std::make_unique<ScriptedStudy>();
     study = owned.get();
-    study->prep = PrepSummary{3, "Sobol", 2, 1000, "/opt/pyxtar/study.sam", true};
+    study->prep = PrepSummary{3, "Sobol", 2, 1000, "/opt/pyxtar/study.sam", false, true};
     study->configuredPrep = study->prep;
     study->projectFile = project;
     study->analysis = true;

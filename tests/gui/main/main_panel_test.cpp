@@ -130,6 +130,15 @@ TEST_F(MainPanelTest, EnablingRulesOverTheLifeOfAStudy) {
          p.runCallback("start");
        },
        "BSeeLog=s BAnalyse=s", "Monte Carlo execution"},
+      {"run that generated the sample", [](ScriptedStudy& s) {
+         s.prep = PrepSummary{3, "Sobol", 2, 100, "/s.sam", false, true};  // held once the run is done
+       },
+       [](MainPanel& p) {
+         p.runCallback("monteCarlo", p.getObject("BMonteCarlo"));
+         p.runCallback("start");
+         p.runCallback("abortMonteCarlo");
+       },
+       "BVisualize=s show:BVisualize=shown", ""},
       {"run failed", [](ScriptedStudy& s) { s.runResult = 0; },
        [](MainPanel& p) {
          p.runCallback("monteCarlo", p.getObject("BMonteCarlo"));
