@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,7 +197,7 @@ TEST(TerminationChildProgram, DISABLED_Run) {
         // Once Calc shows the workbook, the user closes the main window and answers No; a while
         // later Calc still shows the workbook, and the user closes the main window again.
         auto* look = new QTimer(panel);
-        auto* asked = new QElapsedTimer;
+        auto asked = std::make_shared<QElapsedTimer>();
         QObject::connect(look, &QTimer::timeout, panel, [panel, look, workbook, asked] {
           if (!asked->isValid()) {
             if (!fs::exists(lockFileOf(workbook))) return;
@@ -207,7 +208,6 @@ TEST(TerminationChildProgram, DISABLED_Run) {
           if (asked->elapsed() < 1500) return;
           look->stop();
           if (fs::exists(lockFileOf(workbook)) && panel->isVisible()) std::ofstream("kept-after-no");
-          delete asked;
           panel->close();
         });
         look->start(50);
