@@ -277,6 +277,7 @@ int MainController::generateSamples() {
   }
 
   BusyScope busy(busy_);
+  BusyScope generating(generating_);
   const std::string sampleFile = sampleFileTarget(prep.getSampleFileName());
   auto window = ui_.openProgressWindow("generation", "Sample generation");
   window->setFileLabel("Output file: " + sampleFile);

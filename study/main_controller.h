@@ -38,6 +38,8 @@ class MainController {
 
   int getDemoMode() const { return demoMode_; }
   int isBusy() const { return busy_; }
+  // 1 while a sample is being generated (by Generate, or as the first part of a model run).
+  int isGenerating() const { return generating_; }
   int getMonteCarloMode() const { return monteCarloMode_; }
   // Every change that makes the study differ from its file sets it (a generation, a completed run,
   // a loaded or imported sample, a confirmed edit that changed a section); a load of a whole study
@@ -150,6 +152,7 @@ class MainController {
   std::string homeDir_;
   int demoMode_ = 0;
   int busy_ = 0;
+  int generating_ = 0;
   int monteCarloMode_ = 0;
   int unsaved_ = 0;
   int samplesOutdated_ = 0;

@@ -273,7 +273,10 @@ QObject* Panel::getObject(std::string_view name) const {
 
 void Panel::setSensitive(std::string_view name, bool sensitive) {
   QObject* object = getObject(name);
-  if (auto* widget = qobject_cast<QWidget*>(object))
+  // A submenu is greyed where it is chosen: its entry in the menu that holds it.
+  if (auto* menu = qobject_cast<QMenu*>(object))
+    menu->menuAction()->setEnabled(sensitive);
+  else if (auto* widget = qobject_cast<QWidget*>(object))
     widget->setEnabled(sensitive);
   else if (auto* action = qobject_cast<QAction*>(object))
     action->setEnabled(sensitive);
@@ -281,6 +284,7 @@ void Panel::setSensitive(std::string_view name, bool sensitive) {
 
 bool Panel::isSensitive(std::string_view name) const {
   QObject* object = getObject(name);
+  if (auto* menu = qobject_cast<QMenu*>(object)) return menu->menuAction()->isEnabled();
   if (auto* widget = qobject_cast<QWidget*>(object)) return widget->isEnabled();
   if (auto* action = qobject_cast<QAction*>(object)) return action->isEnabled();
   return false;

@@ -79,7 +79,7 @@ class Panel : public QWidget {
   T* gadget(std::string_view name) const {
     return qobject_cast<T*>(getObject(name));
   }
-  // Kit roles on gadgets found by name.
+  // Kit roles on gadgets found by name. The sensitivity of a submenu is that of its entry.
   void setSensitive(std::string_view name, bool sensitive);
   bool isSensitive(std::string_view name) const;
   void showGadget(std::string_view name, bool visible);

@@ -17,6 +17,7 @@ class ControllerStudy : public MainStudy {
 
   const std::string& mainDirectory() const override { return controller_.getHomeDirectory(); }
   bool busy() const override { return controller_.isBusy() != 0; }
+  bool generating() const override { return controller_.isGenerating() != 0; }
   bool demoMode() const override { return controller_.getDemoMode() != 0; }
   void setDemoMode(int flag) override { controller_.setDemoMode(flag); }
   bool unsaved() const override { return controller_.isUnsaved() != 0; }

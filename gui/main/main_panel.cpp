@@ -7,6 +7,7 @@
 #include "gui/framework/resources.h"
 #include "gui/main/progress_windows.h"
 #include "platform/remembered_dirs.h"
+#include "platform/spreadsheet.h"
 #include "study/configuration.h"
 #include "study/internal_model.h"
 #include "study/model_link.h"
@@ -48,6 +49,22 @@ const StageDirectory kSpopStage{[] { return spopDirectory(); },
 constexpr const char* kDiscardAndLoad = "  Discard current configuration\n and load a new one ?";
 constexpr const char* kDiscard = "  Discard current configuration ?";
 constexpr const char* kDiscardAndExit = "  Discard current configuration\n and exit Pyxtar ?";
+
+// What cannot act while a generation or a model run goes on (the study turns it away until the job
+// has ended): greyed for the length of the job. Exit, help and F1 stay live.
+constexpr const char* kIdleDuringJob[] = {
+    // The sample source, the samples and the model.
+    "SelSamplesSource", "BConfigure", "BImport", "BOld", "BGenerate", "BVisualize", "BMonteCarlo",
+    "BSelectInput", "BStart", "BAbortMonteCarlo", "BSeeLog", "BAnalyse", "BSpopFile",
+    // File: every entry but Exit.
+    "ALoadCfg", "ASaveCfg", "AQuickSave", "AResetConfiguration",
+    // Demo: every entry.
+    "ATremont", "ALinear", "ALevelE", "MenuSobol", "ASobol0", "ASobol1", "ASobol2", "ASobol3",
+    "AExitDemo",
+    // Help: About (its window would hold the job's steps while it is open).
+    "AAbout"};
+// The buttons whose face shows whether they can act.
+constexpr const char* kFacedButtons[] = {"BImport", "BOld", "BSpopFile"};
 
 const std::vector<FileFilter> kProjectFilters = {{"*.psc", "*.psc (project's files)"},
                                                  {"*.*", "*.* (all files)"}};
@@ -160,6 +177,28 @@ bool MainPanel::refusedWhileBusy(const char* command) {
   return true;
 }
 
+void MainPanel::beginJob(Job job) {
+  if (jobDepth_++ > 0) return;
+  job_ = job;
+  sensitiveBeforeJob_.clear();
+  for (const char* name : kIdleDuringJob) {
+    sensitiveBeforeJob_.push_back(isSensitive(name));
+    setSensitive(name, false);
+  }
+  for (const char* button : kFacedButtons) setFace(button, false);
+}
+
+void MainPanel::endJob() {
+  if (--jobDepth_ > 0) return;
+  job_ = Job::None;
+  // A window that is ending shows nothing more.
+  if (quitPending_) return;
+  for (std::size_t i = 0; i < std::size(kIdleDuringJob); ++i)
+    setSensitive(kIdleDuringJob[i], sensitiveBeforeJob_[i]);
+  for (const char* button : kFacedButtons) setFace(button, isSensitive(button));
+  update();
+}
+
 // ---- demo entries --------------------------------------------------------------------------------
 
 void MainPanel::tremont(QObject*) { enterDemo("Tremont"); }
@@ -239,17 +278,28 @@ void MainPanel::showAnalysable() {
 
 // ---- help, About, log ------------------------------------------------------------------------------
 
-void MainPanel::AboutPyxtar(QObject*) { study_->showAbout(); }
+void MainPanel::AboutPyxtar(QObject*) {
+  if (refusedWhileBusy("AboutPyxtar")) return;
+  study_->showAbout();
+}
 
 void MainPanel::help(QObject*) { dialogs().showHelp(HelpCommand::Contents, 0, this); }
 
 void MainPanel::helpSearch(QObject*) { dialogs().showHelp(HelpCommand::Search, 0, this); }
 
-void MainPanel::seeLog(QObject*) { study_->showLogFile(); }
+void MainPanel::seeLog(QObject*) {
+  if (refusedWhileBusy("seeLog")) return;
+  study_->showLogFile();
+}
 
-void MainPanel::analyse(QObject*) { study_->analyse(); }
+void MainPanel::analyse(QObject*) {
+  if (refusedWhileBusy("analyse")) return;
+  study_->analyse();
+}
 
 void MainPanel::visualize(QObject*) {
+  // The sample is the job's until it has ended; the status line keeps saying what runs.
+  if (refusedWhileBusy("visualize")) return;
   setStatus("Visualize the samples created");
   ui.MlKelvora->repaint();
   study_->showPlots();
@@ -258,6 +308,8 @@ void MainPanel::visualize(QObject*) {
 // ---- sample source ---------------------------------------------------------------------------------
 
 void MainPanel::changeSel(QObject*) {
+  // The buttons of the sample source stay greyed until the job has ended.
+  if (refusedWhileBusy("changeSel")) return;
   int choice = ui.SelSamplesSource->whichSelected();
   if (choice < 0 || choice > 2) return;
   bool import = choice == 0, old = choice == 1, configure = choice == 2;
@@ -274,6 +326,8 @@ void MainPanel::changeSel(QObject*) {
 // ---- the two layouts -------------------------------------------------------------------------------
 
 void MainPanel::monteCarlo(QObject* gadget) {
+  // The layout stays the job's: its commands are greyed until the job has ended.
+  if (refusedWhileBusy("monteCarlo")) return;
   setStatus(
       "New configuration for a Monte Carlo analysis. Select samples generation and model "
       "configuration");
@@ -330,9 +384,11 @@ void MainPanel::leaveMonteCarlo() {
 // ---- generation and run ----------------------------------------------------------------------------
 
 void MainPanel::generate(QObject*) {
-  ++jobDepth_;
+  // A second Generate while the first goes on generates nothing and leaves the status line to it.
+  if (refusedWhileBusy("generate")) return;
+  beginJob(Job::Generation);
   int result = study_->generateSamples();
-  --jobDepth_;
+  endJob();
   if (result == 1 && !quitPending_) {
     setSensitive("BVisualize", true);
     ui.BVisualize->update();
@@ -350,27 +406,21 @@ void MainPanel::start(QObject*) {
   setStatus("Monte Carlo execution");
   ui.MlKelvora->repaint();
   int skipGeneration = ui.SelSamplesSource->whichSelected() == 2 ? 0 : 1;
-  // The window stays live while the run waits (a workbook shown in Calc): what cannot act until
-  // the run has ended is greyed for its length.
-  constexpr const char* kIdleDuringRun[] = {"BStart", "BAbortMonteCarlo", "BSelectInput", "BAnalyse"};
-  bool sensitiveBefore[std::size(kIdleDuringRun)];
-  for (std::size_t i = 0; i < std::size(kIdleDuringRun); ++i) {
-    sensitiveBefore[i] = isSensitive(kIdleDuringRun[i]);
-    setSensitive(kIdleDuringRun[i], false);
-  }
-  ++jobDepth_;
+  // The window stays live while the run goes on (a workbook shown in Calc waits for the user):
+  // what cannot act until the run has ended is greyed for its length.
+  beginJob(Job::Run);
   study_->runMonteCarlo(skipGeneration);
-  --jobDepth_;
+  endJob();
   if (!quitPending_) {
-    // BAnalyse follows the run's results (showAnalysable below).
-    for (std::size_t i = 0; i + 1 < std::size(kIdleDuringRun); ++i)
-      setSensitive(kIdleDuringRun[i], sensitiveBefore[i]);
     // A run the user declined before it began left no log.
     if (!study_->jobDeclined()) {
       setSensitive("BSeeLog", true);
       ui.BSeeLog->update();
     }
     showJobEnd();
+    // A sample the run generated can be shown, as after Generate.
+    if (std::optional<PrepSummary> prep = study_->prepSummary(); prep && prep->sampleHeld)
+      setSensitive("BVisualize", true);
     // A failed or stopped run leaves no results; a new sample or model leaves the old ones behind.
     showAnalysable();
   }
@@ -742,10 +792,13 @@ void MainPanel::restoreStartup() {
 
 void MainPanel::terminate(QObject*) {
   if (shutDownDone_) return;
-  // The user's end of the program (File > Exit, the close box) asks before an unsaved study is
-  // lost; the end asked for by a termination signal asks nobody.
-  if (!endingRequested() && !quitPending_ && !mayDiscard(kDiscardAndExit, "Warning")) return;
-  if (study_->busy() || jobDepth_ > 0) {
+  // The user's end of the program (File > Exit, the close box) asks before a running job or an
+  // unsaved study is lost; the end asked for by a termination signal asks nobody.
+  const bool job = study_->busy() || jobDepth_ > 0;
+  if (!endingRequested() && !quitPending_ &&
+      !(job ? mayStopJob() : mayDiscard(kDiscardAndExit, "Warning")))
+    return;
+  if (job) {
     // The running job is stopped as its stop button would; the program ends once it has returned
     // (an external model is then stopped and reaped). A job without a stop button of its own (a
     // workbook shown in Calc) learns it as the program's end, as boxes do.
@@ -755,6 +808,29 @@ void MainPanel::terminate(QObject*) {
     return;
   }
   shutDown();
+}
+
+bool MainPanel::mayStopJob() {
+  std::string question;
+  const char* stop = "Stop the run";
+  const ModelLink* model = study_->model();
+  if (job_ == Job::Generation) {
+    question = "  A sample generation is in progress: exiting stops it\n and the sample it makes is lost.";
+    stop = "Stop the generation";
+  } else if (model != nullptr && model->getKind() == ModelKind::External &&
+             model->getExcelMode() != 0 && !study_->generating()) {
+    // The run waits for the user in Calc, which ends with the program.
+    question = std::string("  A model run is in progress: ") + kSpreadsheetProgramName +
+               " shows its workbook.\n Exiting stops the run and ends " + kSpreadsheetProgramName +
+               ": what was typed into the\n workbook and not saved is thrown away, and the run gives no "
+               "results.";
+  } else {
+    question = "  A model run is in progress: exiting stops it\n and the results it computes are lost.";
+  }
+  if (study_->unsaved())
+    question += "\n The current configuration has unsaved changes: they are discarded.";
+  question += std::string("\n ") + stop + " and exit Pyxtar ?";
+  return questionBox(this, question, "Warning", QuestionButtons::YesNo, Placement::Screen);
 }
 
 void MainPanel::jobEnded() {

@@ -121,6 +121,13 @@ class MainPanel : public PMainPanel {
   void leaveMonteCarlo();
   // Commands that must not run while a generation or a model run is active say so and return true.
   bool refusedWhileBusy(const char* command);
+  // A generation or a model run starts or ends: what cannot act while it goes on is greyed for its
+  // length and then shown as it was (the job's own changes follow).
+  enum class Job { None, Generation, Run };
+  void beginJob(Job job);
+  void endJob();
+  // Exit while a job runs: true when the user agreed to stop it (and to lose the unsaved study).
+  bool mayStopJob();
   void jobEnded();
   void shutDown();
 
@@ -137,6 +144,9 @@ class MainPanel : public PMainPanel {
   // The writer of the pre-processor summary shown.
   std::optional<PrepSummaryWriter> prepWriter_;
   int jobDepth_ = 0;
+  Job job_ = Job::None;
+  // The sensitivity of the commands greyed during the job, from before it.
+  std::vector<bool> sensitiveBeforeJob_;
   bool quitPending_ = false;
   bool shutDownDone_ = false;
   // The window shows the Monte Carlo layout (the study's flag follows it).

@@ -24,6 +24,8 @@ class MainStudy {
 
   // Flags of the study.
   virtual bool busy() const = 0;  // a generation or a model run is in progress
+  // A sample is being generated (by Generate, or as the first part of a model run).
+  virtual bool generating() const { return false; }
   virtual bool demoMode() const = 0;
   virtual void setDemoMode(int flag) = 0;
   virtual bool unsaved() const = 0;

@@ -465,6 +465,7 @@ TEST_F(MainControllerTest, EverythingElseIsTurnedAwayDuringGeneration) {
     if (done) return;
     done = true;
     EXPECT_EQ(c->isBusy(), 1);
+    EXPECT_EQ(c->isGenerating(), 1);
     logBefore = ui_.log.size();
     results = {c->configure(),
                c->generateSamples(),
@@ -490,6 +491,7 @@ TEST_F(MainControllerTest, EverythingElseIsTurnedAwayDuringGeneration) {
   EXPECT_EQ(c->getMonteCarloMode(), 1);
   EXPECT_FALSE(std::filesystem::exists(file("during.psc")));
   EXPECT_EQ(c->isBusy(), 0);
+  EXPECT_EQ(c->isGenerating(), 0);
   EXPECT_EQ(c->isUnsaved(), 1);
 }
 

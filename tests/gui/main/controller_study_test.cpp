@@ -103,7 +103,8 @@ TEST_F(ControllerStudyTest, ClosingTheMainWindowDuringAGenerationEndsTheProgramA
   onGenerationWindow([this](Panel& window) {
     window.close();  // the progress window's close box does nothing
     EXPECT_TRUE(window.isVisible());
-    panel->close();  // the main window's close box waits for the job
+    dialogs.answerBox(true);  // stop the generation and exit
+    panel->close();           // the main window's close box waits for the job
     EXPECT_EQ(shutDowns, 0);
   });
   panel->runCallback("generate");

@@ -130,6 +130,15 @@ TEST_F(MainPanelTest, EnablingRulesOverTheLifeOfAStudy) {
          p.runCallback("start");
        },
        "BSeeLog=s BAnalyse=s", "Monte Carlo execution"},
+      {"run that generated the sample", [](ScriptedStudy& s) {
+         s.prep = PrepSummary{3, "Sobol", 2, 100, "/s.sam", false, true};  // held once the run is done
+       },
+       [](MainPanel& p) {
+         p.runCallback("monteCarlo", p.getObject("BMonteCarlo"));
+         p.runCallback("start");
+         p.runCallback("abortMonteCarlo");
+       },
+       "BVisualize=s show:BVisualize=shown", ""},
       {"run failed", [](ScriptedStudy& s) { s.runResult = 0; },
        [](MainPanel& p) {
          p.runCallback("monteCarlo", p.getObject("BMonteCarlo"));
@@ -379,9 +388,10 @@ TEST_F(MainPanelTest, DuringAJobTheProgramEndsOnlyAfterTheJobStopped) {
     for (; steps < 100 && progress.running == 1; ++steps) {
       if (steps == 3) {
         // The user, while the job drains events: demo entries, load and leaving are refused,
-        // terminate waits.
+        // terminate (once the user agreed to stop the run) waits.
         panel.runCallback("linear");
         panel.runCallback("abortMonteCarlo");
+        dialogs.answerBox(true);
         panel.close();
         EXPECT_EQ(shutDowns, 0);
         EXPECT_TRUE(panel.quitPending());

@@ -14,6 +14,8 @@ class ScriptedStudy : public MainStudy {
  public:
   std::string directory = "/opt/pyxtar";
   bool isBusy = false, demo = false, hasUnsaved = false, readyToRun = false;
+  // The job generates a sample (as the first part of a run, too).
+  bool isGenerating = false;
   int monteCarlo = 0;
   int generateResult = 1, runResult = 1, loadResult = 1;
   std::string projectFile = "NO FILE";
@@ -28,6 +30,7 @@ class ScriptedStudy : public MainStudy {
 
   const std::string& mainDirectory() const override { return directory; }
   bool busy() const override { return isBusy; }
+  bool generating() const override { return isBusy && isGenerating; }
   bool demoMode() const override { return demo; }
   void setDemoMode(int flag) override {
     calls.push_back("setDemoMode " + std::to_string(flag));

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +117,8 @@ enum class Step {
   Question,     // Start: "One sample set already exists..." is up
   ModelError,   // Start, Yes: the model fails and its error box is up
   Workbook,     // the model is a workbook (PYXTAR_TEST_WORKBOOK); Start, No: Calc shows it
-  WorkbookClosed,  // the same, and the user closes the main window while Calc shows it
+  WorkbookClosed,  // the same, and the user closes the main window while Calc shows it: asked,
+                   // No, and a while later again: Yes
 };
 
 Step stepOf(const std::string& name) {
@@ -151,6 +154,16 @@ TEST(TerminationChildProgram, DISABLED_Run) {
   setModalHook([step](QWidget* window) {
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
       const std::string text = box->text().toStdString();
+      if (step == Step::WorkbookClosed && text.find("Stop the run and exit Pyxtar ?") != std::string::npos) {
+        static int asked = 0;
+        if (++asked == 1) {
+          std::ofstream("exit-question") << text;
+          box->findChild<QPushButton*>("cancel")->click();  // No: the run goes on
+        } else {
+          box->findChild<QPushButton*>("apply")->click();  // Yes: the run stops, Calc ends
+        }
+        return;
+      }
       if (step == Step::ModelError && text.rfind("One sample set already exists", 0) == 0) {
         box->findChild<QPushButton*>("apply")->click();  // Yes: a new sample, then the run
         return;
@@ -181,11 +194,20 @@ TEST(TerminationChildProgram, DISABLED_Run) {
       model.setExcelFiles("Excel Application", workbook, 1);
       model.setKind(ModelKind::External);
       if (step == Step::WorkbookClosed) {
-        // Once Calc shows the workbook, the user closes the main window.
+        // Once Calc shows the workbook, the user closes the main window and answers No; a while
+        // later Calc still shows the workbook, and the user closes the main window again.
         auto* look = new QTimer(panel);
-        QObject::connect(look, &QTimer::timeout, panel, [panel, look, workbook] {
-          if (!fs::exists(lockFileOf(workbook))) return;
+        auto asked = std::make_shared<QElapsedTimer>();
+        QObject::connect(look, &QTimer::timeout, panel, [panel, look, workbook, asked] {
+          if (!asked->isValid()) {
+            if (!fs::exists(lockFileOf(workbook))) return;
+            asked->start();
+            panel->close();
+            return;
+          }
+          if (asked->elapsed() < 1500) return;
           look->stop();
+          if (fs::exists(lockFileOf(workbook)) && panel->isVisible()) std::ofstream("kept-after-no");
           panel->close();
         });
         look->start(50);
@@ -396,8 +418,8 @@ TEST_F(TerminationTest, WithoutAWatchdogThreadASignalStillEndsTheProgramNormally
 }
 
 // A workbook model shown in our own Calc: the program's end, by a signal or by the user closing
-// the main window, stops the run at once; Calc and its bridge end with it and their private
-// directory goes.
+// the main window (asked first: No keeps the run, Yes stops it), stops the run at once; Calc and
+// its bridge end with it and their private directory goes.
 TEST_F(TerminationTest, AWorkbookRunShownInCalcEndsWithTheProgram) {
   std::string office, python, reason;
   if (!SpreadsheetOffice::locate(office, python, reason)) GTEST_SKIP() << "LibreOffice is needed: " << reason;
@@ -420,6 +442,8 @@ TEST_F(TerminationTest, AWorkbookRunShownInCalcEndsWithTheProgram) {
   for (const bool bySignal : {true, false}) {
     SCOPED_TRACE(bySignal ? "SIGTERM" : "main window closed");
     fs::remove(lockFileOf(workbook));  // none is left (below); one would hold up the next Calc
+    fs::remove(main + "/exit-question");
+    fs::remove(main + "/kept-after-no");
     ASSERT_EQ(start(bySignal ? "workbook" : "workbook closed", environment), "running");
     // Calc shows the workbook.
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -430,6 +454,13 @@ TEST_F(TerminationTest, AWorkbookRunShownInCalcEndsWithTheProgram) {
       expectNormalEndOnSigterm();
     } else {
       expectNormalEnd();
+      // Asked first, saying what is lost; No left the run and Calc as they were.
+      const std::string asked = readText(main + "/exit-question");
+      EXPECT_NE(asked.find("LibreOffice Calc shows its workbook"), std::string::npos) << asked;
+      EXPECT_NE(asked.find("what was typed into the\n workbook and not saved is thrown away"),
+                std::string::npos)
+          << asked;
+      EXPECT_TRUE(fs::exists(main + "/kept-after-no")) << "No stopped the run or Calc";
     }
     expectNothingLeftRunning();
     EXPECT_FALSE(fs::exists(lockFileOf(workbook))) << "Calc's lock file is left beside the workbook";
