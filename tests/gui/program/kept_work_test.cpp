@@ -726,8 +726,8 @@ TEST_F(KeptWorkTest, AConfigurationThatKeepsTheSampleHoldsIt) {
   EXPECT_EQ(panel->label("MlKelvora"), "Monte Carlo execution completed");
 }
 
-// Configure... and Model Selection pressed while the model runs open nothing and leave the status
-// line saying what runs; once the run is stopped, the status line says so.
+// Configure... and Model Selection cannot act while the model runs: greyed, they open nothing and
+// the status line keeps saying what runs; once the run is stopped, the status line says so.
 TEST_F(KeptWorkTest, CommandsPressedDuringARunLeaveItsStatus) {
   ASSERT_NO_FATAL_FAILURE(open(project));
   selectModel([](Panel& selection) { press(selection, "BOk"); });
@@ -742,11 +742,12 @@ TEST_F(KeptWorkTest, CommandsPressedDuringARunLeaveItsStatus) {
     for (QWidget* shown : QApplication::topLevelWidgets()) {
       if (shown->objectName() != "external model execution" || !shown->isVisible()) continue;
       if (statusDuringRun.empty()) {
-        press(*panel, "BConfigure");
         statusDuringRun.push_back(panel->label("MlKelvora"));
-        // The model cannot change under the run, nor can a run start or be left: greyed.
-        for (const char* idle : {"BSelectInput", "BStart", "BAbortMonteCarlo", "BAnalyse"}) {
+        // The samples and the model cannot change under the run, nor can a run start or be
+        // left: greyed, and a click does nothing.
+        for (const char* idle : {"BConfigure", "BSelectInput", "BStart", "BAbortMonteCarlo", "BAnalyse"}) {
           EXPECT_FALSE(panel->isSensitive(idle)) << idle;
+          panel->gadget<QAbstractButton>(idle)->click();
         }
         statusDuringRun.push_back(panel->label("MlKelvora"));
       } else if (auto* stop = shown->findChild<QPushButton*>("BStop")) {
