@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace pyxtar {
@@ -153,15 +154,48 @@ QColor chartColorB(int index) {
 
 // ---- step labels -------------------------------------------------------------------------------
 
+double stepWidth(double minimum, double maximum, int steps) {
+  steps = std::max(1, steps);
+  const double range = maximum - minimum;
+  // A range past the largest double (ends of both signs near it) is divided in parts, which fit
+  // from two steps on.
+  if (std::isfinite(range) || !std::isfinite(minimum) || !std::isfinite(maximum)) return range / steps;
+  return maximum / steps - minimum / steps;
+}
+
+namespace {
+
+// Whether a and b lie within `share` of a step of `steps` from minimum to maximum of each other.
+// Where their difference or the step exceeds the doubles, both are taken in halves, which fit.
+bool withinShareOfStep(double a, double b, double share, double minimum, double maximum, int steps) {
+  steps = std::max(1, steps);
+  const double distance = std::fabs(a - b);
+  const double step = std::fabs(stepWidth(minimum, maximum, steps));
+  if (std::isfinite(distance) && std::isfinite(step)) return distance <= share * step;
+  return std::fabs(a / 2 - b / 2) <= share * (std::fabs(maximum / 2 - minimum / 2) / steps);
+}
+
+}  // namespace
+
 double stepValue(double minimum, double maximum, int steps, int i) {
   steps = std::max(1, steps);
   if (i >= steps) return maximum;
   const double range = maximum - minimum;
-  const double step = range / steps;
-  // The range times i, divided once, is the nearer value; near the largest double that product
-  // exceeds the doubles, and the step is taken first.
-  const double value = minimum + (std::isfinite(range * i) ? range * i / steps : step * i);
-  return std::fabs(value) < 1e-9 * std::fabs(step) ? 0.0 : value;
+  const double step = stepWidth(minimum, maximum, steps);
+  double value = 0;
+  if (std::isfinite(range) || !std::isfinite(minimum) || !std::isfinite(maximum)) {
+    // The range times i, divided once, is the nearer value; near the largest double that product
+    // exceeds the doubles, and the step is taken first.
+    value = minimum + (std::isfinite(range * i) ? range * i / steps : step * i);
+  } else {
+    // The range exceeds the doubles: the same in halves of the values (exact at that size), whose
+    // range fits, and doubled back (the value lies between the ends).
+    const double half = maximum / 2 - minimum / 2;
+    value = 2 * (minimum / 2 + (std::isfinite(half * i) ? half * i / steps : half / steps * i));
+  }
+  const bool nearZero = std::isfinite(step) ? std::fabs(value) < 1e-9 * std::fabs(step)
+                                            : std::fabs(value / 2) < 1e-9 * std::fabs(maximum / 2 - minimum / 2) / steps;
+  return nearZero ? 0.0 : value;
 }
 
 std::optional<double> labelNumber(const std::string& text) { return parseNumber(text); }
@@ -174,14 +208,13 @@ constexpr std::size_t kLongestLabel = 24;
 // Whether `format` states every value to within the tolerance and tells neighbours apart, in
 // texts no longer than a "%.17g" label (a fixed-point format prints hundreds of digits for 1e300).
 bool statesEveryValue(double minimum, double maximum, int steps, const char* format) {
-  const double tolerance = kLabelTolerance * std::fabs(maximum - minimum) / steps;
   std::string previous;
   for (int i = 0; i <= steps; ++i) {
     const double value = stepValue(minimum, maximum, steps, i);
     const std::string text = formatNumber(format, value);
     if (text.size() > kLongestLabel) return false;
     const std::optional<double> stated = labelNumber(text);
-    if (!stated || !(std::fabs(*stated - value) <= tolerance)) return false;
+    if (!stated || !withinShareOfStep(*stated, value, kLabelTolerance, minimum, maximum, steps)) return false;
     if (i > 0 && text == previous) return false;
     previous = text;
   }
@@ -192,9 +225,7 @@ bool statesEveryValue(double minimum, double maximum, int steps, const char* for
 
 std::string stepLabelFormat(double minimum, double maximum, int steps, const std::string& preferred) {
   steps = std::max(1, steps);
-  if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum != minimum) ||
-      !std::isfinite(maximum - minimum))
-    return preferred;
+  if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum != minimum)) return preferred;
   if (statesEveryValue(minimum, maximum, steps, preferred.c_str())) return preferred;
   for (int digits = 1; digits <= 17; ++digits) {
     const std::string format = "%." + std::to_string(digits) + "g";
@@ -205,10 +236,16 @@ std::string stepLabelFormat(double minimum, double maximum, int steps, const std
 
 namespace {
 
-// How far a label that states a value exactly may lie from it: a billionth of a step, beyond the
+// Whether a label's number states a value exactly: to within a billionth of a step, beyond the
 // rounding of the doubles at the range's ends.
-double exactTolerance(double minimum, double maximum, int steps) {
-  return 1e-9 * std::fabs(maximum / steps - minimum / steps) + 1e-15 * std::max(std::fabs(minimum), std::fabs(maximum));
+bool statesExactly(double stated, double value, double minimum, double maximum, int steps) {
+  steps = std::max(1, steps);
+  const double rounding = 1e-15 * std::max(std::fabs(minimum), std::fabs(maximum));
+  const double distance = std::fabs(stated - value);
+  const double step = std::fabs(stepWidth(minimum, maximum, steps));
+  if (std::isfinite(distance) && std::isfinite(step)) return distance <= 1e-9 * step + rounding;
+  // In halves where the difference or the step exceeds the doubles.
+  return std::fabs(stated / 2 - value / 2) <= 1e-9 * (std::fabs(maximum / 2 - minimum / 2) / steps) + rounding / 2;
 }
 
 // `format` with `more` digits of precision added ("%.1f" gives "%.2f", "%7.3g" "%7.4g", "%g"
@@ -629,7 +666,6 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
   auto exactly = [&](int every) -> std::optional<std::vector<PlacedLabel>> {
     const int steps = stepCount();
     if (!labels.empty() || !std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum != minimum)) return std::nullopt;
-    const double tolerance = exactTolerance(minimum, maximum, steps);
     for (const std::string& chosen : exactFormats(minimum, maximum, steps, format)) {
       std::vector<PlacedLabel> set = out;
       bool exact = true;
@@ -638,7 +674,7 @@ std::vector<Scale::PlacedLabel> Scale::placedLabels(const QFontMetricsF& metrics
         PlacedLabel& label = set[static_cast<std::size_t>(i)];
         label.full = formatNumber(chosen.c_str(), value);
         const std::optional<double> stated = labelNumber(label.full);
-        exact = stated && std::fabs(*stated - value) <= tolerance;
+        exact = stated && statesExactly(*stated, value, minimum, maximum, steps);
         place(i, {label.full}, label);
       }
       if (!exact) continue;
@@ -1328,10 +1364,11 @@ std::array<double, 4> ChartArea::fitSeries(const QRectF& plotArea) {
   // A zero range grows with its value (1 is lost in a value beyond 2^53). Along x the value keeps
   // a tenth of its size on each side (-0.1 .. 0.1 at 0), so the curves stand clear of the axes;
   // y, which starts at 0 or below, grows upwards by 1, or by a tenth of its size when that is more.
+  // Near the largest double the range stops at it.
   if (xmax <= xmin) {
     const double margin = xmin == 0 ? 0.1 : 0.1 * std::fabs(xmin);
-    xmin -= margin;
-    xmax += margin;
+    xmin = std::max(xmin - margin, -std::numeric_limits<double>::max());
+    xmax = std::min(xmax + margin, std::numeric_limits<double>::max());
   }
   if (ymax <= ymin) ymax = ymin + std::max(1.0, 0.1 * std::fabs(ymin));
   ValueMapping mapping;

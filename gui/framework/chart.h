@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,7 +70,8 @@ QColor chartColorB(int index);            // index taken mod 10
 
 // A value pair's pixel: (ox + (x − x0)·fx, oy − (y − y0)·fy). The anchor values x0, y0 (0 unless
 // set) are taken near the values drawn (an axis's minimum), so that a narrow range far from 0
-// keeps its pixels: the difference x − x0 is exact where ox + x·fx would lose them.
+// keeps its pixels: the difference x − x0 is exact where ox + x·fx would lose them. A difference
+// past the largest double (values of both signs near it) is taken in halves, which fit.
 struct ValueMapping {
   double ox = 0;  // pixel of the value x0 on x
   double oy = 0;  // pixel of the value y0 on y
@@ -77,18 +79,40 @@ struct ValueMapping {
   double fy = 1;  // pixels per unit along y (upwards)
   double x0 = 0;
   double y0 = 0;
-  QPointF toPixel(double x, double y) const { return {ox + (x - x0) * fx, oy - (y - y0) * fy}; }
-  QPointF toValue(QPointF pixel) const { return {x0 + (pixel.x() - ox) / fx, y0 + (oy - pixel.y()) / fy}; }
+  QPointF toPixel(double x, double y) const { return {ox + pixelsFrom(x0, x, fx), oy - pixelsFrom(y0, y, fy)}; }
+  QPointF toValue(QPointF pixel) const {
+    return {valueAt(x0, pixel.x() - ox, fx), valueAt(y0, oy - pixel.y(), fy)};
+  }
   // The mapping that takes the values `lo` .. `hi` onto the pixels `from` .. `to` along x (y).
   void fitX(double lo, double hi, double from, double to) {
     x0 = lo;
     ox = from;
-    fx = (to - from) / (hi - lo);
+    fx = pixelsPerUnit(to - from, lo, hi);
   }
   void fitY(double lo, double hi, double bottom, double top) {
     y0 = lo;
     oy = bottom;
-    fy = (bottom - top) / (hi - lo);
+    fy = pixelsPerUnit(bottom - top, lo, hi);
+  }
+
+  // `pixels` over the values lo .. hi.
+  static double pixelsPerUnit(double pixels, double lo, double hi) {
+    const double span = hi - lo;
+    if (std::isfinite(span) || !std::isfinite(lo) || !std::isfinite(hi)) return pixels / span;
+    return pixels / 2 / (hi / 2 - lo / 2);
+  }
+  // The pixels from the value v0 to v at f pixels per unit.
+  static double pixelsFrom(double v0, double v, double f) {
+    const double difference = v - v0;
+    if (std::isfinite(difference) || !std::isfinite(v) || !std::isfinite(v0)) return difference * f;
+    return (v / 2 - v0 / 2) * f * 2;
+  }
+  // The value `pixels` from the value v0 at f pixels per unit.
+  static double valueAt(double v0, double pixels, double f) {
+    const double difference = pixels / f;
+    if (std::isfinite(difference) || !std::isfinite(pixels) || !std::isfinite(f) || f == 0) return v0 + difference;
+    const double half = pixels / 2 / f;
+    return v0 + half + half;
   }
 };
 
@@ -100,9 +124,12 @@ struct ValueMapping {
 inline constexpr double kLabelTolerance = 0.05;
 
 // Value i of `steps` + 1 evenly spaced values from minimum to maximum (the last one is the maximum;
-// a value within a billionth of a step from 0 is 0). Ranges up to the largest double keep every
-// value finite.
+// a value within a billionth of a step from 0 is 0). Every value of finite ends is finite, a range
+// wider than the largest double too.
 double stepValue(double minimum, double maximum, int steps, int i);
+// The difference between neighbouring values of those: finite for finite ends, except one step
+// over a range wider than the largest double.
+double stepWidth(double minimum, double maximum, int steps);
 // The number a label states; none when the text is not a number.
 std::optional<double> labelNumber(const std::string& text);
 // The format of the labels of those values: `preferred` when it states each of them to within
@@ -456,7 +483,8 @@ class ChartArea : public QWidget {
   // smallest to the largest x of all series, y from min(0, smallest y) to the largest y; returns
   // the ranges as (xmin, xmax, ymin, ymax). A zero range grows with its value (a value beyond
   // 2^53 is not changed by 1): x by a tenth of the value's size on each side (-0.1 .. 0.1 at 0),
-  // y upwards by 1 or by a tenth of the value's size, whichever is more.
+  // y upwards by 1 or by a tenth of the value's size, whichever is more; a range stops at the
+  // largest double.
   std::array<double, 4> fitSeries(const QRectF& plotArea);
 
  signals:

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pyxtar {
 
@@ -31,18 +32,35 @@ std::unique_ptr<Scale> axis(const char* name, Scale::Orientation orientation) {
 
 }  // namespace
 
+namespace {
+
+// A tenth of a - b (which may pass the largest double: then taken in tenths).
+double tenthOf(double a, double b) {
+  const double difference = a - b;
+  return std::isfinite(difference) ? 0.1 * difference : 0.1 * a - 0.1 * b;
+}
+
+// The value, or the largest double of its sign beyond it.
+double withinDoubles(double v) {
+  constexpr double top = std::numeric_limits<double>::max();
+  return std::clamp(v, -top, top);
+}
+
+}  // namespace
+
 MorrisAxis morrisAxis(double smallest, double largest) {
   if (!(smallest <= largest)) return {0.0, 1.0, false};
-  double maximum = largest == 0 ? 0.1 : 1.1 * largest;
-  double minimum = smallest == 0 ? -0.1 : smallest - 0.1 * smallest;
-  maximum = maximum + 0.1 * (maximum - minimum);
-  minimum = minimum - 0.1 * (maximum - minimum);
+  // Bounds past the largest double stop at it, so that every value shown keeps its place.
+  double maximum = withinDoubles(largest == 0 ? 0.1 : 1.1 * largest);
+  double minimum = withinDoubles(smallest == 0 ? -0.1 : smallest - 0.1 * smallest);
+  maximum = withinDoubles(maximum + tenthOf(maximum, minimum));
+  minimum = withinDoubles(minimum - tenthOf(maximum, minimum));
   // The widening keeps every value inside while none is negative; otherwise a tenth of the span
   // (of the value itself when all are equal) on each side.
   if (minimum < maximum && minimum <= smallest && maximum >= largest) return {minimum, maximum, true};
-  const double span = largest - smallest;
-  const double margin = span > 0 ? 0.1 * span : (largest == 0 ? 0.1 : 0.1 * std::fabs(largest));
-  return {smallest - margin, largest + margin, true};
+  const double margin =
+      largest > smallest ? tenthOf(largest, smallest) : (largest == 0 ? 0.1 : 0.1 * std::fabs(largest));
+  return {withinDoubles(smallest - margin), withinDoubles(largest + margin), true};
 }
 
 const char* morrisLabelFormat(const MorrisAxis& axis) {
@@ -249,8 +267,8 @@ void SaMorrisPanel::fillSheet() {
         }
         const double v = i < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(i)] : std::nan("");
         cell.text = indexText(v);
-        // The engine leaves a value undefined only for effects beyond the largest double.
         if (std::isnan(v)) cell.toolTip = kMorrisNotAvailableReason;
+        if (std::isinf(v)) cell.toolTip = kMorrisPastLargestReason;
         cell.background = "white";
       }
     }

@@ -25,16 +25,19 @@ class PSaMorris : public Panel {
 };
 
 // An axis range of the chart: the bounds of the shown values widened by a tenth on each side (0
-// alone gives -0.122 .. 0.12); no value at all gives no usable range.
+// alone gives -0.122 .. 0.12), stopping at the largest double; no value at all gives no usable
+// range.
 struct MorrisAxis {
   double minimum = 0;
   double maximum = 1;
   bool usable = false;
 };
 MorrisAxis morrisAxis(double smallest, double largest);
-// Why a sheet value is not available: mu and sigma of effects beyond the largest double.
-inline constexpr const char* kMorrisNotAvailableReason =
-    "Not available: elementary effects pass the largest double number.";
+// What a sheet value that is not a finite number says: the engine computes mu and sigma of every
+// stochastic factor, also of effects past the largest double, and gives infinity only for a
+// measure that itself passes it; a value that is not a number comes from a damaged file.
+inline constexpr const char* kMorrisNotAvailableReason = "Not available: the value read from the file is not a number.";
+inline constexpr const char* kMorrisPastLargestReason = "The measure passes the largest double number.";
 // The step label format of an axis: "%.4f" for a span from 0.001 below 1000, "%7.3g" otherwise.
 const char* morrisLabelFormat(const MorrisAxis& axis);
 

@@ -44,13 +44,14 @@ std::unique_ptr<Scale> makeUaScale(Scale::Orientation orientation, std::string f
 namespace {
 
 // Between half of `most` and `most` steps, the count whose step value prints shortest (the larger
-// count on a tie), so that a range of 1 is cut in fifths rather than ninths.
-int roundSteps(double range, int most) {
+// count on a tie), so that a range of 1 is cut in fifths rather than ninths. (The steps of a range
+// past the largest double are finite numbers too.)
+int roundSteps(double minimum, double maximum, int most) {
   most = std::max(2, most);
   int best = most;
   std::size_t bestLength = std::string::npos;
   for (int n = most; n >= std::max(2, most / 2); --n) {
-    const std::size_t length = formatNumber("%.6g", range / n).size();
+    const std::size_t length = formatNumber("%.6g", stepWidth(minimum, maximum, n)).size();
     if (length < bestLength) {
       best = n;
       bestLength = length;
@@ -61,7 +62,7 @@ int roundSteps(double range, int most) {
 
 }  // namespace
 
-void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepWidth) {
+void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepPixels) {
   const auto [xmin, xmax, ymin, ymax] = area.fitSeries(plot);
   // The labels at the ends of the axes stay inside the view.
   const QRectF view(0, 0, area.width(), area.height());
@@ -71,12 +72,12 @@ void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& 
   horizontal.length = static_cast<int>(std::lround(plot.width()));
   horizontal.minimum = xmin;
   horizontal.maximum = xmax;
-  horizontal.steps = roundSteps(xmax - xmin, static_cast<int>(plot.width() / stepWidth));
+  horizontal.steps = roundSteps(xmin, xmax, static_cast<int>(plot.width() / stepPixels));
   vertical.origin = plot.bottomLeft().toPoint();
   vertical.length = static_cast<int>(std::lround(plot.height()));
   vertical.minimum = ymin;
   vertical.maximum = ymax;
-  vertical.steps = roundSteps(ymax - ymin, static_cast<int>(plot.height() / 40));
+  vertical.steps = roundSteps(ymin, ymax, static_cast<int>(plot.height() / 40));
   area.update();
 }
 

@@ -22,7 +22,7 @@ SeriesChart::Kind uaChartKind(int shape);
 // A scale with sub-steps, labels printed with `format`.
 std::unique_ptr<Scale> makeUaScale(Scale::Orientation orientation, std::string format);
 // Fits the charts of the area to the plot rectangle and lays both scales along its left and
-// bottom edges over the ranges of the values; a horizontal step is about `stepWidth` pixels.
-void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepWidth);
+// bottom edges over the ranges of the values; a horizontal step is about `stepPixels` pixels.
+void fitUaScales(ChartArea& area, const QRectF& plot, Scale& horizontal, Scale& vertical, int stepPixels);
 
 }  // namespace pyxtar

@@ -81,6 +81,36 @@ TEST(MorrisAxis, WideningAndLabels) {
   EXPECT_GT(negative.maximum, -1);
 }
 
+// Values near the largest double (measures of outputs near it) keep a finite range that holds
+// them, and the labels state the values at their ticks (long double arithmetic, in which these
+// ranges do not overflow).
+TEST(MorrisAxis, ValuesNearTheLargestDoubleKeepAFiniteRange) {
+  const double top = std::numeric_limits<double>::max();
+  const std::pair<double, double> cases[] = {
+      {0.0, 1.52e308}, {6.8e307, 1.6e308}, {0.0, top}, {top, top}, {1e-3, top},
+      // Hand-made results of both signs.
+      {-top, top}, {-top, -1e308}, {-1.7e308, 0.5},
+  };
+  for (const auto& [smallest, largest] : cases) {
+    SCOPED_TRACE(std::to_string(smallest) + " " + std::to_string(largest));
+    const MorrisAxis axis = morrisAxis(smallest, largest);
+    EXPECT_TRUE(axis.usable);
+    ASSERT_TRUE(std::isfinite(axis.minimum) && std::isfinite(axis.maximum));
+    EXPECT_LT(axis.minimum, axis.maximum);
+    EXPECT_LE(axis.minimum, smallest);
+    EXPECT_GE(axis.maximum, largest);
+    const std::vector<std::string> labels = axisLabels(smallest, largest);
+    ASSERT_EQ(labels.size(), 5u);
+    const long double step = (static_cast<long double>(axis.maximum) - axis.minimum) / 4;
+    for (int i = 0; i <= 4; ++i) {
+      const std::string& label = labels[static_cast<std::size_t>(i)];
+      const std::optional<double> stated = labelNumber(label);
+      ASSERT_TRUE(stated && std::isfinite(*stated)) << label;
+      EXPECT_LE(std::fabs(*stated - (axis.minimum + step * i)), kLabelTolerance * step) << label;
+    }
+  }
+}
+
 class SaMorrisPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,9 +216,7 @@ TEST_F(SaMorrisPanelTest, AValueThatIsNotFiniteTakesNoPartInTheBounds) {
   } cases[] = {
       {nan, 1.0, -0.232, 1.22}, {inf, 1.0, -0.232, 1.22}, {-inf, 1.0, -0.232, 1.22},
       // sigma 0 .. 0.5: -0.1 and 0.55, then a tenth more.
-      {inf, inf, -0.1715, 0.615}, {nan, -inf, -0.1715, 0.615},
-      // Effects beyond the largest double, as the engine gives them.
-      {inf, nan, -0.1715, 0.615},
+      {inf, inf, -0.1715, 0.615}, {nan, -inf, -0.1715, 0.615}, {inf, nan, -0.1715, 0.615},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mu) + " " + std::to_string(c.sigma));
@@ -205,14 +233,126 @@ TEST_F(SaMorrisPanelTest, AValueThatIsNotFiniteTakesNoPartInTheBounds) {
     for (const Scale* scale : {panel.xScale(), panel.yScale()})
       for (const std::string& label : scale->labels)
         EXPECT_TRUE(label.find("nan") == std::string::npos && label.find("inf") == std::string::npos) << label;
-    // A value not defined shows "n/a" and says why; the others carry no note.
+    // A value that is not a number shows "n/a" and says it was read so; an infinite one says it
+    // passes the largest double; the others carry no note.
     for (int part = 0; part < 2; ++part) {
       const double v = part == 0 ? c.mu : c.sigma;
       const QTableWidgetItem* item = sheet(panel).item(4, 1 + part);
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(item->text().trimmed() == "n/a", std::isnan(v)) << item->text().toStdString();
-      EXPECT_EQ(item->toolTip().toStdString(), std::isnan(v) ? kMorrisNotAvailableReason : "");
+      EXPECT_EQ(item->toolTip().toStdString(),
+                std::isnan(v) ? kMorrisNotAvailableReason : std::isinf(v) ? kMorrisPastLargestReason : "");
     }
+    sa.reset();
+  }
+}
+
+// An engine-made result of an output of -1.7e308, the most negative double or 1.7e308 in one run
+// beside outputs of order 1: the effects of the runs beside it pass the largest double, mu* and
+// sigma need not. The sheet shows the measures of exact arithmetic on the same doubles (long
+// double here, the engine's step 0.5 of four levels), and the chart places each point where its
+// measures are; a measure that itself passes the largest double shows as infinite and says so.
+TEST_F(SaMorrisPanelTest, MeasuresOfEffectsPastTheLargestDoubleAreShownAndPlaced) {
+  const double top = std::numeric_limits<double>::max();
+  const long double largest = top;
+  struct Case {
+    double outlier;
+    int trajectories;
+    int run;  // the run of the outlier: 0 starts the first trajectory; 9 is inside the third
+  } cases[] = {{-1.7e308, 10, 0}, {-1.7e308, 5, 0}, {-top, 10, 0}, {1.7e308, 5, 9}, {-top, 3, 0}};
+  const std::vector<std::string> names = {"x1", "x2", "x3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outlier) + " r " + std::to_string(c.trajectories) + " run " + std::to_string(c.run));
+    study = testing::morrisSampleStudy(3, c.trajectories);
+    Configuration& s = *study;
+    auto output = [&s, &c](int run) {
+      if (run == c.run) return c.outlier;
+      const double x1 = testing::factorValue(s, run, "x1");
+      return x1 + 2.0 * testing::factorValue(s, run, "x2") + x1 * testing::factorValue(s, run, "x3");
+    };
+    testing::installFixtureResults(
+        s, {"Y"}, TimeMode::None, [](int) { return std::vector<double>{0.0}; },
+        [&output](int run, double) { return std::vector<double>{output(run)}; });
+    // The effects of each factor: one per trajectory, at the run that moves it.
+    std::vector<std::vector<long double>> effects(3);
+    for (int t = 1; t < 4 * c.trajectories; ++t) {
+      if (t % 4 == 0) continue;
+      int moved = -1;
+      for (int f = 0; f < 3; ++f)
+        if (testing::factorValue(s, t, names[f]) != testing::factorValue(s, t - 1, names[f])) moved = f;
+      ASSERT_GE(moved, 0) << t;
+      effects[static_cast<std::size_t>(moved)].push_back(
+          std::fabs(static_cast<long double>(output(t)) - output(t - 1)) / 0.5L);
+    }
+    long double exact[3][2];  // mu*, sigma
+    for (int f = 0; f < 3; ++f) {
+      const std::vector<long double>& e = effects[static_cast<std::size_t>(f)];
+      ASSERT_EQ(e.size(), static_cast<std::size_t>(c.trajectories));
+      long double sum = 0, squares = 0;
+      for (long double v : e) sum += v;
+      const long double mean = sum / e.size();
+      for (long double v : e) squares += (v - mean) * (v - mean);
+      exact[f][0] = mean;
+      exact[f][1] = std::sqrt(squares / (e.size() - 1));
+    }
+
+    SaMorrisPanel& panel = open(1);
+    panel.resize(550, 410);
+    panel.show();
+    QApplication::processEvents();
+    const std::vector<double> mu = sa->getMu(0), sigma = sa->getSigma(0);
+    const Scale& x = *panel.xScale();
+    const Scale& y = *panel.yScale();
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(names[static_cast<std::size_t>(f)]);
+      const double shown[2] = {mu[static_cast<std::size_t>(f)], sigma[static_cast<std::size_t>(f)]};
+      for (int part = 0; part < 2; ++part) {
+        const long double expected = exact[f][part];
+        const QTableWidgetItem* item = sheet(panel).item(2 + f, 1 + part);
+        ASSERT_NE(item, nullptr);
+        if (expected > largest) {
+          EXPECT_TRUE(std::isinf(shown[part]));
+          EXPECT_EQ(item->text().trimmed(), "inf");
+          EXPECT_EQ(item->toolTip().toStdString(), kMorrisPastLargestReason);
+          continue;
+        }
+        EXPECT_LE(std::fabs(shown[part] - expected), 1e-12L * expected + 1e-12L);
+        // "%7.3g" or "%.4f": three significant digits at least.
+        const std::optional<double> stated = labelNumber(item->text().trimmed().toStdString());
+        ASSERT_TRUE(stated.has_value()) << item->text().toStdString();
+        EXPECT_LE(std::fabs(*stated - expected), 0.005L * expected + 5e-5L) << item->text().toStdString();
+        EXPECT_EQ(item->toolTip().toStdString(), "");
+      }
+      // The point at its measures' pixels, inside the axes.
+      const QPointF p = panel.scatterCharts[0]->pixels()[static_cast<std::size_t>(f)];
+      if (exact[f][0] > largest || exact[f][1] > largest) {
+        EXPECT_FALSE(std::isfinite(p.x()) && std::isfinite(p.y()));
+        continue;
+      }
+      const long double px = x.origin.x() + (exact[f][0] - panel.muMin) /
+                                                (static_cast<long double>(panel.muMax) - panel.muMin) * x.length;
+      const long double py = x.origin.y() - (exact[f][1] - panel.sigmaMin) /
+                                                (static_cast<long double>(panel.sigmaMax) - panel.sigmaMin) * y.length;
+      EXPECT_NEAR(p.x(), static_cast<double>(px), 0.01);
+      EXPECT_NEAR(p.y(), static_cast<double>(py), 0.01);
+      EXPECT_TRUE(p.x() >= x.origin.x() && p.x() <= x.origin.x() + x.length) << p.x();
+      EXPECT_TRUE(p.y() <= x.origin.y() && p.y() >= x.origin.y() - y.length) << p.y();
+    }
+    // Each label states the value at its tick.
+    const std::pair<const Scale*, std::pair<double, double>> axes[] = {{&x, {panel.muMin, panel.muMax}},
+                                                                       {&y, {panel.sigmaMin, panel.sigmaMax}}};
+    for (const auto& [scale, range] : axes) {
+      ASSERT_TRUE(std::isfinite(range.first) && std::isfinite(range.second));
+      const long double step = (static_cast<long double>(range.second) - range.first) / 4;
+      ASSERT_EQ(scale->labels.size(), 5u);
+      for (int i = 0; i <= 4; ++i) {
+        const std::string& label = scale->labels[static_cast<std::size_t>(i)];
+        const std::optional<double> stated = labelNumber(label);
+        ASSERT_TRUE(stated && std::isfinite(*stated)) << label;
+        EXPECT_LE(std::fabs(*stated - (range.first + step * i)), kLabelTolerance * step) << label;
+      }
+    }
+    panel.hide();
     sa.reset();
   }
 }
