@@ -269,6 +269,19 @@ class Run {
     return 1;
   }
 
+  // A sample of one column per factor that fits into a sheet with its names row.
+  int checkSampleShape(const SampleValues& samples, int factors) {
+    if (samples.getColumnCount() != factors) {
+      return fail("The sample has " + std::to_string(samples.getColumnCount()) + " columns for " +
+                  std::to_string(factors) + " factors");
+    }
+    if (const int lines = samples.getLineCount(); lines + 1 > kSheetRows) {
+      return fail("The sample of " + std::to_string(lines) + " rows does not fit into a sheet of " +
+                  std::to_string(kSheetRows) + " rows");
+    }
+    return 1;
+  }
+
   // Column j of the sample block holds factor order_[j]: the study's order, or the sheet's when
   // its names row holds the same factors in another order (the workbook's formulas read by
   // column).
@@ -294,15 +307,8 @@ class Run {
     const SampleValues* samples = run_.samples;
     const int factors = static_cast<int>(run_.factorNames.size());
     if (!samples || factors == 0) return fail("There is no sample to write into the workbook");
-    if (samples->getColumnCount() != factors) {
-      return fail("The sample has " + std::to_string(samples->getColumnCount()) +
-                  " columns for " + std::to_string(factors) + " factors");
-    }
+    if (!checkSampleShape(*samples, factors)) return 0;
     const int lines = samples->getLineCount();
-    if (lines + 1 > kSheetRows) {
-      return fail("The sample of " + std::to_string(lines) + " rows does not fit into a sheet of " +
-                  std::to_string(kSheetRows) + " rows");
-    }
     SpreadsheetOffice office;
     if (!startOffice(office, SpreadsheetOffice::Mode::Visible)) return 0;
     int book = 0;
@@ -451,14 +457,7 @@ class Run {
     int sheet = 0;
     if (!source.findSheet(kInputsSheet, sheet)) return sourceFail(source);
     if (sheet == 0) return 1;
-    if (samples->getColumnCount() != factors) {
-      return fail("The sample has " + std::to_string(samples->getColumnCount()) + " columns for " +
-                  std::to_string(factors) + " factors");
-    }
-    if (lines + 1 > kSheetRows) {
-      return fail("The sample of " + std::to_string(lines) + " rows does not fit into a sheet of " +
-                  std::to_string(kSheetRows) + " rows");
-    }
+    if (!checkSampleShape(*samples, factors)) return 0;
     block_ = {1, 1, lines + 1, factors};
     std::vector<SpreadsheetCell> cells;
     if (!source.getBlock(sheet, 1, 1, 1, factors, cells)) return sourceFail(source);
