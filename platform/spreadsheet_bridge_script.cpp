@@ -91,14 +91,14 @@ class SaveWatch(UnoBase, XDocumentEventListener):
     save, so that a later write of the file that is no such save (a copy saved over it, another
     program) can be told."""
 
-    def __init__(self, doc, prop, specs):
+    def __init__(self, doc, prop, asked):
         self.url = doc.getURL()
         self.path = uno.fileUrlToSystemPath(self.url) if self.url else ""
         self.prop = prop
-        self.specs = specs
+        self.asked = asked
         self.expected = {}  # sheet name -> data array of a "block" sheet when watched
         sheets = doc.getSheets()
-        for name, kind, rows, cols in specs:
+        for name, kind, rows, cols in asked:
             if kind == "block" and rows > 0 and cols > 0 and sheets.hasByName(name):
                 self.expected[name] = sheets.getByName(name).getCellRangeByPosition(
                     0, 0, cols - 1, rows - 1).getDataArray()
@@ -120,9 +120,9 @@ class SaveWatch(UnoBase, XDocumentEventListener):
                 out += ["1", value if isinstance(value, str) else str(value)]
             else:
                 out += ["0", ""]
-            out.append(str(len(self.specs)))
+            out.append(str(len(self.asked)))
             sheets = doc.getSheets()
-            for name, kind, rows, cols in self.specs:
+            for name, kind, rows, cols in self.asked:
                 if not sheets.hasByName(name):
                     out += [name, "0", "0", "0", "0", "1", "0", "0", "E", "", "0", "0"]
                     continue
@@ -594,11 +594,11 @@ class Bridge:
         any format rounds it: sheets come as groups of name, kind ("block" or "table"), rows and
         columns."""
         doc = self.book(book)
-        specs = [(sheets[i], sheets[i + 1], int(sheets[i + 2]), int(sheets[i + 3]))
+        asked = [(sheets[i], sheets[i + 1], int(sheets[i + 2]), int(sheets[i + 3]))
                  for i in range(0, len(sheets) - 3, 4)]
-        if any(kind not in ("block", "table") for _, kind, _, _ in specs):
+        if any(kind not in ("block", "table") for _, kind, _, _ in asked):
             raise Failure("bad request watch: unknown kind of sheet")
-        watch = SaveWatch(doc, prop, specs)
+        watch = SaveWatch(doc, prop, asked)
         events = self.ctx.getValueByName("/singletons/com.sun.star.frame.theGlobalEventBroadcaster")
         old = self.watched.pop(int(book), None)
         if old is not None:
