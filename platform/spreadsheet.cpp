@@ -592,6 +592,17 @@ int SpreadsheetOffice::closeWorkbook(int book) { return request({"close", std::t
 int SpreadsheetOffice::releaseWorkbook(int book) { return request({"release", std::to_string(book)}); }
 int SpreadsheetOffice::setUnmodified(int book) { return request({"setunmodified", std::to_string(book)}); }
 int SpreadsheetOffice::recalculate(int book) { return request({"recalc", std::to_string(book)}); }
+int SpreadsheetOffice::reloadWorkbook(int book) { return request({"reload", std::to_string(book)}); }
+
+int SpreadsheetOffice::automaticCalculation(int book, int& on) {
+  std::vector<std::string> reply;
+  if (!request({"autocalc", std::to_string(book)}, reply)) return 0;
+  return toHandle(reply, on) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::setAutomaticCalculation(int book, bool on) {
+  return request({"setautocalc", std::to_string(book), on ? "1" : "0"});
+}
 
 int SpreadsheetOffice::isModified(int book, int& modified) {
   std::vector<std::string> reply;
@@ -603,6 +614,12 @@ int SpreadsheetOffice::isWorkbookOpen(int book, int& open) {
   std::vector<std::string> reply;
   if (!request({"isopen", std::to_string(book)}, reply)) return 0;
   return toHandle(reply, open) ? 1 : fail("Bad answer from LibreOffice");
+}
+
+int SpreadsheetOffice::hasUnsavedEdits(const std::string& path, int& edited) {
+  std::vector<std::string> reply;
+  if (!request({"unsaved", absolutePath(path)}, reply)) return 0;
+  return toHandle(reply, edited) ? 1 : fail("Bad answer from LibreOffice");
 }
 
 int SpreadsheetOffice::documentCount(int& count) {
@@ -798,7 +815,10 @@ int SpreadsheetOffice::setBlock(int book, int sheet, int row, int column, int ro
 
 const SpreadsheetCell& SpreadsheetSavedSheet::at(int row, int column) const {
   static const SpreadsheetCell empty;
-  if (row < 1 || column < 1 || row > rows || column > columns) return empty;
+  if (row < 1 || column < 1 || row > rows || column > columns ||
+      cells.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
+    return empty;
+  }
   return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
                static_cast<std::size_t>(column - 1)];
 }
@@ -810,12 +830,22 @@ const SpreadsheetSavedSheet* SpreadsheetSavedValues::sheet(const std::string& na
   return nullptr;
 }
 
+std::string spreadsheetFileStamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return std::to_string(ns) + ":" + std::to_string(static_cast<long long>(st.st_size)) + ":" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
 int SpreadsheetOffice::watchSaves(int book, const std::string& property,
-                                  const std::vector<std::pair<std::string, int>>& sheets) {
+                                  const std::vector<SpreadsheetSaveWatch>& sheets) {
   std::vector<std::string> fields = {"watch", std::to_string(book), property};
-  for (const auto& [name, columns] : sheets) {
-    fields.push_back(name);
-    fields.push_back(std::to_string(columns));
+  for (const auto& watch : sheets) {
+    fields.push_back(watch.sheet);
+    fields.push_back(watch.kind == SpreadsheetSaveWatch::Block ? "block" : "table");
+    fields.push_back(std::to_string(watch.rows));
+    fields.push_back(std::to_string(watch.kind == SpreadsheetSaveWatch::Block ? watch.columns : 0));
   }
   return request(fields);
 }
@@ -829,26 +859,46 @@ int SpreadsheetOffice::savedValues(int book, SpreadsheetSavedValues& values) {
   if (!answered) return 0;
   if (reply.empty()) return fail("Bad answer from LibreOffice");
   if (reply[0] != "1") return 1;
-  if (reply.size() < 4) return fail("Bad answer from LibreOffice");
+  if (reply.size() < 5) return fail("Bad answer from LibreOffice");
   values.saved = true;
-  values.propertyPresent = reply[1] == "1";
-  values.property = reply[2];
-  const auto sheetCount = parseInteger(reply[3]);
+  values.fileStamp = reply[1];
+  values.propertyPresent = reply[2] == "1";
+  values.property = reply[3];
+  const auto sheetCount = parseInteger(reply[4]);
   if (!sheetCount || *sheetCount < 0) return fail("Bad answer from LibreOffice");
-  std::size_t at = 4;
+  // A count read from the reply, not below 0.
+  const auto count = [&reply](std::size_t at, int& out) {
+    const auto n = parseInteger(reply[at]);
+    if (!n || *n < 0 || *n > 1 << 30) return false;
+    out = static_cast<int>(*n);
+    return true;
+  };
+  std::size_t at = 5;
   for (long long i = 0; i < *sheetCount; ++i) {
     if (reply.size() < at + 4) return fail("Bad answer from LibreOffice");
     SpreadsheetSavedSheet sheet;
     sheet.name = reply[at];
     sheet.found = reply[at + 1] == "1";
-    const auto rows = parseInteger(reply[at + 2]), columns = parseInteger(reply[at + 3]);
-    if (!rows || !columns || *rows < 0 || *columns < 0) return fail("Bad answer from LibreOffice");
-    sheet.rows = static_cast<int>(*rows);
-    sheet.columns = static_cast<int>(*columns);
+    if (!count(at + 2, sheet.rows) || !count(at + 3, sheet.columns)) return fail("Bad answer from LibreOffice");
     at += 4;
-    const std::size_t count = static_cast<std::size_t>(sheet.rows) * static_cast<std::size_t>(sheet.columns);
-    if (!parseCells(reply, at, count, sheet.cells)) return 0;
-    at += 2 * count;
+    // A Table's cells (a Block records none).
+    int cells = 0;
+    if (!count(at, cells) || (cells != 0 && static_cast<long long>(cells) !=
+                                                static_cast<long long>(sheet.rows) * sheet.columns)) {
+      return fail("Bad answer from LibreOffice");
+    }
+    if (!parseCells(reply, at + 1, static_cast<std::size_t>(cells), sheet.cells)) return 0;
+    at += 1 + 2 * static_cast<std::size_t>(cells);
+    if (reply.size() < at + 7) return fail("Bad answer from LibreOffice");
+    sheet.unchanged = reply[at] == "1";
+    std::vector<SpreadsheetCell> changed;
+    if (!count(at + 1, sheet.changedRow) || !count(at + 2, sheet.changedColumn) ||
+        !parseCells(reply, at + 3, 1, changed) || !count(at + 5, sheet.belowRow) ||
+        !count(at + 6, sheet.belowColumn)) {
+      return fail("Bad answer from LibreOffice");
+    }
+    sheet.changed = std::move(changed[0]);
+    at += 7;
     values.sheets.push_back(std::move(sheet));
   }
   return 1;

@@ -44,19 +44,45 @@ struct SpreadsheetRange {
   }
 };
 
+// What a save of a watched workbook records of one of its sheets (SpreadsheetOffice::watchSaves).
+struct SpreadsheetSaveWatch {
+  enum Kind {
+    // Only whether the block of `rows` x `columns` cells from A1 still holds what it held when
+    // the watch began (else its first cell that differs), and the first cell with a content
+    // below the block in its columns.
+    Block,
+    // The names row (the texts of row 1 from A1 on) and, in those columns, at least `rows` rows
+    // below it, then further rows while each holds a number or an error value.
+    Table
+  };
+  std::string sheet;
+  Kind kind = Block;
+  int rows = 0, columns = 0;  // `columns` for a Block only
+};
+
 // The values of some sheets of a workbook as it was last saved (SpreadsheetOffice::watchSaves).
 struct SpreadsheetSavedSheet {
   std::string name;
   bool found = false;     // the workbook had a sheet of that name
-  int rows = 0, columns = 0;  // the cells held, from A1
-  std::vector<SpreadsheetCell> cells;  // row by row
+  int rows = 0, columns = 0;  // a Table: the cells held, from A1; a Block: its size
+  std::vector<SpreadsheetCell> cells;  // row by row (a Table)
+  // A Block: whether it held what it held when watched; if not, its first cell (by row, then
+  // column) that differs, and what that cell held.
+  bool unchanged = true;
+  int changedRow = 0, changedColumn = 0;
+  SpreadsheetCell changed;
+  // A Block: the first cell (by row, then column) with a content below it in its columns (0 and
+  // 0 when there is none).
+  int belowRow = 0, belowColumn = 0;
 
   // The cell at (row, column); an empty cell outside what is held.
   const SpreadsheetCell& at(int row, int column) const;
 };
 
 struct SpreadsheetSavedValues {
-  bool saved = false;  // the workbook was saved under its name since it was watched
+  bool saved = false;  // the workbook's file was saved since it was watched
+  // The file's stamp (spreadsheetFileStamp) right after that save.
+  std::string fileStamp;
   bool propertyPresent = false;
   std::string property;
   std::vector<SpreadsheetSavedSheet> sheets;
@@ -64,6 +90,10 @@ struct SpreadsheetSavedValues {
   // The sheet of that name (null when it was not asked for).
   const SpreadsheetSavedSheet* sheet(const std::string& name) const;
 };
+
+// Modification time, size and file number of a file, as one text: another text means the file
+// was written (or replaced) in between; "" when the file cannot be looked at.
+std::string spreadsheetFileStamp(const std::string& path);
 
 // The program that runs workbooks, as the user is told.
 inline constexpr const char* kSpreadsheetProgramName = "LibreOffice Calc";
@@ -135,7 +165,17 @@ class SpreadsheetOffice {
   int isModified(int book, int& modified);
   int isWorkbookOpen(int book, int& open);
   int documentCount(int& count);  // documents open in the instance
+  // Whether a document of the instance open on the file `path` (whoever opened it) has changes
+  // that no save has written; 0 when none is open.
+  int hasUnsavedEdits(const std::string& path, int& edited);
   int recalculate(int book);
+  // Whether Calc recomputes the workbook as its cells change (Data > Calculate > AutoCalculate;
+  // stored with the workbook).
+  int automaticCalculation(int book, int& on);
+  int setAutomaticCalculation(int book, bool on);
+  // File > Reload in the workbook's window: Calc replaces the open document by one read from
+  // the file (unsaved changes are dropped); `book` then names the new one.
+  int reloadWorkbook(int book);
 
   // --- sheets ---
   int sheetCount(int book, int& count);
@@ -171,12 +211,12 @@ class SpreadsheetOffice {
                const std::vector<SpreadsheetCell>& cells);
 
   // --- the values a save writes ---
-  // From now on each save of `book` under its present name records, as the open workbook holds
-  // them (every double in full, whatever number of digits the file's format keeps), the
-  // user-defined property `property` and the cells of the named sheets from A1: each sheet with
-  // its used rows and the given number of columns (0: its used columns).
-  int watchSaves(int book, const std::string& property,
-                 const std::vector<std::pair<std::string, int>>& sheets);
+  // From now on each save of `book`'s file (by this document, or by another that Calc made of
+  // the file later: File > Reload, the workbook closed and opened again) records, as the saved
+  // document holds them (every double in full, whatever number of digits the file's format
+  // keeps), the user-defined property `property`, what `sheets` ask for, and the file's stamp.
+  // A save under another name is not the file's. Watching again replaces the earlier watch.
+  int watchSaves(int book, const std::string& property, const std::vector<SpreadsheetSaveWatch>& sheets);
   // What the last such save recorded; `saved` false when there was none. Also answers once the
   // instance has ended (until shutdown).
   int savedValues(int book, SpreadsheetSavedValues& values);

@@ -82,15 +82,26 @@ def used_size(sheet):
 
 
 class SaveWatch(UnoBase, XDocumentEventListener):
-    """Records, at each save of a workbook under the name it had when watched, a property and
-    the values of some sheets as the open workbook holds them: full doubles, whatever number of
-    digits the file's format keeps."""
+    """Records what each save of a workbook's file writes, whichever document of the instance
+    saves it: the one watched, or the one File > Reload or File > Open made of the file later.
+    It listens to every document of the instance and takes the saves of a document whose URL is
+    the file's (a document saved under another name writes another file). It records, as the
+    saved document holds them (full doubles, whatever number of digits the file's format keeps):
+    a property, the sheets asked for (see record_sheet), and the file's stamp right after the
+    save, so that a later write of the file that is no such save (a copy saved over it, another
+    program) can be told."""
 
-    def __init__(self, doc, prop, sheets):
-        self.doc = doc
+    def __init__(self, doc, prop, asked):
         self.url = doc.getURL()
+        self.path = uno.fileUrlToSystemPath(self.url) if self.url else ""
         self.prop = prop
-        self.sheets = sheets
+        self.asked = asked
+        self.expected = {}  # sheet name -> data array of a "block" sheet when watched
+        sheets = doc.getSheets()
+        for name, kind, rows, cols in asked:
+            if kind == "block" and rows > 0 and cols > 0 and sheets.hasByName(name):
+                self.expected[name] = sheets.getByName(name).getCellRangeByPosition(
+                    0, 0, cols - 1, rows - 1).getDataArray()
         self.values = None
         self.error = ""
 
@@ -98,38 +109,114 @@ class SaveWatch(UnoBase, XDocumentEventListener):
         if event.EventName not in ("OnSaveDone", "OnSaveAsDone"):
             return
         try:
-            if self.doc.getURL() != self.url:
-                return  # saved under another name: the workbook of the run is not this file
-            out = []
-            props = self.doc.getDocumentProperties().getUserDefinedProperties()
+            doc = event.Source
+            if not self.url or not hasattr(doc, "getURL") or doc.getURL() != self.url \
+                    or not hasattr(doc, "getSheets"):
+                return
+            out = [file_stamp(self.path)]
+            props = doc.getDocumentProperties().getUserDefinedProperties()
             if props.getPropertySetInfo().hasPropertyByName(self.prop):
                 value = props.getPropertyValue(self.prop)
                 out += ["1", value if isinstance(value, str) else str(value)]
             else:
                 out += ["0", ""]
-            out.append(str(len(self.sheets)))
-            sheets = self.doc.getSheets()
-            for name, columns in self.sheets:
+            out.append(str(len(self.asked)))
+            sheets = doc.getSheets()
+            for name, kind, rows, cols in self.asked:
                 if not sheets.hasByName(name):
-                    out += [name, "0", "0", "0"]
+                    out += [name, "0", "0", "0", "0", "1", "0", "0", "E", "", "0", "0"]
                     continue
-                sheet = sheets.getByName(name)
-                rows, cols = used_size(sheet)
-                if columns > 0:
-                    cols = columns
-                if rows == 0:
-                    cols = 0
-                out += [name, "1", str(rows), str(cols)]
-                if rows > 0 and cols > 0:
-                    out += block_fields(sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1), cols)
+                out += [name, "1"] + self.record_sheet(sheets.getByName(name), name, kind, rows, cols)
             self.values = out
             self.error = ""
         except Exception as error:
             self.values = None
             self.error = message_of(error)
 
+    def record_sheet(self, sheet, name, kind, rows, cols):
+        """What a save records of a sheet: rows, columns, the count of cells recorded and the
+        cells; whether a block
+        holds what it held when watched, else its first cell (by row, then column) that differs
+        with what it holds; the first cell with a content below the rows recorded, in their
+        columns ("0 0": none).
+        A "block" records no cells: only whether the block of rows x cols from A1 is unchanged.
+        A "table" records its names row (the texts of row 1 from A1 on) and, in those columns, at
+        least `rows` rows below it, then further rows while each holds a number or an error
+        value: what a reading of the table's runs looks at."""
+        if kind == "block":
+            same, changed = True, ["0", "0", "E", ""]
+            expected = self.expected.get(name)
+            if rows > 0 and cols > 0:
+                cells = sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1)
+                held = cells.getDataArray()
+                if expected is None or held != expected:
+                    same = False
+                    changed = first_difference(cells, held, expected, cols)
+            below = first_content(sheet, rows, cols)
+            return [str(rows), str(cols), "0", "1" if same else "0"] + changed + below
+        used_rows, used_cols = used_size(sheet)
+        names = 0
+        if used_rows > 0:
+            for value in sheet.getCellRangeByPosition(0, 0, used_cols - 1, 0).getDataArray()[0]:
+                if not isinstance(value, str) or value == "":
+                    break
+                names += 1
+        if names == 0:
+            return ["0", "0", "0", "1", "0", "0", "E", "", "0", "0"]
+        recorded = min(used_rows, rows + 1)
+        last = sheet.getCellRangeByPosition(0, recorded - 1, names - 1, recorded - 1).getDataArray()[0]
+        while recorded < used_rows and holds_value(last):
+            end = min(used_rows, recorded + 4096)
+            for line in sheet.getCellRangeByPosition(0, recorded, names - 1, end - 1).getDataArray():
+                recorded += 1
+                last = line
+                if not holds_value(line):
+                    break
+        fields = block_fields(sheet.getCellRangeByPosition(0, 0, names - 1, recorded - 1), names)
+        return [str(recorded), str(names), str(recorded * names)] + fields + \
+            ["1", "0", "0", "E", "", "0", "0"]
+
     def disposing(self, source):
         pass
+
+
+def file_stamp(path):
+    """Modification time (ns), size and inode of a file; "" when it cannot be looked at."""
+    try:
+        st = os.stat(path)
+    except OSError:
+        return ""
+    return "%d:%d:%d" % (st.st_mtime_ns, st.st_size, st.st_ino)
+
+
+def holds_value(line):
+    """Whether a row of a data array holds a number or an error value."""
+    return any(value is None or isinstance(value, float) for value in line)
+
+
+def first_difference(cells, held, expected, cols):
+    """Row, column, kind and value of the first cell of a range whose data differ from
+    `expected` (None: the first cell)."""
+    for r, line in enumerate(held):
+        for c, value in enumerate(line):
+            if expected is None or r >= len(expected) or c >= len(expected[r]) \
+                    or type(value) is not type(expected[r][c]) or value != expected[r][c]:
+                one = cells.getCellRangeByPosition(c, r, c, r)
+                return [str(r + 1), str(c + 1)] + block_fields(one, 1)
+    return ["1", "1"] + block_fields(cells.getCellRangeByPosition(0, 0, 0, 0), 1)
+
+
+def first_content(sheet, rows, cols):
+    """The first cell (by row, then column) with a content below row `rows` in columns 1..cols."""
+    if cols < 1 or rows >= 1048576:
+        return ["0", "0"]
+    found = sheet.getCellRangeByPosition(0, rows, cols - 1, 1048575).queryContentCells(1 | 2 | 4 | 16)
+    best = None
+    for a in found.getRangeAddresses():
+        at = (a.StartRow + 1, a.StartColumn + 1)
+        if best is None or at < best:
+            best = at
+    return ["0", "0"] if best is None else [str(best[0]), str(best[1])]
 
 
 class Bridge:
@@ -340,6 +427,18 @@ class Bridge:
         except Exception:
             return ["0"]
 
+    def cmd_unsaved(self, path):
+        """Whether a document of the instance open on the file has changes no save has
+        written."""
+        url = self.url_of(path)
+        enum = self.desktop.getComponents().createEnumeration()
+        while enum.hasMoreElements():
+            doc = enum.nextElement()
+            if hasattr(doc, "getURL") and doc.getURL() == url and hasattr(doc, "isModified") \
+                    and doc.isModified():
+                return ["1"]
+        return ["0"]
+
     def cmd_documents(self):
         count = 0
         enum = self.desktop.getComponents().createEnumeration()
@@ -387,6 +486,33 @@ class Bridge:
 
     def cmd_recalc(self, book):
         self.book(book).calculateAll()
+        return []
+
+    def cmd_autocalc(self, book):
+        return ["1" if self.book(book).isAutomaticCalculationEnabled() else "0"]
+
+    def cmd_setautocalc(self, book, on):
+        self.writable(book).enableAutomaticCalculation(on == "1")
+        return []
+
+    def cmd_reload(self, book):
+        """File > Reload in the workbook's window: Calc replaces the document by a new one read
+        from the file; the new one takes the handle."""
+        doc = self.book(book)
+        frame = doc.getCurrentController().getFrame()
+        helper = self.ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.DispatchHelper", self.ctx)
+        helper.executeDispatch(frame, ".uno:Reload", "", 0, ())
+        deadline = time.time() + 60
+        while True:
+            controller = frame.getController()
+            model = controller.getModel() if controller is not None else None
+            if model is not None and model != doc and hasattr(model, "getSheets"):
+                break
+            if time.time() > deadline:
+                raise Failure("the workbook was not reloaded")
+            time.sleep(0.05)
+        self.books[int(book)] = model
         return []
 
     # --- sheets ---------------------------------------------------------------------------
@@ -463,14 +589,21 @@ class Bridge:
 
     # --- the values of a workbook as it is saved -------------------------------------------
     def cmd_watch(self, book, prop, *sheets):
-        """From now on, each save of the workbook under its present name records the property
-        `prop` and the values of the named sheets as the workbook holds them, before any
-        format rounds them: sheets come as pairs of name and column count (0: the used
-        columns)."""
+        """From now on, each save of the workbook's file records the property `prop` and, of the
+        named sheets, what SaveWatch.record_sheet says, as the saved document holds it, before
+        any format rounds it: sheets come as groups of name, kind ("block" or "table"), rows and
+        columns."""
         doc = self.book(book)
-        pairs = [(sheets[i], int(sheets[i + 1])) for i in range(0, len(sheets) - 1, 2)]
-        watch = SaveWatch(doc, prop, pairs)
-        doc.addDocumentEventListener(watch)
+        asked = [(sheets[i], sheets[i + 1], int(sheets[i + 2]), int(sheets[i + 3]))
+                 for i in range(0, len(sheets) - 3, 4)]
+        if any(kind not in ("block", "table") for _, kind, _, _ in asked):
+            raise Failure("bad request watch: unknown kind of sheet")
+        watch = SaveWatch(doc, prop, asked)
+        events = self.ctx.getValueByName("/singletons/com.sun.star.frame.theGlobalEventBroadcaster")
+        old = self.watched.pop(int(book), None)
+        if old is not None:
+            events.removeDocumentEventListener(old)
+        events.addDocumentEventListener(watch)
         self.watched[int(book)] = watch
         return []
 

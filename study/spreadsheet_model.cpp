@@ -1,7 +1,10 @@
 #include "study/spreadsheet_model.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <span>
 
@@ -15,8 +18,13 @@ namespace pyxtar {
 namespace {
 
 constexpr int kBlockRows = 4096;  // rows moved per request
+constexpr int kAskSeconds = 10;   // the longest wait for a shown Calc to say whether it holds edits
 constexpr int kSheetRows = 1048576;
 constexpr const char* kNotSaved = "The workbook was closed without saving the sample in its \"Inputs\" sheet";
+constexpr const char* kWrittenLater =
+    "The workbook file was written after its last save in LibreOffice Calc (a copy saved over it, "
+    "or another program): its \"Outputs\" are not known to come from this run's sample; run the "
+    "model again";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -55,6 +63,26 @@ std::string describeCell(const SpreadsheetCell& cell) {
   }
 }
 
+// When `held` is `value` rounded as the workbook's file format keeps numbers, that format's
+// rule ("the .ods format keeps numbers to ..."); else "". An .xls file keeps every double.
+std::string formatRounding(const std::string& path, double value, double held) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto rounded = [](const char* format, double v) {
+    return parseNumber(formatNumber(format, v)).value_or(v);
+  };
+  const double digits = rounded("%.15g", value);
+  if (extension == ".xlsx" || extension == ".xlsm") {
+    if (held == digits) return "the " + extension + " format keeps numbers to 15 significant digits";
+  } else if (extension == ".ods") {
+    if (held == digits || held == rounded("%.20f", value) || held == rounded("%.20f", digits)) {
+      return "the .ods format keeps numbers to 15 significant digits and 20 decimals";
+    }
+  }
+  return {};
+}
+
 // The first cell (by row, then column) of `ranges` that lies outside `kept` (a block from A1).
 bool firstCellOutside(const std::vector<SpreadsheetRange>& ranges, const SpreadsheetRange& kept,
                       int& row, int& column) {
@@ -91,9 +119,6 @@ class CellSource {
   virtual int usedSize(int sheet, int& rows, int& columns) = 0;
   virtual int getBlock(int sheet, int row, int column, int rows, int columns,
                        std::vector<SpreadsheetCell>& cells) = 0;
-  // The first cell (by row, then column) with a content within `block`; false when none.
-  virtual int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row,
-                           int& column) = 0;
   virtual std::string errorText() const = 0;
 };
 
@@ -108,7 +133,8 @@ class OpenWorkbook : public CellSource {
                std::vector<SpreadsheetCell>& cells) override {
     return office_.getBlock(book_, sheet, row, column, rows, columns, cells);
   }
-  int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row, int& column) override {
+  // The first cell (by row, then column) with a content within `block`; false when none.
+  int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row, int& column) {
     std::vector<SpreadsheetRange> ranges;
     if (!office_.contentRanges(book_, sheet, block, ranges)) return 0;
     found = false;
@@ -151,20 +177,6 @@ class SavedWorkbook : public CellSource {
     }
     return 1;
   }
-  int firstContent(int sheet, const SpreadsheetRange& block, bool& found, int& row, int& column) override {
-    const SpreadsheetSavedSheet& held = at(sheet);
-    found = false;
-    for (int r = block.row; !found && r < block.row + block.rows && r <= held.rows; ++r) {
-      for (int c = block.column; !found && c < block.column + block.columns && c <= held.columns; ++c) {
-        if (held.at(r, c).kind != SpreadsheetCell::Empty) {
-          found = true;
-          row = r;
-          column = c;
-        }
-      }
-    }
-    return 1;
-  }
   std::string errorText() const override { return "Workbook error"; }
 
  private:
@@ -184,8 +196,11 @@ class Run {
     if (!run_.writeInputs) return readSavedFile();
     if (!writeInputsAndWait()) return 0;
     if (!saved_.saved) return fail(kNotSaved);
+    // The file must hold what that save wrote: a copy saved over it, or another program's write,
+    // is no save of Calc's that was seen.
+    if (spreadsheetFileStamp(run_.workbookPath) != saved_.fileStamp) return fail(kWrittenLater);
+    if (!checkSavedInputs()) return 0;
     SavedWorkbook workbook(saved_);
-    if (!checkInputs(workbook, saved_.propertyPresent, saved_.property)) return 0;
     return readOutputs(workbook);
   }
 
@@ -254,20 +269,46 @@ class Run {
     return 1;
   }
 
+  // A sample of one column per factor that fits into a sheet with its names row.
+  int checkSampleShape(const SampleValues& samples, int factors) {
+    if (samples.getColumnCount() != factors) {
+      return fail("The sample has " + std::to_string(samples.getColumnCount()) + " columns for " +
+                  std::to_string(factors) + " factors");
+    }
+    if (const int lines = samples.getLineCount(); lines + 1 > kSheetRows) {
+      return fail("The sample of " + std::to_string(lines) + " rows does not fit into a sheet of " +
+                  std::to_string(kSheetRows) + " rows");
+    }
+    return 1;
+  }
+
+  // Column j of the sample block holds factor order_[j]: the study's order, or the sheet's when
+  // its names row holds the same factors in another order (the workbook's formulas read by
+  // column).
+  void takeOrder(const std::vector<std::string>& sheetNames) {
+    const int factors = static_cast<int>(run_.factorNames.size());
+    order_.resize(static_cast<std::size_t>(factors));
+    for (int j = 0; j < factors; ++j) order_[static_cast<std::size_t>(j)] = j;
+    if (sheetNames.size() != run_.factorNames.size() || sheetNames == run_.factorNames) return;
+    std::vector<int> sheetOrder;
+    for (const auto& name : sheetNames) {
+      const auto at = std::find(run_.factorNames.begin(), run_.factorNames.end(), name);
+      if (at == run_.factorNames.end() ||
+          std::find(sheetOrder.begin(), sheetOrder.end(), at - run_.factorNames.begin()) != sheetOrder.end()) {
+        return;
+      }
+      sheetOrder.push_back(static_cast<int>(at - run_.factorNames.begin()));
+    }
+    order_ = sheetOrder;
+  }
+
   // The sample into "Inputs" of the workbook shown in Calc; then the user's turn.
   int writeInputsAndWait() {
     const SampleValues* samples = run_.samples;
     const int factors = static_cast<int>(run_.factorNames.size());
     if (!samples || factors == 0) return fail("There is no sample to write into the workbook");
-    if (samples->getColumnCount() != factors) {
-      return fail("The sample has " + std::to_string(samples->getColumnCount()) +
-                  " columns for " + std::to_string(factors) + " factors");
-    }
+    if (!checkSampleShape(*samples, factors)) return 0;
     const int lines = samples->getLineCount();
-    if (lines + 1 > kSheetRows) {
-      return fail("The sample of " + std::to_string(lines) + " rows does not fit into a sheet of " +
-                  std::to_string(kSheetRows) + " rows");
-    }
     SpreadsheetOffice office;
     if (!startOffice(office, SpreadsheetOffice::Mode::Visible)) return 0;
     int book = 0;
@@ -283,23 +324,7 @@ class Run {
     SpreadsheetRange earlier;
     std::vector<std::string> earlierNames;
     if (!findEarlierSample(office, book, sheet, earlier, earlierNames)) return 0;
-    // Column j of the block holds factor order_[j]: the study's order, or the sheet's when its
-    // names row holds the same factors in another order (the workbook's formulas read by column).
-    order_.resize(static_cast<std::size_t>(factors));
-    for (int j = 0; j < factors; ++j) order_[static_cast<std::size_t>(j)] = j;
-    if (earlierNames.size() == run_.factorNames.size() && earlierNames != run_.factorNames) {
-      std::vector<int> sheetOrder;
-      for (const auto& name : earlierNames) {
-        const auto at = std::find(run_.factorNames.begin(), run_.factorNames.end(), name);
-        if (at == run_.factorNames.end() ||
-            std::find(sheetOrder.begin(), sheetOrder.end(), at - run_.factorNames.begin()) != sheetOrder.end()) {
-          sheetOrder.clear();
-          break;
-        }
-        sheetOrder.push_back(static_cast<int>(at - run_.factorNames.begin()));
-      }
-      if (!sheetOrder.empty()) order_ = sheetOrder;
-    }
+    takeOrder(earlierNames);
     block_ = {1, 1, lines + 1, factors};
 
     // The sample's columns hold the sample only: a cell there that no earlier sample wrote is the
@@ -338,14 +363,25 @@ class Run {
         return officeFail(office, "The sample cannot be written");
       }
     }
+    // A workbook saved with automatic calculation off (Data > Calculate > AutoCalculate) opens
+    // with it off: its "Outputs" would keep the values of an earlier sample. It is recalculated
+    // for this one (the setting stays the user's).
+    int automatic = 1;
+    if (!office.automaticCalculation(book, automatic)) return officeFail(office, "Workbook error");
+    if (!automatic && !office.recalculate(book)) {
+      return officeFail(office, "The workbook cannot be recalculated for the sample");
+    }
     if (!office.setDocumentProperty(book, kSampleBlockProperty, blockRecord(block_))) {
       return officeFail(office, "Workbook error");
     }
     // The written inputs count as unchanged.
     if (!office.setUnmodified(book)) return officeFail(office, "Workbook error");
-    // What the user's saves write is recorded as Calc holds it: the sample's columns of
-    // "Inputs" and the whole of "Outputs".
-    if (!office.watchSaves(book, kSampleBlockProperty, {{kInputsSheet, factors}, {kOutputsSheet, 0}})) {
+    // What the user's saves of the file write is recorded as Calc holds it, and only what the
+    // run reads: whether the sample block of "Inputs" is as written (and what lies below it),
+    // and the names and runs of "Outputs".
+    if (!office.watchSaves(book, kSampleBlockProperty,
+                           {{kInputsSheet, SpreadsheetSaveWatch::Block, block_.rows, factors},
+                            {kOutputsSheet, SpreadsheetSaveWatch::Table, lines, 0}})) {
       return officeFail(office, "Workbook error");
     }
     if (run_.hooks.shown) run_.hooks.shown(office.connectName());
@@ -353,41 +389,97 @@ class Run {
     return 1;
   }
 
-  // Whether the saved workbook holds the sample that was written, bit for bit, with nothing below
-  // it in its columns: the outputs of a workbook saved with other inputs (an earlier run's, when
-  // Calc was closed or ended without saving) are never taken. The rest of the sheet is the user's.
-  int checkInputs(CellSource& source, bool recordPresent, const std::string& record) {
+  // What the sample block holds at (row, column), for messages: the factor's name in row 1, its
+  // sample value below.
+  int expectedText(int row, int column, std::string& text, double& value, bool& isValue) {
+    const std::size_t factor = static_cast<std::size_t>(order_[static_cast<std::size_t>(column - 1)]);
+    isValue = row > 1;
+    if (!isValue) {
+      text = "the name " + quoted(run_.factorNames[factor]);
+      return 1;
+    }
+    std::vector<double> line(run_.factorNames.size());
+    if (!run_.samples->getLine(row - 2, line.data())) return fail(run_.samples->getErrorText());
+    value = line[factor];
+    text = formatRoundTrip(value);
+    return 1;
+  }
+
+  // The refusal of a sample block whose cell (row, column) holds `held`: kind 1 asks for a save
+  // of the sample as written; kind 2 says the saved outputs come from other inputs. A number
+  // that is the sample's value as the file's format rounds it is said to be so.
+  int inputsDiffer(int row, int column, const SpreadsheetCell& held) {
+    std::string expected;
+    double value = 0.0;
+    bool isValue = false;
+    if (!expectedText(row, column, expected, value, isValue)) return 0;
+    std::string text = "The cell " + spreadsheetCellName(row, column) + " of the \"Inputs\" sheet holds " +
+                       describeCell(held) + " where " +
+                       (run_.writeInputs ? "this run's sample" : "the study's sample") + " has " + expected;
+    if (isValue && held.isNumber()) {
+      if (const std::string rule = formatRounding(run_.workbookPath, value, held.number); !rule.empty()) {
+        text += ", rounded as " + rule;
+      }
+    }
+    return fail(text + (run_.writeInputs ? ": save the workbook with the sample as the run wrote it"
+                                         : ": the saved workbook's outputs were computed from other "
+                                           "inputs than the study's sample"));
+  }
+
+  int inputsBelow(int row, int column) {
+    return fail("The cell " + spreadsheetCellName(row, column) +
+                " of the \"Inputs\" sheet lies below the sample in its columns (A to " +
+                spreadsheetColumnName(block_.columns) + "), which hold the sample only");
+  }
+
+  // Kind 1: whether the last save of the workbook held the sample that was written, bit for
+  // bit, with nothing below it in its columns: the outputs of a workbook saved with other inputs
+  // (an earlier run's, when Calc was closed or ended without saving) are never taken. The rest
+  // of the sheet is the user's.
+  int checkSavedInputs() {
+    const SpreadsheetSavedSheet* inputs = saved_.sheet(kInputsSheet);
+    if (inputs == nullptr || !inputs->found) return fail(kNotSaved);
+    if (!saved_.propertyPresent || saved_.property != blockRecord(block_)) return fail(kNotSaved);
+    if (!inputs->unchanged) return inputsDiffer(inputs->changedRow, inputs->changedColumn, inputs->changed);
+    if (inputs->belowRow > 0) return inputsBelow(inputs->belowRow, inputs->belowColumn);
+    return 1;
+  }
+
+  // Kind 2: a saved workbook with an "Inputs" sheet computed its outputs from what that sheet
+  // holds: read with a sample, its block must hold the study's sample bit for bit (the names
+  // row may order the factors otherwise), with nothing below it in its columns. A workbook
+  // without "Inputs", or read without a sample, is taken as it is.
+  int checkFileInputs(OpenWorkbook& source) {
+    const SampleValues* samples = run_.samples;
+    const int lines = samples != nullptr ? samples->getLineCount() : 0;
+    const int factors = static_cast<int>(run_.factorNames.size());
+    if (lines <= 0 || factors == 0) return 1;
     int sheet = 0;
     if (!source.findSheet(kInputsSheet, sheet)) return sourceFail(source);
-    if (sheet == 0) return fail(kNotSaved);
-    if (!recordPresent || record != blockRecord(block_)) return fail(kNotSaved);
-
-    const int factors = block_.columns;
-    auto changed = [&](int row, int column, const SpreadsheetCell& cell, const std::string& expected) {
-      return fail("The cell " + spreadsheetCellName(row, column) + " of the \"Inputs\" sheet holds " +
-                  describeCell(cell) + " where this run's sample has " + expected +
-                  ": save the workbook with the sample as the run wrote it");
-    };
+    if (sheet == 0) return 1;
+    if (!checkSampleShape(*samples, factors)) return 0;
+    block_ = {1, 1, lines + 1, factors};
     std::vector<SpreadsheetCell> cells;
     if (!source.getBlock(sheet, 1, 1, 1, factors, cells)) return sourceFail(source);
+    std::vector<std::string> names;
+    for (const auto& cell : cells) names.push_back(cell.isText() ? cell.text : std::string());
+    takeOrder(names);
     for (int j = 0; j < factors; ++j) {
       const std::string& name = run_.factorNames[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])];
       if (!cells[static_cast<std::size_t>(j)].isText() || cells[static_cast<std::size_t>(j)].text != name) {
-        return changed(1, j + 1, cells[static_cast<std::size_t>(j)], "the name " + quoted(name));
+        return inputsDiffer(1, j + 1, cells[static_cast<std::size_t>(j)]);
       }
     }
-    const int lines = block_.rows - 1;
     std::vector<double> line(static_cast<std::size_t>(factors));
     for (int first = 0; first < lines; first += kBlockRows) {
       const int rows = std::min(kBlockRows, lines - first);
       if (!source.getBlock(sheet, first + 2, 1, rows, factors, cells)) return sourceFail(source);
       for (int r = 0; r < rows; ++r) {
-        if (!run_.samples->getLine(first + r, line.data())) return fail(run_.samples->getErrorText());
+        if (!samples->getLine(first + r, line.data())) return fail(samples->getErrorText());
         for (int j = 0; j < factors; ++j) {
           const SpreadsheetCell& cell = cells[static_cast<std::size_t>(r * factors + j)];
-          const double value = line[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])];
-          if (!cell.isNumber() || cell.number != value) {
-            return changed(first + r + 2, j + 1, cell, formatRoundTrip(value));
+          if (!cell.isNumber() || cell.number != line[static_cast<std::size_t>(order_[static_cast<std::size_t>(j)])]) {
+            return inputsDiffer(first + r + 2, j + 1, cell);
           }
         }
       }
@@ -399,11 +491,7 @@ class Run {
                                column)) {
         return sourceFail(source);
       }
-      if (below) {
-        return fail("The cell " + spreadsheetCellName(row, column) +
-                    " of the \"Inputs\" sheet lies below the sample in its columns (A to " +
-                    spreadsheetColumnName(factors) + "), which hold the sample only");
-      }
+      if (below) return inputsBelow(row, column);
     }
     return 1;
   }
@@ -452,6 +540,7 @@ class Run {
       ~CloseBook() { office.closeWorkbook(book); }
     } closeBook{office, book};
     OpenWorkbook workbook(office, book);
+    if (!checkFileInputs(workbook)) return 0;
     return readOutputs(workbook);
   }
 
@@ -545,6 +634,21 @@ int runSpreadsheetModel(const SpreadsheetModelRun& run, const SpreadsheetModelSi
     return 0;
   }
   return Run(run, sink, errorText).execute();
+}
+
+int workbookHasUnsavedEdits(const std::string& connectName, const std::string& workbookPath, int& edited,
+                            std::string& errorText) {
+  edited = 0;
+  errorText.clear();
+  // A Calc that has ended is not waited for long.
+  SpreadsheetOffice calc;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kAskSeconds);
+  calc.setEventPump([giveUp] { return std::chrono::steady_clock::now() < giveUp; });
+  if (!calc.attach(connectName) || !calc.hasUnsavedEdits(workbookPath, edited)) {
+    errorText = std::string(kSpreadsheetProgramName) + " cannot be asked about the workbook: " + calc.errorText();
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace pyxtar

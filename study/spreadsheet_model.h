@@ -9,13 +9,19 @@
 // and a cell of the user's in the sample's columns makes the run refuse, naming it. When the
 // earlier names row holds the study's factors in another order, the sample follows the sheet's
 // order. The workbook is shown in Calc so that the user lets it compute, saves and closes it; the
-// program waits for that Calc, our own child process, with events pumped. Each save the user
-// makes there records "Inputs" and "Outputs" as Calc holds them, every double in full (a format
-// such as .xlsx or .ods keeps 15 significant digits in the file): kind 1 reads what the last save
-// recorded, and its sample block of "Inputs" must hold this run's sample bit for bit, with nothing
-// below it in its columns (else the workbook was closed, or Calc ended, without saving). Model
-// kind 2 (read only) reads the saved file with a hidden Calc. A file that is not a workbook is
-// refused before Calc opens it. In both, "Outputs" gives the results: the
+// program waits for that Calc, our own child process, with events pumped. A workbook that opens
+// with automatic calculation off is recalculated once the sample is written. Each save of the
+// workbook's file in that Calc (also by the document File > Reload, or closing and opening the
+// workbook again, makes of it) records what the run reads, as Calc holds it, every double in full
+// (a format such as .xlsx or .ods keeps 15 significant digits in the file): whether the sample
+// block of "Inputs" is as written, and the names and runs of "Outputs". Kind 1 reads what the
+// last save recorded: its sample block must hold this run's sample bit for bit, with nothing below
+// it in its columns (else the workbook was closed, or Calc ended, without saving), and the file
+// must be as that save left it (not a copy saved over it later). Model kind 2 (read only) reads
+// the saved file with a hidden Calc; read with a sample, a workbook with an "Inputs" sheet must
+// hold the sample there as kind 1 writes it, bit for bit: a cell that differs is named, with the
+// format's rounding when that changed it. A file that is not a workbook is refused before Calc
+// opens it. In both, "Outputs" gives the results: the
 // variable names are the texts in row 1 from A1 on (repaired as a model output file's names are,
 // and refused when they repeat or when expressions cannot read them), and each following row with
 // numbers is one run (no time data): the runs end at a row with nothing in the names' columns, or
@@ -67,6 +73,14 @@ struct SpreadsheetModelSink {
 // "Error in the LibreOffice Calc model execution"). No failure of LibreOffice ends the program.
 int runSpreadsheetModel(const SpreadsheetModelRun& run, const SpreadsheetModelSink& sink,
                         std::string& errorText);
+
+// While a run shows the workbook, whether the user's edits there would be lost if Calc ended now:
+// `edited` 1 when the workbook, open in the Calc reached as `connectName` (what the `shown` hook
+// gave), has changes that no save has written. Asks that Calc through a connection of its own
+// (about a second), so it may be called from the run's event pump. 0 with the reason in
+// `errorText` when Calc cannot be asked (it has ended, say: given up after 10 seconds).
+int workbookHasUnsavedEdits(const std::string& connectName, const std::string& workbookPath, int& edited,
+                            std::string& errorText);
 
 // The sheet names and texts of the workbook model.
 inline constexpr const char* kInputsSheet = "Inputs";

@@ -240,6 +240,103 @@ TEST(Spreadsheet, VisibleInstanceWaitsUntilTheUserClosesTheWorkbook) {
   EXPECT_EQ(cells[1].text, "seen");
 }
 
+// What a watched save records: of a block, only whether it holds what it held when watched (else
+// its first cell that differs) and the first cell below it in its columns; of a table, its names
+// row and, in the names' columns, the rows a reading of its runs looks at (at least the rows
+// asked for, then on while a row holds a number), not the columns beside them nor the notes
+// below; and the file's stamp right after the save. A save of another file is not recorded.
+TEST(Spreadsheet, AWatchedSaveRecordsWhatARunReads) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  ScratchDir dir;
+  const std::string path = dir.file("watched.ods");
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  int book = 0, outputs = 0;
+  ASSERT_EQ(office.createWorkbook(book), 1) << office.errorText();
+  ASSERT_EQ(office.setSheetName(book, 1, "Inputs"), 1);
+  ASSERT_EQ(office.addSheet(book, "Outputs", outputs), 1);
+  const auto n = [](double v) { return SpreadsheetCell::ofNumber(v); };
+  const auto t = [](const char* v) { return SpreadsheetCell::ofText(v); };
+  ASSERT_EQ(office.setBlock(book, 1, 1, 1, 3, 2, {t("a"), t("b"), n(1), n(2), n(3), n(4)}), 1);
+  // Names p, q (D1 lies beyond the empty C1); runs in rows 2 to 5 (two more than asked for),
+  // helper values in C and D, notes in row 6, numbers again in row 7.
+  ASSERT_EQ(office.setBlock(book, outputs, 1, 1, 7, 4,
+                            {t("p"), t("q"), SpreadsheetCell{}, t("note"),
+                             n(10), n(11), n(12), n(13),
+                             n(20), n(21), n(22), n(23),
+                             n(30), n(31), n(32), n(33),
+                             n(40), n(41), n(42), n(43),
+                             t("mean"), t("-"), SpreadsheetCell{}, SpreadsheetCell{},
+                             n(50), n(51), n(52), n(53)}),
+            1)
+      << office.errorText();
+  ASSERT_EQ(office.saveWorkbookAs(book, path), 1) << office.errorText();
+  ASSERT_EQ(office.closeWorkbook(book), 1);
+  ASSERT_EQ(office.openWorkbook(path, false, book), 1) << office.errorText();
+  ASSERT_EQ(office.watchSaves(book, "Block",
+                              {{"Inputs", SpreadsheetSaveWatch::Block, 3, 2},
+                               {"Outputs", SpreadsheetSaveWatch::Table, 2, 0},
+                               {"Missing", SpreadsheetSaveWatch::Table, 2, 0}}),
+            1)
+      << office.errorText();
+  SpreadsheetSavedValues saved;
+  ASSERT_EQ(office.savedValues(book, saved), 1) << office.errorText();
+  EXPECT_FALSE(saved.saved);
+
+  ASSERT_EQ(office.saveWorkbook(book), 1) << office.errorText();
+  ASSERT_EQ(office.savedValues(book, saved), 1) << office.errorText();
+  ASSERT_TRUE(saved.saved);
+  EXPECT_EQ(saved.fileStamp, spreadsheetFileStamp(path));
+  EXPECT_FALSE(saved.fileStamp.empty());
+  EXPECT_FALSE(saved.propertyPresent);
+  ASSERT_EQ(saved.sheets.size(), 3u);
+  const SpreadsheetSavedSheet* inputs = saved.sheet("Inputs");
+  ASSERT_NE(inputs, nullptr);
+  EXPECT_TRUE(inputs->found);
+  EXPECT_TRUE(inputs->unchanged);
+  EXPECT_TRUE(inputs->cells.empty());
+  EXPECT_EQ(inputs->belowRow, 0);
+  const SpreadsheetSavedSheet* table = saved.sheet("Outputs");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rows, 6);
+  EXPECT_EQ(table->columns, 2);
+  EXPECT_EQ(table->at(1, 2).text, "q");
+  EXPECT_EQ(table->at(5, 2).number, 41.0);
+  EXPECT_EQ(table->at(6, 1).text, "mean");
+  EXPECT_EQ(table->at(7, 1).kind, SpreadsheetCell::Empty);
+  EXPECT_EQ(table->at(2, 3).kind, SpreadsheetCell::Empty);
+  EXPECT_FALSE(saved.sheet("Missing")->found);
+
+  // The user changes a sample value, types below the block and the property is set.
+  ASSERT_EQ(office.setCell(book, 1, 3, 2, n(9)), 1);
+  ASSERT_EQ(office.setCell(book, 1, 8, 1, t("total")), 1);
+  ASSERT_EQ(office.setCell(book, 1, 5, 2, n(0)), 1);
+  ASSERT_EQ(office.setDocumentProperty(book, "Block", "A1:B3"), 1);
+  ASSERT_EQ(office.saveWorkbook(book), 1) << office.errorText();
+  ASSERT_EQ(office.savedValues(book, saved), 1) << office.errorText();
+  inputs = saved.sheet("Inputs");
+  ASSERT_NE(inputs, nullptr);
+  EXPECT_FALSE(inputs->unchanged);
+  EXPECT_EQ(inputs->changedRow, 3);
+  EXPECT_EQ(inputs->changedColumn, 2);
+  EXPECT_EQ(inputs->changed.kind, SpreadsheetCell::Number);
+  EXPECT_EQ(inputs->changed.number, 9.0);
+  EXPECT_EQ(inputs->belowRow, 5);
+  EXPECT_EQ(inputs->belowColumn, 2);
+  EXPECT_TRUE(saved.propertyPresent);
+  EXPECT_EQ(saved.property, "A1:B3");
+  const std::string stamp = saved.fileStamp;
+  EXPECT_EQ(stamp, spreadsheetFileStamp(path));
+
+  // Another workbook saved under another name is not the watched file.
+  int other = 0;
+  ASSERT_EQ(office.createWorkbook(other), 1);
+  ASSERT_EQ(office.saveWorkbookAs(other, dir.file("other.ods")), 1) << office.errorText();
+  ASSERT_EQ(office.savedValues(book, saved), 1) << office.errorText();
+  EXPECT_EQ(saved.fileStamp, stamp);
+  EXPECT_EQ(saved.property, "A1:B3");
+}
+
 // Sends `signal` to every process with `needle` in its command line; how many there were.
 int signalProcessesWith(const std::string& needle, int signal) {
   int sent = 0;

@@ -1098,5 +1098,286 @@ TEST(SpreadsheetModel, AFileThatIsNoWorkbookIsRefusedBeforeItIsOpened) {
   }
 }
 
+// The run takes what the workbook's FILE last received from Calc, whichever document of Calc
+// saved it: the user saves once (y = x * 1), then reloads the workbook (File > Reload) or closes
+// and opens it again while Calc stays open, sets the factor to 20 and saves again; the run gives
+// the later values. A copy saved over the file is no save the run saw: it is refused. Reloaded
+// from an .xlsx, 17-digit inputs come back with 15 digits: refused, naming the cell and the
+// rounding.
+TEST(SpreadsheetModel, VisibleStepFollowsTheSavesOfTheWorkbooksFile) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  // "Outputs" y = x * the factor in A1 of "Notes".
+  Sheet outputs{"Outputs", {text(1, 1, "y")}};
+  for (int r = 2; r <= 3; ++r) outputs.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*Notes.$A$1"));
+  const auto setFactor = [](SpreadsheetOffice& calc, int book, double factor) {
+    int notes = 0;
+    EXPECT_EQ(calc.findSheet(book, "Notes", notes), 1);
+    EXPECT_EQ(calc.setCell(book, notes, 1, 1, SpreadsheetCell::ofNumber(factor)), 1) << calc.errorText();
+  };
+  const auto save = [](SpreadsheetOffice& calc, int book) {
+    EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+  };
+  const auto close = [](SpreadsheetOffice& calc, int book) {
+    EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
+  };
+  struct Case {
+    const char* what;
+    const char* extension;
+    std::vector<std::vector<double>> sample;
+    std::function<void(SpreadsheetOffice&, int, const std::string&)> act;
+    int result;
+    std::vector<double> values;
+    std::string error;
+  };
+  const std::vector<std::vector<double>> simple = {{2.5}, {4}};
+  const std::vector<Case> cases = {
+      {"File > Reload, an edit, a save", ".ods", simple,
+       [&](SpreadsheetOffice& calc, int book, const std::string&) {
+         save(calc, book);
+         EXPECT_EQ(calc.reloadWorkbook(book), 1) << calc.errorText();
+         setFactor(calc, book, 20);
+         save(calc, book);
+         close(calc, book);
+       },
+       1, {50, 80}, ""},
+      {"closed and opened again, an edit, a save", ".xlsx", simple,
+       [&](SpreadsheetOffice& calc, int book, const std::string& path) {
+         save(calc, book);
+         close(calc, book);
+         int again = 0;
+         EXPECT_EQ(calc.openWorkbook(path, false, again), 1) << calc.errorText();
+         setFactor(calc, again, 20);
+         save(calc, again);
+         close(calc, again);
+       },
+       1, {50, 80}, ""},
+      {"a copy saved over the file", ".ods", simple,
+       [&](SpreadsheetOffice& calc, int book, const std::string& path) {
+         save(calc, book);
+         setFactor(calc, book, 20);
+         EXPECT_EQ(calc.saveWorkbookAs(book, path), 1) << calc.errorText();
+         close(calc, book);
+       },
+       0, {},
+       "The workbook file was written after its last save in LibreOffice Calc (a copy saved over it, "
+       "or another program): its \"Outputs\" are not known to come from this run's sample; run the "
+       "model again"},
+      {"File > Reload of an .xlsx with 17-digit inputs", ".xlsx", {{1000000000.1234567}, {4}},
+       [&](SpreadsheetOffice& calc, int book, const std::string&) {
+         save(calc, book);
+         EXPECT_EQ(calc.reloadWorkbook(book), 1) << calc.errorText();
+         setFactor(calc, book, 20);
+         save(calc, book);
+         close(calc, book);
+       },
+       0, {},
+       "The cell A2 of the \"Inputs\" sheet holds 1000000000.12346 where this run's sample has "
+       "1000000000.1234567, rounded as the .xlsx format keeps numbers to 15 significant digits: save "
+       "the workbook with the sample as the run wrote it"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("file" + std::to_string(i) + c.extension);
+    makeWorkbook(office, path, {{"Notes", {num(1, 1, 1)}}, {"Inputs", {}}, outputs});
+    const SampleValues samples = makeSample(c.sample);
+    Collected out;
+    std::string error;
+    EXPECT_EQ(runShown(path, {"x"}, samples,
+                       [&](SpreadsheetOffice& calc, int book) { c.act(calc, book, path); }, office, out,
+                       error),
+              c.result);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(firstValues(out), c.values);
+  }
+}
+
+// A workbook saved with automatic calculation off (Data > Calculate > AutoCalculate) opens with
+// it off, and its "Outputs" still show an earlier sample's values (y = 2 x of x = 1): the run's
+// results are computed from this run's sample, and the setting stays as the user left it. (Calc
+// keeps the setting in an .ods; it writes no such setting into an .xlsx.)
+TEST(SpreadsheetModel, VisibleStepRecalculatesAWorkbookWithAutomaticCalculationOff) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  Sheet outputs{"Outputs", {text(1, 1, "y")}};
+  for (int r = 2; r <= 3; ++r) outputs.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*2"));
+  {
+    const std::string path = dir.file("manual.ods");
+    makeWorkbook(office, path, {{"Inputs", {text(1, 1, "x"), num(2, 1, 1), num(3, 1, 1)}}, outputs});
+    int book = 0, on = 1;
+    ASSERT_EQ(office.openWorkbook(path, false, book), 1) << office.errorText();
+    ASSERT_EQ(office.setAutomaticCalculation(book, false), 1) << office.errorText();
+    ASSERT_EQ(office.saveWorkbook(book), 1) << office.errorText();
+    ASSERT_EQ(office.closeWorkbook(book), 1);
+    const SampleValues samples = makeSample({{3}, {4.5}});
+    Collected out;
+    std::string error;
+    ASSERT_EQ(runShown(path, {"x"}, samples,
+                       [&](SpreadsheetOffice& calc, int shown) {
+                         int automatic = 1;
+                         EXPECT_EQ(calc.automaticCalculation(shown, automatic), 1) << calc.errorText();
+                         EXPECT_EQ(automatic, 0) << "the workbook opens with automatic calculation off";
+                         EXPECT_EQ(calc.saveWorkbook(shown), 1) << calc.errorText();
+                         EXPECT_EQ(calc.closeWorkbook(shown), 1);
+                       },
+                       office, out, error),
+              1)
+        << error;
+    EXPECT_EQ(firstValues(out), (std::vector<double>{6, 9}));
+    ASSERT_EQ(office.openWorkbook(path, true, book), 1) << office.errorText();
+    ASSERT_EQ(office.automaticCalculation(book, on), 1) << office.errorText();
+    EXPECT_EQ(on, 0);
+    office.closeWorkbook(book);
+  }
+}
+
+// A saved workbook only read (model kind 2) computed its "Outputs" from its "Inputs": with the
+// study's sample, these must hold it bit for bit (the names row may order the factors otherwise),
+// else the run is refused naming the cell, and the format's rounding when that is what changed
+// the value. A workbook without "Inputs" is read as before. The 17-digit values:
+// 1.3712466412954782e-12 (an .ods keeps 20 decimals: 1.37124664e-12; an .xlsx 15 digits) and
+// 1000000000.1234567; an .xls keeps every double.
+TEST(SpreadsheetModel, ReadingASavedWorkbookComparesItsInputsWithTheSample) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  hideDisplay();
+  ScratchDir dir;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  const std::vector<std::vector<double>> digits = {{1.3712466412954782e-12, 1000000000.1234567},
+                                                   {2e-12, 1000000001.7654321}};
+  const std::vector<std::vector<double>> plain = {{0.5, 1000}, {-2.25, 3}};
+  // "Inputs" a, b holding `rows`; "Outputs" s = a + b.
+  const auto sheets = [](const std::vector<std::vector<double>>& rows, std::vector<Put> extra = {},
+                         bool swapped = false) {
+    Sheet inputs{"Inputs", {text(1, 1, swapped ? "b" : "a"), text(1, 2, swapped ? "a" : "b")}};
+    Sheet outputs{"Outputs", {text(1, 1, "s")}};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const int row = static_cast<int>(r) + 2;
+      inputs.cells.push_back(num(row, 1, rows[r][swapped ? 1 : 0]));
+      inputs.cells.push_back(num(row, 2, rows[r][swapped ? 0 : 1]));
+      outputs.cells.push_back(formula(row, 1, "=Inputs.A" + std::to_string(row) + "+Inputs.B" + std::to_string(row)));
+    }
+    for (auto& put : extra) inputs.cells.push_back(put);
+    return std::vector<Sheet>{inputs, outputs};
+  };
+  const std::string other = ": the saved workbook's outputs were computed from other inputs than the study's sample";
+  struct Case {
+    const char* what;
+    const char* extension;
+    std::vector<Sheet> sheets;
+    const std::vector<std::vector<double>>* sample;
+    std::string error;  // "": read
+  };
+  const std::vector<Case> cases = {
+      {"17 digits in an .xlsx", ".xlsx", sheets(digits), &digits,
+       "The cell A2 of the \"Inputs\" sheet holds 1.37124664129548e-12 where the study's sample has "
+       "1.3712466412954782e-12, rounded as the .xlsx format keeps numbers to 15 significant digits" + other},
+      {"17 digits in an .ods", ".ods", sheets(digits), &digits,
+       "The cell A2 of the \"Inputs\" sheet holds 1.37124664e-12 where the study's sample has "
+       "1.3712466412954782e-12, rounded as the .ods format keeps numbers to 15 significant digits and "
+       "20 decimals" + other},
+      {"a large value with 17 digits in an .ods", ".ods",
+       sheets({{0.5, 1000000000.1234567}, {-2.25, 3}}), nullptr,
+       "The cell B2 of the \"Inputs\" sheet holds 1000000000.12346 where the study's sample has "
+       "1000000000.1234567, rounded as the .ods format keeps numbers to 15 significant digits and "
+       "20 decimals" + other},
+      {"17 digits in an .xls", ".xls", sheets(digits), &digits, ""},
+      {"values an .xlsx keeps", ".xlsx", sheets(plain), &plain, ""},
+      {"the sheet's order of the factors", ".ods", sheets(plain, {}, true), &plain, ""},
+      {"another sample", ".xlsx", sheets({{0.5, 1000}, {-2.5, 3}}), &plain,
+       "The cell A3 of the \"Inputs\" sheet holds -2.5 where the study's sample has -2.25" + other},
+      {"another names row", ".ods", sheets(plain, {text(1, 2, "c")}), &plain,
+       "The cell B1 of the \"Inputs\" sheet holds \"c\" where the study's sample has the name \"b\"" + other},
+      {"a cell below the sample", ".xlsx", sheets(plain, {num(6, 2, 7)}), &plain,
+       "The cell B6 of the \"Inputs\" sheet lies below the sample in its columns (A to B), which hold "
+       "the sample only"},
+      {"no \"Inputs\" sheet", ".xlsx", {{"Outputs", {text(1, 1, "s"), num(2, 1, 1000.5), num(3, 1, 0.75)}}},
+       &plain, ""},
+  };
+  const std::vector<std::vector<double>> largeRows = {{0.5, 1000000000.1234567}, {-2.25, 3}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("read" + std::to_string(i) + c.extension);
+    makeWorkbook(office, path, c.sheets);
+    const auto& rows = c.sample != nullptr ? *c.sample : largeRows;
+    const SampleValues samples = makeSample(rows);
+    ModelLink link;
+    ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
+    ASSERT_EQ(link.getKind(), ModelKind::OutputFile);
+    const int ran = link.runExcel({"a", "b"}, samples, readWith(&office));
+    EXPECT_EQ(link.getErrorText(), c.error.empty() ? "No errors" : c.error);
+    ASSERT_EQ(ran, c.error.empty() ? 1 : 0);
+    if (ran == 0) {
+      EXPECT_EQ(link.getRunCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(link.getRunCount(), 2);
+    // What Calc computed, when the inputs are the sample's: a + b in double.
+    for (int r = 0; r < 2; ++r) {
+      std::vector<double> value(1);
+      ASSERT_EQ(link.getResults().readTimePoint(r, 0, value), 1);
+      const double sum = rows[static_cast<std::size_t>(r)][0] + rows[static_cast<std::size_t>(r)][1];
+      EXPECT_EQ(value[0], sum) << "run " << r + 1;
+    }
+  }
+}
+
+// While the workbook is shown, the program can ask whether the user typed anything that no save
+// has written (before it ends Calc): not as the run shows it, yes once the user types, no after
+// the save, and no once the workbook is closed.
+TEST(SpreadsheetModel, VisibleStepSaysWhetherTheUserHasUnsavedEdits) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  const std::string path = dir.file("typed.ods");
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  makeWorkbook(office, path, {{"Inputs", {}}, {"Outputs", {text(1, 1, "y"), formula(2, 1, "=Inputs.A2+1")}}});
+  const SampleValues one = makeSample({{4}});
+  ScriptedUser user;
+  user.path = path;
+  std::vector<int> answers;
+  const auto ask = [&] {
+    int edited = -1;
+    std::string error;
+    EXPECT_EQ(workbookHasUnsavedEdits(user.connectName, path, edited, error), 1) << error;
+    answers.push_back(edited);
+  };
+  user.act = [&](SpreadsheetOffice& calc, int book) {
+    ask();
+    int sheet = 0;
+    EXPECT_EQ(calc.findSheet(book, "Inputs", sheet), 1);
+    EXPECT_EQ(calc.setCell(book, sheet, 1, 5, SpreadsheetCell::ofText("typed")), 1);
+    ask();
+    EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+    ask();
+    EXPECT_EQ(calc.closeWorkbook(book), 1);
+    ask();
+  };
+  SpreadsheetModelRun run;
+  run.workbookPath = path;
+  run.factorNames = {"x"};
+  run.samples = &one;
+  run.hooks = user.hooks();
+  run.hooks.reader = &office;
+  Collected out;
+  std::string error;
+  ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
+  EXPECT_EQ(answers, (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(firstValues(out), std::vector<double>{5});
+  // Once Calc has ended it cannot be asked.
+  int edited = -1;
+  EXPECT_EQ(workbookHasUnsavedEdits(user.connectName, path, edited, error), 0);
+  EXPECT_EQ(error.rfind("LibreOffice Calc cannot be asked about the workbook: ", 0), 0u) << error;
+}
+
 }  // namespace
 }  // namespace pyxtar
