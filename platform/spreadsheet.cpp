@@ -616,12 +616,6 @@ int SpreadsheetOffice::isWorkbookOpen(int book, int& open) {
   return toHandle(reply, open) ? 1 : fail("Bad answer from LibreOffice");
 }
 
-int SpreadsheetOffice::hasUnsavedEdits(const std::string& path, int& edited) {
-  std::vector<std::string> reply;
-  if (!request({"unsaved", absolutePath(path)}, reply)) return 0;
-  return toHandle(reply, edited) ? 1 : fail("Bad answer from LibreOffice");
-}
-
 int SpreadsheetOffice::documentCount(int& count) {
   std::vector<std::string> reply;
   if (!request({"documents"}, reply)) return 0;

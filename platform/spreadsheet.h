@@ -165,9 +165,6 @@ class SpreadsheetOffice {
   int isModified(int book, int& modified);
   int isWorkbookOpen(int book, int& open);
   int documentCount(int& count);  // documents open in the instance
-  // Whether a document of the instance open on the file `path` (whoever opened it) has changes
-  // that no save has written; 0 when none is open.
-  int hasUnsavedEdits(const std::string& path, int& edited);
   int recalculate(int book);
   // Whether Calc recomputes the workbook as its cells change (Data > Calculate > AutoCalculate;
   // stored with the workbook).

@@ -427,18 +427,6 @@ class Bridge:
         except Exception:
             return ["0"]
 
-    def cmd_unsaved(self, path):
-        """Whether a document of the instance open on the file has changes no save has
-        written."""
-        url = self.url_of(path)
-        enum = self.desktop.getComponents().createEnumeration()
-        while enum.hasMoreElements():
-            doc = enum.nextElement()
-            if hasattr(doc, "getURL") and doc.getURL() == url and hasattr(doc, "isModified") \
-                    and doc.isModified():
-                return ["1"]
-        return ["0"]
-
     def cmd_documents(self):
         count = 0
         enum = self.desktop.getComponents().createEnumeration()

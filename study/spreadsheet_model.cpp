@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -18,7 +17,6 @@ namespace pyxtar {
 namespace {
 
 constexpr int kBlockRows = 4096;  // rows moved per request
-constexpr int kAskSeconds = 10;   // the longest wait for a shown Calc to say whether it holds edits
 constexpr int kSheetRows = 1048576;
 constexpr const char* kNotSaved = "The workbook was closed without saving the sample in its \"Inputs\" sheet";
 constexpr const char* kWrittenLater =
@@ -634,21 +632,6 @@ int runSpreadsheetModel(const SpreadsheetModelRun& run, const SpreadsheetModelSi
     return 0;
   }
   return Run(run, sink, errorText).execute();
-}
-
-int workbookHasUnsavedEdits(const std::string& connectName, const std::string& workbookPath, int& edited,
-                            std::string& errorText) {
-  edited = 0;
-  errorText.clear();
-  // A Calc that has ended is not waited for long.
-  SpreadsheetOffice calc;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kAskSeconds);
-  calc.setEventPump([giveUp] { return std::chrono::steady_clock::now() < giveUp; });
-  if (!calc.attach(connectName) || !calc.hasUnsavedEdits(workbookPath, edited)) {
-    errorText = std::string(kSpreadsheetProgramName) + " cannot be asked about the workbook: " + calc.errorText();
-    return 0;
-  }
-  return 1;
 }
 
 }  // namespace pyxtar

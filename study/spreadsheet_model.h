@@ -74,14 +74,6 @@ struct SpreadsheetModelSink {
 int runSpreadsheetModel(const SpreadsheetModelRun& run, const SpreadsheetModelSink& sink,
                         std::string& errorText);
 
-// While a run shows the workbook, whether the user's edits there would be lost if Calc ended now:
-// `edited` 1 when the workbook, open in the Calc reached as `connectName` (what the `shown` hook
-// gave), has changes that no save has written. Asks that Calc through a connection of its own
-// (about a second), so it may be called from the run's event pump. 0 with the reason in
-// `errorText` when Calc cannot be asked (it has ended, say: given up after 10 seconds).
-int workbookHasUnsavedEdits(const std::string& connectName, const std::string& workbookPath, int& edited,
-                            std::string& errorText);
-
 // The sheet names and texts of the workbook model.
 inline constexpr const char* kInputsSheet = "Inputs";
 inline constexpr const char* kOutputsSheet = "Outputs";

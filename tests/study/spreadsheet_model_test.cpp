@@ -1330,54 +1330,5 @@ TEST(SpreadsheetModel, ReadingASavedWorkbookComparesItsInputsWithTheSample) {
   }
 }
 
-// While the workbook is shown, the program can ask whether the user typed anything that no save
-// has written (before it ends Calc): not as the run shows it, yes once the user types, no after
-// the save, and no once the workbook is closed.
-TEST(SpreadsheetModel, VisibleStepSaysWhetherTheUserHasUnsavedEdits) {
-  SKIP_WITHOUT_LIBREOFFICE();
-  showUi();
-  ScratchDir dir;
-  const std::string path = dir.file("typed.ods");
-  SpreadsheetOffice office;
-  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
-  makeWorkbook(office, path, {{"Inputs", {}}, {"Outputs", {text(1, 1, "y"), formula(2, 1, "=Inputs.A2+1")}}});
-  const SampleValues one = makeSample({{4}});
-  ScriptedUser user;
-  user.path = path;
-  std::vector<int> answers;
-  const auto ask = [&] {
-    int edited = -1;
-    std::string error;
-    EXPECT_EQ(workbookHasUnsavedEdits(user.connectName, path, edited, error), 1) << error;
-    answers.push_back(edited);
-  };
-  user.act = [&](SpreadsheetOffice& calc, int book) {
-    ask();
-    int sheet = 0;
-    EXPECT_EQ(calc.findSheet(book, "Inputs", sheet), 1);
-    EXPECT_EQ(calc.setCell(book, sheet, 1, 5, SpreadsheetCell::ofText("typed")), 1);
-    ask();
-    EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
-    ask();
-    EXPECT_EQ(calc.closeWorkbook(book), 1);
-    ask();
-  };
-  SpreadsheetModelRun run;
-  run.workbookPath = path;
-  run.factorNames = {"x"};
-  run.samples = &one;
-  run.hooks = user.hooks();
-  run.hooks.reader = &office;
-  Collected out;
-  std::string error;
-  ASSERT_EQ(runSpreadsheetModel(run, out.sink(), error), 1) << error;
-  EXPECT_EQ(answers, (std::vector<int>{0, 1, 0, 0}));
-  EXPECT_EQ(firstValues(out), std::vector<double>{5});
-  // Once Calc has ended it cannot be asked.
-  int edited = -1;
-  EXPECT_EQ(workbookHasUnsavedEdits(user.connectName, path, edited, error), 0);
-  EXPECT_EQ(error.rfind("LibreOffice Calc cannot be asked about the workbook: ", 0), 0u) << error;
-}
-
 }  // namespace
 }  // namespace pyxtar
