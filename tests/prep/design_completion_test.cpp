@@ -92,9 +92,8 @@ const Case kCases[] = {
      [] { return withExecutions(std::make_unique<RandomSampling>(), kUnits / 2); }, kUnits / 2},
     {"RandomRanked", 8, false, kImanConover,
      [] { return withExecutions(std::make_unique<RandomSampling>(), (25 << 19) / 8); }, (25 << 19) / 8},
-    // 40 * 2^19 values round their last progress to 50 in double precision already: a few more.
-    {"ReplicatedLatin", 8, false, kNoCorrelation, [] { return replicatedLatin(5 << 10, 520); },
-     (5 << 10) * 520, 5 << 10},
+    {"ReplicatedLatin", 8, false, kNoCorrelation, [] { return replicatedLatin(5 << 10, 1 << 9); },
+     (40 << 19) / 8, 5 << 10},
     {"LpTau", 1, false, kNoCorrelation,
      [] { return withExecutions(std::make_unique<LpTauSampling>(), kUnits); }, kUnits},
     {"SobolCheapDesign", 1, false, kNoCorrelation, [] { return sobol(kUnits / 4, kUnits); }, kUnits},
