@@ -110,7 +110,7 @@ constexpr const char* kTooSmall = "Sample set to generate too small";
 
 // The progress after `count` rows of `rows`, as the design reports it.
 auto rowProgress(int rows) {
-  return [rows](int count) { return static_cast<float>(static_cast<double>(count) / rows * 50.0); };
+  return [rows](int count) { return unfinishedProgress(static_cast<double>(count) / rows * 50.0); };
 }
 
 const std::string& factorName(const FactorList& factors, int f) {

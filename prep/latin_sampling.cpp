@@ -1,7 +1,6 @@
 #include "prep/latin_sampling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -129,8 +128,6 @@ float LatinSampling::generate(float target, SampleValues& samples, FactorList& f
   else
     result = generatePaired(target, samples, factors);
   dependenceGenerator_.reset();
-  // Single precision rounds a nearly finished design up to 50: only a finished one may say so.
-  if (result >= 50.0f && phase_ != 3) result = progress_ = std::nextafter(50.0f, 0.0f);
   return result;
 }
 
@@ -150,7 +147,7 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
     // How far this call goes: the rows until the progress reaches the target.
     float reached = progress_;
     const int stop = advanceTo(rowCounter_, rows, progress_, target,
-                               [&](int count) { return static_cast<float>((done + count) / total * 25.0); }, reached);
+                               [&](int count) { return unfinishedProgress((done + count) / total * 25.0); }, reached);
     if (stochastic) {
       if (!storeStratified(samples, n, f, rowCounter_, stop, create)) return -1.0f;
     } else if (constant || create) {
@@ -206,7 +203,7 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
         const int rank = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, r)
                                           : steinReorder_->getRank(stochasticIndex_, r);
         column[r] = columnBuffer_[rank];
-        progress_ = static_cast<float>(((done + r + 1) / total + 1.0) * 25.0);
+        progress_ = unfinishedProgress(((done + r + 1) / total + 1.0) * 25.0);
       }
       rowCounter_ = r;
     } else {
@@ -216,7 +213,7 @@ float LatinSampling::generateRanked(float target, SampleValues& samples, FactorL
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         ((static_cast<double>(rows) * factorCounter_ + rowCounter_) / total + 1.0) * 25.0);
     if (factorCounter_ >= n) {
       progress_ = 50.0f;
@@ -258,7 +255,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       float reached = progress_;
       const int stop = advanceTo(
           rowCounter_, rows, progress_, target,
-          [&](int count) { return static_cast<float>((done + count) / stochasticTotal * 25.0); }, reached);
+          [&](int count) { return unfinishedProgress((done + count) / stochasticTotal * 25.0); }, reached);
       if (!storeStratified(samples, n, f, rowCounter_, stop, j == 0)) return -1.0f;
       rowCounter_ = stop;
       progress_ = reached;
@@ -267,7 +264,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         (static_cast<double>(rows) * factorCounter_ + rowCounter_) / stochasticTotal * 25.0);
     if (factorCounter_ >= m) {
       progress_ = 25.0f;
@@ -292,7 +289,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       float reached = progress_;
       const int stop = advanceTo(
           rowCounter_, swaps, progress_, target,
-          [&](int count) { return static_cast<float>((count + done) / scale * 20.0 + 25.0); }, reached);
+          [&](int count) { return unfinishedProgress((count + done) / scale * 20.0 + 25.0); }, reached);
       // The transpositions in their order. The pairs are drawn a batch ahead: while a batch is
       // swapped, the memory of the next one's entries is being fetched.
       constexpr int kBatch = 64;
@@ -330,7 +327,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         (rowCounter_ + static_cast<double>(swaps) * factorCounter_) / (2.0 * m * rows) * 20.0 + 25.0);
     if (factorCounter_ >= m) {
       progress_ = 45.0f;
@@ -363,7 +360,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
         } else {
           storeValue(samples, n, i, f, constantEntry, create);
         }
-        progress_ = static_cast<float>((done + i + 1) / total * 5.0 + 45.0);
+        progress_ = unfinishedProgress((done + i + 1) / total * 5.0 + 45.0);
       }
       rowCounter_ = i;
     } else {
@@ -373,7 +370,7 @@ float LatinSampling::generatePaired(float target, SampleValues& samples, FactorL
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         (static_cast<double>(rows) * factorCounter_ + rowCounter_) / total * 5.0 + 45.0);
     if (factorCounter_ >= n) {
       progress_ = 50.0f;

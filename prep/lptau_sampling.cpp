@@ -53,7 +53,7 @@ float LpTauSampling::generate(float target, SampleValues& samples, FactorList& f
       return -1.0f;
     }
     ++rowCounter_;
-    progress_ = static_cast<float>(static_cast<double>(rowCounter_) / rows * 50.0);
+    progress_ = unfinishedProgress(static_cast<double>(rowCounter_) / rows * 50.0);
   }
   if (rowCounter_ >= rows) progress_ = 50.0f;
   return progress_;

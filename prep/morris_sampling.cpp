@@ -268,7 +268,7 @@ float MorrisSampling::generate(float target, SampleValues& samples, FactorList& 
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         (static_cast<double>(k + 1) * factorCounter_ + rowCounter_) / rows * 50.0);
   }
   if (factorCounter_ >= trajectories_) {

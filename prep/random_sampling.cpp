@@ -1,7 +1,6 @@
 #include "prep/random_sampling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -66,13 +65,8 @@ int RandomSampling::readRecord(std::istream& in) {
 float RandomSampling::generate(float target, SampleValues& samples, FactorList& factors) {
   factorCount_ = factors.size();
   const bool ranked = factors.getCorrelationMethod() == kImanConover;
-  float result = ranked ? generateRankCorrelated(target, samples, factors)
-                        : generateIndependent(target, samples, factors);
-  // Single precision rounds a nearly finished design up to 50: only a finished one may say so.
-  const bool finished = factorCount_ <= 0 || executions_ <= 0 ||
-                        (ranked ? phase_ == 2 : factorCounter_ >= factorCount_);
-  if (result >= 50.0f && !finished) result = progress_ = std::nextafter(50.0f, 0.0f);
-  return result;
+  return ranked ? generateRankCorrelated(target, samples, factors)
+                : generateIndependent(target, samples, factors);
 }
 
 float RandomSampling::generateIndependent(float target, SampleValues& samples,
@@ -112,7 +106,7 @@ float RandomSampling::generateIndependent(float target, SampleValues& samples,
       } else if (constant || create) {
         storeValue(samples, n, i, f, constantEntry, create);
       }
-      progress_ = static_cast<float>((done + i + 1) / total * 50.0);
+      progress_ = unfinishedProgress((done + i + 1) / total * 50.0);
     }
     rowCounter_ = i;
     if (rowCounter_ >= rows) {
@@ -151,7 +145,7 @@ float RandomSampling::generateRankCorrelated(float target, SampleValues& samples
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>((static_cast<double>(rows) * factorCounter_ + rowCounter_) / total *
+    progress_ = unfinishedProgress((static_cast<double>(rows) * factorCounter_ + rowCounter_) / total *
                                    25.0);
     if (factorCounter_ >= n) {
       progress_ = 25.0f;
@@ -187,7 +181,7 @@ float RandomSampling::generateRankCorrelated(float target, SampleValues& samples
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         ((static_cast<double>(rows) * factorCounter_ + rowCounter_) / total + 1.0) * 25.0);
     if (factorCounter_ >= n) {
       progress_ = 50.0f;

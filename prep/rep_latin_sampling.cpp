@@ -250,7 +250,7 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
       rowCounter_ = 0;
       ++factorCounter_;
     }
-    progress_ = static_cast<float>((static_cast<double>(m) * factorCounter_ + rowCounter_) /
+    progress_ = unfinishedProgress((static_cast<double>(m) * factorCounter_ + rowCounter_) /
                                    (static_cast<double>(m) * n) * 10.0);
     if (factorCounter_ >= n) {
       progress_ = 10.0f;
@@ -327,7 +327,7 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
       }
       ++currentReplicate_;
     }
-    progress_ = static_cast<float>(
+    progress_ = unfinishedProgress(
         ((static_cast<double>(n) * currentReplicate_ + factorCounter_) * m + rowCounter_) / total *
             40.0 +
         10.0);

@@ -10,6 +10,8 @@
 //
 // Method record in the sample file: the code and the name on lines of their own, then the
 // design's fields, one decimal value a line.
+#include <algorithm>
+#include <cmath>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -126,6 +128,15 @@ class SamplingMethod {
   int factorCounter_ = 0;
   std::vector<double> rowScratch_;
 };
+
+// The progress of a design that is not complete yet, from its value in double precision. Single
+// precision rounds every value within 2^-19 of 50 up to 50, which says complete: the last units of
+// a design of 50 * 2^19 units or more (of a closing phase that covers 5 points of progress: 5 *
+// 2^19) would be left undone. Such a progress stays at the float just below 50; only a complete
+// design reports 50.
+inline float unfinishedProgress(double value) {
+  return std::min(static_cast<float>(value), std::nextafter(50.0f, 0.0f));
+}
 
 // How far a generation call goes: from `first` units done, with the progress now at `current`,
 // the first count in (first, last] whose progress reaches the target, or `last`. The progress

@@ -246,7 +246,7 @@ float SobolSampling::generate(float target, SampleValues& samples, FactorList& f
     const int first = rowCounter_;
     const int stop = advanceTo(
         first, rows, progress_, target,
-        [rows](int count) { return static_cast<float>(static_cast<double>(count) / rows * 50.0); }, reached);
+        [rows](int count) { return unfinishedProgress(static_cast<double>(count) / rows * 50.0); }, reached);
     // Which of A and B every column of the blocks met takes (blocks in order, one step each).
     const long long firstBlock = first / base;
     const long long lastBlock = (stop - 1) / base;
