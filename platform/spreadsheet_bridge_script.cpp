@@ -106,12 +106,20 @@ class SaveWatch(UnoBase, XDocumentEventListener):
         self.error = ""
 
     def documentEventOccured(self, event):
-        if event.EventName not in ("OnSaveDone", "OnSaveAsDone"):
+        if event.EventName not in ("OnSave", "OnSaveAs", "OnSaveDone", "OnSaveAsDone"):
             return
         try:
             doc = event.Source
             if not self.url or not hasattr(doc, "getURL") or doc.getURL() != self.url \
                     or not hasattr(doc, "getSheets"):
+                return
+            if event.EventName in ("OnSave", "OnSaveAs"):
+                # With automatic calculation off, cells the person changed after the sample was
+                # written leave the formulas that read them uncomputed: the workbook is
+                # recalculated before it is written, so the file and what is recorded hold what
+                # its formulas give for what it holds.
+                if not doc.isAutomaticCalculationEnabled():
+                    doc.calculateAll()
                 return
             out = [file_stamp(self.path)]
             props = doc.getDocumentProperties().getUserDefinedProperties()
