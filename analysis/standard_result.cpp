@@ -259,20 +259,6 @@ std::vector<double> rawCoefficients(const std::vector<const Centred*>& x, const 
   return b;
 }
 
-// Sum of a[i] * b[i] over n values, with four partial sums.
-double dot(const double* a, const double* b, std::size_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
-  }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
-}
-
 // For every output j (centred column y[j], coefficients b[j]) adds sum e, sum e^2 and X'e over
 // the rows [r0, r1) to sums[j w], sums[j w + 1] and sums[j w + 2 ..], w = k + 2. The outputs take
 // their turns on each few rows, which the regressors' columns then hold in the cache.
@@ -314,8 +300,8 @@ void addResidualSums(const std::vector<const Centred*>& x, const std::vector<con
         e[i] = static_cast<double>(ei);
       }
       for (i = 0; i < rows; ++i) out[0] += e[i];
-      out[1] += dot(e, e, rows);
-      for (std::size_t p = 0; p < k; ++p) out[2 + p] += dot(columns[p] + start, e, rows);
+      out[1] += dotProduct(e, e, rows);
+      for (std::size_t p = 0; p < k; ++p) out[2 + p] += dotProduct(columns[p] + start, e, rows);
     }
   }
 }
