@@ -1206,10 +1206,22 @@ TEST(SpreadsheetModel, VisibleStepRecalculatesAWorkbookWithAutomaticCalculationO
   ScratchDir dir;
   SpreadsheetOffice office;
   ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
-  Sheet outputs{"Outputs", {text(1, 1, "y")}};
-  for (int r = 2; r <= 3; ++r) outputs.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*2"));
-  {
-    const std::string path = dir.file("manual.ods");
+  struct Case {
+    const char* what;
+    // The constant in C1 of "Outputs" (y = x C1) the person types while the workbook is shown,
+    // saved without recalculating; 0: nothing typed (C1 stays 2).
+    double typed;
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"saved as it opened", 0, {6, 9}},
+      {"a constant the Outputs read changed during the run", 10, {30, 45}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet outputs{"Outputs", {text(1, 1, "y"), num(1, 3, 2)}};
+    for (int r = 2; r <= 3; ++r) outputs.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*$C$1"));
+    const std::string path = dir.file(std::string(c.typed != 0 ? "edited" : "manual") + ".ods");
     makeWorkbook(office, path, {{"Inputs", {text(1, 1, "x"), num(2, 1, 1), num(3, 1, 1)}}, outputs});
     int book = 0, on = 1;
     ASSERT_EQ(office.openWorkbook(path, false, book), 1) << office.errorText();
@@ -1224,50 +1236,26 @@ TEST(SpreadsheetModel, VisibleStepRecalculatesAWorkbookWithAutomaticCalculationO
                          int automatic = 1;
                          EXPECT_EQ(calc.automaticCalculation(shown, automatic), 1) << calc.errorText();
                          EXPECT_EQ(automatic, 0) << "the workbook opens with automatic calculation off";
+                         if (c.typed != 0) {
+                           int sheet = -1;
+                           ASSERT_EQ(calc.findSheet(shown, "Outputs", sheet), 1) << calc.errorText();
+                           EXPECT_EQ(calc.setCell(shown, sheet, 1, 3, SpreadsheetCell::ofNumber(c.typed)), 1)
+                               << calc.errorText();
+                           SpreadsheetCell stale;
+                           EXPECT_EQ(calc.getCell(shown, sheet, 2, 1, stale), 1) << calc.errorText();
+                           EXPECT_EQ(stale.number, 6) << "the Outputs wait for a recalculation";
+                         }
                          EXPECT_EQ(calc.saveWorkbook(shown), 1) << calc.errorText();
                          EXPECT_EQ(calc.closeWorkbook(shown), 1);
                        },
                        office, out, error),
               1)
         << error;
-    EXPECT_EQ(firstValues(out), (std::vector<double>{6, 9}));
+    EXPECT_EQ(firstValues(out), c.expected);
     ASSERT_EQ(office.openWorkbook(path, true, book), 1) << office.errorText();
     ASSERT_EQ(office.automaticCalculation(book, on), 1) << office.errorText();
     EXPECT_EQ(on, 0);
     office.closeWorkbook(book);
-  }
-  {
-    // The person changes a constant the Outputs read after the sample was written and saves
-    // without recalculating: the saved Outputs are computed with it.
-    Sheet factor{"Outputs", {text(1, 1, "y"), num(1, 3, 2)}};
-    for (int r = 2; r <= 3; ++r)
-      factor.cells.push_back(formula(r, 1, "=Inputs.A" + std::to_string(r) + "*$C$1"));
-    const std::string path = dir.file("edited.ods");
-    makeWorkbook(office, path, {{"Inputs", {text(1, 1, "x"), num(2, 1, 1), num(3, 1, 1)}}, factor});
-    int book = 0;
-    ASSERT_EQ(office.openWorkbook(path, false, book), 1) << office.errorText();
-    ASSERT_EQ(office.setAutomaticCalculation(book, false), 1) << office.errorText();
-    ASSERT_EQ(office.saveWorkbook(book), 1) << office.errorText();
-    ASSERT_EQ(office.closeWorkbook(book), 1);
-    const SampleValues samples = makeSample({{3}, {4.5}});
-    Collected out;
-    std::string error;
-    ASSERT_EQ(runShown(path, {"x"}, samples,
-                       [&](SpreadsheetOffice& calc, int shown) {
-                         int sheet = -1;
-                         ASSERT_EQ(calc.findSheet(shown, "Outputs", sheet), 1) << calc.errorText();
-                         EXPECT_EQ(calc.setCell(shown, sheet, 1, 3, SpreadsheetCell::ofNumber(10)), 1)
-                             << calc.errorText();
-                         SpreadsheetCell stale;
-                         EXPECT_EQ(calc.getCell(shown, sheet, 2, 1, stale), 1) << calc.errorText();
-                         EXPECT_EQ(stale.number, 6) << "the Outputs wait for a recalculation";
-                         EXPECT_EQ(calc.saveWorkbook(shown), 1) << calc.errorText();
-                         EXPECT_EQ(calc.closeWorkbook(shown), 1);
-                       },
-                       office, out, error),
-              1)
-        << error;
-    EXPECT_EQ(firstValues(out), (std::vector<double>{30, 45}));
   }
 }
 
