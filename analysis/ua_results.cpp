@@ -21,11 +21,10 @@ constexpr int kPoints = UaResults::kCurvePoints;
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Position of v in class units on the linear curve from `lower` to `upper`:
-// (v - lower) * 100 / (upper - lower), not cut to the curve, so bounds beyond its ends keep their
-// place. A range wider than the largest double (upper - lower is infinite, so that every quotient
-// by it would be 0) or a product past it takes the share of the range from halves of the values:
-// the same quotient, of finite terms. At most a few units in the last place of 100 off the exact
-// quotient.
+// (v - lower) * 100 / (upper - lower). A range wider than the largest double (upper - lower is
+// infinite, so that every quotient by it would be 0) or a product past it takes the share of the
+// range from halves of the values: the same quotient, of finite terms. At most a few units in the
+// last place of 100 off the exact quotient.
 double linearPosition(double v, double lower, double upper) {
   const double span = upper - lower;
   double position = (v - lower) * 100.0 / span;
@@ -91,30 +90,41 @@ bool reachesLimit(double v, double lower, double upper, int limit) {
   return sum >= 0;
 }
 
-// The class of a value on the linear curve from `lower` to `upper` (lower < upper):
-// floor(100 (v - lower) / (upper - lower)) of exact arithmetic on the doubles, 100 for a value at
-// the largest one and 0 at the smallest. So a value below the largest one is never in its class
-// (however close v - lower rounds to upper - lower), and a value on a class limit (0.99 of the
-// range 0 .. 1 is 98.99999999999999911 classes from 0) lies where the digits put it. The rounded
-// place settles it unless it lies within its error of a limit; then the exact comparison with
-// that limit does.
-int linearClass(double v, double lower, double upper) {
-  if (v >= upper) return 100;
-  if (!(v > lower)) return 0;
+// Floor of 100 (v - lower) / (upper - lower) in exact arithmetic on the doubles, for
+// lower < v < upper (so 0 .. 99). Its rounded place from the nearer end, `position`, settles it
+// unless it lies within its error of a limit; then the exact comparison with that limit does.
+int exactClass(double v, double lower, double upper, double position) {
   constexpr double kError = 1e-12;  // far above the rounding of the place
-  const double position = linearPosition(v, lower, upper);
-  if (position <= 50.0) {
-    const double below = std::floor(position);
-    if (position - below < 1.0 - kError && (below == 0.0 || position - below > kError)) return static_cast<int>(below);
-  } else {
-    // From the top: v is q classes below it, in class 99 - floor(q) when q is not a whole number
-    // (v < upper, so q > 0).
-    const double q = linearPosition(-v, -upper, -lower);
-    const double below = std::floor(q);
-    if (q - below < 1.0 - kError && (below == 0.0 || q - below > kError)) return 99 - static_cast<int>(below);
-  }
-  const int limit = std::clamp(static_cast<int>(std::lround(nearerEndPosition(v, lower, upper))), 1, 99);
+  const double fraction = position - std::floor(position);
+  if (fraction > kError && fraction < 1.0 - kError) return std::clamp(static_cast<int>(position), 0, 99);
+  const int limit = std::clamp(static_cast<int>(std::lround(position)), 1, 99);
   return reachesLimit(v, lower, upper, limit) ? limit : limit - 1;
+}
+
+// Where v lies on the linear curve from `lower` to `upper` (lower < upper): the point that counts
+// it, and its place in class units (point <= place <= point + 1), where a bound of a probability
+// at v cuts the curve. So a value and a bound of the same double lie on the same side of every
+// class limit.
+struct CurvePlace {
+  int point = 0;
+  double place = 0.0;
+};
+
+// The place is (v - lower) * 100 / (upper - lower) computed as it stands and the point its
+// integer part, wherever that quotient is finite and leaves a value below the largest one below
+// 100 (typed decimals land where it puts them). Where it is not (a range or a product past the
+// largest double, or a value far above the smallest one whose v - lower rounds to
+// upper - lower), the point is the class of exact arithmetic on the doubles and the place inside
+// it comes from the nearer end of the curve. The largest value is at 100.
+CurvePlace linearPlace(double v, double lower, double upper) {
+  if (v >= upper) return {100, 100.0};
+  if (!(v > lower)) return {0, 0.0};
+  const double span = upper - lower;
+  const double place = (v - lower) * 100.0 / span;
+  if (std::isfinite(span) && place < 100.0) return {static_cast<int>(place), place};
+  const double position = nearerEndPosition(v, lower, upper);
+  const int point = exactClass(v, lower, upper, position);
+  return {point, std::clamp(position, static_cast<double>(point), point + 1.0)};
 }
 
 // ln v - ln lower for positive values, kept from the difference v - lower: the logarithms of
@@ -302,9 +312,8 @@ int UaResults::compute(const std::vector<std::string>& names, ValueTable outputs
       const double logSpan = logarithmic && spread ? logOffset(upper, lower) : 0.0;
       for (double v : column) {
         if (!std::isfinite(v)) continue;
-        // Without spread every value is at point 0; the largest value is at point 100 however the
-        // quotient of its place rounds, and the others in their exact classes.
-        lin[spread ? linearClass(v, lower, upper) : 0].count += 1.0;
+        // Without spread every value is at point 0.
+        lin[spread ? linearPlace(v, lower, upper).point : 0].count += 1.0;
         // On the logarithmic scale too, a value below the largest one lies below its class.
         if (logarithmic)
           lg[!spread ? 0 : v >= upper ? 100 : std::min(pointIndex(logOffset(v, lower) * 100.0 / logSpan), 99)].count += 1.0;
@@ -430,10 +439,11 @@ double UaResults::probabilityBetween(double a, double b, int i, int scale) const
   if (!(b > a) || a >= upper || b <= lower) return 0.0;
   // The bounds in class units (class j is [j, j + 1)), from their differences to the smallest
   // value: the class points themselves are rounded to the precision of the values' size, which
-  // can be coarser than a class.
+  // can be coarser than a class. On the linear curve a bound takes the place a value of the same
+  // double has.
   const double logSpan = scale == 1 ? logOffset(max, min) : 0.0;
   auto position = [&](double v) {
-    return scale == 0 ? nearerEndPosition(v, min, max) : (v - lower) * 100.0 / logSpan;
+    return scale == 0 ? linearPlace(v, min, max).place : (v - lower) * 100.0 / logSpan;
   };
   const double from = a <= lower ? 0.0 : position(a);
   const double to = b >= upper ? 100.0 : position(b);

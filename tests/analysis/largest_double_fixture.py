@@ -7,10 +7,12 @@ the C++ code.
 Uncertainty sets: per set the minimum, maximum, mean, standard deviation (divisor N), skewness and
 excess kurtosis (divisor N - 1), the Tchebychev half-width sqrt(1 / (1 - level)) s / sqrt(N) at
 every level the settings offer, the standard error sqrt(sum d^2 / (N (N - 1))) that the Student-t
-half-width multiplies by its quantile, the linear classes floor(100 (v - min) / (max - min)) (the
-maximum at 100), the logarithmic classes floor(100 ln(v / min) / ln(max / min)) of positive sets,
-and probabilities of [a, b) from the linear classes (whole classes inside count fully, a class cut
-by a bound by the share of it inside, the values at the maximum when b reaches it).
+half-width multiplies by its quantile, the linear classes (the maximum at 100; below it
+trunc((v - min) 100 / (max - min)) computed in doubles where that is finite and below 100, else
+floor(100 (v - min) / (max - min)) exact), the logarithmic classes floor(100 ln(v / min) /
+ln(max / min)) of positive sets, and probabilities of [a, b) from the linear classes (whole classes
+inside count fully, a class cut by a bound by the share of it inside, a bound placed as a value of
+the same double, the values at the maximum when b reaches it).
 
 Morris sets: the effects |y_t - y_(t-1)| / step of the design, mu = |S / r| and
 sigma = sqrt((r Q - S^2) / ((r - 1) r)), S and Q the sums of the effects and of their squares;
@@ -52,29 +54,40 @@ def num(x):
     return repr(float(x))
 
 
-def linear_class(v, lo, hi):
+def rounded_place(v, lo, hi):
+    """(v - min) 100 / (max - min) computed in doubles as it stands (Python floats are doubles), or
+    None where that is not finite or puts a value below the maximum at 100."""
+    span = hi - lo
+    place = (v - lo) * 100.0 / span
+    if math.isfinite(span) and math.isfinite(place) and place < 100.0:
+        return F(place)
+    return None
+
+
+def place_units(v, lo, hi):
+    """The place of a value or a bound in class units: the rounded quotient where it holds, else the
+    exact quotient of the same doubles."""
     if v >= hi:
-        return 100
-    return math.floor(100 * (F(v) - F(lo)) / (F(hi) - F(lo)))
+        return F(100)
+    if v <= lo:
+        return F(0)
+    place = rounded_place(v, lo, hi)
+    return place if place is not None else 100 * (F(v) - F(lo)) / (F(hi) - F(lo))
+
+
+def linear_class(v, lo, hi):
+    return math.floor(place_units(v, lo, hi))
 
 
 def log_place(v, lo, hi):
     return 100 * (dec(v) / dec(lo)).ln() / (dec(hi) / dec(lo)).ln()
 
 
-def class_units(bound, lo, hi):
-    if bound <= lo:
-        return F(0)
-    if bound >= hi:
-        return F(100)
-    return 100 * (F(bound) - F(lo)) / (F(hi) - F(lo))
-
-
 def probability(values, counts, a, b):
     lo, hi = min(values), max(values)
     if b <= a or a >= hi or b <= lo:
         return 0.0
-    frm, to = class_units(a, lo, hi), class_units(b, lo, hi)
+    frm, to = place_units(a, lo, hi), place_units(b, lo, hi)
     p = F(0)
     for j in range(100):
         overlap = min(to, F(j + 1)) - max(frm, F(j))
@@ -135,6 +148,13 @@ def ua_sets():
     middle = sorted(outlier)[100]
     sets.append(ua_case("outlier", outlier, [(-1.7e308, top), (-1.7e308, middle), (middle, top),
                                              (-1e308, 1.0), (-1.7e308, 0.0), (0.0, 2.0)]))
+    # A smallest value far below the others whose quotient stays finite: for the values of order 1,
+    # (v - min) 100 rounds to (max - min) 100, so the rounded quotient would put them at 100 with
+    # the largest one; -1e305 and -3e304 keep their rounded places (90 and 97).
+    gen = lcg(91)
+    near = [-1e306, -1e305, -3e304] + [0.5 + next(gen) for _ in range(20)]
+    sets.append(ua_case("near", near, [(-1e306, 1.0), (-1e305, max(near)), (-3e304, 0.9), (0.0, 2.0),
+                                       (-1e306, -3e304)]))
     # Values on the class limits of the range +-1.7e308 or within a rounding of them, and values
     # some 2^1000 smaller on either side of its middle.
     limits = [-1.7e308, 1.7e308, 0.0, -1e-300, 1e-300, -5e-324, 5e-324]

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <limits>
 #include <random>
@@ -310,6 +311,95 @@ TEST(UaResults, LogarithmicClassesKeepTheDifferencesOfTheValues) {
   }
 }
 
+// Decimals as a person types them, "0.00", "0.01", ... (count + 1 of them, `decimals` digits after
+// the point), read from their text.
+std::vector<double> typedDecimals(int count, int decimals) {
+  std::vector<double> values;
+  int scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  for (int k = 0; k <= count; ++k) {
+    std::ostringstream text;
+    text << k / scale << '.' << std::setw(decimals) << std::setfill('0') << k % scale;
+    values.push_back(std::strtod(text.str().c_str(), nullptr));
+  }
+  return values;
+}
+
+// The place of v on the linear curve as the formula stands, trunc of it being v's point:
+// (v - min) * 100 / (max - min), each operation rounded to a double.
+double formulaPlace(double v, double min, double max) {
+  volatile double offset = v - min;
+  volatile double scaled = offset * 100.0;
+  volatile double span = max - min;
+  return scaled / span;
+}
+
+// Typed decimals lie at the points the formula trunc((v - min) 100 / (max - min)) puts them, on
+// the doubles as they are (0.29 of 0 .. 1 is at 28.999999999999996, point 28, beside 0.28; 0.35
+// at 35): 0.00 .. 1.00 leave two points empty and put two values at two others. A bound of a
+// probability lies where a value of the same double does: of 0.00 .. 1.00, [0, 0.35) and
+// [0.15, 0.5) hold 35 of the 101 values each, and every interval between typed bounds has the
+// probability of the curve's counts with the bounds at their places (a class cut by a bound by the
+// share of it inside).
+TEST(UaResults, TypedDecimalsLieAtThePointsOfTheFormula) {
+  const struct {
+    const char* name;
+    std::vector<double> values;
+    int emptyPoints, doubledPoints;  // of the 100 points below the maximum, -1: not checked
+    std::vector<std::array<double, 3>> probabilities;  // a, b, P([a, b))
+  } cases[] = {
+      {"0.00 .. 1.00", typedDecimals(100, 2), 2, 2, {{0.0, 0.35, 35.0 / 101}, {0.15, 0.5, 35.0 / 101}}},
+      {"0.0 .. 10.0", typedDecimals(100, 1), -1, -1, {}},
+      {"0.000 .. 1.000", typedDecimals(1000, 3), -1, -1, {}},
+      {"-0.50 .. 0.50", [] {
+         std::vector<double> v = typedDecimals(50, 2);
+         for (int k = 1; k <= 50; ++k) v.push_back(-v[static_cast<std::size_t>(k)]);
+         return v;
+       }(), -1, -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UaResults ua;
+    ua.compute({"y"}, column(c.values));
+    const double min = ua.getMin(0), max = ua.getMax(0);
+    ASSERT_EQ(min, *std::min_element(c.values.begin(), c.values.end()));
+    ASSERT_EQ(max, *std::max_element(c.values.begin(), c.values.end()));
+    std::vector<double> counts(101, 0.0);
+    for (double v : c.values) {
+      const double place = v == max ? 100.0 : formulaPlace(v, min, max);
+      ASSERT_TRUE(v == max || place < 100.0) << v;  // ordinary data: the formula holds everywhere
+      counts[static_cast<std::size_t>(std::trunc(place))] += 1.0;
+    }
+    const CurvePoint* curve = ua.getHistogram(0);
+    ASSERT_NE(curve, nullptr);
+    for (int j = 0; j <= 100; ++j) EXPECT_EQ(curve[j].count, counts[static_cast<std::size_t>(j)]) << "point " << j;
+    if (c.emptyPoints >= 0) {
+      EXPECT_EQ(std::count(counts.begin(), counts.end() - 1, 0.0), c.emptyPoints);
+      EXPECT_EQ(std::count(counts.begin(), counts.end() - 1, 2.0), c.doubledPoints);
+    }
+    for (const auto& [a, b, p] : c.probabilities) {
+      EXPECT_NEAR(ua.probabilityBetween(a, b, 0, 0), p, 1e-15) << "[" << a << ", " << b << ")";
+    }
+    // Every interval between typed values (every fifth one): whole classes inside count fully, the
+    // classes of the bounds by the share of them inside, the values at the maximum when b reaches it.
+    const double n = static_cast<double>(c.values.size());
+    std::vector<double> bounds;
+    for (std::size_t k = 0; k < c.values.size(); k += 5) bounds.push_back(c.values[k]);
+    bounds.push_back(max);
+    for (double a : bounds)
+      for (double b : bounds) {
+        if (!(a < b)) continue;
+        const double from = a <= min ? 0.0 : formulaPlace(a, min, max);
+        const double to = b >= max ? 100.0 : formulaPlace(b, min, max);
+        double expected = 0.0;
+        for (int j = 0; j < 100; ++j)
+          expected += counts[static_cast<std::size_t>(j)] * std::clamp(std::min(to, j + 1.0) - std::max(from, j + 0.0), 0.0, 1.0);
+        if (b >= max) expected += counts[100];
+        EXPECT_NEAR(ua.probabilityBetween(a, b, 0, 0), expected / n, 1e-13) << "[" << a << ", " << b << ")";
+      }
+  }
+}
+
 // One value tells nothing of the spread: no half-width and no shape.
 TEST(UaResults, OneValueHasNoHalfWidthsAndNoShape) {
   const std::vector<double> lines = {7};
@@ -432,9 +522,11 @@ void expectRelative(double actual, double expected, double relative, const char*
 // Outputs near the largest double, against exact rational arithmetic on the same doubles (see
 // largest_double_fixture.py): every statistic whose exact value fits in a double is that number,
 // the half-widths included (the deviation times the level's factor passes the largest double
-// before the division by sqrt(n) brings it back); each value lies in its exact class, so a value
-// below the largest one never in the largest one's class, however close v - min rounds to
-// max - min; the probabilities between bounds follow the classes.
+// before the division by sqrt(n) brings it back); where (v - min) 100 / (max - min) in doubles
+// passes the largest double (or max - min does), or puts a value below the largest one at 100, the
+// value lies in its exact class, so never in the largest one's class however close v - min rounds
+// to max - min (one -1.7e308 among values of order 1: those at point 99, the largest alone at 100);
+// elsewhere where that quotient puts it; the probabilities between bounds follow the classes.
 TEST(UaResults, OutputsNearTheLargestDoubleHaveTheStatisticsAndClassesOfExactArithmetic) {
   const double top = std::numeric_limits<double>::max();
   for (const ExactUaSet& set : kExactUaSets) {
