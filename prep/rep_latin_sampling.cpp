@@ -260,8 +260,9 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
     }
   }
   const double total = static_cast<double>(executions_) * n;
-  // The stratum width comes from m held in single precision, as the Latin design does.
-  const double mf = static_cast<float>(m);
+  // The stratum width comes from m as it is, as in the Latin design: the same as m in single
+  // precision wherever single precision holds m (every m up to 2^24).
+  const double mf = m;
   // Phase 0, progress 0 to 10: the base design, stratified values (i + U) / m.
   while (phase_ == 0 && progress_ < target) {
     const int j = factorCounter_;
