@@ -150,18 +150,19 @@ void runUniformGeneration(benchmark::State& state, const SamplingMethod& method)
   state.counters["design_ms"] = benchmark::Counter(design / std::max<double>(1.0, static_cast<double>(state.iterations())));
 }
 
-// A whole replicated Latin hypercube generation as a user runs it (base design of 1024 runs, the
-// replicates as the argument, eight uniform factors with a rank correlation of 0.5 between x0 and
-// x1, design and mapping), with the sample in memory (files 0) or in the temporary files (files 1:
-// a memory budget of 0 values). The counter design_ms is the design's share (targets 1 to 50).
+// A whole replicated Latin hypercube generation as a user runs it (the base design's runs and the
+// replicates as arguments, eight uniform factors with a rank correlation of 0.5 between x0 and x1,
+// design and mapping), with the sample in memory (files 0) or in the temporary files (files 1: a
+// memory budget of 0 values). The counter design_ms is the design's share (targets 1 to 50).
 void BM_ReplicatedLatin(benchmark::State& state) {
-  const int replicates = static_cast<int>(state.range(0));
-  const bool files = state.range(1) != 0;
+  const int base = static_cast<int>(state.range(0));
+  const int replicates = static_cast<int>(state.range(1));
+  const bool files = state.range(2) != 0;
   SampleValues::setMemoryBudget(files ? 0 : -1);
   RepLatinSampling design;
-  design.setBaseDesignSize(1024);
+  design.setBaseDesignSize(base);
   design.setReplications(replicates);
-  design.setExecutions(1024 * replicates);
+  design.setExecutions(base * replicates);
   double designTime = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -183,11 +184,18 @@ void BM_ReplicatedLatin(benchmark::State& state) {
   SampleValues::setMemoryBudget(-1);
   state.counters["design_ms"] =
       benchmark::Counter(designTime / std::max<double>(1.0, static_cast<double>(state.iterations())));
-  state.SetItemsProcessed(state.iterations() * 1024LL * replicates * 8);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(base) * replicates * 8);
 }
+// Replicates of a small base design, in memory and in the files; two replicates of a large base
+// design.
 BENCHMARK(BM_ReplicatedLatin)
-    ->ArgsProduct({{128, 512}, {0, 1}})
-    ->ArgNames({"replicates", "files"})
+    ->Args({1024, 128, 0})
+    ->Args({1024, 128, 1})
+    ->Args({1024, 512, 0})
+    ->Args({1024, 512, 1})
+    ->Args({1 << 18, 2, 0})
+    ->Args({1 << 18, 2, 1})
+    ->ArgNames({"base", "replicates", "files"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -5,7 +5,6 @@
 #include <ostream>
 #include <utility>
 
-#include "numerics/sorting.h"
 #include "platform/text_lines.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
@@ -340,7 +339,10 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
       double* values = replicate_.data() + static_cast<size_t>(j) * m;
       if (i == 0) {
         columnBuffer_.assign(values, values + m);
-        quickSort(columnBuffer_.data(), 0, m - 1);
+        // Values only: any correct sort gives the same column. (The first replicate's column comes
+        // in ascending order, which a quicksort around the first value would take in time growing
+        // with the square of m.)
+        std::sort(columnBuffer_.begin(), columnBuffer_.end());
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
       int q = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, i)
