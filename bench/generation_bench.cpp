@@ -19,6 +19,7 @@
 #include "prep/fast_sampling.h"
 #include "prep/latin_sampling.h"
 #include "prep/prep_configuration.h"
+#include "prep/rep_latin_sampling.h"
 #include "prep/sample_statistics.h"
 #include "prep/sample_values.h"
 #include "prep/sobol_sampling.h"
@@ -148,6 +149,55 @@ void runUniformGeneration(benchmark::State& state, const SamplingMethod& method)
   }
   state.counters["design_ms"] = benchmark::Counter(design / std::max<double>(1.0, static_cast<double>(state.iterations())));
 }
+
+// A whole replicated Latin hypercube generation as a user runs it (the base design's runs and the
+// replicates as arguments, eight uniform factors with a rank correlation of 0.5 between x0 and x1,
+// design and mapping), with the sample in memory (files 0) or in the temporary files (files 1: a
+// memory budget of 0 values). The counter design_ms is the design's share (targets 1 to 50).
+void BM_ReplicatedLatin(benchmark::State& state) {
+  const int base = static_cast<int>(state.range(0));
+  const int replicates = static_cast<int>(state.range(1));
+  const bool files = state.range(2) != 0;
+  SampleValues::setMemoryBudget(files ? 0 : -1);
+  RepLatinSampling design;
+  design.setBaseDesignSize(base);
+  design.setReplications(replicates);
+  design.setExecutions(base * replicates);
+  double designTime = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepConfiguration prep;
+    addUniforms(prep);
+    prep.getFactors().setCorrelationMethod(kImanConover);
+    prep.getFactors().setCorrelation(0, 1, 0.5);
+    prep.setSamplingMethod(&design);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    if (!drive(prep, 50)) state.SkipWithError(prep.getErrorText().c_str());
+    designTime += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    int reached = 50;
+    for (int target = 51; target <= 100 && reached >= 0 && reached < 100; ++target) reached = prep.generateStep(target);
+    if (reached != 100) state.SkipWithError(prep.getErrorText().c_str());
+    if (prep.getSamples().isInMemory() == files) state.SkipWithError("the sample is not where it was asked");
+    benchmark::DoNotOptimize(prep.getSamples().getLineCount());
+  }
+  SampleValues::setMemoryBudget(-1);
+  state.counters["design_ms"] =
+      benchmark::Counter(designTime / std::max<double>(1.0, static_cast<double>(state.iterations())));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(base) * replicates * 8);
+}
+// Replicates of a small base design, in memory and in the files; two replicates of a large base
+// design.
+BENCHMARK(BM_ReplicatedLatin)
+    ->Args({1024, 128, 0})
+    ->Args({1024, 128, 1})
+    ->Args({1024, 512, 0})
+    ->Args({1024, 512, 1})
+    ->Args({1 << 18, 2, 0})
+    ->Args({1 << 18, 2, 1})
+    ->ArgNames({"base", "replicates", "files"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A whole Sobol' generation (cheap design, base size 2^15, 8 uniform factors: 589,824 rows).
 void BM_SobolUniform(benchmark::State& state) {

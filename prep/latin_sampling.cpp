@@ -100,7 +100,10 @@ int LatinSampling::storeStratified(SampleValues& samples, int columns, int facto
   if (!createRows && !(column = designColumn(samples, factor, executions_, errorText_))) return 0;
   constexpr int kBatch = 1024;
   double draws[kBatch];
-  const double count = static_cast<float>(executions_);
+  // N as it is. Where single precision holds N (every N up to 2^24) this is N in single precision,
+  // the stratum width the design always had; past that, single precision rounds N and the values
+  // leave their strata, the last ones reaching 1 and beyond.
+  const double count = executions_;
   for (int i = first; i < stop;) {
     const int batch = std::min(kBatch, stop - i);
     nextUniforms(draws, batch);

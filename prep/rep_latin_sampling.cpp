@@ -5,7 +5,6 @@
 #include <ostream>
 #include <utility>
 
-#include "numerics/sorting.h"
 #include "platform/text_lines.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
@@ -114,6 +113,7 @@ RepLatinSampling& RepLatinSampling::operator=(const RepLatinSampling& other) {
   rankCorrelation_.reset();
   steinReorder_.reset();
   columnBuffer_.clear();
+  replicate_.clear();
   return *this;
 }
 
@@ -135,6 +135,7 @@ void RepLatinSampling::resetGeneration() {
   rankCorrelation_.reset();
   steinReorder_.reset();
   columnBuffer_.clear();
+  replicate_.clear();
 }
 
 void RepLatinSampling::setBaseDesignSize(int m) {
@@ -194,6 +195,43 @@ int RepLatinSampling::setEntryName(int i, const std::string& name) {
   return 1;
 }
 
+// The pairing works on a copy of the current replicate, column by column, and the replicate's
+// rows take it line by line once it is paired: a matrix in the temporary files is then read and
+// written in line order only, in proportion to its size. (Working on the matrix's own columns
+// would load and store whole columns, of every replicate so far, for each replicate.)
+int RepLatinSampling::loadReplicate(const SampleValues& samples, int n, int m) {
+  replicate_.resize(static_cast<size_t>(n) * m);
+  row_.resize(static_cast<size_t>(n));
+  for (int k = 0; k < m; ++k) {
+    if (!samples.getLine(k, row_.data())) {
+      errorText_ = samples.getErrorText() + ": generation aborted";
+      return 0;
+    }
+    for (int c = 0; c < n; ++c) replicate_[static_cast<size_t>(c) * m + k] = row_[static_cast<size_t>(c)];
+  }
+  return 1;
+}
+
+int RepLatinSampling::storeReplicate(SampleValues& samples, int n, int m, int t, bool copy) {
+  row_.resize(static_cast<size_t>(n));
+  const int first = t * m;
+  for (int k = 0; k < m; ++k) {
+    for (int c = 0; c < n; ++c) row_[static_cast<size_t>(c)] = replicate_[static_cast<size_t>(c) * m + k];
+    if (!samples.setLine(first + k, row_.data())) {
+      errorText_ = samples.getErrorText() + ": generation aborted";
+      return 0;
+    }
+  }
+  for (int k = 0; copy && k < m; ++k) {
+    for (int c = 0; c < n; ++c) row_[static_cast<size_t>(c)] = replicate_[static_cast<size_t>(c) * m + k];
+    if (!samples.appendLine(row_.data())) {
+      errorText_ = samples.getErrorText();
+      return 0;
+    }
+  }
+  return 1;
+}
+
 float RepLatinSampling::generate(float target, SampleValues& samples, FactorList& factors) {
   const int n = factors.size();
   factorCount_ = n;
@@ -221,8 +259,9 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
     }
   }
   const double total = static_cast<double>(executions_) * n;
-  // The stratum width comes from m held in single precision, as the Latin design does.
-  const double mf = static_cast<float>(m);
+  // The stratum width comes from m as it is, as in the Latin design: the same as m in single
+  // precision wherever single precision holds m (every m up to 2^24).
+  const double mf = m;
   // Phase 0, progress 0 to 10: the base design, stratified values (i + U) / m.
   while (phase_ == 0 && progress_ < target) {
     const int j = factorCounter_;
@@ -290,20 +329,26 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
           return -1.0f;
         }
       }
-      if (t == 0) replicateIndex_ = ReplicateIndex(n, m, r);
+      if (t == 0) {
+        replicateIndex_ = ReplicateIndex(n, m, r);
+        if (!loadReplicate(samples, n, m)) return -1.0f;
+      }
     }
     if (factors.isStochastic(j) == 1) {
       const int first = t * m;
+      double* values = replicate_.data() + static_cast<size_t>(j) * m;
       if (i == 0) {
-        columnBuffer_.resize(static_cast<size_t>(m));
-        for (int k = 0; k < m; ++k) samples.getColumnElement(first + k, j, columnBuffer_[k]);
-        quickSort(columnBuffer_.data(), 0, m - 1);
+        columnBuffer_.assign(values, values + m);
+        // Values only: any correct sort gives the same column. (The first replicate's column comes
+        // in ascending order, which a quicksort around the first value would take in time growing
+        // with the square of m.)
+        std::sort(columnBuffer_.begin(), columnBuffer_.end());
         stochasticIndex_ = factors.getStochasticIndex(j);
       }
       int q = rankCorrelation_ ? rankCorrelation_->getRank(stochasticIndex_, i)
                                : steinReorder_->getRank(stochasticIndex_, first + i);
       if (q < 0 || q >= m) q = 0;
-      samples.setColumnElement(first + i, j, columnBuffer_[q]);
+      values[i] = columnBuffer_[q];
       replicateIndex_.get(j, q)[t] = first + i;
       ++rowCounter_;
     } else {
@@ -313,18 +358,14 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
       rowCounter_ = 0;
       ++factorCounter_;
     }
+    if (factorCounter_ >= n) {
+      // The replicate is paired: its rows take their values, and the next replicate starts as a
+      // copy of this one.
+      if (!storeReplicate(samples, n, m, t, t < r - 1)) return -1.0f;
+    }
     if (factorCounter_ >= n && t < r - 1) {
       factorCounter_ = rowCounter_ = 0;
       rankCorrelation_.reset();
-      // The next replicate starts as a copy of this one.
-      row_.resize(static_cast<size_t>(n));
-      for (int k = 0; k < m; ++k) {
-        samples.getLine(t * m + k, row_.data());
-        if (!samples.appendLine(row_.data())) {
-          errorText_ = samples.getErrorText();
-          return -1.0f;
-        }
-      }
       ++currentReplicate_;
     }
     progress_ = unfinishedProgress(
@@ -341,6 +382,8 @@ float RepLatinSampling::generate(float target, SampleValues& samples, FactorList
     steinReorder_.reset();
     columnBuffer_.clear();
     columnBuffer_.shrink_to_fit();
+    replicate_.clear();
+    replicate_.shrink_to_fit();
   }
   return progress_;
 }

@@ -92,6 +92,10 @@ class RepLatinSampling : public SamplingMethod {
 
  private:
   int checkEntryIndex(int i);
+  // The current replicate's copy: the first m rows, into replicate_ (column by column).
+  int loadReplicate(const SampleValues& samples, int n, int m);
+  // Replicate t's rows take replicate_; with `copy` its m rows are appended once more.
+  int storeReplicate(SampleValues& samples, int n, int m, int t, bool copy);
 
   int phase_ = 0;
   std::unique_ptr<RankCorrelation> rankCorrelation_;
@@ -105,6 +109,8 @@ class RepLatinSampling : public SamplingMethod {
   int choice_ = 0;
   std::vector<RepLatinEntry> entries_;
   std::vector<double> row_;
+  // The replicate being paired, m values per factor, factor after factor.
+  std::vector<double> replicate_;
 };
 
 }  // namespace pyxtar

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "numerics/random.h"
+#include "tests/support/memory_budget.h"
 #include "tests/prep/design_test_support.h"
 
 namespace pyxtar {
@@ -245,6 +248,61 @@ TEST_F(RepLatinTest, ChoiceAndLayoutChecks) {
 
 // The stream is not restarted by resetGeneration: a second generation gives another sample,
 // setting the seed again gives the first one back.
+// A sample in the temporary files holds the values of one in memory, value for value, and the
+// same replicate index, under every pairing that needs no reference sample. The replicates span
+// several line windows of the files (five columns: windows of 52,429 lines), and the generation
+// stops in the middle of replicates (targets 1, 2, ... 50).
+TEST_F(RepLatinTest, TemporaryFilesHoldTheValuesOfMemory) {
+  const int m = 3000, r = 24;
+  for (int method : {kDependenceTree, kImanConover, kNoCorrelation}) {
+    SCOPED_TRACE(method);
+    struct Generated {
+      std::vector<std::vector<double>> columns;
+      ReplicateIndex index;
+    };
+    const auto generate = [&](std::int64_t budget, Generated& out) {
+      testing::ScopedMemoryBudget scope(budget);
+      FactorList list;
+      addUniforms(list, 3);
+      addFactor(list, "Constant", "c", 4.0);
+      addFactor(list, "Normal", "n");
+      if (method == kImanConover) list.setCorrelation(0, 4, 0.5);
+      if (method == kDependenceTree) {
+        CorrelationNode* parent = list.getNode(0);
+        CorrelationNode* child = list.getNode(2);
+        child->parent = parent;
+        child->value = 0.7;
+        parent->children.push_back(child);
+      }
+      list.setCorrelationMethod(method);
+      RepLatinSampling design;
+      design.setBaseDesignSize(m);
+      design.setReplications(r);
+      design.setExecutions(m * r);
+      SampleValues samples;
+      ASSERT_EQ(drive(design, list, samples), 50.0f) << design.getErrorText();
+      ASSERT_EQ(samples.isInMemory(), budget != 0);
+      ASSERT_EQ(samples.getLineCount(), m * r);
+      for (int c = 0; c < samples.getColumnCount(); ++c) out.columns.push_back(column(samples, c));
+      out.index = design.getReplicateIndexTable();
+    };
+    Generated memory, files;
+    generate(-1, memory);
+    generate(0, files);
+    ASSERT_EQ(files.columns.size(), memory.columns.size());
+    for (size_t c = 0; c < memory.columns.size(); ++c) {
+      const std::vector<double>& a = memory.columns[c];
+      const std::vector<double>& b = files.columns[c];
+      ASSERT_EQ(a.size(), b.size());
+      int differing = 0;
+      for (size_t i = 0; i < a.size(); ++i) differing += std::memcmp(&a[i], &b[i], sizeof(double)) != 0;
+      EXPECT_EQ(differing, 0) << "column " << c;
+    }
+    EXPECT_FALSE(memory.index.empty());
+    EXPECT_TRUE(files.index == memory.index);
+  }
+}
+
 TEST_F(RepLatinTest, ResetKeepsTheStream) {
   FactorList list;
   addUniforms(list, 2);
