@@ -837,7 +837,8 @@ bool MainPanel::mayStopJob() {
   if (study_->unsaved())
     question += "\n The current configuration has unsaved changes: they are discarded.";
   question += std::string("\n ") + stop + " and exit Pyxtar ?";
-  return questionBox(this, question, "Warning", QuestionButtons::YesNo, Placement::Screen);
+  // Return keeps the job: a long run is never lost to a key pressed on the way.
+  return questionBox(this, question, "Warning", QuestionButtons::YesNoDefaultNo, Placement::Screen);
 }
 
 void MainPanel::jobEnded() {
