@@ -1,11 +1,13 @@
 // Clicks and keys made while the last step of a job holds the main window up (the write of the
 // sample file at the end of Generate; the read of the model's outputs once the model program has
-// ended): the input waits until the step is over. It must find the commands as they were when it
-// was made, greyed, and do nothing; the same input made after the job acts.
+// ended) wait until the step is over. They must find the commands as they were when they were
+// made, greyed, and do nothing; the same input made after the job acts.
 //
-// The input is queued as the window system would hold it: a queued call that delivers real clicks
-// and keys to the main window (through the window, as the window system hands them over) once the
-// program next processes its events.
+// The input waits in the program's event queue, as input held by the window system does: a queued
+// call delivers real clicks and keys to the main window (through its window, as the window system
+// hands them over) when the program next processes its events. It is made during the write (the
+// save's flush of the written file stands in for the disk), and as the run's window goes once the
+// model program has ended, right before its outputs are read.
 
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
@@ -20,7 +22,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -29,9 +30,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pyxtar {
 namespace {
@@ -120,8 +124,6 @@ class JobEndInputTest : public testing::MainDirectoryTest {
   static void closeMenus() {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   }
-
-  MainController& controller() { return dynamic_cast<ControllerStudy&>(panel->study()).controller(); }
 
   void click(const char* button) {
     auto* gadget = panel->gadget<QAbstractButton>(button);
