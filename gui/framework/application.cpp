@@ -17,6 +17,16 @@ void drainEvents() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void deliverPendingEvents() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  QGuiApplication::sync();
+  // Events that bring others (a key that opens a menu, a menu that then takes the next key) are
+  // followed to the end; the bound only keeps a window that redraws without end from holding the
+  // caller here.
+  constexpr int kLongestDelivery = 2000;  // milliseconds
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kLongestDelivery);
+}
+
 void requestEnding() {
   ending = true;
   if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);

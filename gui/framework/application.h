@@ -14,6 +14,13 @@ void useCNumericLocale();
 // the GUI thread).
 void drainEvents();
 
+// Delivers every event made until now, so that none is handled later than the state of the windows
+// it was made in: the window system first hands over what it holds for the program (one round trip
+// to it, which brings the clicks and keys made while the GUI thread was held up by a long step),
+// then everything that waits is delivered, until nothing does. Input on a greyed gadget is dropped
+// by the gadget as it arrives.
+void deliverPendingEvents();
+
 // The program's end, once asked for (a termination signal, or the main window closed while a job
 // runs): every event loop is told to end, so that the boxes and modal windows open now return as
 // cancelled, and the boxes and file browsers asked for from then on answer as cancelled without

@@ -416,7 +416,7 @@ class QtDialogs : public DialogServices {
 
 bool box(BoxKind kind, QWidget* owner, std::string_view message, std::string_view title,
          Placement placement, std::string apply = "", std::string cancel = "",
-         bool withCancel = false) {
+         bool withCancel = false, bool cancelIsDefault = false) {
   BoxRequest request;
   request.kind = kind;
   request.owner = owner;
@@ -426,6 +426,7 @@ bool box(BoxKind kind, QWidget* owner, std::string_view message, std::string_vie
   request.applyLabel = std::move(apply);
   request.cancelLabel = std::move(cancel);
   request.withCancel = withCancel;
+  request.cancelIsDefault = cancelIsDefault;
   return dialogs().showBox(request);
 }
 
@@ -466,8 +467,9 @@ void informationBox(QWidget* owner, std::string_view message, std::string_view t
 
 bool questionBox(QWidget* owner, std::string_view message, std::string_view title,
                  QuestionButtons buttons, Placement placement) {
-  if (buttons == QuestionButtons::YesNo)
-    return box(BoxKind::Question, owner, message, title, placement, "^Yes", "^No", true);
+  if (buttons == QuestionButtons::YesNo || buttons == QuestionButtons::YesNoDefaultNo)
+    return box(BoxKind::Question, owner, message, title, placement, "^Yes", "^No", true,
+               buttons == QuestionButtons::YesNoDefaultNo);
   return box(BoxKind::Question, owner, message, title, placement, "^Proceed", "", true);
 }
 

@@ -86,7 +86,9 @@ void warningBox(QWidget* owner, std::string_view message, std::string_view title
                 Placement placement = Placement::Screen);
 void informationBox(QWidget* owner, std::string_view message, std::string_view title = "",
                     Placement placement = Placement::Screen);
-enum class QuestionButtons { YesNo, Proceed };
+// YesNoDefaultNo: "^Yes" and "^No" with No the default button (Return answers No), for a question
+// whose Yes throws work away.
+enum class QuestionButtons { YesNo, Proceed, YesNoDefaultNo };
 // True when answered with "^Yes" / "^Proceed".
 bool questionBox(QWidget* owner, std::string_view message, std::string_view title = "",
                  QuestionButtons buttons = QuestionButtons::YesNo,

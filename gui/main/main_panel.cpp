@@ -189,6 +189,11 @@ void MainPanel::beginJob(Job job) {
 }
 
 void MainPanel::endJob() {
+  // The job's last step (the write of the sample file, the read of the model's outputs) holds the
+  // window up: what the user clicked or typed meanwhile still waits. It is delivered now, while the
+  // commands are greyed and the job counts as running (Exit asks about it), so that it never acts
+  // on the commands that are made live again below.
+  if (jobDepth_ == 1 && !quitPending_) deliverPendingEvents();
   if (--jobDepth_ > 0) return;
   job_ = Job::None;
   // A window that is ending shows nothing more.
@@ -386,6 +391,8 @@ void MainPanel::leaveMonteCarlo() {
 void MainPanel::generate(QObject*) {
   // A second Generate while the first goes on generates nothing and leaves the status line to it.
   if (refusedWhileBusy("generate")) return;
+  setStatus("Sample generation");
+  ui.MlKelvora->repaint();
   beginJob(Job::Generation);
   int result = study_->generateSamples();
   endJob();
@@ -830,7 +837,8 @@ bool MainPanel::mayStopJob() {
   if (study_->unsaved())
     question += "\n The current configuration has unsaved changes: they are discarded.";
   question += std::string("\n ") + stop + " and exit Pyxtar ?";
-  return questionBox(this, question, "Warning", QuestionButtons::YesNo, Placement::Screen);
+  // Return keeps the job: a long run is never lost to a key pressed on the way.
+  return questionBox(this, question, "Warning", QuestionButtons::YesNoDefaultNo, Placement::Screen);
 }
 
 void MainPanel::jobEnded() {

@@ -509,7 +509,8 @@ TEST_F(FileCommandsTest, FileCommandsAreRefusedDuringAJob) {
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(messages.lines().size(), commands.size());
   EXPECT_EQ(messages.lines()[0], " loadCfg: refused while a generation or a model run is active");
-  EXPECT_EQ(window.label("MlKelvora"), "Welcome to Pyxtar software.");
+  // The refusals leave the status line to the job (the scripted one reports no end).
+  EXPECT_EQ(window.label("MlKelvora"), "Sample generation");
   EXPECT_FALSE(fs::exists(main + "/projects/p.psc"));
 }
 

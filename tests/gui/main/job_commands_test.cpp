@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -361,6 +362,62 @@ TEST_F(JobCommandsTest, ExitDuringAJobAsksBeforeItStopsTheJob) {
     EXPECT_EQ(study->calls, std::vector<std::string>{job.call});
     EXPECT_EQ(shutDowns, 1);
     EXPECT_FALSE(panel->isVisible());
+  }
+}
+
+// The Exit question during a job has No for its default button: Return on the real box, as the
+// user presses it when the box comes up, keeps the job running; nothing is stopped and the program
+// goes on.
+TEST_F(JobCommandsTest, ReturnOnTheExitQuestionDuringAJobKeepsTheJob) {
+  struct Case {
+    const char* name;
+    int job;  // in kJobs
+    bool byCloseBox;
+  };
+  const Case cases[] = {
+      {"generation, File > Exit", 0, false},
+      {"run, File > Exit", 1, false},
+      {"run that generates its sample, close box", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetEnding();
+    shutDowns = 0;
+    const Job& job = kJobs[c.job];
+    std::unique_ptr<MainPanel> panel = windowFor(job);
+    study->isGenerating = c.job != 1;
+    std::vector<std::string> questions;
+    bool jobWentOn = false;
+    study->duringJob = [&] {
+      GeneratePanel progress(PanelArgs{"generation", "Sample generation", std::nullopt, panel.get()});
+      progress.show();
+      drainEvents();
+      {
+        // The real box, answered with Return.
+        setDialogServices(nullptr);
+        ScopedModalHook hook([&](QWidget* box) {
+          const auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+          questions.push_back(text != nullptr ? text->text().toStdString() : std::string());
+          QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        if (c.byCloseBox)
+          panel->close();
+        else
+          clickMenuEntry(*panel, "ATerminate");
+        setDialogServices(&dialogs);
+      }
+      drainEvents();
+      jobWentOn = progress.running == 1 && !panel->quitPending() && !endingRequested();
+      study->report = "completed";
+    };
+    press(*panel, job.button);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("exit Pyxtar ?"), std::string::npos) << questions[0];
+    EXPECT_TRUE(jobWentOn);
+    EXPECT_EQ(study->calls, std::vector<std::string>{job.call});
+    EXPECT_EQ(panel->label("MlKelvora"), "completed");
+    EXPECT_EQ(shutDowns, 0);
+    EXPECT_TRUE(panel->isVisible());
   }
 }
 
