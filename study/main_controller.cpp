@@ -11,6 +11,7 @@
 
 #include "analysis/sa_result.h"
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "platform/remembered_dirs.h"
 #include "platform/restore_unless_kept.h"
 #include "platform/safe_save.h"
@@ -98,6 +99,19 @@ std::string prepDefinitionText(const PrepConfiguration& prep) {
   if (const SamplingMethod* method = prep.getMethod()) method->write(out);
   out << '\n' << prep.getSampleFileName() << '\n';
   return out.str();
+}
+
+// What a generation that cannot get its memory says: the runs and factors asked for, and the
+// memory the sample's values alone take.
+std::string generationMemoryText(const PrepConfiguration& prep) {
+  const SamplingMethod* method = prep.getMethod();
+  const int runs = method ? method->getPlannedExecutions(prep.getFactors()) : 0;
+  const int factors = prep.getFactors().size();
+  return "Not enough memory to generate " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+         " of " + std::to_string(factors) + (factors == 1 ? " factor" : " factors") +
+         "\n(the sample values alone take " +
+         memoryAmountText(8.0 * static_cast<double>(runs) * factors) +
+         ")";
 }
 
 RestoreUnlessKept defaultTruncationsAsTheyAre() {
@@ -284,33 +298,49 @@ int MainController::generateSamples() {
 
   // A generation that fails or is stopped leaves the sample file as it was and gives the study
   // the sample it held before (none when it had none).
+  // The memory the half-made sample took is given back before the box asks for its own.
   auto failAndRestore = [&](const std::string& text) {
     jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
     if (previous && previous->getSamples().getLineCount() > 0)
       jobReport_ += ": the sample held before is kept";
-    if (!text.empty()) ui_.error(text);
     window.reset();
     if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
     if (previous) previous->handOverTo(prep);
+    if (!text.empty()) ui_.error(text);
     return 0;
   };
+  // A step that cannot get its memory ends the generation as a failed step does.
+  const std::string noMemory = generationMemoryText(prep);
+  bool outOfMemory = false;
+  auto generateStep = [&](int step) {
+    int percent = -1;
+    outOfMemory = ranOutOfMemory([&] { percent = prep.generateStep(step); });
+    return percent;
+  };
 
-  if (!prep.prepareGeneration()) return failAndRestore(prep.getErrorText());
-  int percent = prep.generateStep(1);
+  int prepared = 0;
+  if (ranOutOfMemory([&] { prepared = prep.prepareGeneration(); })) return failAndRestore(noMemory);
+  if (!prepared) return failAndRestore(prep.getErrorText());
+  int percent = generateStep(1);
   for (int step = 1; percent < 100; ) {
-    if (percent < 0) return failAndRestore(prep.getErrorText());
+    if (percent < 0) return failAndRestore(outOfMemory ? noMemory : prep.getErrorText());
     window->setPercentage(static_cast<float>(percent));
     ui_.processEvents();
     if (!window->isRunning()) return failAndRestore("");
     if (++step > kMaxGenerationSteps) return failAndRestore("The sample generation does not progress");
-    percent = prep.generateStep(step);
+    percent = generateStep(step);
   }
 
   // Only a complete sample replaces the sample file.
   window->setFileLabel("Copying data to file...");
   std::string error, warning;
-  if (!saveFileSafely(
-          sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning)) {
+  int saved = 0;
+  if (ranOutOfMemory([&] {
+        saved = saveFileSafely(
+            sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
+      }))
+    return failAndRestore(noMemory);
+  if (!saved) {
     return failAndRestore(
         "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
   }
