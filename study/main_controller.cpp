@@ -114,6 +114,14 @@ std::string generationMemoryText(const PrepConfiguration& prep) {
          ")";
 }
 
+// What a load that cannot get its memory says: the file and its size.
+std::string loadMemoryText(const std::string& kind, const std::string& path) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  return "Not enough memory to load the " + kind + "\n" + path +
+         (error ? std::string() : " (a file of " + memoryAmountText(static_cast<double>(bytes)) + ")");
+}
+
 RestoreUnlessKept defaultTruncationsAsTheyAre() {
   const double left = TruncatedFactor::getDefaultLeftTruncation();
   const double right = TruncatedFactor::getDefaultRightTruncation();
@@ -363,8 +371,12 @@ int MainController::loadConfiguration(const std::string& path) {
   RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
   RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   Configuration loaded;
-  if (!loaded.load(path)) return 0;
-  if (!configuration_.assign(loaded)) return 0;
+  int read = 0;
+  if (ranOutOfMemory([&] { read = loaded.load(path) && configuration_.takeOver(loaded); })) {
+    ui_.error(loadMemoryText("project file", path));
+    return 0;
+  }
+  if (!read) return 0;
   truncations.keep();
   directories.keep();
   demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
@@ -374,11 +386,16 @@ int MainController::loadConfiguration(const std::string& path) {
 int MainController::importExternalSamples(const std::string& path) {
   if (busy_) return 0;
   PrepConfiguration imported;
-  if (!imported.readExternalSamples(path)) {
+  int read = 0;
+  if (ranOutOfMemory([&] { read = imported.readExternalSamples(path); })) {
+    ui_.error("Error reading external samples file\n" + loadMemoryText("external samples file", path));
+    return 0;
+  }
+  if (!read) {
     ui_.error("Error reading external samples file\n" + imported.getErrorText());
     return 0;
   }
-  configuration_.setPrep(imported);
+  configuration_.takePrep(imported);
   configuration_.resetSpop();
   // The imported sample (and the results it replaced) are in no project file yet.
   samplesOutdated_ = 0;
@@ -393,7 +410,12 @@ int MainController::loadSampleFile(const std::string& path) {
   RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
   RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   PrepConfiguration loaded;
-  if (!loaded.loadSampleFile(path)) {
+  int read = 0;
+  if (ranOutOfMemory([&] { read = loaded.loadSampleFile(path); })) {
+    ui_.error("Error reading samples file\n" + loadMemoryText("sample file", path));
+    return 0;
+  }
+  if (!read) {
     // The reader's text after its first line says why, when the storage failed (a full disk).
     const std::string& text = loaded.getErrorText();
     const std::size_t reason = text.find('\n');
@@ -404,7 +426,7 @@ int MainController::loadSampleFile(const std::string& path) {
   // The file loaded is the study's sample file: a run or a generation writes there, never to the
   // file named inside it (the file it was made as, or copied from).
   loaded.setSampleFileName(path);
-  configuration_.setPrep(loaded);
+  configuration_.takePrep(loaded);
   truncations.keep();
   directories.keep();
   configuration_.resetSpop();
@@ -423,19 +445,25 @@ int MainController::loadAnalysisFile(const std::string& path) {
   if (!in) return 0;
   useClassicLocale(in);
   PrepConfiguration prep;
-  prep.read(in);
-  if (in.fail()) return 0;
   ModelLink model;
-  model.read(in);
-  if (in.fail()) return 0;
   SpopConfiguration spop;
-  SpopConfiguration::read(in, spop);
-  if (in.fail()) return 0;
-  // The model first: its run data are what can fail to copy, and then nothing has changed.
-  if (!configuration_.setModel(model)) return 0;
+  int read = 0;
+  if (ranOutOfMemory([&] {
+        prep.read(in);
+        if (in.fail()) return;
+        model.read(in);
+        if (in.fail()) return;
+        SpopConfiguration::read(in, spop);
+        // The model first: its run data are what can fail to copy, and then nothing has changed.
+        read = !in.fail() && configuration_.setModel(model);
+      })) {
+    ui_.error(loadMemoryText("file", path));
+    return 0;
+  }
+  if (!read) return 0;
   truncations.keep();
   directories.keep();
-  configuration_.setPrep(prep);
+  configuration_.takePrep(prep);
   configuration_.setSpop(spop);
   // The file pairs its sample with its results.
   configuration_.recordResultsOrigin();
