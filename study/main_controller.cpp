@@ -306,8 +306,9 @@ int MainController::generateSamples() {
 
   // A generation that fails or is stopped leaves the sample file as it was and gives the study
   // the sample it held before (none when it had none).
-  // The memory the half-made sample took is given back before the box asks for its own.
-  auto failAndRestore = [&](const std::string& text) {
+  // The memory the half-made sample took is given back before the box asks for its own (the text
+  // is a copy: the section's own error text goes with the restore).
+  auto failAndRestore = [&](std::string text) {
     jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
     if (previous && previous->getSamples().getLineCount() > 0)
       jobReport_ += ": the sample held before is kept";
