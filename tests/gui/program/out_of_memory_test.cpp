@@ -112,10 +112,10 @@ std::string sampleText(const SampleValues& samples) {
 class OutOfMemoryTest : public ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under a limited address space";
 #endif
-    ProgramTest::SetUp();
   }
 
   // A project of 8 factors U(0, 1), x1 and x2 with a rank correlation of 0.5 (Iman-Conover), a
