@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -17,14 +18,28 @@ constexpr int kMostThreads = 8;
 constexpr std::chrono::microseconds kSpinTime{200};
 constexpr int kPausingRounds = 256;  // a few microseconds
 
-// One call's tasks: every thread takes the next index until none is left.
+// One call's tasks: every thread takes the next index until none is left. A task that throws
+// (memory that cannot be had) ends the handing out; the first such failure is kept for the caller,
+// which throws it again once every thread has left the job.
 struct Job {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;  // written by the thread that set `failed` first
 
   void runTasks() {
-    for (int i = next++; i < count; i = next++) (*task)(i);
+    for (int i = next++; i < count; i = next++) {
+      try {
+        (*task)(i);
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+        next.store(count);
+      }
+    }
+  }
+  void throwFailure() {
+    if (failure) std::rethrow_exception(failure);
   }
 };
 
@@ -48,6 +63,7 @@ class Pool {
     // The pool serves one call at a time; any other call runs alone.
     if (busy_.exchange(true)) {
       job.runTasks();
+      job.throwFailure();
       return;
     }
     helpers = std::min(helpers, startWorkers(helpers));
@@ -72,6 +88,7 @@ class Pool {
       job_.store(nullptr);
     }
     busy_.store(false);
+    job.throwFailure();
   }
 
  private:

@@ -21,7 +21,10 @@ void startWorkers();
 // workers, and returns when every task has ended. Tasks are taken in index order, several at a
 // time on different threads, so they must not depend on each other. A call made while another
 // call is running (from a task, or from another thread) runs its tasks on the calling thread
-// alone, in index order.
+// alone, in index order. A task that throws (std::bad_alloc: memory that cannot be had) stops
+// the tasks not yet taken; the call returns once the tasks taken have ended and throws the first
+// such failure on the calling thread, where the job that handed out the work turns it into its
+// failure (platform/out_of_memory.h).
 void runOnWorkers(int count, int threads, const std::function<void(int)>& task);
 
 }  // namespace pyxtar

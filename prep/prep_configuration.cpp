@@ -92,6 +92,22 @@ void PrepConfiguration::handOverTo(PrepConfiguration& other) {
   other.samples_ = std::move(matrix);
 }
 
+void PrepConfiguration::swap(PrepConfiguration& other) noexcept {
+  using std::swap;
+  swap(factors_, other.factors_);
+  swap(method_, other.method_);
+  swap(samples_, other.samples_);
+  swap(sampleFileName_, other.sampleFileName_);
+  swap(statistics_, other.statistics_);
+  swap(samplesFixed_, other.samplesFixed_);
+  swap(factorNames_, other.factorNames_);
+  swap(currentFactor_, other.currentFactor_);
+  swap(currentSample_, other.currentSample_);
+  swap(prepared_, other.prepared_);
+  swap(errorText_, other.errorText_);
+  swap(saveWarning_, other.saveWarning_);
+}
+
 void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {
   method_.reset();
   if (!method) return;

@@ -64,6 +64,8 @@ class PrepConfiguration {
   // (a copy of the matrix would need twice a large sample's memory, or its temporary files
   // copied); this section keeps an empty matrix stored in the same order.
   void handOverTo(PrepConfiguration& other);
+  // Exchanges the two sections whole, sample matrices included; needs no memory.
+  void swap(PrepConfiguration& other) noexcept;
 
   // Writes the sample file text; 1 when the stream is still good.
   int write(std::ostream& out) const;

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <charconv>
 #include <climits>
+#include <exception>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
@@ -712,19 +714,40 @@ int writeInPieces(std::ostream& out, std::int64_t count, std::int64_t piece, int
       return 0;
     }
     std::vector<std::string>& current = texts[index];
-    const auto run = [&current, &format, first, last, piece](int t) {
-      const std::int64_t begin = first + t * piece;
-      format(begin, std::min(last, begin + piece), current[static_cast<std::size_t>(t)]);
+    // A piece whose text cannot get its memory fails the writing once every thread has ended;
+    // a piece that gets no thread of its own (no memory for its stack) is formatted here.
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&current, &format, &failure, &failureLock, first, last, piece](int t) {
+      try {
+        const std::int64_t begin = first + t * piece;
+        format(begin, std::min(last, begin + piece), current[static_cast<std::size_t>(t)]);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
     };
     const int pieces = static_cast<int>((last - first + piece - 1) / piece);
     if (threads == 1) {
       run(0);
     } else {
-      for (int t = 0; t < pieces; ++t) workers.emplace_back(run, t);
+      for (int t = 0; t < pieces; ++t) {
+        try {
+          workers.emplace_back(run, t);
+        } catch (...) {
+          run(t);
+        }
+      }
     }
-    writeRound(texts[index ^ 1]);  // the round before, meanwhile
+    try {
+      writeRound(texts[index ^ 1]);  // the round before, meanwhile
+    } catch (...) {  // a stream into memory that cannot grow: the threads are waited for first
+      const std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
     for (std::thread& worker : workers) worker.join();
     workers.clear();
+    if (failure) std::rethrow_exception(failure);
   }
   writeRound(texts[index ^ 1]);
   return 1;

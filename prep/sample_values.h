@@ -43,7 +43,8 @@ enum SampleOrdering { kOrderingByRun = 0, kOrderingByFactor = 1 };
 // costs a few page faults instead of one per 4 KiB when it is first written. Medium blocks (from
 // kMediumBlockBytes) are cut from shared regions of such pages, so that the columns of a matrix
 // of some ten thousand lines share a few huge pages (prep/value_regions.cpp). Failure: bad_alloc,
-// as from operator new.
+// as from operator new, which the job that asked for the values (a generation, a run, a load)
+// turns into its own failure (platform/out_of_memory.h).
 namespace value_memory {
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
 inline constexpr std::size_t kMediumBlockBytes = std::size_t{128} << 10;

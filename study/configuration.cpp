@@ -194,6 +194,12 @@ void Configuration::setPrep(const PrepConfiguration& prep) {
   recordSampleOrigin();  // a whole section: its rows are its own
 }
 
+void Configuration::takePrep(PrepConfiguration& prep) {
+  if (&prep != &prep_) prep_.swap(prep);
+  hasPrep_ = 1;
+  recordSampleOrigin();  // a whole section: its rows are its own
+}
+
 void Configuration::setPrepKeepingSample(const PrepConfiguration& edited) {
   if (&edited != &prep_) prep_ = edited;
   hasPrep_ = 1;
@@ -296,6 +302,24 @@ int Configuration::assign(const Configuration& other) {
     resetModel();
   }
   if (other.hasPrep_) setPrep(other.prep_);
+  else resetPrep();
+  if (other.hasSpop_) setSpop(other.spop_);
+  else resetSpop();
+  fileName_ = other.fileName_;
+  hasFileName_ = other.hasFileName_;
+  sampleOrigin_ = other.sampleOrigin_;
+  resultsOrigin_ = other.resultsOrigin_;
+  return 1;
+}
+
+int Configuration::takeOver(Configuration& other) {
+  if (&other == this) return 1;
+  if (other.hasModel_) {
+    if (!setModel(other.model_)) return 0;
+  } else {
+    resetModel();
+  }
+  if (other.hasPrep_) takePrep(other.prep_);
   else resetPrep();
   if (other.hasSpop_) setSpop(other.spop_);
   else resetSpop();

@@ -56,6 +56,9 @@ class Configuration {
   // could not be copied; the section held stays as it was). Each reset installs a fresh section
   // and marks it absent.
   void setPrep(const PrepConfiguration& prep);
+  // The same for a section about to be thrown away (a file just read): it is taken over whole,
+  // with no copy of its sample rows; `prep` is left with the section this study held.
+  void takePrep(PrepConfiguration& prep);
   int setModel(const ModelLink& model);
   void setSpop(const SpopConfiguration& spop);
   void resetPrep();
@@ -91,6 +94,10 @@ class Configuration {
   // Takes over the sections present in `other` (copies), resets the others, and takes its
   // project file. 0 when the model's run data could not be copied: then nothing changes.
   int assign(const Configuration& other);
+  // The same for a configuration about to be thrown away (a project file just read): its
+  // pre-processor section, sample rows included, is taken over whole instead of copied, so that
+  // a large sample needs its memory once. `other` is left with what this study held.
+  int takeOver(Configuration& other);
 
   // --- project file ---
   // "NO FILE" until the study has a project file.

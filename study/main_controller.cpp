@@ -11,6 +11,7 @@
 
 #include "analysis/sa_result.h"
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "platform/remembered_dirs.h"
 #include "platform/restore_unless_kept.h"
 #include "platform/safe_save.h"
@@ -98,6 +99,27 @@ std::string prepDefinitionText(const PrepConfiguration& prep) {
   if (const SamplingMethod* method = prep.getMethod()) method->write(out);
   out << '\n' << prep.getSampleFileName() << '\n';
   return out.str();
+}
+
+// What a generation that cannot get its memory says: the runs and factors asked for, and the
+// memory the sample's values alone take.
+std::string generationMemoryText(const PrepConfiguration& prep) {
+  const SamplingMethod* method = prep.getMethod();
+  const int runs = method ? method->getPlannedExecutions(prep.getFactors()) : 0;
+  const int factors = prep.getFactors().size();
+  return "Not enough memory to generate " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+         " of " + std::to_string(factors) + (factors == 1 ? " factor" : " factors") +
+         "\n(the sample values alone take " +
+         memoryAmountText(8.0 * static_cast<double>(runs) * factors) +
+         ")";
+}
+
+// What a load that cannot get its memory says: the file and its size.
+std::string loadMemoryText(const std::string& kind, const std::string& path) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  return "Not enough memory to load the " + kind + "\n" + path +
+         (error ? std::string() : " (a file of " + memoryAmountText(static_cast<double>(bytes)) + ")");
 }
 
 RestoreUnlessKept defaultTruncationsAsTheyAre() {
@@ -284,33 +306,50 @@ int MainController::generateSamples() {
 
   // A generation that fails or is stopped leaves the sample file as it was and gives the study
   // the sample it held before (none when it had none).
-  auto failAndRestore = [&](const std::string& text) {
+  // The memory the half-made sample took is given back before the box asks for its own (the text
+  // is a copy: the section's own error text goes with the restore).
+  auto failAndRestore = [&](std::string text) {
     jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
     if (previous && previous->getSamples().getLineCount() > 0)
       jobReport_ += ": the sample held before is kept";
-    if (!text.empty()) ui_.error(text);
     window.reset();
     if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
     if (previous) previous->handOverTo(prep);
+    if (!text.empty()) ui_.error(text);
     return 0;
   };
+  // A step that cannot get its memory ends the generation as a failed step does.
+  const std::string noMemory = generationMemoryText(prep);
+  bool outOfMemory = false;
+  auto generateStep = [&](int step) {
+    int percent = -1;
+    outOfMemory = ranOutOfMemory([&] { percent = prep.generateStep(step); });
+    return percent;
+  };
 
-  if (!prep.prepareGeneration()) return failAndRestore(prep.getErrorText());
-  int percent = prep.generateStep(1);
+  int prepared = 0;
+  if (ranOutOfMemory([&] { prepared = prep.prepareGeneration(); })) return failAndRestore(noMemory);
+  if (!prepared) return failAndRestore(prep.getErrorText());
+  int percent = generateStep(1);
   for (int step = 1; percent < 100; ) {
-    if (percent < 0) return failAndRestore(prep.getErrorText());
+    if (percent < 0) return failAndRestore(outOfMemory ? noMemory : prep.getErrorText());
     window->setPercentage(static_cast<float>(percent));
     ui_.processEvents();
     if (!window->isRunning()) return failAndRestore("");
     if (++step > kMaxGenerationSteps) return failAndRestore("The sample generation does not progress");
-    percent = prep.generateStep(step);
+    percent = generateStep(step);
   }
 
   // Only a complete sample replaces the sample file.
   window->setFileLabel("Copying data to file...");
   std::string error, warning;
-  if (!saveFileSafely(
-          sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning)) {
+  int saved = 0;
+  if (ranOutOfMemory([&] {
+        saved = saveFileSafely(
+            sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
+      }))
+    return failAndRestore(noMemory);
+  if (!saved) {
     return failAndRestore(
         "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
   }
@@ -333,8 +372,12 @@ int MainController::loadConfiguration(const std::string& path) {
   RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
   RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   Configuration loaded;
-  if (!loaded.load(path)) return 0;
-  if (!configuration_.assign(loaded)) return 0;
+  int read = 0;
+  if (ranOutOfMemory([&] { read = loaded.load(path) && configuration_.takeOver(loaded); })) {
+    ui_.error(loadMemoryText("project file", path));
+    return 0;
+  }
+  if (!read) return 0;
   truncations.keep();
   directories.keep();
   demoMode_ = busy_ = monteCarloMode_ = unsaved_ = samplesOutdated_ = 0;
@@ -344,11 +387,16 @@ int MainController::loadConfiguration(const std::string& path) {
 int MainController::importExternalSamples(const std::string& path) {
   if (busy_) return 0;
   PrepConfiguration imported;
-  if (!imported.readExternalSamples(path)) {
+  int read = 0;
+  if (ranOutOfMemory([&] { read = imported.readExternalSamples(path); })) {
+    ui_.error("Error reading external samples file\n" + loadMemoryText("external samples file", path));
+    return 0;
+  }
+  if (!read) {
     ui_.error("Error reading external samples file\n" + imported.getErrorText());
     return 0;
   }
-  configuration_.setPrep(imported);
+  configuration_.takePrep(imported);
   configuration_.resetSpop();
   // The imported sample (and the results it replaced) are in no project file yet.
   samplesOutdated_ = 0;
@@ -363,7 +411,12 @@ int MainController::loadSampleFile(const std::string& path) {
   RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
   RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
   PrepConfiguration loaded;
-  if (!loaded.loadSampleFile(path)) {
+  int read = 0;
+  if (ranOutOfMemory([&] { read = loaded.loadSampleFile(path); })) {
+    ui_.error("Error reading samples file\n" + loadMemoryText("sample file", path));
+    return 0;
+  }
+  if (!read) {
     // The reader's text after its first line says why, when the storage failed (a full disk).
     const std::string& text = loaded.getErrorText();
     const std::size_t reason = text.find('\n');
@@ -374,7 +427,7 @@ int MainController::loadSampleFile(const std::string& path) {
   // The file loaded is the study's sample file: a run or a generation writes there, never to the
   // file named inside it (the file it was made as, or copied from).
   loaded.setSampleFileName(path);
-  configuration_.setPrep(loaded);
+  configuration_.takePrep(loaded);
   truncations.keep();
   directories.keep();
   configuration_.resetSpop();
@@ -393,19 +446,25 @@ int MainController::loadAnalysisFile(const std::string& path) {
   if (!in) return 0;
   useClassicLocale(in);
   PrepConfiguration prep;
-  prep.read(in);
-  if (in.fail()) return 0;
   ModelLink model;
-  model.read(in);
-  if (in.fail()) return 0;
   SpopConfiguration spop;
-  SpopConfiguration::read(in, spop);
-  if (in.fail()) return 0;
-  // The model first: its run data are what can fail to copy, and then nothing has changed.
-  if (!configuration_.setModel(model)) return 0;
+  int read = 0;
+  if (ranOutOfMemory([&] {
+        prep.read(in);
+        if (in.fail()) return;
+        model.read(in);
+        if (in.fail()) return;
+        SpopConfiguration::read(in, spop);
+        // The model first: its run data are what can fail to copy, and then nothing has changed.
+        read = !in.fail() && configuration_.setModel(model);
+      })) {
+    ui_.error(loadMemoryText("file", path));
+    return 0;
+  }
+  if (!read) return 0;
   truncations.keep();
   directories.keep();
-  configuration_.setPrep(prep);
+  configuration_.takePrep(prep);
   configuration_.setSpop(spop);
   // The file pairs its sample with its results.
   configuration_.recordResultsOrigin();

@@ -86,16 +86,19 @@ class MainController {
   // An empty pre-processor section. Busy: nothing.
   void newPrepConfiguration();
   // Generates the sample and writes the sample file. Busy: 1. A generation that fails or is
-  // stopped gives the study back the sample it held before.
+  // stopped gives the study back the sample it held before; one that cannot get its memory says
+  // so with the runs and factors asked for.
   int generateSamples();
-  // Loads a project file (".psc"); on failure nothing changes and nothing is shown. Busy: 0.
+  // Loads a project file (".psc"); on failure nothing changes and nothing is shown but the box of
+  // a file that does not fit in memory. Busy: 0.
   int loadConfiguration(const std::string& path);
   // Imports an external samples file as a new pre-processor section. Busy: 0.
   int importExternalSamples(const std::string& path);
   // Loads a sample file (".sam") as the pre-processor section. Busy: 0.
   int loadSampleFile(const std::string& path);
   // Loads a post-processor file (".spc") or demo configuration (".dem"): all three sections must
-  // read before anything is installed. Shows nothing (the callers do). Busy: 0.
+  // read before anything is installed. Shows nothing (the callers do) but the box of a file that
+  // does not fit in memory. Busy: 0.
   int loadAnalysisFile(const std::string& path);
   // Saves the project under the current project file, or under `path`. What no longer belongs to
   // the study (Configuration::leftOutOnSave) is named first, and the save goes on only when the

@@ -19,6 +19,7 @@
 
 #include "analysis/sa_result.h"
 #include "analysis/spop_configuration.h"
+#include "platform/out_of_memory.h"
 #include "platform/process.h"
 #include "platform/safe_save.h"
 #include "platform/spreadsheet.h"
@@ -89,6 +90,21 @@ std::string commandText(const std::vector<std::string>& argv) {
     text += '"' + a + '"';
   }
   return text;
+}
+
+// What a run that cannot get the memory for its results says.
+std::string runMemoryText(int runs) {
+  return "Not enough memory for the model results of " + std::to_string(runs) +
+         (runs == 1 ? " run" : " runs");
+}
+
+// What a run says whose output file cannot be read for want of memory: the file and its size.
+std::string outputMemoryText(const std::string& path, int runs) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(path, error);
+  return "Not enough memory to read the model results of " + std::to_string(runs) +
+         (runs == 1 ? " run" : " runs") + " from the model output file\n" + path +
+         (error ? std::string() : " (" + memoryAmountText(static_cast<double>(bytes)) + ")");
 }
 
 }  // namespace
@@ -203,8 +219,10 @@ int MainController::runMonteCarlo(int skipGeneration) {
       ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
     };
     model.setOutputFile(outputFile);
-    const int ran = model.runExcel(names, prep.getSamples(), hooks);
+    int ran = 0;
+    const bool outOfMemory = ranOutOfMemory([&] { ran = model.runExcel(names, prep.getSamples(), hooks); });
     model.setOutputFile(storedOutputFile);
+    if (outOfMemory) return runFailed(runMemoryText(prep.getSamples().getLineCount()));
     if (!ran) {
       if (stopped) return runFailed("");
       // The message names the program that ran the workbook.
@@ -233,10 +251,15 @@ int MainController::runMonteCarlo(int skipGeneration) {
                                        ? std::string()
                                        : modelPath(prep.getSampleFileName(), here);
         if (!chosen.empty()) sampleFile = sampleFileTarget(chosen);
-        if (sampleFile.empty() ||
-            !saveFileSafely(
-                sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error,
-                warning)) {
+        int saved = 0;
+        if (!sampleFile.empty() && ranOutOfMemory([&] {
+              saved = saveFileSafely(
+                  sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
+            }))
+          return runFailed("Not enough memory to write the sample of " +
+                           std::to_string(prep.getSamples().getLineCount()) + " runs to the file\n" +
+                           sampleFile);
+        if (!saved) {
           return runFailed(
               "Error trying to write to the Sample file.\nIs it locked by another application?" +
               (error.empty() ? std::string() : "\n" + error));
@@ -293,14 +316,18 @@ int MainController::runMonteCarlo(int skipGeneration) {
     // The run's results are read apart and replace the study's only once the run is complete.
     ModelLink reader;
     reader.setOutputFile(outputFile);
-    const int read = reader.readModelOutputFile(
-        [this](std::string_view title, std::string_view text) {
-          ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
-        },
-        prep.getSamples().getLineCount());
+    int read = 0;
+    const bool outOfMemory = ranOutOfMemory([&] {
+      read = reader.readModelOutputFile(
+          [this](std::string_view title, std::string_view text) {
+            ui_.message(title == "Warning" ? MessageKind::Warning : MessageKind::Error, title, text);
+          },
+          prep.getSamples().getLineCount());
+    });
     // The program was asked to end while one of the reader's boxes was up: nothing of the run is
     // kept.
     if (ui_.ending()) return runFailed("");
+    if (outOfMemory) return runFailed(outputMemoryText(outputFile, prep.getSamples().getLineCount()));
     if (!read) {
       // The reader's own text: the plain failure, or a file of another run count.
       return runFailed(reader.getErrorText());
@@ -327,22 +354,36 @@ int MainController::runInternalModel() {
     ui_.error("  No samples to run the model on: generate the samples first");
     return 0;
   }
-  if (!model.prepareInternalRun(samples.getLineCount())) {
+  // A run that cannot get the memory for its results ends as a failed step does.
+  bool outOfMemory = false;
+  int prepared = 0;
+  if (ranOutOfMemory([&] { prepared = model.prepareInternalRun(samples.getLineCount()); })) {
+    model.abandonInternalRun();
+    return runFailed(runMemoryText(samples.getLineCount()));
+  }
+  if (!prepared) {
     ui_.error("Error starting internal model execution");
     return 0;
   }
+  auto runUntil = [&](float target) {
+    int percent = -1;
+    outOfMemory = ranOutOfMemory([&] { percent = model.runInternalUntil(samples, target); });
+    return percent;
+  };
   FlagScope busy(busy_);
   auto window = ui_.openProgressWindow("model execution", "Model execution");
   window->setFileLabel("Model name:  " + model.getInternalModel()->getName());
   window->setTitleText("MODEL EXECUTION");
 
   float target = 1.0f;
-  int percent = model.runInternalUntil(samples, target);
+  int percent = runUntil(target);
   while (percent < 100) {
     // Every step asks for one more per cent: past 100 % the run does not get on.
     if (percent <= 0 || target > 101.0f) {
       window.reset();
-      const std::string reason = percent < 0 ? model.getErrorText() : "Error evaluating model";
+      const std::string reason = outOfMemory ? runMemoryText(samples.getLineCount())
+                                 : percent < 0 ? model.getErrorText()
+                                               : "Error evaluating model";
       model.abandonInternalRun();
       return runFailed(reason);
     }
@@ -354,7 +395,7 @@ int MainController::runInternalModel() {
       return runFailed("");
     }
     target += 1.0f;
-    percent = model.runInternalUntil(samples, target);
+    percent = runUntil(target);
   }
   return 1;
 }

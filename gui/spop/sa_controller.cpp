@@ -14,6 +14,7 @@
 #include "gui/spop/sa_random_panel.h"
 #include "gui/spop/single_output.h"
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
 #include "prep/fast_sampling.h"
@@ -86,6 +87,13 @@ SaWindowRow* findSaWindowRow(int methodCode, int fastMode) {
   return nullptr;
 }
 
+std::string analysisMemoryText(const std::string& analysis, int runs, int outputs) {
+  return "Not enough memory for the " + analysis + " analysis of " + std::to_string(runs) +
+         (runs == 1 ? " run" : " runs") + " of " + std::to_string(outputs) +
+         (outputs == 1 ? " output" : " outputs") + "\n(their values alone take " +
+         memoryAmountText(8.0 * static_cast<double>(runs) * outputs) + ")";
+}
+
 SaController::SaController(Configuration& study, QWidget* owner, int demo)
     : configuration(&study), demoMode(demo), owner_(owner) {
   PrepConfiguration& prep = study.getPrep();
@@ -104,7 +112,14 @@ SaController::SaController(Configuration& study, QWidget* owner, int demo)
   // The output matrix. A selection that cannot be evaluated must not reach the analysis: the
   // result would be computed over an empty matrix.
   const std::vector<std::string> names = spop.getSelection();
-  if (!study.getModel().computeSelectedOutputs(selected, names, outputs)) {
+  const std::string noMemory = analysisMemoryText("sensitivity", study.getModel().getRunCount(), selected);
+  int evaluated = 0;
+  if (ranOutOfMemory([&] { evaluated = study.getModel().computeSelectedOutputs(selected, names, outputs); })) {
+    outputs.clear();
+    errorBox(owner_, noMemory, "Error");
+    return;
+  }
+  if (!evaluated) {
     errorBox(owner_, study.getModel().getErrorText(), "Error");
     return;
   }
@@ -121,7 +136,21 @@ SaController::SaController(Configuration& study, QWidget* owner, int demo)
       errorBox(owner_, missing + ":\n no sensitivity analysis can use it.", "Error");
       return;
     }
-    if (!r->compute(&prep, &outputs)) {
+    // An analysis that cannot get its memory leaves the result held before.
+    std::unique_ptr<SaResult> before;
+    int done = 0;
+    if (ranOutOfMemory([&] {
+          before = r->clone();
+          done = r->compute(&prep, &outputs);
+        })) {
+      outputs.clear();
+      if (before) spop.setResult(before.get());
+      before.reset();
+      errorBox(owner_, noMemory, "Error");
+      return;
+    }
+    before.reset();
+    if (!done) {
       errorBox(owner_, r->getErrorText(), "Error");
       return;
     }

@@ -38,6 +38,10 @@ class ImportanceResult;
 class MorrisResult;
 class SobolResult;
 
+// What an analysis ("uncertainty", "sensitivity") that cannot get its memory says: the runs and
+// outputs asked for, and the memory their values alone take.
+std::string analysisMemoryText(const std::string& analysis, int runs, int outputs);
+
 class SaController {
  public:
   SaController(Configuration& study, QWidget* owner, int demoMode);

@@ -2,6 +2,7 @@
 
 #include "analysis/spop_configuration.h"
 #include "gui/framework/dialogs.h"
+#include "gui/spop/sa_controller.h"
 #include "gui/spop/select_variable_panel.h"
 #include "gui/spop/selection_names.h"
 #include "gui/spop/spop_main_panel.h"
@@ -10,8 +11,11 @@
 #include "numerics/program_names.h"
 #include "numerics/random.h"
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "prep/sample_values.h"
 #include "study/configuration.h"
+
+#include <optional>
 
 namespace pyxtar {
 
@@ -136,18 +140,32 @@ void SpopController::runSensitivityAnalysis() {
 
 void SpopController::runUncertaintyAnalysis() {
   const std::vector<std::string> names = study_->getSpop().getSelection();
-  SampleValues outputs;
   ModelLink& model = study_->getModel();
-  if (!model.computeSelectedOutputs(static_cast<int>(names.size()), names, outputs)) {
-    errorBox(panel_.get(), model.getErrorText(), "Error");
-    return;
-  }
-  if (outputs.getLineCount() == 0) {
-    errorBox(panel_.get(), kNoRuns, "Error");
-    return;
-  }
   UaResults& results = study_->getSpop().getUaResults();
-  results.compute(names, outputs);
+  // An analysis that cannot get its memory leaves the statistics held before.
+  std::optional<UaResults> before;
+  int computed = 0;
+  if (ranOutOfMemory([&] {
+        SampleValues outputs;
+        if (!model.computeSelectedOutputs(static_cast<int>(names.size()), names, outputs)) {
+          errorBox(panel_.get(), model.getErrorText(), "Error");
+          return;
+        }
+        if (outputs.getLineCount() == 0) {
+          errorBox(panel_.get(), kNoRuns, "Error");
+          return;
+        }
+        before.emplace(results);
+        results.compute(names, outputs);
+        computed = 1;
+      })) {
+    if (before) results = *before;
+    before.reset();
+    errorBox(panel_.get(), analysisMemoryText("uncertainty", model.getRunCount(), static_cast<int>(names.size())),
+             "Error");
+    return;
+  }
+  if (!computed) return;
   if (!results.getMessage().empty()) warningBox(panel_.get(), results.getMessage(), "Warning");
   openUncertaintyWindows(results, panel_.get(), demoMode_);
 }

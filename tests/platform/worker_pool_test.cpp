@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,54 @@ TEST(WorkerPool, TasksRunSideBySideAlsoInAForkedChild) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(tasksRunSideBySide());
+}
+
+// A task that cannot get its memory (std::bad_alloc) on a worker or on the calling thread: the
+// call throws it on the calling thread once the tasks taken have ended, and the pool serves the
+// next call side by side as before. Before, a worker's throw ended the process. In a child
+// process, so that such an end is a failure here and not the end of the tests.
+TEST(WorkerPool, AnAllocationFailureOfATaskReachesTheCaller) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int answer = 0;
+    for (int round = 0; round < 20 && answer == 0; ++round) {
+      // Both tasks wait until both have started (so one runs on a worker), then both throw.
+      std::atomic<int> started{0};
+      bool thrown = false;
+      try {
+        runOnWorkers(2, 2, [&](int) {
+          started.fetch_add(1);
+          const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (started.load() < 2 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+          throw std::bad_alloc();
+        });
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+      if (!thrown) answer = 1;
+      // One task of many throws: the tasks not yet taken are not run.
+      std::atomic<int> ran{0};
+      thrown = false;
+      try {
+        runOnWorkers(1000, 8, [&](int i) {
+          if (i == 10) throw std::bad_alloc();
+          ran.fetch_add(1);
+        });
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+      if (!thrown || ran.load() >= 1000) answer = 2;
+      if (!tasksRunSideBySide()) answer = 3;
+      for (int r : runsOfEachTask(100, 8))
+        if (r != 1) answer = 4;
+    }
+    ::_exit(answer);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 int threadCount() {
