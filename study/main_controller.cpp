@@ -366,6 +366,7 @@ int MainController::generateSamples() {
 }
 
 int MainController::loadConfiguration(const std::string& path) {
+  loadFailureShown_ = 0;
   if (busy_) return 0;
   // The file's factors set the default truncations as they are read: a file that fails further on
   // leaves the study's.
@@ -375,6 +376,7 @@ int MainController::loadConfiguration(const std::string& path) {
   int read = 0;
   if (ranOutOfMemory([&] { read = loaded.load(path) && configuration_.takeOver(loaded); })) {
     ui_.error(loadMemoryText("project file", path));
+    loadFailureShown_ = 1;
     return 0;
   }
   if (!read) return 0;
@@ -438,6 +440,7 @@ int MainController::loadSampleFile(const std::string& path) {
 }
 
 int MainController::loadAnalysisFile(const std::string& path) {
+  loadFailureShown_ = 0;
   if (busy_) return 0;
   // As for a project file: only a file read whole sets the default truncations.
   RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
@@ -459,6 +462,7 @@ int MainController::loadAnalysisFile(const std::string& path) {
         read = !in.fail() && configuration_.setModel(model);
       })) {
     ui_.error(loadMemoryText("file", path));
+    loadFailureShown_ = 1;
     return 0;
   }
   if (!read) return 0;

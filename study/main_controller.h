@@ -100,6 +100,9 @@ class MainController {
   // read before anything is installed. Shows nothing (the callers do) but the box of a file that
   // does not fit in memory. Busy: 0.
   int loadAnalysisFile(const std::string& path);
+  // The last failed load of a project or post-processor file has said why in its own box (a file
+  // that does not fit in memory): its caller shows no box of its own.
+  int loadFailureShown() const { return loadFailureShown_; }
   // Saves the project under the current project file, or under `path`. What no longer belongs to
   // the study (Configuration::leftOutOnSave) is named first, and the save goes on only when the
   // user answers yes. On failure the previous file and the project name stay and the study stays
@@ -164,6 +167,7 @@ class MainController {
   // sample itself otherwise (a kept, loaded or imported sample may not be on disk).
   std::string writtenSampleFile_;
   std::string jobReport_;
+  int loadFailureShown_ = 0;
   int jobDeclined_ = 0;
   Configuration configuration_;
 };

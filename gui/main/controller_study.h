@@ -39,6 +39,7 @@ class ControllerStudy : public MainStudy {
   int loadConfiguration(const std::string& path) override {
     return controller_.loadConfiguration(path);
   }
+  bool loadFailureShown() const override { return controller_.loadFailureShown() != 0; }
   int saveConfiguration(const std::string& path) override {
     return path.empty() ? controller_.saveConfiguration() : controller_.saveConfiguration(path);
   }

@@ -221,8 +221,9 @@ void MainPanel::enterDemo(const std::string& demoName) {
                   "Entering demo mode"))
     return;
   if (study_->loadAnalysisFile(path) == 0) {
-    errorBox(this, "  Error reading demo file:\n " + path, "Error initializing demo",
-             Placement::Window);
+    if (!study_->loadFailureShown())
+      errorBox(this, "  Error reading demo file:\n " + path, "Error initializing demo",
+               Placement::Window);
     return;
   }
   // The demo's window is the same whatever the window showed before.
@@ -466,7 +467,9 @@ void MainPanel::loadCfg(QObject*) {
     return;
   }
   if (study_->loadConfiguration(*path) != 1) {
-    errorBox(this, "Error reading configuration file.", "Error opening file", Placement::Mouse);
+    // A file too large for the memory left has said so in its own box.
+    if (!study_->loadFailureShown())
+      errorBox(this, "Error reading configuration file.", "Error opening file", Placement::Mouse);
     return;
   }
   // The window shows the loaded study as a new start of the program that loads this file would:
@@ -552,7 +555,7 @@ void MainPanel::spopFile(QObject*) {
   }
   repaint();
   if (study_->loadAnalysisFile(path) != 1) {
-    reportError("  Error reading UA/SA file", "Error");
+    if (!study_->loadFailureShown()) reportError("  Error reading UA/SA file", "Error");
     return;
   }
   writePrepSummary(PrepSummaryWriter::SavedConfiguration);

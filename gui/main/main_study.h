@@ -48,6 +48,8 @@ class MainStudy {
   // Study files: a project file, saving under `path` ("" : the current project file name), a saved
   // sample file, an external samples file. Refused (0) while busy.
   virtual int loadConfiguration(const std::string& path) = 0;
+  // The last failed load of a project or post-processor file has shown its reason in a box.
+  virtual bool loadFailureShown() const { return false; }
   virtual int saveConfiguration(const std::string& path) = 0;
   virtual int loadSampleFile(const std::string& path) = 0;
   virtual int importExternalSamples(const std::string& path) = 0;

@@ -201,6 +201,9 @@ class OutOfMemoryTest : public ProgramTest {
     ASSERT_EQ(study.setModel(model), 1);
     study.setPrep(prep);
     ASSERT_EQ(study.save(path(name + ".psc")), 1) << study.getErrorText();
+    // The same study as a post-processor file.
+    std::string error, warning;
+    ASSERT_EQ(saveAnalysisFile(path(name + ".spc"), prep, model, SpopConfiguration(), error, warning), 1) << error;
   }
 
   void open(const std::string& name) {
@@ -366,7 +369,8 @@ TEST_F(OutOfMemoryTest, AnAnalysisWithoutMemoryKeepsTheResultsAndASmallerOneWork
 }
 
 // Files that cannot be loaded where 12 MB are left: a sample file of 1,000,000 runs (Load of a
-// saved sample file), a project holding them with their results, and a project whose sample
+// saved sample file), a project and a post-processor file holding them with their results (one
+// box each, saying so), and a project whose sample
 // declares 2,000,000,000 runs. The box says so; the study, its window and its files stay; then the
 // study of 1000 runs loads.
 TEST_F(OutOfMemoryTest, AFileWithoutMemoryToLoadLeavesTheStudyAndASmallerOneLoads) {
@@ -406,9 +410,18 @@ TEST_F(OutOfMemoryTest, AFileWithoutMemoryToLoadLeavesTheStudyAndASmallerOneLoad
        }},
       {"project of a large sample",
        [this] { open("big.psc"); },
-       "box Error \"Error\": Not enough memory to load the project file\n" + path("big.psc") + fileOf("big.psc") +
-           "\nbox Error \"Error opening file\": Error reading configuration file.\n",
+       "box Error \"Error\": Not enough memory to load the project file\n" + path("big.psc") + fileOf("big.psc") + "\n",
        [this] { open("small.psc"); }},
+      {"post-processor file",
+       [this] {
+         dialogs.answerFile(path("big.spc"));
+         press(*panel, "BSpopFile");
+       },
+       "box Error \"Error\": Not enough memory to load the file\n" + path("big.spc") + fileOf("big.spc") + "\n",
+       [this] {
+         dialogs.answerFile(path("small.spc"));
+         press(*panel, "BSpopFile");
+       }},
       {"project declaring a huge sample",
        [this] { open("declared.psc"); },
        "box Error \"Error opening file\": Error reading configuration file.\n",
@@ -419,7 +432,7 @@ TEST_F(OutOfMemoryTest, AFileWithoutMemoryToLoadLeavesTheStudyAndASmallerOneLoad
     restart();
     open("held.psc");
     ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 500);
-    const std::vector<std::string> files = {"held.psc", "held.sam", "big.psc", "big.sam", "declared.psc"};
+    const std::vector<std::string> files = {"held.psc", "held.sam", "big.psc", "big.sam", "big.spc", "declared.psc"};
     const Kept before = kept(files);
     dialogs.boxes.clear();
     {
