@@ -104,9 +104,10 @@ std::string spreadsheetCellName(int row, int column);
 
 class SpreadsheetOffice {
  public:
-  // Hidden: a headless instance, nothing is shown. Visible: Calc's windows are shown to the user
-  // (it needs a display: DISPLAY or WAYLAND_DISPLAY, or a LibreOffice backend chosen through
-  // SAL_USE_VCLPLUGIN).
+  // Hidden: a headless instance, nothing is shown; a workbook opens with the values its file kept.
+  // Visible: Calc's windows are shown to the user (it needs a display: DISPLAY or
+  // WAYLAND_DISPLAY, or a LibreOffice backend chosen through SAL_USE_VCLPLUGIN), and every
+  // workbook it loads, also through File > Reload, is recomputed as it opens.
   enum class Mode { Hidden, Visible };
 
   // Where LibreOffice and a Python with the UNO module are. 1 when both are there, else 0 with
