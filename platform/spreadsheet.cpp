@@ -925,14 +925,11 @@ int SpreadsheetOffice::savedValues(int book, SpreadsheetSavedValues& values) {
 int SpreadsheetOffice::lookAtTurn(int book, Turn& turn) {
   turn = {};
   std::vector<std::string> reply;
-  // The bridge answers also when the instance is gone; no events are pumped meanwhile (an answer
-  // takes a moment, and a stop would drop the connection the saves are read through).
-  auto pump = std::move(pump_);
-  pump_ = nullptr;
+  // The bridge answers also when the instance is gone. A busy Calc (a long recalculation, a large
+  // save) answers when it is done: events are pumped meanwhile, and a stop drops the connection.
   withoutOffice_ = true;
   const int answered = request({"turn", std::to_string(book)}, reply);
   withoutOffice_ = false;
-  pump_ = std::move(pump);
   if (!answered) return 0;
   if (reply.size() == 2 && reply[0] == "gone") {
     turn.gone = true;
@@ -978,7 +975,7 @@ int SpreadsheetOffice::waitForUser(int book, SpreadsheetSavedValues* saved) {
     if (now - lastLook >= std::chrono::milliseconds(500)) {
       Turn turn;
       if (!lookAtTurn(book, turn)) {
-        // Without the bridge nothing more can be followed.
+        // Stopped meanwhile, or without the bridge: nothing more can be followed.
         if (!isRunning()) return cutShort(errorText_);
       } else {
         if (!turn.ending.empty()) ending = turn.ending;
