@@ -37,6 +37,13 @@ constexpr int kAttachSeconds = 90;
 // Ending has a limit of its own (it runs from destructors, also without a pump): an instance that
 // stops answering, or agrees to end and never does, is stopped after this long.
 constexpr int kShutdownSeconds = 120;
+// An instance whose connection ended without announcing its end (a crash) is seen to end within
+// moments; one that does not end in this time no longer answers, and is stopped.
+constexpr int kLostSeconds = 10;
+
+constexpr const char* kCalcRestarted =
+    "LibreOffice Calc restarted itself while it showed the workbook (as it does after some changes "
+    "of its options), and the restarted Calc does not show it";
 
 std::string escapeField(const std::string& text) {
   std::string out;
@@ -130,10 +137,6 @@ bool writeFile(const std::string& path, const std::string& text) {
 // Settings of the private profile: no first-start dialogs and tips, and no question whether to
 // keep the Excel format when the user saves an .xlsx.
 const char* kProfileSettings =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
     "oor:op=\"fuse\"><value>false</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
@@ -141,8 +144,27 @@ const char* kProfileSettings =
     "<item oor:path=\"/org.openoffice.Office.Common/Save/Document\"><prop "
     "oor:name=\"WarnAlienFormat\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Recovery/AutoSave\"><prop oor:name=\"Enabled\" "
-    "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-    "</oor:items>\n";
+    "oor:op=\"fuse\"><value>false</value></prop></item>\n";
+
+// A shown instance recomputes every workbook it loads (Calc's "Recalculation on File Load":
+// always), also one it loads again through File > Reload: what the person sees and saves is then
+// what Calc computes, never the values the file kept of an earlier computation (an .xlsx keeps 15
+// significant digits), nor results computed from such kept values.
+const char* kShownProfileSettings =
+    "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+    "oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+    "oor:name=\"ODFRecalcMode\" oor:op=\"fuse\"><value>0</value></prop></item>\n";
+
+std::string profileSettings(SpreadsheetOffice::Mode mode) {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+             "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n") +
+         kProfileSettings + (mode == SpreadsheetOffice::Mode::Visible ? kShownProfileSettings : "") +
+         "</oor:items>\n";
+}
 
 // The program started in place of the located LibreOffice (tests).
 std::string& officeProgramOverride() {
@@ -355,7 +377,7 @@ int SpreadsheetOffice::launch(Mode mode, bool ownOffice, const std::string& conn
     connectName_ = "pyxtar_calc_" + std::to_string(::getpid()) + "_" + suffix;
     const std::string profile = im.dir + "/profile";
     std::filesystem::create_directories(profile + "/user", ec);
-    if (ec || !writeFile(profile + "/user/registrymodifications.xcu", kProfileSettings)) {
+    if (ec || !writeFile(profile + "/user/registrymodifications.xcu", profileSettings(mode))) {
       return abandon("The private LibreOffice profile cannot be made in " + im.dir);
     }
     std::vector<std::string> argv = {officePath,
@@ -900,28 +922,90 @@ int SpreadsheetOffice::savedValues(int book, SpreadsheetSavedValues& values) {
 
 // --- the user's turn ---
 
+int SpreadsheetOffice::lookAtTurn(int book, Turn& turn) {
+  turn = {};
+  std::vector<std::string> reply;
+  // The bridge answers also when the instance is gone. A busy Calc (a long recalculation, a large
+  // save) answers when it is done: events are pumped meanwhile, and a stop drops the connection.
+  withoutOffice_ = true;
+  const int answered = request({"turn", std::to_string(book)}, reply);
+  withoutOffice_ = false;
+  if (!answered) return 0;
+  if (reply.size() == 2 && reply[0] == "gone") {
+    turn.gone = true;
+    turn.ending = reply[1];
+    return 1;
+  }
+  int documents = 0;
+  if (reply.size() != 4 || reply[0] != "live" || !toHandle({reply[2]}, documents)) {
+    return fail("Bad answer from LibreOffice");
+  }
+  turn.open = reply[1] == "1";
+  turn.documents = documents;
+  turn.ending = reply[3];
+  return 1;
+}
+
 int SpreadsheetOffice::waitForUser(int book, SpreadsheetSavedValues* saved) {
   Impl& im = *impl_;
   if (!im.ownOffice || im.office.state() != ChildProcess::State::Running) {
     return fail("No LibreOffice instance of ours to wait for");
   }
+  // The turn ends when our instance ends. It is cut short, with Calc ended, when the instance
+  // that shows the workbook is replaced or gone while our process runs on: Calc restarts itself
+  // (its launcher, our process, starts a new instance, which shows nothing and is none the person
+  // works in: it is ended too, with the private profile it runs on), or the instance stopped
+  // answering without announcing an end. An instance that ended without announcing its end
+  // (a crash, killed) cuts the turn short too: the person never said the workbook was done.
+  const auto cutShort = [this](std::string text) {
+    shutdown();
+    return fail(std::move(text));
+  };
   auto lastLook = Clock::now();
-  bool asked = false;
+  bool asked = false;      // we asked the instance to end (the workbook closed, nothing else open)
+  std::string ending;      // the end the instance announced ("end", "restart"; "" none)
+  bool gone = false;       // the bridge found the instance gone
+  auto goneSince = Clock::now();
   while (im.office.poll() == ChildProcess::State::Running) {
     if (pump_ && !pump_()) {
       shutdown();
       return fail("Stopped while waiting for LibreOffice Calc to be closed");
     }
-    if (Clock::now() - lastLook >= std::chrono::milliseconds(500) && !asked) {
-      // Closing the workbook window leaves an empty instance behind: end it then.
-      int open = 1, documents = 1;
-      auto pump = std::move(pump_);
-      pump_ = nullptr;
-      if (isWorkbookOpen(book, open) && !open && documentCount(documents) && documents == 0) {
-        asked = request({"terminate"}) != 0;
+    const auto now = Clock::now();
+    if (now - lastLook >= std::chrono::milliseconds(500)) {
+      Turn turn;
+      if (!lookAtTurn(book, turn)) {
+        // Stopped meanwhile, or without the bridge: nothing more can be followed.
+        if (!isRunning()) return cutShort(errorText_);
+      } else {
+        if (!turn.ending.empty()) ending = turn.ending;
+        if (ending == "restart") return cutShort(kCalcRestarted);
+        if (turn.gone && !gone) {
+          gone = true;
+          goneSince = now;
+        }
+        // Closing the workbook window leaves an empty instance behind: end it then.
+        if (!turn.gone && !asked && !turn.open && turn.documents == 0) {
+          auto pump = std::move(pump_);
+          pump_ = nullptr;
+          asked = request({"terminate"}) != 0;
+          pump_ = std::move(pump);
+        }
       }
-      pump_ = std::move(pump);
       lastLook = Clock::now();
+    }
+    if (gone) {
+      // An announced end takes as long as an end may take; without one, the instance had only to
+      // be seen to end.
+      const bool announced = asked || !ending.empty();
+      if (Clock::now() - goneSince >= std::chrono::seconds(announced ? kShutdownSeconds : kLostSeconds)) {
+        if (!announced) {
+          return cutShort("LibreOffice Calc stopped answering while it showed the workbook, and did not end "
+                          "within " + std::to_string(kLostSeconds) + " seconds: it was stopped");
+        }
+        im.office.stop(2000);
+        break;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
   }
@@ -929,14 +1013,24 @@ int SpreadsheetOffice::waitForUser(int book, SpreadsheetSavedValues* saved) {
     shutdown();
     return fail("Lost connection to LibreOffice Calc");
   }
+  if (!asked) {
+    // How the instance ended, as it announced it to the bridge (which outlives it).
+    Turn turn;
+    if (lookAtTurn(book, turn) && !turn.ending.empty()) ending = turn.ending;
+    if (ending == "restart") return cutShort(kCalcRestarted);
+    if (ending.empty() && !(im.office.state() == ChildProcess::State::Exited && im.office.exitCode() == 0)) {
+      return cutShort("LibreOffice Calc ended unexpectedly while it showed the workbook (" +
+                      im.office.describeEnd() + ")");
+    }
+  }
   // The bridge keeps what the saves recorded after the instance has ended.
   if (saved != nullptr && !savedValues(book, *saved)) {
-    const std::string why = errorText_;
-    shutdown();
-    return fail(why);
+    return cutShort("The saves of the workbook cannot be read from LibreOffice Calc: " + errorText_);
   }
   shutdown();
   return 1;
 }
+
+int SpreadsheetOffice::restartOffice() { return request({"restart"}); }
 
 }  // namespace pyxtar

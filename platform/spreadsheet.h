@@ -104,9 +104,10 @@ std::string spreadsheetCellName(int row, int column);
 
 class SpreadsheetOffice {
  public:
-  // Hidden: a headless instance, nothing is shown. Visible: Calc's windows are shown to the user
-  // (it needs a display: DISPLAY or WAYLAND_DISPLAY, or a LibreOffice backend chosen through
-  // SAL_USE_VCLPLUGIN).
+  // Hidden: a headless instance, nothing is shown; a workbook opens with the values its file kept.
+  // Visible: Calc's windows are shown to the user (it needs a display: DISPLAY or
+  // WAYLAND_DISPLAY, or a LibreOffice backend chosen through SAL_USE_VCLPLUGIN), and every
+  // workbook it loads, also through File > Reload, is recomputed as it opens.
   enum class Mode { Hidden, Visible };
 
   // Where LibreOffice and a Python with the UNO module are. 1 when both are there, else 0 with
@@ -222,9 +223,15 @@ class SpreadsheetOffice {
   // Waits, pumping events, until the user has closed `book` and the instance has ended. When the
   // workbook has been closed and no other document is open, the instance is asked to end, so
   // closing the workbook window is enough. 0 when the pump asks to stop (the instance is then
-  // ended) or the instance cannot be watched. With `saved`, a watched workbook's last save
-  // (savedValues) is given there before the instance is let go.
+  // ended) or the instance cannot be watched. The wait is cut short within seconds, with 0 and
+  // the reason, and the instance ended, when the instance that shows the workbook goes while the
+  // user has it: Calc restarts itself (after some changes of its options; the new instance its
+  // launcher starts shows nothing of the old), it ends without having been closed (a crash,
+  // killed), or it stops answering and does not end. With `saved`, a watched workbook's last
+  // save (savedValues) is given there before the instance is let go.
   int waitForUser(int book, SpreadsheetSavedValues* saved = nullptr);
+  // Calc restarts itself, as Tools > Options does with "Restart Now" (for tests).
+  int restartOffice();
 
  private:
   struct Impl;
@@ -235,6 +242,16 @@ class SpreadsheetOffice {
   int request(const std::vector<std::string>& fields, std::vector<std::string>& reply);
   int request(const std::vector<std::string>& fields);
   int drop(std::string text);
+  // How the user's turn with a workbook stands, as the bridge sees it: the instance `gone` (it
+  // no longer answers), or whether the workbook is `open` and how many `documents` it holds; and
+  // the end the instance announced ("end", "restart"; "" none).
+  struct Turn {
+    bool gone = false;
+    bool open = true;
+    int documents = 1;
+    std::string ending;
+  };
+  int lookAtTurn(int book, Turn& turn);
   // The cells of `count` kind and value pairs of a reply from `first`.
   int parseCells(const std::vector<std::string>& reply, std::size_t first, std::size_t count,
                  std::vector<SpreadsheetCell>& cells);

@@ -30,9 +30,14 @@ try:
     import uno
     import unohelper
     from com.sun.star.document import XDocumentEventListener
+    from com.sun.star.frame import XTerminateListener
+    from com.sun.star.lang import DisposedException
     UnoBase = unohelper.Base
 except ImportError:  # said to Pyxtar at the start (main)
-    UnoBase = XDocumentEventListener = object
+    UnoBase = XDocumentEventListener = XTerminateListener = object
+
+    class DisposedException(Exception):
+        pass
 
 
 def escape(text):
@@ -188,6 +193,34 @@ class SaveWatch(UnoBase, XDocumentEventListener):
         pass
 
 
+class EndWatch(UnoBase, XTerminateListener):
+    """How our instance announced its end: "" while it has announced none, "restart" when it ends
+    to restart itself (Tools > Options > "Restart Now", an extension installed: its launcher then
+    starts a new instance in its place), "end" when it ends for good (the person closed Calc, or
+    it was asked to end). An instance that crashes or is killed announces nothing."""
+
+    def __init__(self, ctx):
+        self.ending = ""
+        try:
+            self.restarts = ctx.getValueByName("/singletons/com.sun.star.task.OfficeRestartManager")
+        except Exception:
+            self.restarts = None
+
+    def queryTermination(self, event):
+        pass
+
+    def notifyTermination(self, event):
+        restart = False
+        try:
+            restart = self.restarts is not None and bool(self.restarts.isRestartRequested(True))
+        except Exception:
+            pass
+        self.ending = "restart" if restart else "end"
+
+    def disposing(self, source):
+        pass
+
+
 def file_stamp(path):
     """Modification time (ns), size and inode of a file; "" when it cannot be looked at."""
     try:
@@ -237,6 +270,7 @@ class Bridge:
         self.books = {}
         self.next_book = 1
         self.watched = {}  # book handle -> SaveWatch
+        self.end_watch = None  # EndWatch of our own instance
 
     # --- connection -----------------------------------------------------------------------
     def connect(self, timeout, gone):
@@ -262,6 +296,9 @@ class Bridge:
                 time.sleep(0.1)
         self.desktop = self.ctx.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.ctx)
+        if self.office_pid > 0:
+            self.end_watch = EndWatch(self.ctx)
+            self.desktop.addTerminateListener(self.end_watch)
         return []
 
     def terminate_office(self):
@@ -443,6 +480,21 @@ class Bridge:
                 count += 1
         return [str(count)]
 
+    def turn(self, book):
+        """How the person's turn with a workbook stands, asked while Pyxtar waits for it (also
+        once the instance is gone): "live", whether the workbook is open, the number of documents
+        of the instance and its announced end (EndWatch); or "gone" and the announced end, when
+        the instance no longer answers (it ended or is ending, or restarted: a restarted instance
+        is a new one, which shows none of the documents of the old)."""
+        ending = self.end_watch.ending if self.end_watch is not None else ""
+        if self.desktop is None:  # asked to end
+            return ["gone", ending]
+        try:
+            count = self.cmd_documents()[0]
+        except DisposedException:
+            return ["gone", self.end_watch.ending if self.end_watch is not None else ""]
+        return ["live", self.cmd_isopen(book)[0], count, ending]
+
     def cmd_save(self, book):
         self.writable(book).store()
         return []
@@ -478,6 +530,12 @@ class Bridge:
 
     def cmd_terminate(self):
         self.terminate_office()
+        return []
+
+    def cmd_restart(self):
+        """Calc restarts itself, as Tools > Options does with "Restart Now": the instance ends and
+        its launcher starts a new one."""
+        self.ctx.getValueByName("/singletons/com.sun.star.task.OfficeRestartManager").requestRestart(None)
         return []
 
     def cmd_recalc(self, book):
@@ -645,6 +703,8 @@ class Bridge:
             return self.connect(int(args[0]), gone)
         if command == "saved":  # kept here: also after the instance ended
             return self.saved(*args)
+        if command == "turn":  # the same
+            return self.turn(*args)
         if self.desktop is None:
             raise Failure("not connected to LibreOffice")
         method = getattr(self, "cmd_" + command, None)
@@ -754,6 +814,17 @@ def main():
     reply(["ok", "ready"])
 
     bridge = Bridge(pipe, office_pid, work_dir)
+    try:
+        return serve(bridge, reader, reply, gone)
+    except (BrokenPipeError, ConnectionResetError):
+        # Pyxtar went away while we answered it.
+        end_office(bridge)
+        return 1
+
+
+def serve(bridge, reader, reply, gone):
+    """Answers Pyxtar's requests until it says "quit" (0) or goes away (1)."""
+    office_pid = bridge.office_pid
     while True:
         line = reader.readline()
         if not line:

@@ -383,7 +383,11 @@ class Run {
       return officeFail(office, "Workbook error");
     }
     if (run_.hooks.shown) run_.hooks.shown(office.connectName());
-    if (!office.waitForUser(book, &saved_)) return officeFail(office, "LibreOffice Calc");
+    // A turn cut short (Calc restarted itself or ended before the workbook was closed) takes
+    // nothing, not even a save made before: the person never said the workbook was done.
+    if (!office.waitForUser(book, &saved_)) {
+      return fail(office.errorText() + ": the run takes no results from it; run the model again");
+    }
     return 1;
   }
 

@@ -9,8 +9,12 @@
 // and a cell of the user's in the sample's columns makes the run refuse, naming it. When the
 // earlier names row holds the study's factors in another order, the sample follows the sheet's
 // order. The workbook is shown in Calc so that the user lets it compute, saves and closes it; the
-// program waits for that Calc, our own child process, with events pumped. A workbook that opens
-// with automatic calculation off is recalculated once the sample is written. Each save of the
+// program waits for that Calc, our own child process, with events pumped. A Calc that restarts
+// itself (after some changes of its options), crashes or is killed while it shows the workbook
+// ends the run within seconds with the reason, and nothing of it is taken, not even a save made
+// before. That Calc recomputes every workbook it loads (also through File > Reload), so the values
+// a file kept never stand in for what it computes. A workbook that opens with automatic
+// calculation off is recalculated once the sample is written. Each save of the
 // workbook's file in that Calc (also by the document File > Reload, or closing and opening the
 // workbook again, makes of it) records what the run reads, as Calc holds it, every double in full
 // (a format such as .xlsx or .ods keeps 15 significant digits in the file): whether the sample

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/number_format.h"
@@ -670,44 +672,145 @@ std::vector<pid_t> processesWith(const std::string& needle) {
   return pids;
 }
 
-// Calc killed while the user has the workbook: the saved workbook is one of an earlier run, whose
-// "Inputs" hold this sample's values beside a column of a factor the study no longer has. Its
-// outputs belong to other inputs: the run fails and takes nothing.
-TEST(SpreadsheetModel, VisibleStepEndedByKillingCalc) {
+// The pids of Calc's own process (soffice.bin, not its launcher) that serves `connectName`.
+std::vector<pid_t> instanceServing(const std::string& connectName) {
+  std::vector<pid_t> pids;
+  for (pid_t pid : processesWith("--accept=pipe,name=" + connectName + ";")) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string program;
+    std::getline(in, program, '\0');
+    if (std::filesystem::path(program).filename() == "soffice.bin") pids.push_back(pid);
+  }
+  return pids;
+}
+
+// The values of the first output a model link holds.
+std::vector<double> heldValues(ModelLink& link) {
+  std::vector<double> values;
+  if (link.getRunCount() == 0) return values;
+  SampleValues matrix;
+  EXPECT_EQ(link.computeSelectedOutputs(1, {link.getVariableNames().at(0)}, matrix), 1)
+      << link.getErrorText();
+  for (int r = 0; r < matrix.getLineCount(); ++r) {
+    double value = 0.0;
+    EXPECT_EQ(matrix.getElement(r, 0, value), 1);
+    values.push_back(value);
+  }
+  return values;
+}
+
+// Calc restarts itself (Tools > Options, "Restart Now", as its restart manager does it), or its
+// instance crashes or is killed, while it shows the workbook and after the user saved it with
+// the sample: the run ends within seconds with the reason and takes nothing, not even that save;
+// the study keeps the results of its earlier run, no Calc is left (the restarted instance, which
+// shows nothing, is ended too) nor its lock file beside the workbook; and the next run works.
+// Calc and its launcher both killed, the run also says so. A run that still waits 45 s after
+// Calc went is stopped and counts as a failure.
+TEST(SpreadsheetModel, ACalcThatRestartsOrEndsWhileItShowsTheWorkbookEndsTheRun) {
   SKIP_WITHOUT_LIBREOFFICE();
   showUi();
   ScratchDir dir;
-  const std::string path = dir.file("earlier.ods");
+  const std::string path = dir.file("model.ods");
   {
     SpreadsheetOffice office;
     ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
     makeWorkbook(office, path,
-                 {{"Inputs", {text(1, 1, "x"), text(1, 2, "w"), num(2, 1, 1.0), num(2, 2, 7.0),
-                              num(3, 1, 2.0), num(3, 2, 8.0)}},
-                  {"Outputs", {text(1, 1, "y"), formula(2, 1, "=Inputs.A2*Inputs.B2"),
-                               formula(3, 1, "=Inputs.A3*Inputs.B3")}}});
+                 {{"Inputs", {}},
+                  {"Outputs", {text(1, 1, "y"), formula(2, 1, "=Inputs.A2*2"), formula(3, 1, "=Inputs.A3*2")}}});
   }
-  SampleValues samples = makeSample({{1.0}, {2.0}});
-  std::string connectName;
-  int killed = 0;
-  SpreadsheetModelHooks hooks;
-  hooks.shown = [&](const std::string& name) { connectName = name; };
-  hooks.pump = [&] {
-    if (!connectName.empty() && killed == 0) {
-      for (pid_t pid : processesWith("--accept=pipe,name=" + connectName + ";")) {
-        if (::kill(pid, SIGKILL) == 0) ++killed;
-      }
-    }
-    return true;
+  const std::string lockFile = dir.file(".~lock.model.ods#");
+  using Clock = std::chrono::steady_clock;
+  const auto signalInstance = [](int signal) {
+    return [signal](SpreadsheetOffice&, int, const std::string& name) {
+      const std::vector<pid_t> pids = instanceServing(name);
+      ASSERT_EQ(pids.size(), 1u) << "Calc's process serving " << name;
+      ASSERT_EQ(::kill(pids[0], signal), 0);
+    };
   };
+  const std::string noResults = ": the run takes no results from it; run the model again";
+  struct Case {
+    const char* what;
+    std::function<void(SpreadsheetOffice& user, int book, const std::string& name)> act;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"Calc restarts itself", [](SpreadsheetOffice& user, int, const std::string&) {
+         EXPECT_EQ(user.restartOffice(), 1) << user.errorText();
+       },
+       "LibreOffice Calc restarted itself while it showed the workbook (as it does after some changes of "
+       "its options), and the restarted Calc does not show it" + noResults},
+      {"Calc's instance killed (kill -9)", signalInstance(SIGKILL),
+       "LibreOffice Calc ended unexpectedly while it showed the workbook (exit code 137)" + noResults},
+      {"Calc's instance crashes (SIGSEGV)", signalInstance(SIGSEGV),
+       "LibreOffice Calc ended unexpectedly while it showed the workbook (exit code 134)" + noResults},
+      {"Calc and its launcher killed",
+       [](SpreadsheetOffice&, int, const std::string& name) {
+         for (pid_t pid : processesWith("--accept=pipe,name=" + name + ";")) ::kill(pid, SIGKILL);
+       },
+       "LibreOffice Calc ended unexpectedly while it showed the workbook (killed by signal 9 (Killed))" +
+           noResults},
+  };
+  // A run of a sample in which the user saves the workbook, then `act` (closing it when empty).
   ModelLink link;
   ASSERT_EQ(link.setExcelFiles("Excel Application", path, 1), 1);
   link.setKind(ModelKind::External);
-  EXPECT_EQ(link.runExcel({"x"}, samples, hooks), 0);
-  EXPECT_GT(killed, 0);
-  EXPECT_EQ(link.getErrorText(),
-            "The workbook was closed without saving the sample in its \"Inputs\" sheet");
-  EXPECT_EQ(link.getRunCount(), 0);
+  const auto run = [&](const std::vector<std::vector<double>>& sample,
+                       const std::function<void(SpreadsheetOffice&, int, const std::string&)>& act,
+                       double& secondsAfterAct, std::string& connectName) {
+    const SampleValues samples = makeSample(sample);
+    connectName.clear();
+    bool acted = false;
+    Clock::time_point actedAt{};
+    SpreadsheetModelHooks hooks;
+    hooks.shown = [&](const std::string& name) { connectName = name; };
+    hooks.pump = [&] {
+      if (connectName.empty()) return true;
+      if (!acted) {
+        acted = true;
+        SpreadsheetOffice user;
+        EXPECT_EQ(user.attach(connectName), 1) << user.errorText();
+        int book = 0;
+        EXPECT_EQ(user.attachWorkbook(path, book), 1) << user.errorText();
+        EXPECT_EQ(user.saveWorkbook(book), 1) << user.errorText();
+        if (act) {
+          act(user, book, connectName);
+        } else {
+          EXPECT_EQ(user.closeWorkbook(book), 1) << user.errorText();
+        }
+        actedAt = Clock::now();
+        return true;
+      }
+      if (Clock::now() - actedAt < std::chrono::seconds(45)) return true;
+      ADD_FAILURE() << "the run still waits 45 s after the user's step";
+      return false;
+    };
+    const int ran = link.runExcel({"x"}, samples, hooks);
+    EXPECT_TRUE(acted);
+    secondsAfterAct = std::chrono::duration<double>(Clock::now() - actedAt).count();
+    return ran;
+  };
+
+  double seconds = 0;
+  std::string name;
+  ASSERT_EQ(run({{1}, {2}}, nullptr, seconds, name), 1) << link.getErrorText();
+  ASSERT_EQ(heldValues(link), (std::vector<double>{2, 4}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run({{5}, {6}}, c.act, seconds, name), 0);
+    EXPECT_LT(seconds, 15) << "the run ended " << seconds << " s after Calc went";
+    EXPECT_EQ(link.getErrorText(), c.error);
+    EXPECT_EQ(link.getVariableNames(), (std::vector<std::string>{"y"}));
+    EXPECT_EQ(heldValues(link), (std::vector<double>{2, 4})) << "the study's results are kept";
+    // Nothing of that Calc is left (a killed process may take a moment to go).
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!processesWith(name).empty() && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(processesWith(name).empty()) << "a Calc of the run is left running";
+    EXPECT_FALSE(std::filesystem::exists(lockFile)) << "Calc's lock file is left beside the workbook";
+  }
+  // The program goes on: the next run takes its results.
+  EXPECT_EQ(run({{7}, {8}}, nullptr, seconds, name), 1) << link.getErrorText();
+  EXPECT_EQ(heldValues(link), (std::vector<double>{14, 16}));
 }
 
 // Output names are taken as a model output file's names are: characters that cannot stand in a
@@ -1193,6 +1296,71 @@ TEST(SpreadsheetModel, VisibleStepFollowsTheSavesOfTheWorkbooksFile) {
               c.result);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(firstValues(out), c.values);
+  }
+}
+
+// What Calc computes, every digit, also from an .xlsx, which keeps 15 significant digits of each
+// value a formula last gave: the Outputs y = x / 7 and z = x * Notes.A1, where Notes.A1 holds
+// =1/3, over 100 runs of x = k + 0.5 (values the format keeps). Shown as saved, and saved again
+// after File > Reload: the results are, bit for bit, the quotient x / 7 and the product of x and
+// the double nearest 1/3, correctly rounded as Calc computes them, not the file's kept values
+// (with those, most of them differ in their last digits).
+TEST(SpreadsheetModel, VisibleStepGivesWhatCalcComputesFromAnXlsxAlsoAfterAReload) {
+  SKIP_WITHOUT_LIBREOFFICE();
+  showUi();
+  ScratchDir dir;
+  SpreadsheetOffice office;
+  ASSERT_EQ(office.start(SpreadsheetOffice::Mode::Hidden), 1) << office.errorText();
+  constexpr int kRuns = 100;
+  Sheet outputs{"Outputs", {text(1, 1, "y"), text(1, 2, "z")}};
+  std::vector<std::vector<double>> sample;
+  for (int k = 1; k <= kRuns; ++k) {
+    const std::string row = std::to_string(k + 1);
+    outputs.cells.push_back(formula(k + 1, 1, "=Inputs.A" + row + "/7"));
+    outputs.cells.push_back(formula(k + 1, 2, "=Inputs.A" + row + "*Notes.$A$1"));
+    sample.push_back({k + 0.5});
+  }
+  const double third = 1.0 / 3;
+  const std::string made = dir.file("made.xlsx");
+  makeWorkbook(office, made, {{"Notes", {formula(1, 1, "=1/3")}}, {"Inputs", {}}, outputs});
+  struct Case {
+    const char* what;
+    bool reload;
+  };
+  for (const Case& c : {Case{"saved as shown", false}, Case{"saved again after File > Reload", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(std::string(c.reload ? "reloaded" : "shown") + ".xlsx");
+    std::filesystem::copy_file(made, path);
+    const SampleValues samples = makeSample(sample);
+    Collected out;
+    std::string error;
+    ASSERT_EQ(runShown(path, {"x"}, samples,
+                       [&](SpreadsheetOffice& calc, int book) {
+                         EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+                         if (c.reload) {
+                           EXPECT_EQ(calc.reloadWorkbook(book), 1) << calc.errorText();
+                           EXPECT_EQ(calc.saveWorkbook(book), 1) << calc.errorText();
+                         }
+                         EXPECT_EQ(calc.closeWorkbook(book), 1) << calc.errorText();
+                       },
+                       office, out, error),
+              1)
+        << error;
+    ASSERT_EQ(out.names, (std::vector<std::string>{"y", "z"}));
+    ASSERT_EQ(out.runs.size(), static_cast<std::size_t>(kRuns));
+    int differ = 0;
+    for (int k = 1; k <= kRuns; ++k) {
+      const double x = k + 0.5;
+      const std::vector<double> expected = {x / 7, x * third};
+      if (out.runs[static_cast<std::size_t>(k - 1)] != expected) {
+        if (++differ <= 3) {
+          ADD_FAILURE() << "run " << k << ": y " << formatRoundTrip(out.runs[static_cast<std::size_t>(k - 1)][0])
+                        << " z " << formatRoundTrip(out.runs[static_cast<std::size_t>(k - 1)][1]) << ", Calc computes "
+                        << formatRoundTrip(expected[0]) << " and " << formatRoundTrip(expected[1]);
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << "runs whose results are not what Calc computes";
   }
 }
 
