@@ -295,32 +295,24 @@ void Configuration::resetAll() {
 
 int Configuration::assign(const Configuration& other) {
   if (&other == this) return 1;
+  return installSections(other, nullptr);
+}
+
+int Configuration::takeOver(Configuration& other) {
+  if (&other == this) return 1;
+  return installSections(other, &other.prep_);
+}
+
+int Configuration::installSections(const Configuration& other, PrepConfiguration* taken) {
   // The run data are what can fail to copy (a full disk): then nothing changes.
   if (other.hasModel_) {
     if (!setModel(other.model_)) return 0;
   } else {
     resetModel();
   }
-  if (other.hasPrep_) setPrep(other.prep_);
-  else resetPrep();
-  if (other.hasSpop_) setSpop(other.spop_);
-  else resetSpop();
-  fileName_ = other.fileName_;
-  hasFileName_ = other.hasFileName_;
-  sampleOrigin_ = other.sampleOrigin_;
-  resultsOrigin_ = other.resultsOrigin_;
-  return 1;
-}
-
-int Configuration::takeOver(Configuration& other) {
-  if (&other == this) return 1;
-  if (other.hasModel_) {
-    if (!setModel(other.model_)) return 0;
-  } else {
-    resetModel();
-  }
-  if (other.hasPrep_) takePrep(other.prep_);
-  else resetPrep();
+  if (!other.hasPrep_) resetPrep();
+  else if (taken) takePrep(*taken);
+  else setPrep(other.prep_);
   if (other.hasSpop_) setSpop(other.spop_);
   else resetSpop();
   fileName_ = other.fileName_;

@@ -129,6 +129,8 @@ class Configuration {
   const std::string& getSaveWarning() const { return saveWarning_; }
 
  private:
+  // assign and takeOver: `taken`, when given, is other's pre-processor section, taken whole.
+  int installSections(const Configuration& other, PrepConfiguration* taken);
   int saveTo(const std::string& path);
   // The results were computed for sample rows that no longer belong to the factors, or from
   // another sample or model than the study's (a count that differs is not known to be either).
