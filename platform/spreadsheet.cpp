@@ -866,12 +866,17 @@ int SpreadsheetOffice::watchSaves(int book, const std::string& property,
   return request(fields);
 }
 
+int SpreadsheetOffice::bridgeRequest(const std::vector<std::string>& fields, std::vector<std::string>& reply) {
+  withoutOffice_ = true;
+  const int answered = request(fields, reply);
+  withoutOffice_ = false;
+  return answered;
+}
+
 int SpreadsheetOffice::savedValues(int book, SpreadsheetSavedValues& values) {
   values = {};
   std::vector<std::string> reply;
-  withoutOffice_ = true;
-  const int answered = request({"saved", std::to_string(book)}, reply);
-  withoutOffice_ = false;
+  const int answered = bridgeRequest({"saved", std::to_string(book)}, reply);
   if (!answered) return 0;
   if (reply.empty()) return fail("Bad answer from LibreOffice");
   if (reply[0] != "1") return 1;
@@ -927,9 +932,7 @@ int SpreadsheetOffice::lookAtTurn(int book, Turn& turn) {
   std::vector<std::string> reply;
   // The bridge answers also when the instance is gone. A busy Calc (a long recalculation, a large
   // save) answers when it is done: events are pumped meanwhile, and a stop drops the connection.
-  withoutOffice_ = true;
-  const int answered = request({"turn", std::to_string(book)}, reply);
-  withoutOffice_ = false;
+  const int answered = bridgeRequest({"turn", std::to_string(book)}, reply);
   if (!answered) return 0;
   if (reply.size() == 2 && reply[0] == "gone") {
     turn.gone = true;

@@ -241,6 +241,9 @@ class SpreadsheetOffice {
   // request.
   int request(const std::vector<std::string>& fields, std::vector<std::string>& reply);
   int request(const std::vector<std::string>& fields);
+  // A request the bridge answers alone, also after the instance has gone (what the saves recorded,
+  // how the user's turn stands).
+  int bridgeRequest(const std::vector<std::string>& fields, std::vector<std::string>& reply);
   int drop(std::string text);
   // How the user's turn with a workbook stands, as the bridge sees it: the instance `gone` (it
   // no longer answers), or whether the workbook is `open` and how many `documents` it holds; and
