@@ -59,7 +59,14 @@ void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
 
 class LatinStrataBase : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { resetUniformRandomForTesting(); }
+  // One Uniform factor and the case's design, ready to generate into `samples`.
+  void SetUp() override {
+    resetUniformRandomForTesting();
+    addUniforms(list, 1);
+    list.buildGenerationOrder();
+    method = design();
+    method->resetGeneration();
+  }
   std::unique_ptr<SamplingMethod> design() const {
     const Case& test = GetParam();
     return test.replicated ? replicatedLatin(test.runs, 1) : latin(test.runs);
@@ -67,6 +74,10 @@ class LatinStrataBase : public ::testing::TestWithParam<Case> {
   // Where the stratification ends: progress 25 for the Latin hypercube, 10 for the replicated one
   // (its base design; the replicates then pair these values).
   float stratified() const { return GetParam().replicated ? 10.0f : 25.0f; }
+
+  FactorList list;
+  std::unique_ptr<SamplingMethod> method;
+  SampleValues samples{1};
 };
 
 class LatinStrata : public LatinStrataBase {};
@@ -76,12 +87,6 @@ class LatinStrata : public LatinStrataBase {};
 // [0, 1), exactly one in each of the N strata.
 TEST_P(LatinStrata, OneValueInEachStratum) {
   const long long runs = GetParam().runs;
-  FactorList list;
-  addUniforms(list, 1);
-  list.buildGenerationOrder();
-  const std::unique_ptr<SamplingMethod> method = design();
-  method->resetGeneration();
-  SampleValues samples(1);
   const float end = GetParam().replicated ? stratified() : 50.0f;
   float reached = 0.0f;
   for (int target = 1; target <= end && reached < end; ++target) {
@@ -127,12 +132,6 @@ class SinglePrecisionStrata : public LatinStrataBase {};
 TEST_P(SinglePrecisionStrata, KeepTheirValues) {
   const Case& test = GetParam();
   ASSERT_EQ(static_cast<double>(static_cast<float>(test.runs)), test.runs);
-  FactorList list;
-  addUniforms(list, 1);
-  list.buildGenerationOrder();
-  const std::unique_ptr<SamplingMethod> method = design();
-  method->resetGeneration();
-  SampleValues samples(1);
   ASSERT_EQ(method->generate(stratified(), samples, list), stratified()) << method->getErrorText();
   ASSERT_EQ(samples.getLineCount(), test.runs);
   const double* values = samples.getColumnValues(0);
