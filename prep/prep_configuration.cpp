@@ -108,6 +108,42 @@ void PrepConfiguration::swap(PrepConfiguration& other) noexcept {
   swap(saveWarning_, other.saveWarning_);
 }
 
+void PrepConfiguration::copyDefinitionFrom(const PrepConfiguration& other) {
+  if (this == &other) return;
+  // Everything is made first: a copy that fails leaves this section whole.
+  auto factors = std::make_unique<FactorList>(*other.factors_);
+  std::unique_ptr<SamplingMethod> method = other.method_ ? other.method_->clone() : nullptr;
+  auto samples = std::make_unique<SampleValues>();
+  samples->setOrdering(other.samples_->getOrdering());
+  std::string name = other.sampleFileName_;
+  std::vector<std::string>().swap(factorNames_);
+  factors_ = std::move(factors);
+  method_ = std::move(method);
+  samples_ = std::move(samples);
+  statistics_.reset();
+  sampleFileName_.swap(name);
+  samplesFixed_ = other.samplesFixed_ == 1 ? 1 : 0;
+  currentFactor_ = currentSample_ = -1;
+  prepared_ = false;
+  errorText_ = "No errors";
+}
+
+void PrepConfiguration::takeDefinition(PrepConfiguration& edited) noexcept {
+  if (this == &edited) return;
+  using std::swap;
+  swap(factors_, edited.factors_);
+  swap(method_, edited.method_);
+  swap(sampleFileName_, edited.sampleFileName_);
+  const int ordering = edited.samples_->getOrdering();
+  edited.samples_->setOrdering(samples_->getOrdering());
+  samples_->setOrdering(ordering);
+  std::vector<std::string>().swap(factorNames_);
+  currentFactor_ = currentSample_ = -1;
+  prepared_ = false;
+  errorText_.swap(edited.errorText_);
+  errorText_ = "No errors";  // a short text: it stays in the string's own room
+}
+
 void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {
   method_.reset();
   if (!method) return;
@@ -307,8 +343,19 @@ void PrepConfiguration::cancelGeneration() {
 int PrepConfiguration::write(std::ostream& out) const {
   out << samplesFixed_ << '\n';
   samples_->write(out);
-  out << hasStatistics() << '\n';
-  if (statistics_) statistics_->write(out);
+  return writeDefinitionTail(out, statistics_.get());
+}
+
+int PrepConfiguration::writeDefinition(std::ostream& out) const {
+  out << samplesFixed_ << '\n';
+  SampleValues::writeEmpty(out, samples_->getOrdering());
+  return writeDefinitionTail(out, nullptr);
+}
+
+int PrepConfiguration::writeDefinitionTail(std::ostream& out,
+                                           const SampleStatistics* statistics) const {
+  out << (statistics ? 1 : 0) << '\n';
+  if (statistics) statistics->write(out);
   factors_->write(out);
   if (method_) method_->write(out);
   out << prepDirectory() << '\n';

@@ -67,8 +67,21 @@ class PrepConfiguration {
   // Exchanges the two sections whole, sample matrices included; needs no memory.
   void swap(PrepConfiguration& other) noexcept;
 
+  // The definition of a section, what the pre-processor window edits: the factors, the design,
+  // the sample file name, the ordering of the sample's text form and the fixed flag. The copy
+  // holds no sample rows nor statistics, so it costs the same whatever the sample's size; on an
+  // allocation failure this section is left as it was.
+  void copyDefinitionFrom(const PrepConfiguration& other);
+  // Takes the definition of `edited` (a copy made by copyDefinitionFrom, edited since) and keeps
+  // this section's sample rows, statistics and fixed flag; `edited` is left with this section's
+  // former definition. Needs no memory.
+  void takeDefinition(PrepConfiguration& edited) noexcept;
+
   // Writes the sample file text; 1 when the stream is still good.
   int write(std::ostream& out) const;
+  // The same text as a copy of this section without its sample rows and statistics writes (what a
+  // project file keeps of a section whose rows no longer belong to it), made without that copy.
+  int writeDefinition(std::ostream& out) const;
   // Reads the sample file text; callers judge success by the stream state.
   int read(std::istream& in);
   // Imports an external samples file into a fresh configuration; 1 when the whole file was read.
@@ -83,6 +96,9 @@ class PrepConfiguration {
 
  private:
   void copyFrom(const PrepConfiguration& other);
+  // The text after the sample matrix: the statistics flag (and `statistics`), the factors, the
+  // method record, the pre-processor directory and the sample file name.
+  int writeDefinitionTail(std::ostream& out, const SampleStatistics* statistics) const;
   int fail(const std::string& message);
   // "\n" and the sample storage's own error text (a full temporary disk), or "" when it has none.
   std::string storageReason() const;

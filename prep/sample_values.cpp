@@ -755,13 +755,26 @@ int writeInPieces(std::ostream& out, std::int64_t count, std::int64_t piece, int
 
 }  // namespace
 
-int SampleValues::write(std::ostream& out) const {
+namespace {
+
+// The head of the text form. The values take the digits they need; the stream is left at ten
+// significant digits for what its caller writes next, as it always was.
+void writeHead(std::ostream& out, int lines, int columns, int ordering) {
   useClassicLocale(out);
-  // The values take the digits they need; the stream is left at ten significant digits for what
-  // its caller writes next, as it always was.
   out.precision(10);
   out.unsetf(std::ios_base::floatfield);
-  out << lineCount_ << '\n' << columnCount_ << '\n' << ordering_ << '\n';
+  out << lines << '\n' << columns << '\n' << ordering << '\n';
+}
+
+}  // namespace
+
+int SampleValues::writeEmpty(std::ostream& out, int ordering) {
+  writeHead(out, 0, 0, ordering);
+  return out ? 1 : 0;
+}
+
+int SampleValues::write(std::ostream& out) const {
+  writeHead(out, lineCount_, columnCount_, ordering_);
   const int ok = ordering_ == kOrderingByFactor ? writeByFactor(out) : writeByRun(out);
   if (!ok) {
     out.setstate(std::ios_base::failbit);

@@ -172,6 +172,9 @@ class SampleValues {
   // is left at 10 significant digits. An I/O failure of the temporary files sets the stream's
   // fail state. Blocks of the text are formatted on workerThreads() threads and written in order.
   int write(std::ostream& out) const;
+  // The text form of a matrix without lines or columns in `ordering` (as write gives it for a
+  // cleared matrix), the stream left as write leaves it.
+  static int writeEmpty(std::ostream& out, int ordering);
   // Reads the text form; a failed read leaves an empty matrix and the stream's fail state.
   int read(std::istream& in);
 

@@ -200,9 +200,14 @@ void Configuration::takePrep(PrepConfiguration& prep) {
   recordSampleOrigin();  // a whole section: its rows are its own
 }
 
-void Configuration::setPrepKeepingSample(const PrepConfiguration& edited) {
-  if (&edited != &prep_) prep_ = edited;
+void Configuration::setPrepKeepingSample(PrepConfiguration& edited) noexcept {
+  prep_.takeDefinition(edited);
   hasPrep_ = 1;
+}
+
+void Configuration::setModelKeepingResults(ModelLink& edited) noexcept {
+  model_.takeChoice(edited);
+  hasModel_ = 1;
 }
 
 int Configuration::setModel(const ModelLink& model) {
@@ -223,11 +228,13 @@ void Configuration::recordResultsOrigin() {
     resultsOrigin_.reset();
 }
 
-bool Configuration::sampleFitsFactors() const {
+bool Configuration::sampleFitsFactors() const { return sampleFitsDefinition(prep_); }
+
+bool Configuration::sampleFitsDefinition(const PrepConfiguration& definition) const {
   const SampleValues& samples = prep_.getSamples();
   if (samples.getLineCount() == 0) return true;
-  if (samples.getColumnCount() != prep_.getFactors().size()) return false;
-  return !sampleOrigin_ || *sampleOrigin_ == definitionPrint(prep_);
+  if (samples.getColumnCount() != definition.getFactors().size()) return false;
+  return !sampleOrigin_ || *sampleOrigin_ == definitionPrint(definition);
 }
 
 std::string Configuration::resultsProblem() const {
@@ -374,26 +381,16 @@ int Configuration::write(std::ostream& out) {
   const bool staleResults = resultsOutdated();
   if (hasPrep_) {
     out << kPrepHeader << '\n';
-    if (sampleFits) {
-      prep_.write(out);
-    } else {
-      PrepConfiguration withoutSample(prep_);
-      withoutSample.cancelGeneration();
-      withoutSample.write(out);
-    }
+    if (sampleFits) prep_.write(out);
+    else prep_.writeDefinition(out);
     if (!out) return 0;
   } else {
     out << kNoPrep << '\n';
   }
   if (hasModel_) {
     out << kModelHeader << '\n';
-    if (!staleResults) {
-      model_.write(out);
-    } else {
-      ModelLink withoutResults(model_);
-      withoutResults.clearResults();
-      withoutResults.write(out);
-    }
+    if (!staleResults) model_.write(out);
+    else model_.writeChoice(out);
     out << '\n';
     if (!out) return 0;
   } else {

@@ -77,14 +77,21 @@ class Configuration {
   // (the sample's values are named by their revision). What no longer belongs is kept but neither
   // run, analysed nor saved; nothing is deleted by a check.
   //
-  // An edited pre-processor section whose sample rows are those made for the current one.
-  void setPrepKeepingSample(const PrepConfiguration& edited);
+  // The definition of an edited pre-processor section (PrepConfiguration::copyDefinitionFrom):
+  // the sample rows and the results stay, recorded as made for the section as it was. Needs no
+  // memory; `edited` is left with the former definition.
+  void setPrepKeepingSample(PrepConfiguration& edited) noexcept;
+  // The same for the model choice (ModelLink::copyChoiceFrom): the results stay.
+  void setModelKeepingResults(ModelLink& edited) noexcept;
   // The sample rows now held were made for the section's factors and design (a generation).
   void recordSampleOrigin();
   // The model results now held were computed from the study as it is now (a run, a read file).
   void recordResultsOrigin();
   // The sample rows (when there are any) belong to the section's factors and design.
   bool sampleFitsFactors() const;
+  // The same for the factors and design of `definition`: whether the rows would still belong to
+  // the section once it took that definition.
+  bool sampleFitsDefinition(const PrepConfiguration& definition) const;
   // "" when the model results belong to the study's sample, factors and model; otherwise why not,
   // in the words the user reads.
   std::string resultsProblem() const;

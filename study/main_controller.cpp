@@ -81,20 +81,16 @@ SampleFileUse sampleFileUse(const std::string& path) {
              : SampleFileUse::Foreign;
 }
 
-// What the project file holds of a pre-processor section, with the sample rows named by their
-// revision: the fixed flag, the sample's size and ordering (by run or by factor), its statistics,
-// the factors (with the default truncations new factors start from), the correlations, the design
-// and the sample file name. Two sections that give the same text give the same file. Costs the
-// same whatever the number of sample rows.
+// What the project file holds of a pre-processor section's definition, the part the
+// pre-processor window edits: the fixed flag, the ordering of the sample's text form (by run or by
+// factor), the factors (with the default truncations new factors start from), the correlations,
+// the design and the sample file name. Two definitions that give the same text give the same file
+// with the same sample rows. Costs the same whatever the number of sample rows.
 std::string prepDefinitionText(const PrepConfiguration& prep) {
   std::ostringstream out;
   useClassicLocale(out);
-  const SampleValues& samples = prep.getSamples();
-  out << prep.getSamplesFixed() << '\n'
-      << samples.getLineCount() << ' ' << samples.getColumnCount() << ' ' << samples.getOrdering()
-      << ' ' << samples.getRevision() << '\n'
-      << prep.hasStatistics() << '\n';
-  if (const SampleStatistics* statistics = prep.getStatistics()) statistics->write(out);
+  useRoundTripPrecision(out);
+  out << prep.getSamplesFixed() << '\n' << prep.getSamples().getOrdering() << '\n';
   prep.getFactors().write(out);
   if (const SamplingMethod* method = prep.getMethod()) method->write(out);
   out << '\n' << prep.getSampleFileName() << '\n';
@@ -232,23 +228,26 @@ int MainController::configure() {
   // The windows edit the default truncations in place; a cancelled editor gives back those the
   // study had.
   RestoreUnlessKept truncations = defaultTruncationsAsTheyAre();
+  // The window edits the section's definition: the sample rows and the results are no part of
+  // it, and stay where they are.
+  PrepConfiguration edited;
+  edited.copyDefinitionFrom(configuration_.getPrep());
   const std::string before =
       configuration_.hasPrep() ? prepDefinitionText(configuration_.getPrep()) : std::string();
-  PrepConfiguration copy(configuration_.getPrep());
-  const int result = ui_.runPrepEditor(copy, demoMode_);
-  if (result == 1) {
-    truncations.keep();
-    // The rows stay, recorded as made for the section as it was; the post-processor section stays
-    // with the results it was made for (neither is analysed or saved once it no longer belongs).
-    const bool changed = !configuration_.hasPrep() || prepDefinitionText(copy) != before;
-    configuration_.setPrepKeepingSample(copy);
-    if (changed) unsaved_ = 1;
-    // A sample that still belongs to the section is held as before: a new generation asks before
-    // it replaces it.
-    const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
-                      configuration_.sampleFitsFactors();
-    samplesOutdated_ = held ? 0 : 1;
-  }
+  const int result = ui_.runPrepEditor(edited, demoMode_);
+  if (result != 1) return result;
+  // Everything the new state needs is worked out before it is put in place.
+  const bool changed = !configuration_.hasPrep() || prepDefinitionText(edited) != before;
+  // A sample that still belongs to the section is held as before: a new generation asks before
+  // it replaces it.
+  const bool held = configuration_.getPrep().getSamples().getLineCount() > 0 &&
+                    configuration_.sampleFitsDefinition(edited);
+  // The rows stay, recorded as made for the section as it was; the post-processor section stays
+  // with the results it was made for (neither is analysed or saved once it no longer belongs).
+  configuration_.setPrepKeepingSample(edited);
+  truncations.keep();
+  if (changed) unsaved_ = 1;
+  samplesOutdated_ = held ? 0 : 1;
   return result;
 }
 
@@ -517,14 +516,15 @@ void MainController::showSaveWarning(const std::string& warning) {
 
 int MainController::selectModel() {
   if (busy_) return 1;
-  ModelLink copy(configuration_.getModel());
+  // The window edits the model choice: the results are no part of it, and stay where they are.
+  ModelLink edited;
+  edited.copyChoiceFrom(configuration_.getModel());
   const std::string before = modelChoiceText(configuration_.getModel());
-  const int result = ui_.runModelSelection(configuration_.getPrep(), copy);
-  if (result == 1) {
-    const bool changed = !configuration_.hasModel() || modelChoiceText(copy) != before;
-    configuration_.setModel(copy);
-    if (changed) unsaved_ = 1;
-  }
+  const int result = ui_.runModelSelection(configuration_.getPrep(), edited);
+  if (result != 1) return result;
+  const bool changed = !configuration_.hasModel() || modelChoiceText(edited) != before;
+  configuration_.setModelKeepingResults(edited);
+  if (changed) unsaved_ = 1;
   return result;
 }
 

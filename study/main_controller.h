@@ -1,8 +1,9 @@
 #pragma once
 // The state of the study behind the main window and every study action it offers: editing the
 // pre-processor section, generating the sample, choosing the model, opening the post-processor,
-// loading and saving files, and the small viewers. Windows work on copies; the controller installs
-// a copy when the window ends with OK. Everything the user sees goes through the StudyUi.
+// loading and saving files, and the small viewers. Windows work on copies of what they edit (a
+// definition: never the sample rows or the results); the controller puts a copy in place when the
+// window ends with OK. Everything the user sees goes through the StudyUi.
 //
 // Flags (all 0 at construction): demo mode, busy (a generation or model run is going on: every
 // other study action is turned away while the GUI processes events), Monte Carlo mode (written by
@@ -80,8 +81,9 @@ class MainController {
   int analyse();
   // Empties the three sections and forgets the project file. Busy: nothing.
   void resetConfiguration();
-  // The pre-processor window on a copy; OK installs it and drops the post-processor section.
-  // Returns the window's result. Busy: 1.
+  // The pre-processor window on a copy of the section's definition; OK puts it in place, the
+  // sample rows, the results and the post-processor section staying as they are (they are
+  // neither analysed nor saved once they no longer belong). Returns the window's result. Busy: 1.
   int configure();
   // An empty pre-processor section. Busy: nothing.
   void newPrepConfiguration();
@@ -109,7 +111,8 @@ class MainController {
   // unsaved. Busy: 0.
   int saveConfiguration();
   int saveConfiguration(const std::string& path);
-  // The model selection window on a copy of the model section; OK installs it. Busy: 1.
+  // The model selection window on a copy of the model choice; OK puts it in place, the results
+  // staying as they are. Busy: 1.
   int selectModel();
   // The sample plots; refused with a message for sample rows made for other factors. Busy: 1
   // (always 1).

@@ -207,6 +207,30 @@ void ModelLink::copyChoice(const ModelLink& other) {
       other.internalModel_ ? std::make_unique<InternalModel>(*other.internalModel_) : nullptr;
 }
 
+void ModelLink::copyChoiceFrom(const ModelLink& other) {
+  if (this == &other) return;
+  // Everything is made first: a copy that fails leaves this link whole.
+  std::string executable = other.executable_;
+  std::string outputFile = other.outputFile_;
+  std::unique_ptr<InternalModel> internal =
+      other.internalModel_ ? std::make_unique<InternalModel>(*other.internalModel_) : nullptr;
+  executable_.swap(executable);
+  outputFile_.swap(outputFile);
+  internalModel_ = std::move(internal);
+  kind_ = other.kind_;
+  excelMode_ = other.excelMode_;
+}
+
+void ModelLink::takeChoice(ModelLink& edited) noexcept {
+  if (this == &edited) return;
+  using std::swap;
+  swap(executable_, edited.executable_);
+  swap(outputFile_, edited.outputFile_);
+  swap(internalModel_, edited.internalModel_);
+  swap(kind_, edited.kind_);
+  swap(excelMode_, edited.excelMode_);
+}
+
 int ModelLink::copyFrom(const ModelLink& other) {
   copyChoice(other);
   if (!results_.copyFrom(other.results_)) return fail(results_.errorText());
@@ -548,7 +572,11 @@ int ModelLink::computeSelectedOutputs(int count, const std::vector<std::string>&
   return 1;
 }
 
-void ModelLink::write(std::ostream& out) {
+void ModelLink::write(std::ostream& out) { writeSection(out, true); }
+
+void ModelLink::writeChoice(std::ostream& out) { writeSection(out, false); }
+
+void ModelLink::writeSection(std::ostream& out, bool withResults) {
   useClassicLocale(out);
   out << executable_ << '\n' << outputFile_ << '\n';
   out << static_cast<int>(kind_) << '\n' << excelMode_ << '\n';
@@ -556,13 +584,17 @@ void ModelLink::write(std::ostream& out) {
     InternalModel empty;
     InternalModel::write(out, internalModel_ ? *internalModel_ : empty);
   }
-  const std::vector<std::string>& names = results_.variableNames();
-  out << results_.runCount() << '\n' << names.size() << '\n';
+  // Left out, the results are written as cleared ones: no runs, no names, no time data.
+  static const std::vector<std::string> kNoNames;
+  const std::vector<std::string>& names = withResults ? results_.variableNames() : kNoNames;
+  const int runs = withResults ? results_.runCount() : 0;
+  const TimeMode timeMode = withResults ? results_.timeMode() : TimeMode::None;
+  out << runs << '\n' << names.size() << '\n';
   for (const std::string& name : names) out << name << '\n';
-  out << static_cast<int>(results_.timeMode()) << '\n';
+  out << static_cast<int>(timeMode) << '\n';
   std::vector<double> values;
   const std::size_t width = names.size();
-  for (int r = 0; r < results_.runCount() && out; ++r) {
+  for (int r = 0; r < runs && out; ++r) {
     if (!results_.readRun(r, values)) {
       out.setstate(std::ios::failbit);
       break;

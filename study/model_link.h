@@ -39,6 +39,14 @@ class ModelLink {
   int assign(const ModelLink& other);
 
   // --- model choice ---
+  // The model choice of `other` (programs, kind, internal model) with no results: what the model
+  // selection window edits. Costs the same whatever the results' size; on an allocation failure
+  // this link is left as it was.
+  void copyChoiceFrom(const ModelLink& other);
+  // Takes the model choice of `edited` (a copy made by copyChoiceFrom, edited since) and keeps this
+  // link's results; `edited` is left with this link's former choice. Needs no memory.
+  void takeChoice(ModelLink& edited) noexcept;
+
   // Paths are single lines: a path holding a line break is refused (0), everything else is kept.
   int setExecutable(std::string_view path);
   int setOutputFile(std::string_view path);
@@ -138,6 +146,9 @@ class ModelLink {
   // Writes the section; the caller judges success by the stream. Values are written so that they
   // read back exactly. The last two lines are the remembered model and model output directories.
   void write(std::ostream& out);
+  // The same text as a copy of this section without its results writes (what a project file
+  // keeps of a model whose results no longer belong to the study), made without that copy.
+  void writeChoice(std::ostream& out);
   // Reads a section (starting after the rest of the current line); its two directory lines go to
   // setModelDirectory and setModelOutputDirectory (remembered when they exist). Failure
   // leaves the stream's fail state; 1 / 0.
@@ -148,6 +159,8 @@ class ModelLink {
   // The model choice of `other`: programs, kind, internal model (not the run data).
   void copyChoice(const ModelLink& other);
   int copyFrom(const ModelLink& other);
+  // The section's text, with the results or as a link without results.
+  void writeSection(std::ostream& out, bool withResults);
 
   std::string executable_;
   std::string outputFile_;

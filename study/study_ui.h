@@ -78,9 +78,11 @@ class StudyUi {
                                                                    std::string_view fileName) = 0;
 
   // --- the study's windows; each edits the copy it is given and returns 1 on OK, 0 on cancel ---
-  // The pre-processor main window on a copy of the pre-processor section.
+  // The pre-processor main window on a copy of the pre-processor section's definition (no sample
+  // rows: PrepConfiguration::copyDefinitionFrom).
   virtual int runPrepEditor(PrepConfiguration& copy, int demoMode) = 0;
-  // The model selection window on a copy of the model section.
+  // The model selection window on a copy of the model choice (no results:
+  // ModelLink::copyChoiceFrom).
   virtual int runModelSelection(const PrepConfiguration& prep, ModelLink& copy) = 0;
   // The window that orders the inputs of an internal model (a copy) to match the sample's factors.
   virtual int runLinkFactors(const PrepConfiguration& prep, InternalModel& copy,

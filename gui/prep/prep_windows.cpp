@@ -9,7 +9,7 @@ void installPrepWindows() {
   studyWindows().prepEditor = [](QWidget* owner, PrepConfiguration& copy, int demoMode) {
     PrepMainController controller(copy, owner, demoMode);
     const int result = controller.run();
-    if (result == 1) copy = controller.configuration();
+    if (result == 1) copy.swap(controller.configuration());
     return result;
   };
 }

@@ -8,6 +8,7 @@
 
 #include "platform/remembered_dirs.h"
 #include "prep/factor.h"
+#include "prep/factor_uniform.h"
 #include "study/configuration.h"
 #include "study/internal_model.h"
 #include "study_fixture.h"
@@ -289,6 +290,85 @@ TEST_F(ConfigurationTest, RelativeMainDirectoryStillWritesConfigDatThere) {
   EXPECT_EQ(readFile(file("main/config.dat")), file("elsewhere") + "\n\n\n\n\n");
 }
 
+// A save that leaves out sample rows and results that no longer belong writes what a study with
+// the same definition and no rows or results writes: a file that reads back as that definition,
+// whatever the sample's ordering, its statistics and the model kind.
+TEST_F(ConfigurationTest, ASaveThatLeavesOutTheRowsAndResultsWritesTheStudyWithoutThem) {
+  struct Case {
+    const char* what;
+    int ordering;
+    bool internalModel;
+    bool timeData;
+  };
+  const Case cases[] = {
+      {"by run, model output file", kOrderingByRun, false, false},
+      {"by factor, model output file", kOrderingByFactor, false, false},
+      {"by run, internal model", kOrderingByRun, true, false},
+      {"by factor, results with time points", kOrderingByFactor, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configuration study;
+    PrepConfiguration prep = testing::makePrep(3, file("study.sam"));
+    ASSERT_EQ(prep.getSamples().setOrdering(c.ordering), 1);
+    ASSERT_EQ(testing::generate(prep), 1);
+    ASSERT_EQ(prep.hasStatistics(), 1);
+    study.setPrep(prep);
+    ModelLink model;
+    if (c.internalModel) {
+      auto internal = std::make_unique<InternalModel>();
+      ASSERT_EQ(internal->addFactor("x1"), 1);
+      ASSERT_EQ(internal->addExpression(0, "y", "2*x1", 1), 1);
+      model.setInternalModel(std::move(internal));
+    }
+    if (c.timeData) {
+      writeFile(file("out.dat"),
+                "1\ny\ntime = yes\n3\nRUN 0\n2\n0 1.5\n1 2.5\nRUN 1\n1\n0 3\n"
+                "RUN 2\n2\n0 4\n2 0.125\n");
+      ASSERT_EQ(model.setOutputFile(file("out.dat")), 1);
+      ASSERT_EQ(model.readModelOutputFile(), 1) << model.getErrorText();
+    } else {
+      testing::loadModel(model, file("out.dat"), {0.1, 1.0 / 3.0, -2.5e-7});
+    }
+    if (c.internalModel) model.setKind(ModelKind::Internal);
+    ASSERT_EQ(study.setModel(model), 1);
+    study.setSpop(testing::makeSpop());
+    study.recordResultsOrigin();
+    // A factor edited: the rows, and the results computed from them, belong no more.
+    auto* x2 = dynamic_cast<UniformFactor*>(study.getPrep().getFactors().getFactor(1));
+    ASSERT_NE(x2, nullptr);
+    ASSERT_GE(x2->getIntervalCount(), 1);
+    ASSERT_EQ(x2->getInterval(0)->setBounds(0.0, 7.0), 1);
+    ASSERT_FALSE(study.sampleFitsFactors());
+    ASSERT_NE(study.leftOutOnSave(), "");
+    ASSERT_EQ(study.save(file("left.psc")), 1) << study.getErrorText();
+    const std::string left = readFile(file("left.psc"));
+
+    // The same definition in a study that never had rows nor results.
+    Configuration empty;
+    PrepConfiguration definition(study.getPrep());
+    definition.cancelGeneration();
+    empty.setPrep(definition);
+    ModelLink choice(study.getModel());
+    choice.clearResults();
+    ASSERT_EQ(empty.setModel(choice), 1);
+    ASSERT_EQ(empty.save(file("empty.psc")), 1) << empty.getErrorText();
+    EXPECT_EQ(left, readFile(file("empty.psc")));
+
+    // Read back: the definition, no rows, no results; saved again, the same file.
+    Configuration loaded;
+    ASSERT_EQ(loaded.load(file("left.psc")), 1) << loaded.getErrorText();
+    EXPECT_EQ(loaded.getPrep().getSamples().getLineCount(), 0);
+    EXPECT_EQ(loaded.getPrep().getSamples().getOrdering(), c.ordering);
+    EXPECT_EQ(loaded.getPrep().hasStatistics(), 0);
+    EXPECT_EQ(loaded.getModel().getRunCount(), 0);
+    EXPECT_EQ(loaded.hasSpop(), 0);
+    EXPECT_EQ(loaded.getModel().getKind(), study.getModel().getKind());
+    ASSERT_EQ(loaded.save(file("again.psc")), 1);
+    EXPECT_EQ(readFile(file("again.psc")), left);
+  }
+}
+
 }  // namespace
 }  // namespace pyxtar
 
@@ -313,7 +393,9 @@ TEST_F(ConfigurationTest, TheSteinReferenceSampleCountsByItsValuesNotByItsCopies
   c.getPrep().getFactors().restoreSteinSample(reference(0.0));
   c.recordSampleOrigin();  // the rows were made with this reference sample
   ASSERT_TRUE(c.sampleFitsFactors());
-  c.setPrepKeepingSample(PrepConfiguration(c.getPrep()));
+  PrepConfiguration edited;
+  edited.copyDefinitionFrom(c.getPrep());
+  c.setPrepKeepingSample(edited);
   EXPECT_TRUE(c.sampleFitsFactors());
   c.getPrep().getFactors().restoreSteinSample(reference(0.5));
   EXPECT_FALSE(c.sampleFitsFactors());

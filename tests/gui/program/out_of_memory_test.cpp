@@ -459,5 +459,63 @@ TEST_F(OutOfMemoryTest, AFileWithoutMemoryToLoadLeavesTheStudyAndASmallerOneLoad
   }
 }
 
+// Configure... and Select model... of a study of 2,000,000 runs x 3 factors with its results (48
+// MB of sample values) where 32 MB are left, each with OK unchanged and then changed: they edit
+// the definition and need no copy of the values. Unchanged, the study stays as it was (the same
+// sample revision and results, saved); changed, it is unsaved and keeps its sample and results,
+// which no longer belong. The save of that study, which leaves them out, where 16 MB are left
+// writes the definition alone.
+TEST_F(OutOfMemoryTest, TheDefinitionWindowsAndASaveThatLeavesTheValuesOutCopyNoValues) {
+  if (ranInItsOwnProcess()) return;
+  writeStudy("big", 2000000, true);
+  open("big.psc");
+  press(*panel, "BMonteCarlo");
+  ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+  const std::vector<std::string> files = {"big.psc", "big.sam"};
+  const Kept before = kept(files);
+  ASSERT_EQ(before.runs, 2000000);
+  ASSERT_FALSE(before.unsaved);
+
+  limitAddressSpace(rlim_t{32} << 20);
+  script.on("PPrepMain", [](Panel& prep) { press(prep, "BOk"); });
+  press(*panel, "BConfigure");
+  script.on("Model Selection", [](Panel& selection) { press(selection, "BOk"); });
+  press(*panel, "BSelectInput");
+  EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+  EXPECT_EQ(boxesSince(dialogs, 0), "");
+  expectKept(before, files);
+  EXPECT_TRUE(configuration().sampleFitsFactors());
+  EXPECT_EQ(configuration().resultsProblem(), "");
+
+  setRuns("1000");
+  script.on("Model Selection", [](Panel& selection) {
+    typeInto(selection, "TOutput", "Demo/Other.dat");
+    press(selection, "BOk");
+  });
+  press(*panel, "BSelectInput");
+  EXPECT_TRUE(script.allUsed()) << ::testing::PrintToString(script.pending());
+  EXPECT_EQ(boxesSince(dialogs, 0), "");
+  EXPECT_TRUE(study().unsaved());
+  EXPECT_EQ(configuration().getPrep().getSamples().getRevision(), before.sample);
+  EXPECT_EQ(configuration().getModel().getRunCount(), before.runs);
+  EXPECT_EQ(configuration().getPrep().getMethod()->getExecutions(), 1000);
+  EXPECT_EQ(configuration().getModel().getOutputFile(), "Demo/Other.dat");
+  EXPECT_FALSE(configuration().sampleFitsFactors());
+
+  limitAddressSpace(rlim_t{16} << 20);
+  dialogs.answerBox(true);  // save without the rows and results
+  save();
+  ASSERT_EQ(dialogs.boxes.size(), 1u) << boxesSince(dialogs, 0);
+  EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+  EXPECT_FALSE(study().unsaved());
+  EXPECT_EQ(configuration().getPrep().getSamples().getRevision(), before.sample);
+  Configuration saved;
+  ASSERT_EQ(saved.load(path("study.psc")), 1) << saved.getErrorText();
+  EXPECT_EQ(saved.getPrep().getSamples().getLineCount(), 0);
+  EXPECT_EQ(saved.getPrep().getMethod()->getExecutions(), 1000);
+  EXPECT_EQ(saved.getModel().getRunCount(), 0);
+  EXPECT_EQ(saved.getModel().getOutputFile(), "Demo/Other.dat");
+}
+
 }  // namespace
 }  // namespace pyxtar
