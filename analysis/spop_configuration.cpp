@@ -1,5 +1,6 @@
 #include "analysis/spop_configuration.h"
 
+#include <utility>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -72,6 +73,15 @@ SpopConfiguration& SpopConfiguration::operator=(const SpopConfiguration& other) 
 }
 
 SpopConfiguration::~SpopConfiguration() = default;
+
+void SpopConfiguration::swap(SpopConfiguration& other) noexcept {
+  using std::swap;
+  swap(result_, other.result_);
+  swap(selection_, other.selection_);
+  uaResults_.swap(other.uaResults_);
+  swap(records_, other.records_);
+  swap(modified_, other.modified_);
+}
 
 void SpopConfiguration::assign(const SpopConfiguration& src) {
   if (this == &src) return;

@@ -41,6 +41,8 @@ class SpopConfiguration {
   // Clears this configuration and copies the records, the selection, a copy of the result (by its
   // kind), the modified flag and the uncertainty results.
   void assign(const SpopConfiguration& src);
+  // Exchanges the two configurations whole; needs no memory.
+  void swap(SpopConfiguration& other) noexcept;
   // Frees the records, the selection and the result and clears the uncertainty results; the
   // modified flag keeps its value.
   void clear();

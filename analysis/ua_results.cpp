@@ -1,5 +1,6 @@
 #include "analysis/ua_results.h"
 
+#include <utility>
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
@@ -217,6 +218,25 @@ UaResults::UaResults(const UaResults& other) { assign(other); }
 UaResults& UaResults::operator=(const UaResults& other) {
   if (this != &other) assign(other);
   return *this;
+}
+
+void UaResults::swap(UaResults& other) noexcept {
+  using std::swap;
+  swap(tchebychevLevel_, other.tchebychevLevel_);
+  swap(kolmogorovLevel_, other.kolmogorovLevel_);
+  swap(variableCount_, other.variableCount_);
+  swap(runCount_, other.runCount_);
+  swap(max_, other.max_);
+  swap(min_, other.min_);
+  swap(mean_, other.mean_);
+  swap(std_, other.std_);
+  swap(skewness_, other.skewness_);
+  swap(kurtosis_, other.kurtosis_);
+  swap(linear_, other.linear_);
+  swap(logarithmic_, other.logarithmic_);
+  swap(names_, other.names_);
+  swap(skipped_, other.skipped_);
+  swap(message_, other.message_);
 }
 
 void UaResults::assign(const UaResults& other) {

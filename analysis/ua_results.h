@@ -27,6 +27,8 @@ class UaResults {
   UaResults(const UaResults& other);
   UaResults& operator=(const UaResults& other);
   void assign(const UaResults& other);
+  // Exchanges the two whole; needs no memory.
+  void swap(UaResults& other) noexcept;
 
   // Frees the statistics, the curves and the names; variable and run counts 0. Levels stay.
   void clear();

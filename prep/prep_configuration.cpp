@@ -87,7 +87,17 @@ void PrepConfiguration::handOverTo(PrepConfiguration& other) {
   if (this == &other) return;
   auto empty = std::make_unique<SampleValues>();
   empty->setOrdering(samples_->getOrdering());
-  std::unique_ptr<SampleValues> matrix = std::exchange(samples_, std::move(empty));
+  // The copy is made while the empty matrix stands in for this section's own; a copy that runs
+  // out of memory leaves this section its matrix (the failure goes on to the caller).
+  std::unique_ptr<SampleValues> matrix;
+  struct PutBack {
+    std::unique_ptr<SampleValues>& place;
+    std::unique_ptr<SampleValues>& matrix;
+    ~PutBack() {
+      if (matrix) place.swap(matrix);
+    }
+  } putBack{samples_, matrix};
+  matrix = std::exchange(samples_, std::move(empty));
   other = *this;
   other.samples_ = std::move(matrix);
 }

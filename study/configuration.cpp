@@ -98,12 +98,16 @@ std::string positionalFormula(std::string_view formula, const FactorList& factor
 // new factors start from, change a value. Costs the same whatever the sample's size.
 std::uint64_t definitionPrint(const PrepConfiguration& prep) {
   const FactorList& factors = prep.getFactors();
+  // A string stream that cannot grow sets its bad bit and drops the rest: a text cut short would
+  // be the print of another definition, so the failure goes on to the caller.
   std::ostringstream text;
+  text.exceptions(std::ios::badbit);
   useClassicLocale(text);
   useRoundTripPrecision(text);
   for (int f = 0; f < factors.size(); ++f) {
     const Factor* factor = factors.getFactor(f);
     std::ostringstream record;
+    record.exceptions(std::ios::badbit);
     useClassicLocale(record);
     useRoundTripPrecision(record);
     factor->write(record);
@@ -161,6 +165,12 @@ std::uint64_t modelPrint(const PrepConfiguration& prep, const ModelLink& model) 
   return print.value();
 }
 
+// What recordSampleOrigin records for `prep`: none without sample rows.
+std::optional<std::uint64_t> sampleOriginOf(const PrepConfiguration& prep) {
+  if (prep.getSamples().getLineCount() > 0) return definitionPrint(prep);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Configuration::Configuration() : fileName_(kNoFile) {}
@@ -189,15 +199,36 @@ void Configuration::setPrep(const PrepConfiguration& prep) {
     hasPrep_ = 1;
     return;
   }
-  prep_ = prep;
-  hasPrep_ = 1;
-  recordSampleOrigin();  // a whole section: its rows are its own
+  PrepConfiguration copy(prep);
+  takePrep(copy);
 }
 
 void Configuration::takePrep(PrepConfiguration& prep) {
+  // A whole section: its rows are its own.
+  const std::optional<std::uint64_t> origin = sampleOriginOf(prep);
   if (&prep != &prep_) prep_.swap(prep);
   hasPrep_ = 1;
-  recordSampleOrigin();  // a whole section: its rows are its own
+  sampleOrigin_ = origin;
+}
+
+void Configuration::takePrepWithoutSpop(PrepConfiguration& prep) {
+  SpopConfiguration none;
+  takePrep(prep);
+  takeSpop(none);
+  hasSpop_ = 0;
+}
+
+void Configuration::takeSections(PrepConfiguration& prep, ModelLink& model, SpopConfiguration& spop) {
+  const std::optional<std::uint64_t> sampleOrigin = sampleOriginOf(prep);
+  std::optional<ResultsOrigin> resultsOrigin;
+  if (model.getRunCount() > 0)
+    resultsOrigin = ResultsOrigin{prep.getSamples().getRevision(), modelPrint(prep, model)};
+  prep_.swap(prep);
+  model_.swap(model);
+  spop_.swap(spop);
+  hasPrep_ = hasModel_ = hasSpop_ = 1;
+  sampleOrigin_ = sampleOrigin;
+  resultsOrigin_ = resultsOrigin;
 }
 
 void Configuration::setPrepKeepingSample(PrepConfiguration& edited) noexcept {
@@ -216,9 +247,20 @@ int Configuration::setModel(const ModelLink& model) {
   return 1;
 }
 
-void Configuration::recordSampleOrigin() {
-  if (prep_.getSamples().getLineCount() > 0) sampleOrigin_ = definitionPrint(prep_);
+void Configuration::recordSampleOrigin() { sampleOrigin_ = sampleOriginOf(prep_); }
+
+std::uint64_t Configuration::sampleOriginNow() const { return definitionPrint(prep_); }
+
+void Configuration::setSampleOrigin(std::uint64_t origin) noexcept {
+  if (prep_.getSamples().getLineCount() > 0) sampleOrigin_ = origin;
   else sampleOrigin_.reset();
+}
+
+std::uint64_t Configuration::modelOriginNow() const { return modelPrint(prep_, model_); }
+
+void Configuration::setResultsOrigin(std::uint64_t model) noexcept {
+  if (model_.getRunCount() > 0) resultsOrigin_ = ResultsOrigin{prep_.getSamples().getRevision(), model};
+  else resultsOrigin_.reset();
 }
 
 void Configuration::recordResultsOrigin() {
@@ -273,31 +315,48 @@ std::string Configuration::leftOutOnSave() const {
 }
 
 void Configuration::setSpop(const SpopConfiguration& spop) {
-  if (&spop != &spop_) spop_.assign(spop);
+  if (&spop != &spop_) {
+    SpopConfiguration copy(spop);
+    spop_.swap(copy);
+  }
+  hasSpop_ = 1;
+}
+
+void Configuration::takeSpop(SpopConfiguration& spop) noexcept {
+  if (&spop != &spop_) spop_.swap(spop);
   hasSpop_ = 1;
 }
 
 void Configuration::resetPrep() {
-  prep_ = PrepConfiguration();
+  PrepConfiguration none;
+  prep_.swap(none);
   hasPrep_ = 0;
   sampleOrigin_.reset();
 }
 
 void Configuration::resetModel() {
-  model_.assign(ModelLink());
+  ModelLink none;
+  model_.swap(none);
   hasModel_ = 0;
   resultsOrigin_.reset();  // no results left
 }
 
 void Configuration::resetSpop() {
-  spop_.assign(SpopConfiguration());
+  SpopConfiguration none;
+  spop_.swap(none);
   hasSpop_ = 0;
 }
 
 void Configuration::resetAll() {
-  resetPrep();
-  resetModel();
-  resetSpop();
+  PrepConfiguration prep;
+  ModelLink model;
+  SpopConfiguration spop;
+  prep_.swap(prep);
+  model_.swap(model);
+  spop_.swap(spop);
+  hasPrep_ = hasModel_ = hasSpop_ = 0;
+  sampleOrigin_.reset();
+  resultsOrigin_.reset();
 }
 
 int Configuration::assign(const Configuration& other) {
@@ -311,18 +370,27 @@ int Configuration::takeOver(Configuration& other) {
 }
 
 int Configuration::installSections(const Configuration& other, PrepConfiguration* taken) {
-  // The run data are what can fail to copy (a full disk): then nothing changes.
-  if (other.hasModel_) {
-    if (!setModel(other.model_)) return 0;
-  } else {
-    resetModel();
+  // Everything is made aside first: the run data can fail to copy (a full disk), any copy can
+  // run out of memory, and then nothing has changed.
+  ModelLink model;
+  if (other.hasModel_ && !model.assign(other.model_)) return 0;
+  PrepConfiguration copied;
+  PrepConfiguration* prep = &copied;
+  if (other.hasPrep_) {
+    if (taken) prep = taken;
+    else copied = other.prep_;
   }
-  if (!other.hasPrep_) resetPrep();
-  else if (taken) takePrep(*taken);
-  else setPrep(other.prep_);
-  if (other.hasSpop_) setSpop(other.spop_);
-  else resetSpop();
-  fileName_ = other.fileName_;
+  SpopConfiguration spop;
+  if (other.hasSpop_) spop.assign(other.spop_);
+  std::string fileName = other.fileName_;
+  // In place, by exchanges that cannot fail.
+  model_.swap(model);
+  prep_.swap(*prep);
+  spop_.swap(spop);
+  fileName_.swap(fileName);
+  hasModel_ = other.hasModel_;
+  hasPrep_ = other.hasPrep_;
+  hasSpop_ = other.hasSpop_;
   hasFileName_ = other.hasFileName_;
   sampleOrigin_ = other.sampleOrigin_;
   resultsOrigin_ = other.resultsOrigin_;
@@ -332,11 +400,16 @@ int Configuration::installSections(const Configuration& other, PrepConfiguration
 int Configuration::read(std::istream& in) {
   useClassicLocale(in);
   std::string line;
+  // The sections are read aside and put in place once the whole file has been read.
+  PrepConfiguration prep;
+  ModelLink model;
+  SpopConfiguration spop;
+  int hasPrep = 0, hasModel = 0, hasSpop = 0;
 
   if (!readHeader(in, line)) return 0;
   if (line == kPrepHeader) {
-    prep_.read(in);
-    hasPrep_ = 1;
+    prep.read(in);
+    hasPrep = 1;
     skipLine(in);  // the rest of the line on which the section ended
   } else if (line != kNoPrep) {
     in.setstate(std::ios::failbit);
@@ -349,8 +422,8 @@ int Configuration::read(std::istream& in) {
     // The model section reader begins by discarding the rest of a line: give it the line end
     // of the header back.
     in.unget();
-    model_.read(in);
-    hasModel_ = 1;
+    model.read(in);
+    hasModel = 1;
     skipLine(in);  // the empty line after the section
   } else if (line != kNoModel) {
     in.setstate(std::ios::failbit);
@@ -360,16 +433,35 @@ int Configuration::read(std::istream& in) {
 
   if (!readHeader(in, line)) return 0;
   if (line == kSpopHeader) {
-    SpopConfiguration::read(in, spop_);
-    hasSpop_ = 1;
+    SpopConfiguration::read(in, spop);
+    hasSpop = 1;
   } else if (line != kNoSpop) {
     in.setstate(std::ios::failbit);
     return 0;
   }
   if (in.fail()) return 0;
-  // The file pairs its sample with its factors and its results with both.
-  recordSampleOrigin();
-  recordResultsOrigin();
+  // The file pairs its sample with its factors and its results with both (the sections it does
+  // not hold stay as they are).
+  const PrepConfiguration& newPrep = hasPrep ? prep : prep_;
+  const ModelLink& newModel = hasModel ? model : model_;
+  const std::optional<std::uint64_t> sampleOrigin = sampleOriginOf(newPrep);
+  std::optional<ResultsOrigin> resultsOrigin;
+  if (newModel.getRunCount() > 0)
+    resultsOrigin = ResultsOrigin{newPrep.getSamples().getRevision(), modelPrint(newPrep, newModel)};
+  if (hasPrep) {
+    prep_.swap(prep);
+    hasPrep_ = 1;
+  }
+  if (hasModel) {
+    model_.swap(model);
+    hasModel_ = 1;
+  }
+  if (hasSpop) {
+    spop_.swap(spop);
+    hasSpop_ = 1;
+  }
+  sampleOrigin_ = sampleOrigin;
+  resultsOrigin_ = resultsOrigin;
   return 1;
 }
 
@@ -406,7 +498,8 @@ int Configuration::write(std::ostream& out) {
 }
 
 int Configuration::load(const std::string& path) {
-  fileName_ = path;
+  std::string name = path;
+  fileName_.swap(name);
   hasFileName_ = true;
   PlainFileStream in = openPlainFile(path);
   if (!in) {

@@ -59,8 +59,21 @@ class Configuration {
   // The same for a section about to be thrown away (a file just read): it is taken over whole,
   // with no copy of its sample rows; `prep` is left with the section this study held.
   void takePrep(PrepConfiguration& prep);
+  // takePrep, and the post-processor section reset (a sample loaded or imported alone).
+  void takePrepWithoutSpop(PrepConfiguration& prep);
+  // The three sections of a file just read, taken over whole and marked present; the file pairs
+  // its sample with its factors and its results with both. Each argument is left with the section
+  // this study held.
+  //
+  // Every change of the study above, and assign, takeOver and read, makes what needs memory aside
+  // first and then puts it in place in steps that cannot fail: when memory runs out
+  // (std::bad_alloc reaches the caller) the study is as it was.
+  void takeSections(PrepConfiguration& prep, ModelLink& model, SpopConfiguration& spop);
   int setModel(const ModelLink& model);
   void setSpop(const SpopConfiguration& spop);
+  // A post-processor section made aside, put in place whole (`spop` gets the one held): cannot
+  // fail.
+  void takeSpop(SpopConfiguration& spop) noexcept;
   void resetPrep();
   void resetModel();
   void resetSpop();
@@ -87,6 +100,14 @@ class Configuration {
   void recordSampleOrigin();
   // The model results now held were computed from the study as it is now (a run, a read file).
   void recordResultsOrigin();
+  // The same in two steps, for a job that must not fail once its results are in place: what
+  // would be recorded, computed beforehand (it needs memory), and its installation, which cannot
+  // fail. The sample's record is that of its factors and design as they are now; the results'
+  // record is the model's as it is now with the sample's revision at the time of installation.
+  std::uint64_t sampleOriginNow() const;
+  void setSampleOrigin(std::uint64_t origin) noexcept;
+  std::uint64_t modelOriginNow() const;
+  void setResultsOrigin(std::uint64_t model) noexcept;
   // The sample rows (when there are any) belong to the section's factors and design.
   bool sampleFitsFactors() const;
   // The same for the factors and design of `definition`: whether the rows would still belong to

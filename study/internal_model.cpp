@@ -487,6 +487,7 @@ int InternalModel::evaluate(std::span<const double> inputs, std::span<double> ou
 std::string InternalModel::layoutText(const InternalModel& model) {
   InternalModel copy(model);  // writing keeps an error text
   std::ostringstream out;
+  out.exceptions(std::ios::badbit);  // a text cut short for want of memory is no text
   useClassicLocale(out);
   write(out, copy);
   return out.str();

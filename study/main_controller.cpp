@@ -51,6 +51,7 @@ class BusyScope {
 // The post-processor section as the project file would hold it.
 std::string spopSectionText(const SpopConfiguration& spop) {
   std::ostringstream out;
+  out.exceptions(std::ios::badbit);  // a text cut short for want of memory is no text
   useClassicLocale(out);
   SpopConfiguration::write(out, spop);
   return out.str();
@@ -88,6 +89,7 @@ SampleFileUse sampleFileUse(const std::string& path) {
 // with the same sample rows. Costs the same whatever the number of sample rows.
 std::string prepDefinitionText(const PrepConfiguration& prep) {
   std::ostringstream out;
+  out.exceptions(std::ios::badbit);  // a text cut short for want of memory is no text
   useClassicLocale(out);
   useRoundTripPrecision(out);
   out << prep.getSamplesFixed() << '\n' << prep.getSamples().getOrdering() << '\n';
@@ -118,6 +120,36 @@ std::string loadMemoryText(const std::string& kind, const std::string& path) {
          (error ? std::string() : " (a file of " + memoryAmountText(static_cast<double>(bytes)) + ")");
 }
 
+// Gives a section back the state it had before a generation, unless the generation is kept:
+// `previous` holds the section as it was (with its sample) when it had a sample to keep, else the
+// half-made sample is cleared. Needs no memory.
+class SectionBack {
+ public:
+  SectionBack(PrepConfiguration& prep, std::optional<PrepConfiguration>& previous)
+      : prep_(prep), previous_(previous) {}
+  ~SectionBack() { now(); }
+  SectionBack(const SectionBack&) = delete;
+  SectionBack& operator=(const SectionBack&) = delete;
+  void keep() { kept_ = true; }
+  bool kept() const { return kept_; }
+  void now() {
+    if (kept_ || done_) return;
+    done_ = true;
+    if (previous_) {
+      prep_.swap(*previous_);
+      previous_.reset();  // the half-made sample
+    } else if (prep_.getSamplesFixed() != 1) {
+      prep_.cancelGeneration();
+    }
+  }
+
+ private:
+  PrepConfiguration& prep_;
+  std::optional<PrepConfiguration>& previous_;
+  bool kept_ = false;
+  bool done_ = false;
+};
+
 RestoreUnlessKept defaultTruncationsAsTheyAre() {
   const double left = TruncatedFactor::getDefaultLeftTruncation();
   const double right = TruncatedFactor::getDefaultRightTruncation();
@@ -128,6 +160,7 @@ RestoreUnlessKept defaultTruncationsAsTheyAre() {
 // the output file and the internal model with its file.
 std::string modelChoiceText(const ModelLink& model) {
   std::ostringstream out;
+  out.exceptions(std::ios::badbit);  // a text cut short for want of memory is no text
   useClassicLocale(out);
   out << static_cast<int>(model.getKind()) << '\n'
       << model.getExcelMode() << '\n'
@@ -182,18 +215,18 @@ int MainController::canAnalyse() const {
   return configuration_.resultsProblem().empty() ? 1 : 0;
 }
 
-void MainController::installFreshSpop() {
-  const ModelLink& model = configuration_.getModel();
+SpopConfiguration MainController::freshSpop(const std::vector<std::string>& variables,
+                                            int variableCount) const {
   const PrepConfiguration& prep = configuration_.getPrep();
   SpopConfiguration spop;
-  spop.setVariables(model.getVariableNames());
+  spop.setVariables(variables);
   const SamplingMethod* method = prep.getMethod();
   spop.createResult(method ? method->getMethodCode() : kRandomSampling);
   if (SaResult* result = spop.getResult()) {
     result->setFactorCount(prep.getFactors().size());
-    result->setOutputCount(model.getVariableCount());
+    result->setOutputCount(variableCount);
   }
-  configuration_.setSpop(spop);
+  return spop;
 }
 
 int MainController::analyse() {
@@ -205,12 +238,23 @@ int MainController::analyse() {
   }
   // Results without a post-processor section (a project saved so, a section reset by a new
   // configuration) are analysed from a fresh one, as after a run.
-  if (!configuration_.hasSpop()) installFreshSpop();
   // The post-processor works on the study's own section: whatever it changed there (selection,
-  // record values, a computed result) is an unsaved change of the study.
-  const std::string before = spopSectionText(configuration_.getSpop());
+  // record values, a computed result) is an unsaved change of the study. The text it is compared
+  // with is made before the study changes.
+  std::string before;
+  if (!configuration_.hasSpop()) {
+    const ModelLink& model = configuration_.getModel();
+    SpopConfiguration fresh = freshSpop(model.getVariableNames(), model.getVariableCount());
+    before = spopSectionText(fresh);
+    configuration_.takeSpop(fresh);
+  } else {
+    before = spopSectionText(configuration_.getSpop());
+  }
   ui_.runPostProcessor(configuration_, demoMode_);
-  if (spopSectionText(configuration_.getSpop()) != before) unsaved_ = 1;
+  // A section whose text cannot be made for want of memory counts as changed.
+  bool changed = true;
+  ranOutOfMemory([&] { changed = spopSectionText(configuration_.getSpop()) != before; });
+  if (changed) unsaved_ = 1;
   return 1;
 }
 
@@ -278,6 +322,9 @@ int MainController::generateSamples() {
     }
   }
 
+  // What a generation that cannot get its memory says, made before anything changes.
+  const std::string noMemory = generationMemoryText(prep);
+
   // Existing samples. Imported samples cannot be made again: they are kept and written as they
   // are.
   // The section as it was, for a generation that fails: the sample it held stays the study's.
@@ -293,74 +340,103 @@ int MainController::generateSamples() {
         return 1;
       }
     }
-    previous.emplace();
-    prep.handOverTo(*previous);  // the new generation starts from an empty matrix
+    // The new generation starts from an empty matrix; a hand-over that runs out of memory leaves
+    // the section its sample.
+    if (ranOutOfMemory([&] {
+          previous.emplace();
+          prep.handOverTo(*previous);
+        })) {
+      previous.reset();
+      ui_.error(noMemory);
+      return 0;
+    }
   }
+  // From here on every way out that does not complete the generation gives the study back the
+  // section it held (the exchange needs no memory); imported rows are never touched.
+  SectionBack back(prep, previous);
 
   BusyScope busy(busy_);
   BusyScope generating(generating_);
-  const std::string sampleFile = sampleFileTarget(prep.getSampleFileName());
-  auto window = ui_.openProgressWindow("generation", "Sample generation");
-  window->setFileLabel("Output file: " + sampleFile);
+  std::unique_ptr<ProgressWindow> window;
+  std::string sampleFile, warning;
 
   // A generation that fails or is stopped leaves the sample file as it was and gives the study
   // the sample it held before (none when it had none).
   // The memory the half-made sample took is given back before the box asks for its own (the text
   // is a copy: the section's own error text goes with the restore).
   auto failAndRestore = [&](std::string text) {
-    jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
-    if (previous && previous->getSamples().getLineCount() > 0)
-      jobReport_ += ": the sample held before is kept";
+    const bool kept = previous && previous->getSamples().getLineCount() > 0;
     window.reset();
-    if (prep.getSamplesFixed() != 1) prep.cancelGeneration();  // imported rows are never touched
-    if (previous) previous->handOverTo(prep);
+    back.now();
+    jobReport_ = text.empty() ? "Sample generation stopped" : "Sample generation failed";
+    if (kept) jobReport_ += ": the sample held before is kept";
     if (!text.empty()) ui_.error(text);
     return 0;
   };
-  // A step that cannot get its memory ends the generation as a failed step does.
-  const std::string noMemory = generationMemoryText(prep);
   bool outOfMemory = false;
-  auto generateStep = [&](int step) {
-    int percent = -1;
-    outOfMemory = ranOutOfMemory([&] { percent = prep.generateStep(step); });
-    return percent;
+  auto job = [&]() -> int {
+    sampleFile = sampleFileTarget(prep.getSampleFileName());
+    window = ui_.openProgressWindow("generation", "Sample generation");
+    window->setFileLabel("Output file: " + sampleFile);
+
+    // A step that cannot get its memory ends the generation as a failed step does.
+    auto generateStep = [&](int step) {
+      int percent = -1;
+      outOfMemory = ranOutOfMemory([&] { percent = prep.generateStep(step); });
+      return percent;
+    };
+
+    int prepared = 0;
+    if (ranOutOfMemory([&] { prepared = prep.prepareGeneration(); })) return failAndRestore(noMemory);
+    if (!prepared) return failAndRestore(prep.getErrorText());
+    int percent = generateStep(1);
+    for (int step = 1; percent < 100; ) {
+      if (percent < 0) return failAndRestore(outOfMemory ? noMemory : prep.getErrorText());
+      window->setPercentage(static_cast<float>(percent));
+      ui_.processEvents();
+      if (!window->isRunning()) return failAndRestore("");
+      if (++step > kMaxGenerationSteps) return failAndRestore("The sample generation does not progress");
+      percent = generateStep(step);
+    }
+
+    // What the study takes once the file holds the sample is made before the file is written:
+    // after the write nothing may fail.
+    const std::uint64_t origin = configuration_.sampleOriginNow();
+    std::string written = sampleFile;
+    std::string completed = "Sample generation completed";
+
+    // Only a complete sample replaces the sample file.
+    window->setFileLabel("Copying data to file...");
+    std::string error;
+    int saved = 0;
+    if (ranOutOfMemory([&] {
+          saved = saveFileSafely(
+              sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
+        }))
+      return failAndRestore(noMemory);
+    if (!saved) {
+      return failAndRestore(
+          "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
+    }
+    // The file holds the new sample: so does the study, whatever the warning says.
+    back.keep();
+    configuration_.setSampleOrigin(origin);
+    unsaved_ = 1;
+    samplesOutdated_ = 0;
+    writtenSampleFile_.swap(written);
+    jobReport_.swap(completed);
+    return 1;
   };
-
-  int prepared = 0;
-  if (ranOutOfMemory([&] { prepared = prep.prepareGeneration(); })) return failAndRestore(noMemory);
-  if (!prepared) return failAndRestore(prep.getErrorText());
-  int percent = generateStep(1);
-  for (int step = 1; percent < 100; ) {
-    if (percent < 0) return failAndRestore(outOfMemory ? noMemory : prep.getErrorText());
-    window->setPercentage(static_cast<float>(percent));
-    ui_.processEvents();
-    if (!window->isRunning()) return failAndRestore("");
-    if (++step > kMaxGenerationSteps) return failAndRestore("The sample generation does not progress");
-    percent = generateStep(step);
+  int result = 0;
+  if (ranOutOfMemory([&] { result = job(); })) {
+    // A failure after the study took the sample (the window's end) changes nothing of it.
+    if (!back.kept()) return failAndRestore(noMemory);
+    result = 1;
   }
-
-  // Only a complete sample replaces the sample file.
-  window->setFileLabel("Copying data to file...");
-  std::string error, warning;
-  int saved = 0;
-  if (ranOutOfMemory([&] {
-        saved = saveFileSafely(
-            sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
-      }))
-    return failAndRestore(noMemory);
-  if (!saved) {
-    return failAndRestore(
-        "Error trying to write to the Sample file.\nIs it locked by another application?\n" + error);
-  }
+  if (result != 1) return result;
   window.reset();
-  // The file holds the new sample: so does the study, whatever the warning says.
   showSaveWarning(warning);
   reportStandIn(prep.getSampleFileName(), sampleFile);
-  configuration_.recordSampleOrigin();
-  unsaved_ = 1;
-  samplesOutdated_ = 0;
-  writtenSampleFile_ = sampleFile;
-  jobReport_ = "Sample generation completed";
   return 1;
 }
 
@@ -397,8 +473,10 @@ int MainController::importExternalSamples(const std::string& path) {
     ui_.error("Error reading external samples file\n" + imported.getErrorText());
     return 0;
   }
-  configuration_.takePrep(imported);
-  configuration_.resetSpop();
+  if (ranOutOfMemory([&] { configuration_.takePrepWithoutSpop(imported); })) {
+    ui_.error("Error reading external samples file\n" + loadMemoryText("external samples file", path));
+    return 0;
+  }
   // The imported sample (and the results it replaced) are in no project file yet.
   samplesOutdated_ = 0;
   unsaved_ = 1;
@@ -427,11 +505,15 @@ int MainController::loadSampleFile(const std::string& path) {
   }
   // The file loaded is the study's sample file: a run or a generation writes there, never to the
   // file named inside it (the file it was made as, or copied from).
-  loaded.setSampleFileName(path);
-  configuration_.takePrep(loaded);
+  if (ranOutOfMemory([&] {
+        loaded.setSampleFileName(path);
+        configuration_.takePrepWithoutSpop(loaded);
+      })) {
+    ui_.error("Error reading samples file\n" + loadMemoryText("sample file", path));
+    return 0;
+  }
   truncations.keep();
   directories.keep();
-  configuration_.resetSpop();
   // The loaded sample (and the results it replaced) are in no project file yet.
   samplesOutdated_ = 0;
   unsaved_ = 1;
@@ -457,8 +539,10 @@ int MainController::loadAnalysisFile(const std::string& path) {
         model.read(in);
         if (in.fail()) return;
         SpopConfiguration::read(in, spop);
-        // The model first: its run data are what can fail to copy, and then nothing has changed.
-        read = !in.fail() && configuration_.setModel(model);
+        if (in.fail()) return;
+        // The three sections are taken whole: the file pairs its sample with its results.
+        configuration_.takeSections(prep, model, spop);
+        read = 1;
       })) {
     ui_.error(loadMemoryText("file", path));
     loadFailureShown_ = 1;
@@ -467,10 +551,6 @@ int MainController::loadAnalysisFile(const std::string& path) {
   if (!read) return 0;
   truncations.keep();
   directories.keep();
-  configuration_.takePrep(prep);
-  configuration_.setSpop(spop);
-  // The file pairs its sample with its results.
-  configuration_.recordResultsOrigin();
   // The study is the file's, and that file is no project file: a save writes the study only to a
   // project file the user chooses for it.
   configuration_.forgetFileName();

@@ -11,6 +11,7 @@
 // without asking).
 
 #include <string>
+#include <vector>
 
 #include "study/configuration.h"
 #include "study/study_ui.h"
@@ -141,8 +142,11 @@ class MainController {
   void showSaveWarning(const std::string& warning);
   // Asks before a save that leaves out what no longer belongs; true: go on.
   bool confirmLeftOut();
-  // A post-processor section for the study's results, as a run makes it.
-  void installFreshSpop();
+  // runMonteCarlo without its boundary: memory that cannot be had reaches the caller.
+  int runMonteCarloSteps(int skipGeneration);
+  // A post-processor section for results with these variables, as a run makes it (not put in
+  // place).
+  SpopConfiguration freshSpop(const std::vector<std::string>& variables, int variableCount) const;
   // A model run that failed (with `text`) or was stopped (empty `text`). The results held before
   // stay; when they no longer belong to the study, the message says so (for a stop, only then is
   // there a message). Returns 0.

@@ -1,5 +1,6 @@
 #include "study/model_link.h"
 
+#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <istream>
@@ -254,6 +255,21 @@ int ModelLink::assign(const ModelLink& other) {
   copyChoice(other);
   results_ = std::move(copied);
   return 1;
+}
+
+void ModelLink::swap(ModelLink& other) noexcept {
+  using std::swap;
+  swap(executable_, other.executable_);
+  swap(outputFile_, other.outputFile_);
+  swap(internalModel_, other.internalModel_);
+  swap(kind_, other.kind_);
+  swap(runProgress_, other.runProgress_);
+  swap(nextRow_, other.nextRow_);
+  swap(excelMode_, other.excelMode_);
+  swap(results_, other.results_);
+  swap(errorText_, other.errorText_);
+  swap(pending_, other.pending_);
+  swap(pendingRunCount_, other.pendingRunCount_);
 }
 
 int ModelLink::setExecutable(std::string_view path) {

@@ -37,6 +37,8 @@ class ModelLink {
   // Clears everything, then copies `other`; 1, or 0 when the run data could not be copied (this
   // link is then left as it was, its error text saying why).
   int assign(const ModelLink& other);
+  // Exchanges the two links whole, run data and a run in progress included; needs no memory.
+  void swap(ModelLink& other) noexcept;
 
   // --- model choice ---
   // The model choice of `other` (programs, kind, internal model) with no results: what the model

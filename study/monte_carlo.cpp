@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -131,6 +132,15 @@ int MainController::runFailed(const std::string& text) {
 
 int MainController::runMonteCarlo(int skipGeneration) {
   if (busy_) return 1;
+  // Whatever the run needs memory for and cannot get ends it as a failed run: the study takes
+  // the results only once everything it takes with them is made.
+  int result = 0;
+  if (ranOutOfMemory([&] { result = runMonteCarloSteps(skipGeneration); }))
+    return runFailed("Not enough memory to run the model");
+  return result;
+}
+
+int MainController::runMonteCarloSteps(int skipGeneration) {
   // Every way out that does not say otherwise is a failure the boxes explain.
   jobReport_ = "Monte Carlo execution failed";
   jobDeclined_ = 0;
@@ -198,8 +208,18 @@ int MainController::runMonteCarlo(int skipGeneration) {
   // Relative model paths are read against the main directory, as at selection.
   const std::string storedOutputFile = model.getOutputFile();
   const std::string outputFile = modelPath(storedOutputFile, homeDir_);
+  // What the study records and takes with the results, made before they are in place (the
+  // post-processor section of an internal model's results, whose outputs are known now; the
+  // others' once the results are read).
+  const std::uint64_t origin = configuration_.modelOriginNow();
+  std::string completed = "Monte Carlo execution completed";
+  std::optional<SpopConfiguration> spop;
 
   if (model.getKind() == ModelKind::Internal) {
+    std::vector<std::string> outputs;
+    for (int i = 0; i < model.getInternalModel()->getOutputCount(); ++i)
+      outputs.emplace_back(model.getInternalModel()->getOutputName(i));
+    spop.emplace(freshSpop(outputs, static_cast<int>(outputs.size())));
     if (!runInternalModel()) return 0;
   } else if (model.getExcelMode() != 0) {
     FlagScope busy(busy_);
@@ -332,15 +352,17 @@ int MainController::runMonteCarlo(int skipGeneration) {
       // The reader's own text: the plain failure, or a file of another run count.
       return runFailed(reader.getErrorText());
     }
+    spop.emplace(freshSpop(reader.getVariableNames(), reader.getVariableCount()));
     model.clearResults();
     model.installResults(std::move(reader.getResults()));
   }
 
   // A fresh post-processor section for the new results, its sensitivity result chosen by the
-  // sampling design.
-  installFreshSpop();
-  configuration_.recordResultsOrigin();
-  jobReport_ = "Monte Carlo execution completed";
+  // sampling design. A workbook's results are in place once read: its section is made after.
+  if (!spop) spop.emplace(freshSpop(model.getVariableNames(), model.getVariableCount()));
+  configuration_.takeSpop(*spop);
+  configuration_.setResultsOrigin(origin);
+  jobReport_.swap(completed);
   unsaved_ = 1;  // the new results are in no file yet
   return 1;
 }
