@@ -6,6 +6,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/progress_windows.h"
+#include "platform/out_of_memory.h"
 #include "platform/remembered_dirs.h"
 #include "platform/spreadsheet.h"
 #include "study/configuration.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -177,10 +179,40 @@ bool MainPanel::refusedWhileBusy(const char* command) {
   return true;
 }
 
+// The job of a command around the study's call: begin() greys what cannot act while it goes on,
+// end() ends it (endJob). When memory runs out in the command, the failure unwinds through the
+// bracket on its way to the command's boundary (Panel::runCallback), which says so in a box: the
+// job is given up on the way, so that the window is usable again under the box.
+class MainPanel::JobBracket {
+ public:
+  explicit JobBracket(MainPanel& panel) : panel_(panel), failures_(std::uncaught_exceptions()) {}
+  ~JobBracket() {
+    if (std::uncaught_exceptions() > failures_) panel_.abandonJob(begun_ && !ended_);
+  }
+  JobBracket(const JobBracket&) = delete;
+  JobBracket& operator=(const JobBracket&) = delete;
+
+  void begin(Job job) {
+    begun_ = true;
+    panel_.beginJob(job);
+  }
+  void end() {
+    panel_.endJob();
+    ended_ = true;
+  }
+
+ private:
+  MainPanel& panel_;
+  int failures_;
+  bool begun_ = false, ended_ = false;
+};
+
 void MainPanel::beginJob(Job job) {
   if (jobDepth_++ > 0) return;
   job_ = job;
+  // What is greyed is known: a job given up puts back what it greyed.
   sensitiveBeforeJob_.clear();
+  sensitiveBeforeJob_.reserve(std::size(kIdleDuringJob));
   for (const char* name : kIdleDuringJob) {
     sensitiveBeforeJob_.push_back(isSensitive(name));
     setSensitive(name, false);
@@ -198,10 +230,27 @@ void MainPanel::endJob() {
   job_ = Job::None;
   // A window that is ending shows nothing more.
   if (quitPending_) return;
-  for (std::size_t i = 0; i < std::size(kIdleDuringJob); ++i)
+  showCommandsAfterJob();
+}
+
+void MainPanel::showCommandsAfterJob() {
+  for (std::size_t i = 0; i < sensitiveBeforeJob_.size(); ++i)
     setSensitive(kIdleDuringJob[i], sensitiveBeforeJob_[i]);
   for (const char* button : kFacedButtons) setFace(button, isSensitive(button));
   update();
+}
+
+void MainPanel::abandonJob(bool running) {
+  // The failure is unwinding: nothing here may fail in turn, and no event is delivered.
+  if (running && jobDepth_ > 0 && --jobDepth_ == 0) {
+    job_ = Job::None;
+    if (!quitPending_) ranOutOfMemory([this] { showCommandsAfterJob(); });
+  }
+  if (jobDepth_ == 0 && quitPending_) {
+    ranOutOfMemory([this] {
+      QMetaObject::invokeMethod(this, [this] { jobEnded(); }, Qt::QueuedConnection);
+    });
+  }
 }
 
 // ---- demo entries --------------------------------------------------------------------------------
@@ -394,9 +443,10 @@ void MainPanel::generate(QObject*) {
   if (refusedWhileBusy("generate")) return;
   setStatus("Sample generation");
   ui.MlKelvora->repaint();
-  beginJob(Job::Generation);
+  JobBracket bracket(*this);
+  bracket.begin(Job::Generation);
   int result = study_->generateSamples();
-  endJob();
+  bracket.end();
   if (result == 1 && !quitPending_) {
     setSensitive("BVisualize", true);
     ui.BVisualize->update();
@@ -416,9 +466,10 @@ void MainPanel::start(QObject*) {
   int skipGeneration = ui.SelSamplesSource->whichSelected() == 2 ? 0 : 1;
   // The window stays live while the run goes on (a workbook shown in Calc waits for the user):
   // what cannot act until the run has ended is greyed for its length.
-  beginJob(Job::Run);
+  JobBracket bracket(*this);
+  bracket.begin(Job::Run);
   study_->runMonteCarlo(skipGeneration);
-  endJob();
+  bracket.end();
   if (!quitPending_) {
     // A run the user declined before it began left no log.
     if (!study_->jobDeclined()) {
@@ -845,7 +896,8 @@ bool MainPanel::mayStopJob() {
 }
 
 void MainPanel::jobEnded() {
-  if (quitPending_ && jobDepth_ == 0) shutDown();
+  if (jobDepth_ > 0) return;
+  if (quitPending_) shutDown();
 }
 
 void MainPanel::shutDown() {

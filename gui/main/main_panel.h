@@ -124,10 +124,18 @@ class MainPanel : public PMainPanel {
   // A generation or a model run starts or ends: what cannot act while it goes on is greyed for its
   // length and then shown as it was (the job's own changes follow).
   enum class Job { None, Generation, Run };
+  class JobBracket;
   void beginJob(Job job);
   void endJob();
+  // The commands greyed for the job as they were before it.
+  void showCommandsAfterJob();
+  // Memory ran out while the job bracket was open (`running`: the job had begun and not ended):
+  // the job is given up without delivering any event, and an exit agreed to meanwhile ends the
+  // program once the failure's box is up.
+  void abandonJob(bool running);
   // Exit while a job runs: true when the user agreed to stop it (and to lose the unsaved study).
   bool mayStopJob();
+  // The job's command is over: an exit agreed to during the job ends the program.
   void jobEnded();
   void shutDown();
 
