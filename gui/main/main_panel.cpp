@@ -223,9 +223,14 @@ void MainPanel::beginJob(Job job) {
 void MainPanel::endJob() {
   // The job's last step (the write of the sample file, the read of the model's outputs) holds the
   // window up: what the user clicked or typed meanwhile still waits. It is delivered now, while the
-  // commands are greyed and the job counts as running (Exit asks about it), so that it never acts
-  // on the commands that are made live again below.
-  if (jobDepth_ == 1 && !quitPending_) deliverPendingEvents();
+  // commands are greyed, so that it never acts on the commands that are made live again below. The
+  // job has returned: an exit asked for now is held and answered once the job has ended, for the
+  // program as it is then (terminate).
+  if (jobDepth_ == 1 && !quitPending_) {
+    finishingJob_ = true;
+    deliverPendingEvents();
+    finishingJob_ = false;
+  }
   if (--jobDepth_ > 0) return;
   job_ = Job::None;
   // A window that is ending shows nothing more.
@@ -242,11 +247,12 @@ void MainPanel::showCommandsAfterJob() {
 
 void MainPanel::abandonJob(bool running) {
   // The failure is unwinding: nothing here may fail in turn, and no event is delivered.
+  finishingJob_ = false;
   if (running && jobDepth_ > 0 && --jobDepth_ == 0) {
     job_ = Job::None;
     if (!quitPending_) ranOutOfMemory([this] { showCommandsAfterJob(); });
   }
-  if (jobDepth_ == 0 && quitPending_) {
+  if (jobDepth_ == 0 && (quitPending_ || exitHeld_)) {
     ranOutOfMemory([this] {
       QMetaObject::invokeMethod(this, [this] { jobEnded(); }, Qt::QueuedConnection);
     });
@@ -853,6 +859,13 @@ void MainPanel::restoreStartup() {
 
 void MainPanel::terminate(QObject*) {
   if (shutDownDone_) return;
+  // Asked for while the job that has just returned is finishing (a close-box click or File > Exit
+  // made during its last step): the question, if any, is asked once the job has ended, about the
+  // program as it then is. The end asked for by a termination signal goes on at once.
+  if (finishingJob_ && !endingRequested() && !quitPending_) {
+    exitHeld_ = true;
+    return;
+  }
   // The user's end of the program (File > Exit, the close box) asks before a running job or an
   // unsaved study is lost; the end asked for by a termination signal asks nobody.
   const bool job = study_->busy() || jobDepth_ > 0;
@@ -897,7 +910,12 @@ bool MainPanel::mayStopJob() {
 
 void MainPanel::jobEnded() {
   if (jobDepth_ > 0) return;
-  if (quitPending_) shutDown();
+  if (quitPending_) {
+    shutDown();
+  } else if (exitHeld_) {
+    exitHeld_ = false;
+    terminate(nullptr);
+  }
 }
 
 void MainPanel::shutDown() {
