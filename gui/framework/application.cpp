@@ -1,5 +1,6 @@
 #include "gui/framework/application.h"
 
+#include "gui/framework/commands.h"
 #include "gui/framework/placement.h"
 #include "platform/termination_signals.h"
 
@@ -44,6 +45,15 @@ GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv
   failWritesPastTheFileSizeLimit();
   useCNumericLocale();
   keepShownWindowsOnScreen();
+}
+
+bool GuiApplication::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  if (ranOutOfMemory([&] { handled = QApplication::notify(receiver, event); })) {
+    reportOutOfMemoryLater();
+    return false;
+  }
+  return handled;
 }
 
 }  // namespace pyxtar

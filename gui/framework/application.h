@@ -37,6 +37,12 @@ class GuiApplication : public QApplication {
   Q_OBJECT
  public:
   GuiApplication(int& argc, char** argv);
+
+  // Memory that runs out in an event handler that is no command of a window (the commands have
+  // their own boundary, see commands.h) ends there: the event counts as not handled, a box says
+  // that memory ran out once the handler has returned, and the program goes on. Nothing of it
+  // unwinds through an event loop.
+  bool notify(QObject* receiver, QEvent* event) override;
 };
 
 }  // namespace pyxtar

@@ -1,5 +1,6 @@
 #include "gui/framework/panel.h"
 
+#include "gui/framework/commands.h"
 #include "gui/framework/message_output.h"
 #include "gui/framework/qt_text.h"
 #include "gui/framework/resources.h"
@@ -193,7 +194,8 @@ void Panel::initialize() {
   if (helpButtonOf(*this) != nullptr && !helpBound_) {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, [this] { help(); });
+    connect(f1, &QShortcut::activated, this,
+            [this] { runCommand(this, nullptr, [this] { help(); }); });
     helpBound_ = true;
   }
 }
@@ -261,8 +263,10 @@ void Panel::dispatch(QObject* gadget, const char* property) {
 bool Panel::runCallback(std::string_view name, QObject* gadget) {
   auto found = callbacks_.find(name);
   if (found == callbacks_.end()) return false;
-  auto method = found->second;  // the callback may register callbacks anew
-  method(gadget);
+  runCommand(this, gadget, [&] {
+    auto method = found->second;  // the callback may register callbacks anew
+    method(gadget);
+  });
   return true;
 }
 
@@ -354,8 +358,12 @@ int Panel::showModal() {
   if (isVisible()) {
     QEventLoop loop;
     modalLoop_ = &loop;
+    // The loop is forgotten however it is left.
+    struct Forget {
+      QEventLoop*& loop;
+      ~Forget() { loop = nullptr; }
+    } forget{modalLoop_};
     loop.exec(QEventLoop::DialogExec);
-    modalLoop_ = nullptr;
   }
   return result_;
 }
@@ -368,8 +376,10 @@ void Panel::hideEvent(QHideEvent* event) {
 void Panel::closeEvent(QCloseEvent* event) {
   if (closeBox_) {
     event->ignore();
-    auto handler = closeBox_;
-    handler();
+    runCommand(this, nullptr, [this] {
+      auto handler = closeBox_;  // the handler may set another
+      handler();
+    });
     return;
   }
   QWidget::closeEvent(event);
@@ -377,8 +387,10 @@ void Panel::closeEvent(QCloseEvent* event) {
 
 void Panel::runCloseBox() {
   if (closeBox_) {
-    auto handler = closeBox_;
-    handler();
+    runCommand(this, nullptr, [this] {
+      auto handler = closeBox_;
+      handler();
+    });
   } else {
     hide();
   }
@@ -422,7 +434,8 @@ void Panel::setHelpContext(std::function<int()> context) {
   if (!helpBound_) {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, [this] { help(); });
+    connect(f1, &QShortcut::activated, this,
+            [this] { runCommand(this, nullptr, [this] { help(); }); });
     helpBound_ = true;
   }
 }

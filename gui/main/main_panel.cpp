@@ -6,6 +6,7 @@
 #include "gui/framework/message_output.h"
 #include "gui/framework/resources.h"
 #include "gui/main/progress_windows.h"
+#include "platform/out_of_memory.h"
 #include "platform/remembered_dirs.h"
 #include "platform/spreadsheet.h"
 #include "study/configuration.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -177,10 +179,40 @@ bool MainPanel::refusedWhileBusy(const char* command) {
   return true;
 }
 
+// The job of a command around the study's call: begin() greys what cannot act while it goes on,
+// end() ends it (endJob). When memory runs out in the command, the failure unwinds through the
+// bracket on its way to the command's boundary (Panel::runCallback), which says so in a box: the
+// job is given up on the way, so that the window is usable again under the box.
+class MainPanel::JobBracket {
+ public:
+  explicit JobBracket(MainPanel& panel) : panel_(panel), failures_(std::uncaught_exceptions()) {}
+  ~JobBracket() {
+    if (std::uncaught_exceptions() > failures_) panel_.abandonJob(begun_ && !ended_);
+  }
+  JobBracket(const JobBracket&) = delete;
+  JobBracket& operator=(const JobBracket&) = delete;
+
+  void begin(Job job) {
+    begun_ = true;
+    panel_.beginJob(job);
+  }
+  void end() {
+    panel_.endJob();
+    ended_ = true;
+  }
+
+ private:
+  MainPanel& panel_;
+  int failures_;
+  bool begun_ = false, ended_ = false;
+};
+
 void MainPanel::beginJob(Job job) {
   if (jobDepth_++ > 0) return;
   job_ = job;
+  // What is greyed is known: a job given up puts back what it greyed.
   sensitiveBeforeJob_.clear();
+  sensitiveBeforeJob_.reserve(std::size(kIdleDuringJob));
   for (const char* name : kIdleDuringJob) {
     sensitiveBeforeJob_.push_back(isSensitive(name));
     setSensitive(name, false);
@@ -191,17 +223,40 @@ void MainPanel::beginJob(Job job) {
 void MainPanel::endJob() {
   // The job's last step (the write of the sample file, the read of the model's outputs) holds the
   // window up: what the user clicked or typed meanwhile still waits. It is delivered now, while the
-  // commands are greyed and the job counts as running (Exit asks about it), so that it never acts
-  // on the commands that are made live again below.
-  if (jobDepth_ == 1 && !quitPending_) deliverPendingEvents();
+  // commands are greyed, so that it never acts on the commands that are made live again below. The
+  // job has returned: an exit asked for now is held and answered once the job has ended, for the
+  // program as it is then (terminate).
+  if (jobDepth_ == 1 && !quitPending_) {
+    finishingJob_ = true;
+    deliverPendingEvents();
+    finishingJob_ = false;
+  }
   if (--jobDepth_ > 0) return;
   job_ = Job::None;
   // A window that is ending shows nothing more.
   if (quitPending_) return;
-  for (std::size_t i = 0; i < std::size(kIdleDuringJob); ++i)
+  showCommandsAfterJob();
+}
+
+void MainPanel::showCommandsAfterJob() {
+  for (std::size_t i = 0; i < sensitiveBeforeJob_.size(); ++i)
     setSensitive(kIdleDuringJob[i], sensitiveBeforeJob_[i]);
   for (const char* button : kFacedButtons) setFace(button, isSensitive(button));
   update();
+}
+
+void MainPanel::abandonJob(bool running) {
+  // The failure is unwinding: nothing here may fail in turn, and no event is delivered.
+  finishingJob_ = false;
+  if (running && jobDepth_ > 0 && --jobDepth_ == 0) {
+    job_ = Job::None;
+    if (!quitPending_) ranOutOfMemory([this] { showCommandsAfterJob(); });
+  }
+  if (jobDepth_ == 0 && (quitPending_ || exitHeld_)) {
+    ranOutOfMemory([this] {
+      QMetaObject::invokeMethod(this, [this] { jobEnded(); }, Qt::QueuedConnection);
+    });
+  }
 }
 
 // ---- demo entries --------------------------------------------------------------------------------
@@ -394,9 +449,10 @@ void MainPanel::generate(QObject*) {
   if (refusedWhileBusy("generate")) return;
   setStatus("Sample generation");
   ui.MlKelvora->repaint();
-  beginJob(Job::Generation);
+  JobBracket bracket(*this);
+  bracket.begin(Job::Generation);
   int result = study_->generateSamples();
-  endJob();
+  bracket.end();
   if (result == 1 && !quitPending_) {
     setSensitive("BVisualize", true);
     ui.BVisualize->update();
@@ -416,9 +472,10 @@ void MainPanel::start(QObject*) {
   int skipGeneration = ui.SelSamplesSource->whichSelected() == 2 ? 0 : 1;
   // The window stays live while the run goes on (a workbook shown in Calc waits for the user):
   // what cannot act until the run has ended is greyed for its length.
-  beginJob(Job::Run);
+  JobBracket bracket(*this);
+  bracket.begin(Job::Run);
   study_->runMonteCarlo(skipGeneration);
-  endJob();
+  bracket.end();
   if (!quitPending_) {
     // A run the user declined before it began left no log.
     if (!study_->jobDeclined()) {
@@ -802,6 +859,13 @@ void MainPanel::restoreStartup() {
 
 void MainPanel::terminate(QObject*) {
   if (shutDownDone_) return;
+  // Asked for while the job that has just returned is finishing (a close-box click or File > Exit
+  // made during its last step): the question, if any, is asked once the job has ended, about the
+  // program as it then is. The end asked for by a termination signal goes on at once.
+  if (finishingJob_ && !endingRequested() && !quitPending_) {
+    exitHeld_ = true;
+    return;
+  }
   // The user's end of the program (File > Exit, the close box) asks before a running job or an
   // unsaved study is lost; the end asked for by a termination signal asks nobody.
   const bool job = study_->busy() || jobDepth_ > 0;
@@ -845,7 +909,13 @@ bool MainPanel::mayStopJob() {
 }
 
 void MainPanel::jobEnded() {
-  if (quitPending_ && jobDepth_ == 0) shutDown();
+  if (jobDepth_ > 0) return;
+  if (quitPending_) {
+    shutDown();
+  } else if (exitHeld_) {
+    exitHeld_ = false;
+    terminate(nullptr);
+  }
 }
 
 void MainPanel::shutDown() {

@@ -124,10 +124,19 @@ class MainPanel : public PMainPanel {
   // A generation or a model run starts or ends: what cannot act while it goes on is greyed for its
   // length and then shown as it was (the job's own changes follow).
   enum class Job { None, Generation, Run };
+  class JobBracket;
   void beginJob(Job job);
   void endJob();
+  // The commands greyed for the job as they were before it.
+  void showCommandsAfterJob();
+  // Memory ran out while the job bracket was open (`running`: the job had begun and not ended):
+  // the job is given up without delivering any event, and an exit agreed to or asked for meanwhile
+  // is answered once the failure's box is up.
+  void abandonJob(bool running);
   // Exit while a job runs: true when the user agreed to stop it (and to lose the unsaved study).
   bool mayStopJob();
+  // The job's command is over: an exit agreed to during the job ends the program, one asked for
+  // while the job was finishing is answered now.
   void jobEnded();
   void shutDown();
 
@@ -148,6 +157,11 @@ class MainPanel : public PMainPanel {
   // The sensitivity of the commands greyed during the job, from before it.
   std::vector<bool> sensitiveBeforeJob_;
   bool quitPending_ = false;
+  // The job has returned and the input made during its last step is being delivered; an exit
+  // asked for then is held (exitHeld_) and answered once the job has ended, for the program as it
+  // is then: the job is over, its sample file written or its results read.
+  bool finishingJob_ = false;
+  bool exitHeld_ = false;
   bool shutDownDone_ = false;
   // The window shows the Monte Carlo layout (the study's flag follows it).
   bool monteCarloLayout_ = false;

@@ -25,6 +25,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pyxtar {
 namespace {
@@ -362,6 +364,38 @@ TEST_F(JobCommandsTest, ExitDuringAJobAsksBeforeItStopsTheJob) {
     EXPECT_EQ(study->calls, std::vector<std::string>{job.call});
     EXPECT_EQ(shutDowns, 1);
     EXPECT_FALSE(panel->isVisible());
+  }
+}
+
+// Memory that runs out inside a job and leaves it (the study's jobs catch their own; this is what
+// escapes them) ends the command in its box: the commands greyed for the job come back as they
+// were before it, and the next job runs.
+TEST_F(JobCommandsTest, MemoryThatRunsOutInAJobEndsInABoxWithTheWindowAsBefore) {
+  for (const Job& job : kJobs) {
+    SCOPED_TRACE(job.name);
+    std::unique_ptr<MainPanel> panel = windowFor(job);
+    std::map<std::string, bool> before;
+    for (const Command& command : kCommands) before[command.what] = sensitive(*panel, command.what);
+    study->duringJob = [] {
+      std::vector<double> values;
+      values.reserve(values.max_size() + 1);
+    };
+    press(*panel, job.button);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].message, std::string("Not enough memory to complete the command \"") +
+                                            (job.call[0] == 'g' ? "Generate" : "Start") + "\"");
+    for (const Command& command : kCommands)
+      EXPECT_EQ(sensitive(*panel, command.what), before[command.what]) << command.what;
+    EXPECT_FALSE(panel->quitPending());
+
+    // The next job runs and ends as it does.
+    study->duringJob = [] {};
+    study->report = "completed";
+    press(*panel, job.button);
+    EXPECT_EQ(study->calls, (std::vector<std::string>{job.call, job.call}));
+    EXPECT_EQ(panel->label("MlKelvora"), "completed");
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
   }
 }
 

@@ -9,6 +9,7 @@
 // save's flush of the written file stands in for the disk), and as the run's window goes once the
 // model program has ended, right before its outputs are read.
 
+#include "gui/framework/application.h"
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
 #include "gui/main/controller_study.h"
@@ -43,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the user does during the job's last step.
-enum class Input { ClickMonteCarlo, ClickStart, ClickAbort, AltDThenT };
+enum class Input { ClickMonteCarlo, ClickStart, ClickAbort, AltDThenT, CloseBox, AltFThenX };
 
 // The phase that holds the window up.
 enum class Phase { SampleFileWrite, ModelOutputRead };
@@ -108,10 +109,13 @@ class JobEndInputTest : public testing::MainDirectoryTest {
   // A new start of the program, its window in front.
   void newWindow() {
     closeWindow();
+    resetEnding();
     for (const std::string& left : {main + "/runs", main + "/Demo/Linear.dat"}) fs::remove(left);
     dialogs.boxes.clear();
     panel = std::make_unique<MainPanel>(
         main, PanelArgs{"PMainPanel", MainPanel::kTitle, QRect(30, 154, 730, 480), nullptr});
+    shutDowns = 0;
+    panel->setShutDown([this] { ++shutDowns; });
     panel->show();
     QApplication::setActiveWindow(panel.get());
   }
@@ -151,6 +155,15 @@ class JobEndInputTest : public testing::MainDirectoryTest {
         QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
         QTest::keyClick(window, Qt::Key_T);
         break;
+      case Input::CloseBox:
+        // As the window manager asks the window to close.
+        window->close();
+        break;
+      case Input::AltFThenX:  // File > Exit
+        QApplication::setActiveWindow(panel.get());
+        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+        QTest::keyClick(window, Qt::Key_X);
+        break;
     }
   }
   // The same input, made now but handled only when the program next processes its events.
@@ -174,6 +187,28 @@ class JobEndInputTest : public testing::MainDirectoryTest {
     windowWatch.start();
   }
 
+  // A study whose job of `phase` can start: configured (and for a run a sample, the Monte Carlo
+  // layout and a model: Start runs the model on the sample held).
+  void prepareJob(Phase phase) {
+    click("BConfigure");
+    if (phase == Phase::ModelOutputRead) {
+      click("BGenerate");
+      click("BMonteCarlo");
+      panel->gadget<QAbstractButton>("ROld")->click();
+      click("BSelectInput");
+    }
+  }
+
+  // Starts the job of `phase` and runs `duringLastStep` while its last step holds the window up.
+  void runJob(Phase phase, std::function<void()> duringLastStep) {
+    std::optional<WriteStep> write;
+    if (phase == Phase::ModelOutputRead)
+      whenWindowGoes("external model execution", std::move(duringLastStep));
+    else
+      write.emplace(std::move(duringLastStep));
+    click(phase == Phase::ModelOutputRead ? "BStart" : "BGenerate");
+  }
+
   int modelRuns() {
     std::ifstream in(main + "/runs");
     int runs = 0;
@@ -186,6 +221,7 @@ class JobEndInputTest : public testing::MainDirectoryTest {
   StudyWindows windows;
   std::unique_ptr<MainPanel> panel;
   QTimer windowWatch;
+  int shutDowns = 0;
 };
 
 // The window as the input could change it.
@@ -233,16 +269,7 @@ TEST_F(JobEndInputTest, InputMadeWhileTheJobsLastStepHoldsTheWindowActsOnNothing
     SCOPED_TRACE(c.name);
     newWindow();
     const bool run = c.phase == Phase::ModelOutputRead;
-    if (run) {
-      // A sample, the Monte Carlo layout and a model: Start runs the model on the sample held.
-      click("BConfigure");
-      click("BGenerate");
-      click("BMonteCarlo");
-      panel->gadget<QAbstractButton>("ROld")->click();
-      click("BSelectInput");
-    } else {
-      click("BConfigure");
-    }
+    prepareJob(c.phase);
     dialogs.boxes.clear();
     const char* job = run ? "BStart" : "BGenerate";
     ASSERT_TRUE(panel->gadget<QWidget>(job)->isEnabled());
@@ -260,14 +287,7 @@ TEST_F(JobEndInputTest, InputMadeWhileTheJobsLastStepHoldsTheWindowActsOnNothing
       if (run) step = fs::exists(main + "/Demo/Linear.dat") ? "model ended" : "model not ended";
       queue(c.input);
     };
-    {
-      std::optional<WriteStep> write;
-      if (run)
-        whenWindowGoes("external model execution", makeInput);
-      else
-        write.emplace(makeInput);
-      click(job);
-    }
+    runJob(c.phase, makeInput);
     drainEvents();
     closeMenus();
     ASSERT_TRUE(made);
@@ -287,6 +307,76 @@ TEST_F(JobEndInputTest, InputMadeWhileTheJobsLastStepHoldsTheWindowActsOnNothing
     closeMenus();
     c.actsAfter(expected);
     EXPECT_EQ(seen(), expected) << "after the job";
+  }
+}
+
+// A close-box click or File > Exit made while the job's last step holds the window up is answered
+// once the job has ended, about the program as it then is: the sample file is written (or the
+// model's results read), so nothing of the job can be stopped or lost any more; the study has
+// unsaved changes, which the question offers to discard. No leaves the program going with the
+// job's work; Yes ends it, the job's file kept.
+TEST_F(JobEndInputTest, AnExitMadeDuringTheJobsLastStepAsksAboutTheProgramAsItIsAfterTheJob) {
+  struct Case {
+    const char* name;
+    Phase phase;
+    Input input;
+    bool yes;
+  };
+  const Case cases[] = {
+      {"close box during the sample file's write, No", Phase::SampleFileWrite, Input::CloseBox, false},
+      {"File > Exit during the sample file's write, Yes", Phase::SampleFileWrite, Input::AltFThenX, true},
+      {"close box during the read of the model's outputs, Yes", Phase::ModelOutputRead, Input::CloseBox,
+       true},
+      {"File > Exit during the read of the model's outputs, No", Phase::ModelOutputRead,
+       Input::AltFThenX, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newWindow();
+    const bool run = c.phase == Phase::ModelOutputRead;
+    prepareJob(c.phase);
+    dialogs.boxes.clear();
+    if (!run) fs::remove(sampleFile);  // the generation writes it anew
+    // What the program shows as it asks.
+    std::string statusAsked;
+    bool commandsLive = false, sampleFileThere = false;
+    dialogs.onBox = [&](const BoxRequest&) {
+      statusAsked = panel->label("MlKelvora");
+      commandsLive = panel->isSensitive("ALoadCfg");
+      sampleFileThere = fs::exists(sampleFile);
+    };
+    dialogs.answerBox(c.yes);
+    bool made = false;
+    runJob(c.phase, [&] {
+      made = true;
+      queue(c.input);
+    });
+    drainEvents();
+    closeMenus();
+    dialogs.onBox = nullptr;
+    ASSERT_TRUE(made);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Question);
+    EXPECT_EQ(dialogs.boxes[0].title, "Warning");
+    EXPECT_EQ(dialogs.boxes[0].message, "  Discard current configuration\n and exit Pyxtar ?");
+    // Asked once the job had ended, its work done.
+    const std::string completed = run ? "Monte Carlo execution completed" : "Sample generation completed";
+    EXPECT_EQ(statusAsked, completed);
+    EXPECT_TRUE(commandsLive);
+    EXPECT_TRUE(sampleFileThere);
+    if (run) {
+      EXPECT_EQ(modelRuns(), 1);
+    }
+    EXPECT_EQ(shutDowns, c.yes ? 1 : 0);
+    EXPECT_EQ(panel->isVisible(), !c.yes);
+    EXPECT_TRUE(fs::exists(sampleFile));
+    if (!c.yes) {
+      // The program goes on, with the job's work.
+      EXPECT_EQ(panel->label("MlKelvora"), completed);
+      EXPECT_TRUE(panel->isSensitive("ALoadCfg"));
+      EXPECT_TRUE(panel->study().unsaved());
+    }
   }
 }
 

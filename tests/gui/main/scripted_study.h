@@ -135,9 +135,13 @@ class ScriptedStudy : public MainStudy {
  private:
   void job() {
     if (!duringJob) return;
-    isBusy = true;
+    // As the study's own flag, it falls however the job ends (memory that runs out included).
+    struct Busy {
+      bool& flag;
+      explicit Busy(bool& busy) : flag(busy) { flag = true; }
+      ~Busy() { flag = false; }
+    } busy(isBusy);
     duringJob();
-    isBusy = false;
   }
 };
 
