@@ -344,10 +344,13 @@ int MainController::generateSamples() {
   window->setFileLabel("Copying data to file...");
   std::string error, warning;
   int saved = 0;
+  bool writeOutOfMemory = false;
   if (ranOutOfMemory([&] {
         saved = saveFileSafely(
-            sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
-      }))
+            sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning,
+            &writeOutOfMemory);
+      }) ||
+      writeOutOfMemory)
     return failAndRestore(noMemory);
   if (!saved) {
     return failAndRestore(
