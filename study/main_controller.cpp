@@ -502,6 +502,11 @@ bool MainController::confirmLeftOut() {
 
 int MainController::finishSave(int saved) {
   if (!saved) {
+    // A save without the memory it needs says so alone; the study stays as it is, unsaved.
+    if (configuration_.saveRanOutOfMemory()) {
+      ui_.error(configuration_.getErrorText());
+      return 0;
+    }
     // The save's own text says why (a full disk, a file-size limit, a device error).
     ui_.error(
         "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "
