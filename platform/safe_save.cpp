@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ios>
 #include <ostream>
 #include <streambuf>
 #include <utility>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "platform/plain_files.h"
 
 namespace pyxtar {
@@ -143,37 +145,46 @@ int flushFolder(const std::string& folder) {
 }
 
 // The temporary file of a save, until it is renamed over the target: its descriptor is closed and
-// the file removed whatever way the save ends (a writer that throws included).
+// the file removed whatever way the save ends (a writer that throws included). The file is made
+// by the object itself, so that nothing can fail between the file's creation and its owner's.
 class TemporaryFile {
  public:
-  TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // A file to be made in `folder` (create() makes it).
+  explicit TemporaryFile(const std::string& folder) : path_(folder + "/.pyxtar-save-XXXXXX") {}
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (made_) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+  // Makes the file (its name now complete); false, with errno set, when it cannot be made.
+  bool create() {
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+    made_ = fd_ >= 0;
+    return made_;
+  }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
   // Closes the descriptor; the system's error when the close failed, else 0.
   int close() {
     const int result = ::close(std::exchange(fd_, -1));
     return result != 0 && errno != EINTR ? errno : 0;
   }
   // The file is the target now: it stays.
-  void release() { path_.clear(); }
+  void release() { made_ = false; }
 
  private:
-  int fd_;
   std::string path_;
+  int fd_ = -1;
+  bool made_ = false;
 };
 
-}  // namespace
+constexpr char kMemoryText[] = "Not enough memory to save ";
 
-void replaceSaveFlushForTesting(int (*flush)(int fd)) { flushCall = flush; }
-
-bool saveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
-                    std::string& error, std::string& warning) {
-  warning.clear();
+// The save itself; saveFileSafely turns its allocation failures into a failed save.
+bool saveThroughTemporaryFile(const std::string& path, SaveWriter write,
+                              std::string& error, std::string& warning) {
   const std::string target = resolveLinks(path);
   // A device, FIFO or kernel entry is never replaced by a file (nor written through).
   if (isSpecialFile(target)) {
@@ -181,13 +192,12 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
     return false;
   }
   const std::string folder = directoryOf(target);
-  std::string tmpl = folder + "/.pyxtar-save-XXXXXX";
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
+  TemporaryFile file(folder);
+  if (!file.create()) {
     error = "Cannot create a file in " + folder + ": " + std::strerror(errno);
     return false;
   }
-  TemporaryFile file(fd, tmpl);
+  const int fd = file.fd();
   // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
   struct stat st {};
   mode_t mode = 0666;
@@ -208,9 +218,19 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
     DiskWriteBuffer buffer(fd);
     std::ostream out(&buffer);
     useClassicLocale(out);
+    // A stream keeps to itself what fails inside its operations (memory for a number's formatting,
+    // a write the system refused) and goes bad: it is made to pass the failure on, so that memory
+    // that ran out is told as such.
+    out.exceptions(std::ios_base::badbit);
     // A write the system refused while the writer was at work (its content beyond the buffer)
     // fails the stream, and so the writer: the system's reason is the one to give.
-    const bool written = write(out);
+    bool written = false;
+    try {
+      written = write(out);
+    } catch (const std::ios_base::failure&) {
+      written = false;
+    }
+    out.exceptions(std::ios_base::goodbit);
     if (buffer.error() != 0) return fail(std::strerror(buffer.error()));
     if (!written) return fail(error.empty() ? "the content could not be written" : error);
     if (!out || !buffer.finish())
@@ -220,15 +240,46 @@ bool saveFileSafely(const std::string& path, const std::function<bool(std::ostre
   // never replaces the target.
   if (const int flushError = flushToDisk(fd); flushError != 0) return fail(std::strerror(flushError));
   if (const int closeError = file.close(); closeError != 0) return fail(std::strerror(closeError));
-  if (std::rename(tmpl.c_str(), target.c_str()) != 0) return fail(std::strerror(errno));
+  // Room for the warning below is made while the save can still fail: once the file is in place
+  // nothing may fail for want of memory.
+  warning.reserve(path.size() + 160);
+  if (std::rename(file.path().c_str(), target.c_str()) != 0) return fail(std::strerror(errno));
   file.release();
   // The rename itself is made durable too. Should the disk refuse it, the new content is in place
   // all the same (the old file cannot come back): the save is done, and the user is told that a
   // power cut may lose it.
   if (const int folderError = flushFolder(folder); folderError != 0)
-    warning = "The file " + path + " is written, but the disk did not take its folder (" +
-              std::strerror(folderError) + "): a power cut may lose it";
+    warning.assign("The file ")
+        .append(path)
+        .append(" is written, but the disk did not take its folder (")
+        .append(std::strerror(folderError))
+        .append("): a power cut may lose it");
   return true;
+}
+
+}  // namespace
+
+void replaceSaveFlushForTesting(int (*flush)(int fd)) { flushCall = flush; }
+
+bool saveFileSafely(const std::string& path, SaveWriter write,
+                    std::string& error, std::string& warning, bool* outOfMemory) {
+  if (outOfMemory != nullptr) *outOfMemory = false;
+  warning.clear();
+  bool saved = false;
+  const bool noMemory = ranOutOfMemory([&] {
+    // Room for the text of a save that runs out of memory, made while there is some.
+    error.reserve(sizeof kMemoryText + path.size());
+    saved = saveThroughTemporaryFile(path, write, error, warning);
+  });
+  if (!noMemory) return saved;
+  // The temporary file went as the failure unwound the save: the target is as it was.
+  warning.clear();
+  if (outOfMemory != nullptr) *outOfMemory = true;
+  if (error.capacity() >= sizeof kMemoryText + path.size())
+    error.assign(kMemoryText).append(path);
+  else if (ranOutOfMemory([&] { error = kMemoryText + path; }))
+    error.clear();
+  return false;
 }
 
 }  // namespace pyxtar

@@ -423,13 +423,18 @@ int loadFactorFile(const std::string& path, FactorList& list, std::string& error
 int saveFactorFile(const std::string& path, const FactorList& list, std::string& errorText,
                    std::string& warning) {
   std::string error;
+  bool outOfMemory = false;
   const bool saved = saveFileSafely(
       path,
       [&](std::ostream& out) {
         list.write(out);
         return out.good();
       },
-      error, warning);
+      error, warning, &outOfMemory);
+  if (!saved && outOfMemory) {
+    errorText = "Not enough memory to save the factors file\n" + path;
+    return 0;
+  }
   if (!saved) {
     errorText = "Error opening file for output";
     if (!error.empty()) errorText += ": " + error;

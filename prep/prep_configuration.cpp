@@ -13,6 +13,7 @@
 #include "platform/number_format.h"
 #include "platform/remembered_dirs.h"
 #include "platform/restore_unless_kept.h"
+#include "platform/out_of_memory.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 #include "platform/worker_pool.h"
@@ -514,13 +515,23 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
 }
 
 int PrepConfiguration::saveSampleFile(const std::string& path) {
+  static constexpr char kMemoryText[] = "Not enough memory to save the sample file\n";
   std::string error;
-  if (!saveFileSafely(
-          path, [&](std::ostream& out) { return write(out) == 1; }, error, saveWarning_)) {
-    errorText_ = "Error writing sample file: " + error;
-    return 0;
+  // Room for the text of a save that runs out of memory, made while there is some.
+  bool outOfMemory = ranOutOfMemory([&] { errorText_.reserve(sizeof kMemoryText + path.size()); });
+  if (!outOfMemory &&
+      saveFileSafely(
+          path, [&](std::ostream& out) { return write(out) == 1; }, error, saveWarning_, &outOfMemory))
+    return 1;
+  // The save's own text when even this one cannot be had.
+  if (!outOfMemory) {
+    if (ranOutOfMemory([&] { errorText_ = "Error writing sample file: " + error; })) errorText_.swap(error);
+  } else if (errorText_.capacity() >= sizeof kMemoryText + path.size()) {
+    errorText_.assign(kMemoryText).append(path);
+  } else if (ranOutOfMemory([&] { errorText_ = kMemoryText + path; })) {
+    errorText_.swap(error);
   }
-  return 1;
+  return 0;
 }
 
 std::ostream& operator<<(std::ostream& out, const PrepConfiguration& configuration) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/out_of_memory.h"
 #include "platform/safe_save.h"
 #include "platform/text_lines.h"
 #include "prep/fixed_sampling.h"
@@ -10,8 +11,10 @@
 
 namespace pyxtar {
 
-int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& rows,
-                        const std::string& path, std::string& error, std::string& warning) {
+namespace {
+
+int saveRows(const PrepConfiguration& prep, const std::vector<int>& rows, const std::string& path,
+             std::string& error, std::string& warning, bool& outOfMemory) {
   // The path is a line of the file (the sample file name a later external run writes to).
   if (hasLineBreak(path)) {
     error = "Incorrect file name";
@@ -74,11 +77,38 @@ int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& r
     return out.good();
   };
   std::string saveError;
-  if (!saveFileSafely(path, write, saveError, warning)) {
+  if (!saveFileSafely(path, write, saveError, warning, &outOfMemory)) {
     error = saveError;
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& rows,
+                        const std::string& path, std::string& error, std::string& warning,
+                        bool* outOfMemory) {
+  static constexpr char kMemoryText[] = "Not enough memory to save ";
+  bool noMemory = false;
+  int saved = 0;
+  // The rows are gathered before the file is written: memory may run out there too. Room for the
+  // text that says so is made first, while there is some.
+  if (ranOutOfMemory([&] {
+        error.reserve(sizeof kMemoryText + path.size());
+        saved = saveRows(prep, rows, path, error, warning, noMemory);
+      })) {
+    noMemory = true;
+    warning.clear();
+  }
+  if (noMemory) {
+    if (error.capacity() >= sizeof kMemoryText + path.size())
+      error.assign(kMemoryText).append(path);
+    else if (ranOutOfMemory([&] { error = kMemoryText + path; }))
+      error.clear();
+  }
+  if (outOfMemory != nullptr) *outOfMemory = noMemory;
+  return saved;
 }
 
 }  // namespace pyxtar

@@ -16,8 +16,11 @@ class PrepConfiguration;
 // Writes the rows (indices into the study's sample, in the order given) to `path` through a
 // temporary file beside it. 1 on success; 0 with `error` set, the target left as it was. A path
 // holding a line break is refused with "Incorrect file name". A save done that the disk may lose
-// in a power cut leaves the warning to show in `warning` (else empty).
+// in a power cut leaves the warning to show in `warning` (else empty). A save that cannot get its
+// memory (to gather the rows or to write them) fails so, "Not enough memory to save <path>" in
+// `error`, and sets `*outOfMemory` (when given; cleared otherwise).
 int saveSelectedSamples(const PrepConfiguration& prep, const std::vector<int>& rows,
-                        const std::string& path, std::string& error, std::string& warning);
+                        const std::string& path, std::string& error, std::string& warning,
+                        bool* outOfMemory = nullptr);
 
 }  // namespace pyxtar

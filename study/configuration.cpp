@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "platform/remembered_dirs.h"
 #include "platform/safe_save.h"
 #include "platform/plain_files.h"
@@ -525,21 +526,34 @@ int Configuration::save() {
 int Configuration::save(const std::string& path) { return saveTo(path); }
 
 int Configuration::saveTo(const std::string& path) {
+  static constexpr char kMemoryText[] = "Not enough memory to save the project file\n";
   std::string error;
-  const bool ok = saveFileSafely(
-      path, [this](std::ostream& out) { return write(out) == 1; }, error, saveWarning_);
-  if (!ok) {
-    errorText_ = error;
-    return 0;
+  // The name the study takes once saved is made before the file is written (nothing may fail
+  // after), and room for the text of a save that runs out of memory while there is some.
+  std::string name;
+  saveOutOfMemory_ = ranOutOfMemory([&] {
+    errorText_.reserve(sizeof kMemoryText + path.size());
+    name = path;
+  });
+  if (!saveOutOfMemory_ &&
+      saveFileSafely(
+          path, [this](std::ostream& out) { return write(out) == 1; }, error, saveWarning_, &saveOutOfMemory_)) {
+    fileName_.swap(name);
+    hasFileName_ = true;
+    errorText_ = "No errors";
+    return 1;
   }
-  if (&path != &fileName_) fileName_ = path;
-  hasFileName_ = true;
-  errorText_ = "No errors";
-  return 1;
+  // Memory is said in the words of the loads; the save's own text when even that cannot be had.
+  if (saveOutOfMemory_ && errorText_.capacity() >= sizeof kMemoryText + path.size())
+    errorText_.assign(kMemoryText).append(path);
+  else
+    errorText_.swap(error);
+  return 0;
 }
 
 int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, ModelLink& model,
-                     const SpopConfiguration& spop, std::string& error, std::string& warning) {
+                     const SpopConfiguration& spop, std::string& error, std::string& warning,
+                     bool* outOfMemory) {
   const bool saved = saveFileSafely(
       path,
       [&](std::ostream& out) {
@@ -550,7 +564,7 @@ int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, Mod
         SpopConfiguration::write(out, spop);
         return static_cast<bool>(out);
       },
-      error, warning);
+      error, warning, outOfMemory);
   return saved ? 1 : 0;
 }
 

@@ -141,8 +141,11 @@ class Configuration {
   // the project file once the save succeeded. The previous file is replaced only by a complete
   // new one. 1 / 0 with the reason in the error text. A save done that the disk may lose in a
   // power cut (it did not take the file's folder) leaves the warning to show in getSaveWarning().
+  // A save that cannot get its memory is a failed save like any other (the study, its file name
+  // and the file as they were); saveRanOutOfMemory() then tells it, and the error text says so.
   int save();
   int save(const std::string& path);
+  bool saveRanOutOfMemory() const { return saveOutOfMemory_; }
 
   // The project file layout on an open stream. read fails (0, stream failed) on a header line
   // that is neither the section's header nor its "No ..." line; a file read pairs the sample and
@@ -187,6 +190,7 @@ class Configuration {
   bool ownsRememberedDirectories_ = false;
   std::string errorText_ = "No errors";
   std::string saveWarning_;
+  bool saveOutOfMemory_ = false;  // of the last save
 };
 
 // The post-processor file (".spc") and the demo configurations (".dem"): the pre-processor, model
@@ -194,7 +198,9 @@ class Configuration {
 // loadAnalysisFile reads it). The file is replaced only by a complete new one; nothing is written
 // after the first section that fails. 1 / 0 with the reason in `error`; a save done that the disk
 // may lose in a power cut leaves the warning to show in `warning` (else empty).
+// A save that cannot get its memory says so in `error` and sets `*outOfMemory` (when given).
 int saveAnalysisFile(const std::string& path, const PrepConfiguration& prep, ModelLink& model,
-                     const SpopConfiguration& spop, std::string& error, std::string& warning);
+                     const SpopConfiguration& spop, std::string& error, std::string& warning,
+                     bool* outOfMemory = nullptr);
 
 }  // namespace pyxtar

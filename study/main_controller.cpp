@@ -409,10 +409,13 @@ int MainController::generateSamples() {
     window->setFileLabel("Copying data to file...");
     std::string error;
     int saved = 0;
+    bool writeOutOfMemory = false;
     if (ranOutOfMemory([&] {
           saved = saveFileSafely(
-              sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
-        }))
+              sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning,
+              &writeOutOfMemory);
+        }) ||
+        writeOutOfMemory)
       return failAndRestore(noMemory);
     if (!saved) {
       return failAndRestore(
@@ -578,6 +581,11 @@ bool MainController::confirmLeftOut() {
 
 int MainController::finishSave(int saved) {
   if (!saved) {
+    // A save without the memory it needs says so alone; the study stays as it is, unsaved.
+    if (configuration_.saveRanOutOfMemory()) {
+      ui_.error(configuration_.getErrorText());
+      return 0;
+    }
     // The save's own text says why (a full disk, a file-size limit, a device error).
     ui_.error(
         "Error trying to write to the Pyxtar configuration file.\nIs it locked by another "

@@ -272,10 +272,12 @@ int MainController::runMonteCarloSteps(int skipGeneration) {
                                        : modelPath(prep.getSampleFileName(), here);
         if (!chosen.empty()) sampleFile = sampleFileTarget(chosen);
         int saved = 0;
-        if (!sampleFile.empty() && ranOutOfMemory([&] {
+        bool outOfMemory = false;
+        if (!sampleFile.empty() && (ranOutOfMemory([&] {
               saved = saveFileSafely(
-                  sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning);
-            }))
+                  sampleFile, [&](std::ostream& out) { return prep.write(out) == 1; }, error, warning,
+                  &outOfMemory);
+            }) || outOfMemory))
           return runFailed("Not enough memory to write the sample of " +
                            std::to_string(prep.getSamples().getLineCount()) + " runs to the file\n" +
                            sampleFile);

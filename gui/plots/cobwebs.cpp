@@ -3,6 +3,7 @@
 #include "gui/framework/export.h"
 #include "gui/framework/gadgets.h"
 #include "platform/number_format.h"
+#include "platform/out_of_memory.h"
 #include "prep/prep_configuration.h"
 #include "prep/selected_samples.h"
 
@@ -421,29 +422,41 @@ int SampleCobwebsController::runManualSelection(int k) {
 int SampleCobwebsController::saveSelectedSamples(QWidget* window, const std::string& path) {
   const SampleValues& samples = prep_.getSamples();
   std::vector<int> rows;
-  std::vector<double> line(static_cast<size_t>(std::max(1, samples.getColumnCount())));
-  const int n = columnCount();
-  for (int r = 0; r < samples.getLineCount(); ++r) {
-    if (!samples.getLine(r, line.data())) {
-      // A sample that cannot be read back is never saved in part as if it were the selection.
-      errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
-      return 0;
-    }
-    bool inside = true;
-    for (int k = 0; k < n && inside; ++k) {
-      const double v = lineValue(line.data(), columns_[k], samples.getColumnCount());
-      inside = lower_[k] <= v && v <= upper_[k];
-    }
-    if (inside) rows.push_back(r);
+  bool readable = true;
+  if (ranOutOfMemory([&] {
+        std::vector<double> line(static_cast<size_t>(std::max(1, samples.getColumnCount())));
+        const int n = columnCount();
+        for (int r = 0; r < samples.getLineCount() && readable; ++r) {
+          readable = samples.getLine(r, line.data()) != 0;
+          bool inside = readable;
+          for (int k = 0; k < n && inside; ++k) {
+            const double v = lineValue(line.data(), columns_[k], samples.getColumnCount());
+            inside = lower_[k] <= v && v <= upper_[k];
+          }
+          if (inside) rows.push_back(r);
+        }
+      }))
+    return noMemoryToSaveRows(window, path);
+  // A sample that cannot be read back is never saved in part as if it were the selection.
+  if (!readable) {
+    errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
+    return 0;
   }
   return writeSelectedRows(window, prep_, rows, path);
+}
+
+int noMemoryToSaveRows(QWidget* window, const std::string& path) {
+  errorBox(window, "Not enough memory to save the sample file\n" + path, "Error", Placement::Mouse);
+  return 0;
 }
 
 int writeSelectedRows(QWidget* window, const PrepConfiguration& prep, const std::vector<int>& rows,
                       const std::string& path) {
   if (window != nullptr) window->update();
   std::string error, warning;
-  if (!pyxtar::saveSelectedSamples(prep, rows, path, error, warning)) {
+  bool outOfMemory = false;
+  if (!pyxtar::saveSelectedSamples(prep, rows, path, error, warning, &outOfMemory)) {
+    if (outOfMemory) return noMemoryToSaveRows(window, path);
     // The system's reason on a line of its own.
     errorBox(window, "  Error writing output file\n " + path + "\n" + error, "Write error",
              Placement::Mouse);

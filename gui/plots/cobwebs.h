@@ -157,7 +157,11 @@ class SampleCobwebsController : public CobwebSource, public CobwebSelection {
 };
 
 // Writes the chosen rows of the study's sample, then shows "Total samples: %ld\nSaved samples:
-// %ld"; a failed write shows "Write error" instead. 1 when written.
+// %ld"; a failed write shows "Write error" instead, one without the memory it needs the box of
+// noMemoryToSaveRows. 1 when written.
+// The box of a save of chosen rows that cannot get its memory ("Not enough memory to save the
+// sample file"); 0.
+int noMemoryToSaveRows(QWidget* window, const std::string& path);
 int writeSelectedRows(QWidget* window, const PrepConfiguration& prep, const std::vector<int>& rows,
                       const std::string& path);
 

@@ -4,6 +4,7 @@
 #include "gui/framework/gadgets.h"
 #include "gui/framework/qt_text.h"
 #include "gui/plots/cobwebs.h"
+#include "platform/out_of_memory.h"
 #include "prep/prep_configuration.h"
 
 #include <QLabel>
@@ -281,16 +282,22 @@ int SampleScatterController::saveSelected(QWidget* window, const ValueRectangle&
                                           const std::string& path) {
   const SampleValues& samples = prep_.getSamples();
   std::vector<int> rows;
-  std::vector<double> line(static_cast<size_t>(std::max(1, samples.getColumnCount())));
-  for (int r = 0; r < samples.getLineCount(); ++r) {
-    if (!samples.getLine(r, line.data())) {
-      // A sample that cannot be read back is never saved in part as if it were the selection.
-      errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
-      return 0;
-    }
-    const int width = samples.getColumnCount();
-    if (bounds.holds(lineValue(line.data(), xColumn_, width), lineValue(line.data(), yColumn_, width)))
-      rows.push_back(r);
+  bool readable = true;
+  if (ranOutOfMemory([&] {
+        std::vector<double> line(static_cast<size_t>(std::max(1, samples.getColumnCount())));
+        const int width = samples.getColumnCount();
+        for (int r = 0; r < samples.getLineCount() && readable; ++r) {
+          readable = samples.getLine(r, line.data()) != 0;
+          if (readable &&
+              bounds.holds(lineValue(line.data(), xColumn_, width), lineValue(line.data(), yColumn_, width)))
+            rows.push_back(r);
+        }
+      }))
+    return noMemoryToSaveRows(window, path);
+  // A sample that cannot be read back is never saved in part as if it were the selection.
+  if (!readable) {
+    errorBox(window, "  Error writing output file\n " + path, "Write error", Placement::Mouse);
+    return 0;
   }
   return writeSelectedRows(window, prep_, rows, path);
 }

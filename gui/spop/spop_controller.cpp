@@ -172,11 +172,17 @@ void SpopController::runUncertaintyAnalysis() {
 
 int SpopController::saveConfiguration(const std::string& path) {
   std::string error, warning;
+  bool outOfMemory = false;
   if (saveAnalysisFile(path, study_->getPrep(), study_->getModel(), study_->getSpop(), error,
-                       warning)) {
+                       warning, &outOfMemory)) {
     // The file holds the study: it is saved, and the user learns that a power cut may lose it.
     if (!warning.empty()) warningBox(panel_.get(), warning, "Warning");
     return 1;
+  }
+  // A save without the memory it needs says so alone, in the words of the loads.
+  if (outOfMemory) {
+    errorBox(panel_.get(), "Not enough memory to save the file\n" + path, "Error");
+    return 0;
   }
   // The reason (a full disk, a file-size limit, a disk that refused the data) on a line of its own.
   errorBox(panel_.get(), std::string(kWriteError) + "\n" + error, "Error");

@@ -1,9 +1,11 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <cerrno>
 #include <csignal>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include "platform/safe_save.h"
 #include "test_dir.h"
+#include "tests/support/picked_allocation_failures.h"
 #include "tests/support/refusing_disk.h"
 
 namespace pyxtar {
@@ -270,24 +273,111 @@ TEST(SafeSave, AFlushTheDiskRefusesFailsTheSave) {
   }
 }
 
-// A writer that throws (out of memory while it builds its text) leaves neither the temporary file
-// nor its descriptor; the old file stays.
-TEST(SafeSave, AWriterThatThrowsLeavesNothingBehind) {
+// The descriptors the process holds.
+std::size_t openDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A save that cannot get its memory is a failed save: it says so, the old file keeps its bytes, no
+// temporary file stays beside it and no descriptor stays open; the caller is told that memory ran
+// out. Here the writer runs out: before it writes, half way through (past what the stream
+// buffers, so that part of it is on the disk), once all is written; and a container asked for more
+// than it can hold.
+TEST(SafeSave, AWriterThatRunsOutOfMemoryFailsTheSaveAndLeavesNothingBehind) {
+  const auto writeThenFail = [](std::size_t bytes, auto failure) {
+    return [bytes, failure](std::ostream& out) -> bool {
+      const std::string block(bytes, 'n');
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      throw failure;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(std::ostream&)> write;
+  };
+  const Case cases[] = {
+      {"at its start", writeThenFail(0, std::bad_alloc())},
+      {"midway", writeThenFail(std::size_t{3} << 20, std::bad_alloc())},
+      {"after writing", [](std::ostream& out) -> bool {
+         out << "new\n";
+         if (out) throw std::bad_alloc();
+         return true;
+       }},
+      {"a container's length", writeThenFail(std::size_t{5} << 10, std::length_error("vector"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir;
+    const auto path = dir.file("study.psc");
+    { std::ofstream(path) << "old\n"; }
+    const std::size_t descriptors = openDescriptors();
+    std::string error = "before", warning = "before";
+    bool outOfMemory = false;
+    EXPECT_FALSE(saveFileSafely(path, c.write, error, warning, &outOfMemory));
+    EXPECT_TRUE(outOfMemory);
+    EXPECT_EQ(error, "Not enough memory to save " + path);
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(slurp(path), "old\n");
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file may be left behind";
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
+  // A save that fails for another reason does not say that memory ran out.
   testing::ScratchDir dir;
-  const auto path = dir.file("study.psc");
-  { std::ofstream(path) << "old\n"; }
   std::string error, warning;
-  EXPECT_THROW(saveFileSafely(
-                   path,
-                   [](std::ostream& out) -> bool {
-                     out << "half of it\n";
-                     throw std::bad_alloc();
-                   },
-                   error, warning),
-               std::bad_alloc);
-  EXPECT_EQ(slurp(path), "old\n");
-  EXPECT_EQ(entriesIn(dir.path()), 1u);
-  EXPECT_EQ(descriptorsInto(dir.path()), 0u);
+  bool outOfMemory = true;
+  EXPECT_FALSE(saveFileSafely(dir.file("study.psc"), [](std::ostream&) { return false; }, error, warning, &outOfMemory));
+  EXPECT_FALSE(outOfMemory);
+}
+
+// Every allocation a save makes, its own and its writer's, fails in turn: the k-th alone (the
+// allocations after it are served), and the k-th with all after it (memory is gone). Each is a
+// failed save as above, until k is past the save's last allocation and the save is done. Among
+// them is the allocation right after the temporary file is made, which left the file and its
+// descriptor behind.
+TEST(SafeSave, EveryAllocationOfASaveCanFailAndLeavesTheOldFile) {
+  using testing::PickedAllocationFailures;
+  const auto write = [](std::ostream& out) {
+    for (int i = 0; i < 3; ++i) out << std::string("line ") + std::to_string(i) << ' ' << 0.25 * i << '\n';
+    return static_cast<bool>(out);
+  };
+  const std::string expected = "line 0 0\nline 1 0.25\nline 2 0.5\n";
+  for (const bool andAfter : {false, true}) {
+    testing::ScratchDir dir;
+    const auto path = dir.file("study.psc");
+    { std::ofstream(path) << "old\n"; }
+    bool done = false;
+    for (long k = 1; k < 1000 && !done; ++k) {
+      SCOPED_TRACE(std::string(andAfter ? "from the allocation " : "the allocation ") + std::to_string(k));
+      const std::size_t descriptors = openDescriptors();
+      std::string error, warning;
+      bool outOfMemory = false, saved = false;
+      long failed = 0;
+      {
+        PickedAllocationFailures failing({.nth = k, .andAfter = andAfter});
+        saved = saveFileSafely(path, write, error, warning, &outOfMemory);
+        failed = failing.failed();
+      }
+      done = failed == 0;
+      if (done) {
+        EXPECT_TRUE(saved) << error;
+        EXPECT_GT(k, 3) << "a save allocates";
+        EXPECT_EQ(slurp(path), expected);
+      } else {
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(outOfMemory);
+        // Without any memory from the start, not even the text can be had: the caller is told all
+        // the same.
+        EXPECT_EQ(error, andAfter && k == 1 ? "" : "Not enough memory to save " + path);
+        EXPECT_EQ(warning, "");
+        EXPECT_EQ(slurp(path), "old\n");
+      }
+      EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file may be left behind";
+      EXPECT_EQ(openDescriptors(), descriptors);
+    }
+    EXPECT_TRUE(done);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "study/run_results.h"
 #include "tests/gui/program/program_support.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -515,6 +516,122 @@ TEST_F(OutOfMemoryTest, TheDefinitionWindowsAndASaveThatLeavesTheValuesOutCopyNo
   EXPECT_EQ(saved.getPrep().getMethod()->getExecutions(), 1000);
   EXPECT_EQ(saved.getModel().getRunCount(), 0);
   EXPECT_EQ(saved.getModel().getOutputFile(), "Demo/Other.dat");
+}
+
+// The files a save leaves beside its target when it is interrupted (none must stay).
+std::vector<std::string> temporaryFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".pyxtar-save-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// For a scope: the process's address space may grow by `headroom` bytes past what it holds; the
+// limit is lifted again at the end of the scope. The memory the process freed but keeps (in the
+// heap, between blocks in use) is taken first and held for the scope, so that the headroom is all
+// there is.
+class AddressSpaceLeft {
+ public:
+  explicit AddressSpaceLeft(rlim_t headroom) {
+    for (;;) {
+      const std::size_t free = ::mallinfo2().fordblks;
+      void* block = std::malloc(std::size_t{64} << 10);
+      if (block == nullptr) break;
+      if (::mallinfo2().fordblks >= free) {  // new memory: the kept memory is taken
+        std::free(block);
+        break;
+      }
+      held_.push_back(block);
+    }
+    ::getrlimit(RLIMIT_AS, &previous_);
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit limited{static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom,
+                   previous_.rlim_max};
+    ::setrlimit(RLIMIT_AS, &limited);
+  }
+  ~AddressSpaceLeft() {
+    ::setrlimit(RLIMIT_AS, &previous_);
+    for (void* block : held_) std::free(block);
+  }
+  AddressSpaceLeft(const AddressSpaceLeft&) = delete;
+  AddressSpaceLeft& operator=(const AddressSpaceLeft&) = delete;
+
+ private:
+  rlimit previous_{};
+  std::vector<void*> held_;
+};
+
+// A study of 2,000,000 runs of 8 factors just generated, not saved, where 1 MB is left: File > Save
+// configuration as... onto another project file, and File > Save onto its own. Each shows the box
+// that says what ran out; the file keeps its bytes and no temporary file stays beside it; the
+// study keeps its sample, its project file and its unsaved mark (the window's title too). Before
+// the saves caught the failure the program ended on std::bad_alloc and left the temporary file.
+TEST_F(OutOfMemoryTest, ASaveWithoutMemoryKeepsTheStudyUnsavedAndTheFile) {
+  if (ranInItsOwnProcess()) return;
+  openProject(2000000);
+  setRuns("2000000");
+  press(*panel, "BGenerate");
+  ASSERT_EQ(configuration().getPrep().getSamples().getLineCount(), 2000000);
+  ASSERT_TRUE(study().unsaved());
+  { std::ofstream(path("other.psc"), std::ios::binary) << "another project\n"; }
+  const std::vector<std::string> files = {"study.psc", "study.sam", "other.psc"};
+  struct Case {
+    const char* what;
+    int entry;  // in the File menu
+    std::string target;
+  };
+  const Case cases[] = {
+      {"Save configuration as...", 1, path("other.psc")},
+      {"Save", 2, path("study.psc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Kept before = kept(files);
+    dialogs.boxes.clear();
+    {
+      AddressSpaceLeft left(rlim_t{1} << 20);
+      dialogs.answerFile(c.target);
+      panel->menuEntry("MnMenu", 0, c.entry)->trigger();
+    }
+    EXPECT_EQ(boxesSince(dialogs, 0),
+              "box Error \"Error\": Not enough memory to save the project file\n" + c.target + "\n");
+    expectKept(before, files);
+    EXPECT_TRUE(study().unsaved());
+    EXPECT_EQ(configuration().getFileName(), path("study.psc"));
+    EXPECT_EQ(configuration().getPrep().getSamples().getLineCount(), 2000000);
+    EXPECT_EQ(temporaryFilesIn(main), std::vector<std::string>());
+  }
+}
+
+// The post-processor file of a study of 2,000,000 runs with their results, saved from the
+// post-processor's window over the file it was written to, where 1 MB is left: the box, the file's
+// bytes, no temporary file, the study as it was when the save was asked for.
+TEST_F(OutOfMemoryTest, APostProcessorFileSaveWithoutMemoryKeepsTheFile) {
+  if (ranInItsOwnProcess()) return;
+  writeStudy("big", 2000000, true);
+  open("big.psc");
+  ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].message;
+  const std::vector<std::string> files = {"big.psc", "big.sam", "big.spc"};
+  Kept before;
+  const bool opened = analyse([&](Panel& spop) {
+    before = kept(files);
+    dialogs.answerFile(path("big.spc"));
+    {
+      AddressSpaceLeft left(rlim_t{1} << 20);
+      spop.runCallback("save");
+    }
+    expectKept(before, files);
+  });
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(before.runs, 2000000);
+  EXPECT_EQ(boxesSince(dialogs, 0), "box Error \"Error\": Not enough memory to save the file\n" + path("big.spc") + "\n");
+  EXPECT_EQ(temporaryFilesIn(main), std::vector<std::string>());
 }
 
 }  // namespace
