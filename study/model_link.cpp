@@ -199,15 +199,6 @@ int ModelLink::fail(std::string message) {
   return 0;
 }
 
-void ModelLink::copyChoice(const ModelLink& other) {
-  executable_ = other.executable_;
-  outputFile_ = other.outputFile_;
-  kind_ = other.kind_;
-  excelMode_ = other.excelMode_;
-  internalModel_ =
-      other.internalModel_ ? std::make_unique<InternalModel>(*other.internalModel_) : nullptr;
-}
-
 void ModelLink::copyChoiceFrom(const ModelLink& other) {
   if (this == &other) return;
   // Everything is made first: a copy that fails leaves this link whole.
@@ -233,7 +224,7 @@ void ModelLink::takeChoice(ModelLink& edited) noexcept {
 }
 
 int ModelLink::copyFrom(const ModelLink& other) {
-  copyChoice(other);
+  copyChoiceFrom(other);
   if (!results_.copyFrom(other.results_)) return fail(results_.errorText());
   return 1;
 }
@@ -252,20 +243,16 @@ int ModelLink::assign(const ModelLink& other) {
   if (!copied.copyFrom(other.results_)) return fail(copied.errorText());
   clearAll();
   errorText_ = "No errors";
-  copyChoice(other);
+  copyChoiceFrom(other);
   results_ = std::move(copied);
   return 1;
 }
 
 void ModelLink::swap(ModelLink& other) noexcept {
   using std::swap;
-  swap(executable_, other.executable_);
-  swap(outputFile_, other.outputFile_);
-  swap(internalModel_, other.internalModel_);
-  swap(kind_, other.kind_);
+  takeChoice(other);  // the model choice, exchanged
   swap(runProgress_, other.runProgress_);
   swap(nextRow_, other.nextRow_);
-  swap(excelMode_, other.excelMode_);
   swap(results_, other.results_);
   swap(errorText_, other.errorText_);
   swap(pending_, other.pending_);

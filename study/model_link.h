@@ -158,8 +158,6 @@ class ModelLink {
 
  private:
   int fail(std::string message);
-  // The model choice of `other`: programs, kind, internal model (not the run data).
-  void copyChoice(const ModelLink& other);
   int copyFrom(const ModelLink& other);
   // The section's text, with the results or as a link without results.
   void writeSection(std::ostream& out, bool withResults);
