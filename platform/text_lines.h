@@ -10,7 +10,9 @@
 namespace pyxtar {
 
 // Reads one whole line into `line` without its line break; a trailing "\r" is removed.
-// Returns false only when nothing at all could be read (end of file or a failed stream).
+// Returns false only when nothing at all could be read (end of file or a failed stream). A line
+// that cannot get its memory throws std::bad_alloc (as skipLine does), for the caller's boundary
+// to say so: it is no end of the file.
 bool readLine(std::istream& in, std::string& line);
 
 // Skips the rest of the current line (all of it, whatever its length). Returns false at end of file

@@ -156,11 +156,13 @@ void PrepConfiguration::takeDefinition(PrepConfiguration& edited) noexcept {
 }
 
 void PrepConfiguration::setSamplingMethod(const SamplingMethod* method) {
-  method_.reset();
-  if (!method) return;
-  const int code = method->getMethodCode();
-  if (code < 0 || code > 7) return;
-  method_ = method->clone();
+  // The copy is made before the method held goes: a copy that runs out of memory leaves it.
+  std::unique_ptr<SamplingMethod> copy;
+  if (method) {
+    const int code = method->getMethodCode();
+    if (code >= 0 && code <= 7) copy = method->clone();
+  }
+  method_ = std::move(copy);
 }
 
 std::string PrepConfiguration::storageReason() const {

@@ -1,10 +1,11 @@
 #include "tests/support/failing_allocations.h"
 
-#include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace pyxtar::testing {
@@ -14,21 +15,51 @@ std::atomic<bool> armed{false};
 std::atomic<std::uint64_t> counted{0};
 std::atomic<std::uint64_t> failAt{0};
 std::atomic<bool> reached{false};
+// Whether this thread's allocations count (false in a test's own code, see UncountedAllocations).
+thread_local bool counting = true;
+
+// The code of Qt's libraries, found when the injector is armed (an allocation is asked for by
+// the thousand: looking its caller up in the loader's tables each time would take most of a
+// sweep's time). Fixed storage: nothing here may allocate.
+struct CodeRange {
+  std::uintptr_t begin, end;
+};
+constexpr int kMaxQtRanges = 256;
+CodeRange qtRanges[kMaxQtRanges];
+std::atomic<int> qtRangeCount{0};
+
+int addQtCode(dl_phdr_info* info, std::size_t, void* count) {
+  int& n = *static_cast<int*>(count);
+  if (info->dlpi_name == nullptr || std::strstr(info->dlpi_name, "libQt") == nullptr) return 0;
+  for (int i = 0; i < info->dlpi_phnum && n < kMaxQtRanges; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+    const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+    qtRanges[n++] = {begin, begin + segment.p_memsz};
+  }
+  return 0;
+}
+
+void findQtCode() {
+  int n = 0;
+  ::dl_iterate_phdr(&addQtCode, &n);
+  qtRangeCount.store(n, std::memory_order_release);
+}
 
 // Whether the code at `caller` belongs to Qt, which is not built to survive an exception thrown
 // inside it (a failure there leaves its objects half made, and they are freed twice later).
 bool inQt(const void* caller) {
-  Dl_info info{};
-  if (::dladdr(caller, &info) == 0 || info.dli_fname == nullptr) return false;
-  const char* name = info.dli_fname;
-  for (const char* p = name; *p != '\0'; ++p)
-    if (p[0] == 'l' && p[1] == 'i' && p[2] == 'b' && p[3] == 'Q' && p[4] == 't') return true;
+  const auto address = reinterpret_cast<std::uintptr_t>(caller);
+  const int n = qtRangeCount.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (address >= qtRanges[i].begin && address < qtRanges[i].end) return true;
   return false;
 }
 
 // Counts the allocation when armed (not Qt's own); true for the one to fail.
 bool failsNow(const void* caller) {
   if (!armed.load(std::memory_order_acquire)) return false;
+  if (!counting) return false;
   if (inQt(caller)) return false;
   const std::uint64_t n = counted.fetch_add(1, std::memory_order_acq_rel) + 1;
   if (n != failAt.load(std::memory_order_acquire)) return false;
@@ -70,6 +101,7 @@ constexpr std::size_t kPlain = alignof(std::max_align_t);
 
 void FailingAllocations::arm(std::uint64_t k) {
   armed.store(false, std::memory_order_release);
+  findQtCode();
   counted.store(0, std::memory_order_release);
   reached.store(false, std::memory_order_release);
   failAt.store(k, std::memory_order_release);
@@ -82,6 +114,12 @@ std::uint64_t FailingAllocations::disarm() {
 }
 
 bool FailingAllocations::failed() { return reached.load(std::memory_order_acquire); }
+
+UncountedAllocations::UncountedAllocations() : previous_(counting) { counting = false; }
+UncountedAllocations::~UncountedAllocations() { counting = previous_; }
+
+CountedAllocations::CountedAllocations() : previous_(counting) { counting = true; }
+CountedAllocations::~CountedAllocations() { counting = previous_; }
 
 }  // namespace pyxtar::testing
 

@@ -24,6 +24,33 @@ class FailingAllocations {
   static bool failed();
 };
 
+// The calling thread's allocations in the scope are neither counted nor failed: the test's own code
+// between the user's gestures (its scripted answers, its look-ups of gadgets, its checks and their
+// messages), which must neither shift the count nor fail in the program's stead. Other threads
+// (the program's jobs) are counted as before.
+class UncountedAllocations {
+ public:
+  UncountedAllocations();
+  ~UncountedAllocations();
+  UncountedAllocations(const UncountedAllocations&) = delete;
+  UncountedAllocations& operator=(const UncountedAllocations&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// Inside an uncounted scope, a gesture of the user: the program's own work, counted again.
+class CountedAllocations {
+ public:
+  CountedAllocations();
+  ~CountedAllocations();
+  CountedAllocations(const CountedAllocations&) = delete;
+  CountedAllocations& operator=(const CountedAllocations&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // Arms for the life of the scope; counted() ends the span early and tells the count.
 class ScopedFailingAllocation {
  public:

@@ -5,11 +5,18 @@
 // name and every file in the main directory are as they were, with no temporary file of a save
 // left. Nothing reports success with another study.
 //
-// An allocation is one of operator new (tests/support/failing_allocations.h), on any thread. A
-// command that opens windows makes thousands of them, most in the windows' own making: past the
-// first kDense allocations k steps through the rest in about kSparse strides (each case says how
-// many it made and how many it tried).
+// An allocation is one of operator new (tests/support/failing_allocations.h), on any thread, made
+// by the program: the test's own code (its scripted answers, its look-ups and checks) is not
+// counted, the gestures it makes are (program_support.h). A command that opens windows makes
+// thousands of them, most in the windows' own making: past the first kDense allocations k steps
+// through the rest in about kSparse strides (each case says how many it made and how many it
+// tried).
+//
+// A case fails the allocations of the whole command from the first gesture, or only those of a
+// gesture inside a window (`Sweep::failing`): the study as it was is then the study after the
+// same command with that gesture left out.
 
+#include "platform/safe_save.h"
 #include "prep/factor.h"
 #include "prep/factor_list.h"
 #include "prep/sampling_method.h"
@@ -23,6 +30,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -31,6 +39,7 @@ namespace {
 
 using namespace program_testing;
 using testing::FailingAllocations;
+using testing::UncountedAllocations;
 
 constexpr std::uint64_t kDense = 120;
 constexpr std::uint64_t kSparse = 40;
@@ -65,25 +74,28 @@ class AllocationSweepTest : public ProgramTest {
   std::string at(const std::string& name) const { return path(name); }
   ScriptedDialogs& boxes() { return *boxes_; }
   WindowScript& windows() { return *windows_; }
-  // A case that arms the failure itself (around the part of the command that is its own).
-  // The study as it was is then taken when it arms.
-  void armNow() {
-    if (selfArmed_) armedBefore_ = state();
+  // The gesture whose allocations a case that arms itself fails (the rest of the command is not
+  // counted); in the run that sets what "as it was" means, the gesture is left out.
+  void failing(const std::function<void()>& gesture) {
+    if (k_ == kLeftOut) return;
+    armedRevision_ = configuration().getPrep().getSamples().getRevision();
     FailingAllocations::arm(k_);
     armed_ = true;
+    gesture();
+    count_ = FailingAllocations::disarm();
+    armed_ = false;
   }
-  void disarmNow() { count_ = FailingAllocations::disarm(); armed_ = false; }
 
   void open(const std::string& name) {
     boxes().answerFile(at(name));
-    panel->menuEntry("MnMenu", 0, 0)->trigger();  // File > Open
+    pickMenu(*panel, "MnMenu", 0, 0);  // File > Open
   }
 
   struct Case {
     const char* name;
     std::function<void(AllocationSweepTest&)> prepare;  // not armed
-    std::function<void(AllocationSweepTest&)> command;
-    bool armsItself = false;
+    std::function<void(AllocationSweepTest&)> command;  // armed from its first gesture
+    bool armsItself = false;  // armed only in failing()
   };
   void sweep(const Case& c);
 
@@ -91,12 +103,20 @@ class AllocationSweepTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
+    // The saves' content is what a run checks; the thousands of runs do not wait for the disk.
+    replaceSaveFlushForTesting(&noFlush);
     writeStudy("study", 3, 40, 5);
     writeStudy("other", 2, 30, 9);
     std::ofstream(path("measured.txt")) << "3\n2\nx\ny\n1 2\n3 4\n5 6\n";
     std::ofstream(path("copy.psc")) << "an old file that a failed save leaves as it is\n";
     std::ofstream(path("copy.spc")) << "an old file that a failed save leaves as it is\n";
   }
+
+  void TearDown() override {
+    replaceSaveFlushForTesting(nullptr);
+    ProgramTest::TearDown();
+  }
+  static int noFlush(int) { return 0; }
 
   // A study of `factors` factors U(0, 1), a Random design of `runs` runs (its sample also in
   // <name>.sam), the Linear demo program as its model and the results y = sum of x; saved as
@@ -145,6 +165,24 @@ class AllocationSweepTest : public ProgramTest {
         << error;
   }
 
+  // The files of the main directory (but the demo programs), by content.
+  std::map<std::string, std::string> mainFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(main)) {
+      if (!entry.is_regular_file()) continue;
+      if (entry.path().string().find("/bin/") != std::string::npos) continue;  // the demo programs
+      files[entry.path().string()] = readText(entry.path().string());
+    }
+    return files;
+  }
+  // The main directory as the sweep began.
+  void putBackFiles() {
+    for (const auto& [name, content] : mainFiles())
+      if (startFiles_.count(name) == 0) fs::remove(name);
+    for (const auto& [name, content] : startFiles_)
+      if (!fs::exists(name) || readText(name) != content) std::ofstream(name, std::ios::binary) << content;
+  }
+
   State state() {
     State s;
     Configuration& study = configuration();
@@ -175,69 +213,103 @@ class AllocationSweepTest : public ProgramTest {
     return sameOutcome(before, now) && before.revision == now.revision;
   }
 
-  // One run of the case from a fresh program: k = 0 fails nothing. Whether an allocation failure
-  // left the command (it would end the program).
-  bool runOnce(const Case& c, std::uint64_t k, State& before, State& after, std::string& boxesShown) {
+  // k of a run that fails nothing, and of one that leaves the failing gesture out.
+  static constexpr std::uint64_t kNone = 0;
+  static constexpr std::uint64_t kLeftOut = UINT64_MAX;
+
+  struct Run {
+    State before, after;
+    std::string boxesShown;
+    bool escaped = false;  // an allocation failure left the command (it would end the program)
+    std::uint64_t count = 0;
+  };
+
+  // One run of the case from a fresh program, failing its k-th allocation.
+  Run runOnce(const Case& c, std::uint64_t k) {
+    Run run;
+    // Every run starts from the same files: the program as it ended leaves its own (config.dat).
+    panel.reset();
+    putBackFiles();
     restart();
-    ScriptedDialogs localBoxes;
+    UncountedDialogs localBoxes;
     WindowScript localWindows;
+    // A window whose OK ran out of memory stays open with the box over it, as it should.
+    localWindows.leftOpenFails = false;
     boxes_ = &localBoxes;
     windows_ = &localWindows;
     c.prepare(*this);
     localBoxes.boxes.clear();
-    before = state();
-    k_ = k == 0 ? UINT64_MAX : k;
+    run.before = state();
+    armedRevision_ = run.before.revision;
+    k_ = k == kNone ? kLeftOut - 1 : k;  // kNone: an allocation never reached
     count_ = 0;
-    selfArmed_ = c.armsItself;
-    bool escaped = false;
     std::string what;
     try {
-      if (!c.armsItself) armNow();
+      // The command is the test's code but for its gestures.
+      UncountedAllocations uncounted;
+      if (!c.armsItself) {
+        FailingAllocations::arm(k_);
+        armed_ = true;
+      }
       c.command(*this);
     } catch (const std::exception& e) {
-      escaped = true;
+      run.escaped = true;
       what = e.what();
     }
-    if (armed_) disarmNow();
-    if (c.armsItself) before = armedBefore_;
+    if (armed_) {
+      count_ = FailingAllocations::disarm();
+      armed_ = false;
+    }
+    run.count = count_;
+    // The sample as it was when the failing part began.
+    run.before.revision = armedRevision_;
     localWindows.clear();
-    after = state();
-    boxesShown.clear();
-    for (const BoxRequest& box : localBoxes.boxes) boxesShown += box.message + "\n";
-    if (escaped) boxesShown += "(left the command: " + what + ")\n";
+    run.after = state();
+    for (const BoxRequest& box : localBoxes.boxes) run.boxesShown += box.message + "\n";
+    if (run.escaped) run.boxesShown += "(left the command: " + what + ")\n";
     boxes_ = &dialogs;
     windows_ = &script;
-    return escaped;
+    return run;
   }
 
  private:
   ScriptedDialogs* boxes_ = &dialogs;
   WindowScript* windows_ = &script;
-  std::uint64_t k_ = UINT64_MAX;
+  std::uint64_t k_ = kNone;
   std::uint64_t count_ = 0;
   bool armed_ = false;
-  bool selfArmed_ = false;
-  State armedBefore_;
+  std::uint64_t armedRevision_ = 0;
+  std::map<std::string, std::string> startFiles_;
 };
 
 void AllocationSweepTest::sweep(const Case& c) {
-  State before, expected;
-  std::string shown;
-  ASSERT_FALSE(runOnce(c, 0, before, expected, shown));
-  const std::uint64_t total = count_;
+  startFiles_ = mainFiles();
+  const Run reference = runOnce(c, kNone);
+  ASSERT_FALSE(reference.escaped) << reference.boxesShown;
+  const State& expected = reference.after;
+  const std::uint64_t total = reference.count;
   ASSERT_GT(total, 0u);
   EXPECT_TRUE(expected.temporaries.empty()) << describe(expected);
+  // A case that fails one gesture inside the command: as it was is the command without it.
+  std::optional<State> without;
+  if (c.armsItself) {
+    const Run leftOut = runOnce(c, kLeftOut);
+    ASSERT_FALSE(leftOut.escaped) << leftOut.boxesShown;
+    without = leftOut.after;
+  }
   const std::uint64_t stride = total <= kDense ? 1 : std::max<std::uint64_t>(1, (total - kDense) / kSparse);
   int tried = 0, failedSoftly = 0, completed = 0, faulty = 0;
   std::vector<std::string> faults;
   for (std::uint64_t k = 1;; k = k < kDense ? k + 1 : k + stride) {
-    State start, now;
-    const bool escaped = runOnce(c, k, start, now, shown);
+    const Run run = runOnce(c, k);
     ++tried;
-    if (count_ < k) break;  // the command completed without reaching the k-th allocation
-    const bool box = shown.find("Not enough memory") != std::string::npos;
+    if (run.count < k) break;  // the command completed without reaching the k-th allocation
+    const State& now = run.after;
+    State start = without ? *without : run.before;
+    start.revision = run.before.revision;
+    const bool box = run.boxesShown.find("Not enough memory") != std::string::npos;
     std::string fault;
-    if (escaped) {
+    if (run.escaped) {
       fault = unchanged(start, now) ? "left the command (the study as it was)"
                                     : "left the command with the study changed: " + describe(now);
     } else if (sameOutcome(now, expected)) {
@@ -252,7 +324,7 @@ void AllocationSweepTest::sweep(const Case& c) {
     }
     if (!fault.empty()) ++faulty;
     if (!fault.empty() && faults.size() < 12)
-      faults.push_back("k = " + std::to_string(k) + ": " + fault + "\n  boxes: " + shown);
+      faults.push_back("k = " + std::to_string(k) + ": " + fault + "\n  boxes: " + run.boxesShown);
     if (k > total + kDense) break;
   }
   std::cout << "[ sweep    ] " << c.name << ": " << total << " allocations, " << tried
@@ -269,7 +341,7 @@ void openStudy(Sweep& t) { t.open("study.psc"); }
 void inPostProcessor(Sweep& t, std::function<void(Sweep&, Panel&)> work) {
   t.windows().on("PSpopMain", [&t, work](Panel& spop) {
     work(t, spop);
-    spop.runCallback("dismiss");
+    callBack(spop, "dismiss");
   });
   press(t.window(), "BAnalyse");
 }
@@ -279,8 +351,8 @@ void selectFirstOutput(Sweep& t, Panel& spop) {
   ASSERT_NE(variables, nullptr);
   variables->clearSelection();
   variables->selectionModel()->select(variables->model()->index(0, 0), QItemSelectionModel::Select);
-  t.windows().on("PSelectVariable", [](Panel& dialog) { dialog.runCallback("newVar"); });
-  spop.runCallback("add");
+  t.windows().on("PSelectVariable", [](Panel& dialog) { callBack(dialog, "newVar"); });
+  callBack(spop, "add");
 }
 
 const std::vector<Sweep::Case>& cases() {
@@ -288,7 +360,7 @@ const std::vector<Sweep::Case>& cases() {
       {"SaveAs", openStudy,
        [](Sweep& t) {
          t.boxes().answerFile(t.at("copy.psc"));
-         t.window().menuEntry("MnMenu", 0, 1)->trigger();  // File > Save configuration as...
+         pickMenu(t.window(), "MnMenu", 0, 1);  // File > Save configuration as...
        }},
       {"QuickSave",
        [](Sweep& t) {
@@ -298,21 +370,22 @@ const std::vector<Sweep::Case>& cases() {
          t.boxes().answerFile(t.at("other.sam"));
          press(t.window(), "BOld");
        },
-       [](Sweep& t) { t.window().menuEntry("MnMenu", 0, 2)->trigger(); }},  // File > Save configuration
+       [](Sweep& t) { pickMenu(t.window(), "MnMenu", 0, 2); }},  // File > Save configuration
       {"SavePostProcessorFile", openStudy,
        [](Sweep& t) {
          inPostProcessor(t, [](Sweep& t, Panel& spop) {
            t.boxes().answerFile(t.at("copy.spc"));
-           t.armNow();
-           spop.runCallback("save");
-           t.disarmNow();
+           t.failing([&spop] { callBack(spop, "save"); });
          });
        },
        true},
       {"Generate",
        [](Sweep& t) {
+         // Generate is offered once the sample's definition has been through Configure...
          openStudy(t);
          press(t.window(), "RGenerate");
+         t.windows().on("PPrepMain", [](Panel& prep) { press(prep, "BOk"); });
+         press(t.window(), "BConfigure");
        },
        [](Sweep& t) {
          t.boxes().answerBox(true);  // replace the sample held
@@ -382,24 +455,22 @@ const std::vector<Sweep::Case>& cases() {
          press(t.window(), "BSpopFile");
        }},
       {"LinearDemo", openStudy,
-       [](Sweep& t) { t.window().menuEntry("MnMenu", 1, 1)->trigger(); }},  // Demo > Linear
+       [](Sweep& t) { pickMenu(t.window(), "MnMenu", 1, 1); }},  // Demo > Linear
       {"StartOfTheLinearDemo",
-       [](Sweep& t) { t.window().menuEntry("MnMenu", 1, 1)->trigger(); },
+       [](Sweep& t) { pickMenu(t.window(), "MnMenu", 1, 1); },
        [](Sweep& t) { press(t.window(), "BStart"); }},
       {"UncertaintyAnalysis", openStudy,
        [](Sweep& t) {
          inPostProcessor(t, [](Sweep& t, Panel& spop) {
            selectFirstOutput(t, spop);
-           t.windows().on("PGraphics", [](Panel& ua) { ua.runCallback("dismiss"); });
-           t.armNow();
-           press(spop, "BUa");
-           t.disarmNow();
+           t.windows().on("PGraphics", [](Panel& ua) { callBack(ua, "dismiss"); });
+           t.failing([&spop] { press(spop, "BUa"); });
          });
        },
        true},
       {"Analyse", openStudy,
        [](Sweep& t) {
-         t.windows().on("PSpopMain", [](Panel& spop) { spop.runCallback("dismiss"); });
+         t.windows().on("PSpopMain", [](Panel& spop) { callBack(spop, "dismiss"); });
          press(t.window(), "BAnalyse");
        }},
   };

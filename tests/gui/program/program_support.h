@@ -3,6 +3,10 @@
 // main directory with the demo configurations and the demo programs of this build, a script of
 // actions for the modal windows as they open (by panel class or title, nested windows included),
 // and the gestures of a user: a button press, a menu choice, a typed field.
+//
+// In a test that fails the program's allocations (tests/support/failing_allocations.h) only the
+// program's own work counts: the test's code (its look-ups, checks, scripted windows and answers)
+// is uncounted, the gestures it makes are counted.
 
 #include "gui/framework/dialogs.h"
 #include "gui/framework/gadgets.h"
@@ -19,8 +23,10 @@
 #include "tests/gui/framework/gui_test_support.h"
 #include "tests/gui/framework/main_directory_fixture.h"
 #include "tests/study/demo_copy.h"
+#include "tests/support/failing_allocations.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -75,11 +81,15 @@ class WindowScript {
       if (seen == key) return true;
     return false;
   }
+  // Whether a window that its action leaves open is a test failure (it is closed all the same).
+  bool leftOpenFails = true;
   // Every modal window opened, in order: its panel class ("" for another widget) and title.
   std::vector<std::string> classes, titles;
 
  private:
   void opened(QWidget* window) {
+    // The script is the test's code; the gestures its actions make count again.
+    testing::UncountedAllocations uncounted;
     const std::string title = window->windowTitle().toStdString();
     auto* panel = dynamic_cast<Panel*>(window);
     classes.push_back(panel != nullptr ? panel->panelClass() : "");
@@ -103,7 +113,8 @@ class WindowScript {
       actions_.erase(it);
       action(*panel);
       if (window->isVisible()) {
-        ADD_FAILURE() << "window left open: " << classes.back() << " \"" << title << "\"";
+        if (leftOpenFails)
+          ADD_FAILURE() << "window left open: " << classes.back() << " \"" << title << "\"";
         window->hide();
       }
       return;
@@ -117,35 +128,98 @@ class WindowScript {
   ScopedModalHook hook_;
 };
 
-// The user's gestures on a window's gadgets: they go through the form's own wiring.
+// The user's gestures on a window's gadgets: they go through the form's own wiring. The gadget is
+// found and checked first (the test's work), then the gesture is made (the program's).
 inline void press(Panel& panel, const char* button) {
-  auto* gadget = panel.gadget<QAbstractButton>(button);
-  ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no button " << button;
-  ASSERT_TRUE(gadget->isEnabled()) << panel.panelClass() << ": " << button << " is greyed";
+  QAbstractButton* gadget = nullptr;
+  {
+    testing::UncountedAllocations uncounted;
+    gadget = panel.gadget<QAbstractButton>(button);
+    ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no button " << button;
+    ASSERT_TRUE(gadget->isEnabled()) << panel.panelClass() << ": " << button << " is greyed";
+  }
+  testing::CountedAllocations counted;
   gadget->click();
 }
 inline void typeInto(Panel& panel, const char* field, const std::string& text) {
-  auto* gadget = panel.gadget<QLineEdit>(field);
-  ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no field " << field;
-  gadget->setText(QString::fromStdString(text));
+  QLineEdit* gadget = nullptr;
+  QString typed;
+  {
+    testing::UncountedAllocations uncounted;
+    gadget = panel.gadget<QLineEdit>(field);
+    ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no field " << field;
+    typed = QString::fromStdString(text);
+  }
+  testing::CountedAllocations counted;
+  gadget->setText(typed);
 }
 // An entry of an option menu chosen as the user chooses it (its callback fires).
 inline void choose(Panel& panel, const char* menu, int entry) {
-  auto* gadget = panel.gadget<QComboBox>(menu);
-  ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no option menu " << menu;
+  QComboBox* gadget = nullptr;
+  {
+    testing::UncountedAllocations uncounted;
+    gadget = panel.gadget<QComboBox>(menu);
+    ASSERT_NE(gadget, nullptr) << panel.panelClass() << " has no option menu " << menu;
+  }
+  testing::CountedAllocations counted;
   gadget->setCurrentIndex(entry);
   emit gadget->activated(entry);
+}
+// A menu entry chosen (the menu and its entry counted from 0).
+inline void pickMenu(Panel& panel, const char* menuBar, int menu, int entry) {
+  QAction* action = nullptr;
+  {
+    testing::UncountedAllocations uncounted;
+    action = panel.menuEntry(menuBar, menu, entry);
+    ASSERT_NE(action, nullptr) << panel.panelClass() << " has no entry " << entry << " in menu "
+                               << menu << " of " << menuBar;
+  }
+  testing::CountedAllocations counted;
+  action->trigger();
+}
+// A callback run as its gadget or the close box runs it ("dismiss").
+inline void callBack(Panel& panel, const char* name) {
+  testing::CountedAllocations counted;
+  panel.runCallback(name);
 }
 
 // A sampling method picked in the pre-processor main window's list, as a click picks it.
 inline void pickMethod(Panel& prep, const char* name) {
-  auto* methods = prep.gadget<QListWidget>("SlMethods");
-  ASSERT_NE(methods, nullptr);
-  const auto found = methods->findItems(name, Qt::MatchExactly);
-  ASSERT_EQ(found.size(), 1) << name;
-  methods->setCurrentItem(found.front());
-  emit methods->itemClicked(found.front());
+  QListWidget* methods = nullptr;
+  QListWidgetItem* item = nullptr;
+  {
+    testing::UncountedAllocations uncounted;
+    methods = prep.gadget<QListWidget>("SlMethods");
+    ASSERT_NE(methods, nullptr);
+    const auto found = methods->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name;
+    item = found.front();
+  }
+  testing::CountedAllocations counted;
+  methods->setCurrentItem(item);
+  emit methods->itemClicked(item);
 }
+
+// The scripted answers to the program's boxes and browsers: the test's code, uncounted.
+class UncountedDialogs : public ScriptedDialogs {
+ public:
+  bool showBox(const BoxRequest& request) override {
+    testing::UncountedAllocations uncounted;
+    return ScriptedDialogs::showBox(request);
+  }
+  std::optional<std::string> browseFile(const FileBrowserRequest& request) override {
+    testing::UncountedAllocations uncounted;
+    return ScriptedDialogs::browseFile(request);
+  }
+  std::optional<std::string> promptText(const TextPromptRequest& request) override {
+    testing::UncountedAllocations uncounted;
+    return ScriptedDialogs::promptText(request);
+  }
+  void showHelp(HelpCommand command, int context, QWidget* owner) override {
+    testing::UncountedAllocations uncounted;
+    ScriptedDialogs::showHelp(command, context, owner);
+  }
+};
 
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -246,7 +320,7 @@ class ProgramTest : public testing::MainDirectoryTest {
 
   WindowScript script;
 
-  ScriptedDialogs dialogs;
+  UncountedDialogs dialogs;
   std::unique_ptr<MainPanel> panel;
 };
 
