@@ -23,6 +23,30 @@ bool skipLine(std::istream& in);
 // line is consumed. `truncated` tells whether characters were dropped, so callers never cut silently.
 bool readLineBounded(std::istream& in, std::string& line, std::size_t limit, bool* truncated = nullptr);
 
+// Runs `read` (a reader of `in` returning 1 or 0) so that memory that runs out inside the stream's
+// own operations (a number's extraction, a line) leaves it as std::bad_alloc for the caller's
+// boundary, where the stream would take it for a failure of the file. A failure of the file
+// itself (a read error) stays a failed read: 0, the stream failed.
+template <typename Read>
+int readPassingMemoryFailures(std::istream& in, Read&& read) {
+  const std::ios::iostate mask = in.exceptions();
+  if (in.bad() || (mask & std::ios::badbit) != 0) return read();
+  in.exceptions(mask | std::ios::badbit);
+  int result = 0;
+  try {
+    result = read();
+  } catch (const std::ios_base::failure&) {
+    in.exceptions(mask);
+    in.setstate(std::ios::badbit);
+    return 0;
+  } catch (...) {
+    in.exceptions(mask);
+    throw;
+  }
+  in.exceptions(mask);
+  return result;
+}
+
 // White space at both ends removed (blank, tab, "\r", "\n", "\f", "\v").
 std::string_view trim(std::string_view text);
 

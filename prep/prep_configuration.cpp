@@ -498,7 +498,7 @@ int PrepConfiguration::loadSampleFile(const std::string& path) {
   const double left = TruncatedFactor::getDefaultLeftTruncation();
   const double right = TruncatedFactor::getDefaultRightTruncation();
   RestoreUnlessKept directories = rememberedDirectoriesAsTheyAre();
-  read(in);
+  readPassingMemoryFailures(in, [&] { return read(in); });
   const std::string storage = storageReason();
   // A sample must hold one column per factor: rows read with other counts than they were written
   // with pair values with the wrong factors (or make a study without factors).

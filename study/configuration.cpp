@@ -507,7 +507,7 @@ int Configuration::load(const std::string& path) {
     errorText_ = "Cannot open the project file " + path;
     return 0;
   }
-  if (!read(in)) {
+  if (!readPassingMemoryFailures(in, [&] { return read(in); })) {
     errorText_ = "Error reading the project file " + path;
     return 0;
   }
@@ -543,11 +543,17 @@ int Configuration::saveTo(const std::string& path) {
     errorText_ = "No errors";
     return 1;
   }
-  // Memory is said in the words of the loads; the save's own text when even that cannot be had.
-  if (saveOutOfMemory_ && errorText_.capacity() >= sizeof kMemoryText + path.size())
-    errorText_.assign(kMemoryText).append(path);
-  else
+  // Memory is said in the words of the loads, with the path where there is room for it (the
+  // caller says it without the path when even the short text cannot be had: the text is then
+  // empty).
+  if (!saveOutOfMemory_) {
     errorText_.swap(error);
+  } else if (errorText_.capacity() >= sizeof kMemoryText + path.size()) {
+    errorText_.assign(kMemoryText).append(path);
+  } else {
+    errorText_.clear();
+    ranOutOfMemory([&] { errorText_.assign(kMemoryText, sizeof kMemoryText - 2); });
+  }
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/restore_unless_kept.h"
 #include "platform/safe_save.h"
 #include "platform/temp_files.h"
+#include "platform/text_lines.h"
 #include "prep/factor.h"
 #include "prep/fast_sampling.h"
 #include "study/internal_model.h"
@@ -537,12 +538,15 @@ int MainController::loadAnalysisFile(const std::string& path) {
   SpopConfiguration spop;
   int read = 0;
   if (ranOutOfMemory([&] {
-        prep.read(in);
-        if (in.fail()) return;
-        model.read(in);
-        if (in.fail()) return;
-        SpopConfiguration::read(in, spop);
-        if (in.fail()) return;
+        const int whole = readPassingMemoryFailures(in, [&] {
+          prep.read(in);
+          if (in.fail()) return 0;
+          model.read(in);
+          if (in.fail()) return 0;
+          SpopConfiguration::read(in, spop);
+          return in.fail() ? 0 : 1;
+        });
+        if (!whole) return;
         // The three sections are taken whole: the file pairs its sample with its results.
         configuration_.takeSections(prep, model, spop);
         read = 1;
@@ -583,7 +587,8 @@ int MainController::finishSave(int saved) {
   if (!saved) {
     // A save without the memory it needs says so alone; the study stays as it is, unsaved.
     if (configuration_.saveRanOutOfMemory()) {
-      ui_.error(configuration_.getErrorText());
+      const std::string& text = configuration_.getErrorText();
+      ui_.error(text.empty() ? std::string_view("Not enough memory to save the project file") : text);
       return 0;
     }
     // The save's own text says why (a full disk, a file-size limit, a device error).

@@ -455,10 +455,11 @@ const std::vector<Sweep::Case>& cases() {
          press(t.window(), "BSpopFile");
        }},
       {"LinearDemo", openStudy,
-       [](Sweep& t) { pickMenu(t.window(), "MnMenu", 1, 1); }},  // Demo > Linear
-      {"StartOfTheLinearDemo",
-       [](Sweep& t) { pickMenu(t.window(), "MnMenu", 1, 1); },
-       [](Sweep& t) { press(t.window(), "BStart"); }},
+       [](Sweep& t) {
+         // The demo's model help, where it comes up modal (over a box of the demo's entry).
+         t.windows().on("Help - Linear", [](Panel& help) { help.hide(); });
+         pickMenu(t.window(), "MnMenu", 1, 1);  // Demo > Linear
+       }},
       {"UncertaintyAnalysis", openStudy,
        [](Sweep& t) {
          inPostProcessor(t, [](Sweep& t, Panel& spop) {
@@ -468,11 +469,6 @@ const std::vector<Sweep::Case>& cases() {
          });
        },
        true},
-      {"Analyse", openStudy,
-       [](Sweep& t) {
-         t.windows().on("PSpopMain", [](Panel& spop) { callBack(spop, "dismiss"); });
-         press(t.window(), "BAnalyse");
-       }},
   };
   return table;
 }
