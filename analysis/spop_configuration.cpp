@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "analysis/analysis_math.h"
 #include "platform/number_format.h"
@@ -25,6 +26,20 @@ std::string asLine(const std::string& name) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return line;
+}
+
+// The same line written without a copy of the name.
+struct Line {
+  std::string_view name;
+};
+std::ostream& operator<<(std::ostream& out, Line line) {
+  for (std::size_t from = 0; from < line.name.size();) {
+    const std::size_t end = std::min(line.name.find_first_of("\r\n", from), line.name.size());
+    out.write(line.name.data() + from, static_cast<std::streamsize>(end - from));
+    if (end < line.name.size()) out.put(' ');
+    from = end + 1;
+  }
+  return out;
 }
 
 // The line before the names a result holding values was computed for.
@@ -164,18 +179,20 @@ void SpopConfiguration::setResult(const SaResult* r) {
 
 void SpopConfiguration::write(std::ostream& out, const SpopConfiguration& c) {
   useClassicLocale(out);
-  out << std::to_string(c.selection_.size()) << '\n';
-  for (const std::string& name : c.selection_) out << asLine(name) << '\n';
-  out << std::to_string(c.records_.size()) << '\n';
+  // Counts and names are written without texts of their own (the comparison of a section with
+  // its saved text writes it where memory may have run out).
+  out << c.selection_.size() << '\n';
+  for (const std::string& name : c.selection_) out << Line{name} << '\n';
+  out << c.records_.size() << '\n';
   for (const SpopRecord& record : c.records_) {
-    out << asLine(record.name) << '\n' << formatRoundTrip(static_cast<double>(record.value)) << '\n';
+    out << Line{record.name} << '\n' << formatRoundTrip(static_cast<double>(record.value)) << '\n';
   }
-  out << asLine(spopDirectory()) << '\n';
+  out << Line{spopDirectory()} << '\n';
   if (c.result_) {
     c.result_->write(out);
     if (c.result_->isComputed()) {
-      out << '\n' << kResultOutputs << std::to_string(c.selection_.size()) << '\n';
-      for (const std::string& name : c.selection_) out << asLine(name) << '\n';
+      out << '\n' << kResultOutputs << c.selection_.size() << '\n';
+      for (const std::string& name : c.selection_) out << Line{name} << '\n';
     }
   } else {
     out << "-1\n";

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <streambuf>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -56,6 +58,50 @@ std::string spopSectionText(const SpopConfiguration& spop) {
   useClassicLocale(out);
   SpopConfiguration::write(out, spop);
   return out.str();
+}
+
+// A stream's output compared with a text as it is written, without a copy of its own: what the
+// post-processor left is compared with the section it was given after the window has worked on
+// the study, where a failure could no longer leave the study as it was.
+class ComparingBuffer : public std::streambuf {
+ public:
+  explicit ComparingBuffer(std::string_view text) : text_(text) {}
+  bool same() const { return same_ && at_ == text_.size(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    compare(&one, 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    compare(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  void compare(const char* s, std::size_t n) {
+    if (!same_) return;
+    if (n > text_.size() - at_ || text_.compare(at_, n, std::string_view(s, n)) != 0) {
+      same_ = false;
+      return;
+    }
+    at_ += n;
+  }
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool same_ = true;
+};
+
+// Whether the post-processor section still reads as `text` in the project file.
+bool spopSectionReads(const SpopConfiguration& spop, std::string_view text) {
+  ComparingBuffer buffer(text);
+  std::ostream out(&buffer);
+  out.exceptions(std::ios::badbit);
+  useClassicLocale(out);
+  SpopConfiguration::write(out, spop);
+  return buffer.same();
 }
 
 // What the file at `path` is to a sample about to be written there.
@@ -252,9 +298,10 @@ int MainController::analyse() {
     before = spopSectionText(configuration_.getSpop());
   }
   ui_.runPostProcessor(configuration_, demoMode_);
-  // A section whose text cannot be made for want of memory counts as changed.
+  // The comparison makes no text of its own; a section whose own values cannot be written for
+  // want of memory counts as changed.
   bool changed = true;
-  ranOutOfMemory([&] { changed = spopSectionText(configuration_.getSpop()) != before; });
+  ranOutOfMemory([&] { changed = !spopSectionReads(configuration_.getSpop(), before); });
   if (changed) unsaved_ = 1;
   return 1;
 }

@@ -14,7 +14,9 @@
 //
 // A case fails the allocations of the whole command from the first gesture, or only those of a
 // gesture inside a window (`Sweep::failing`): the study as it was is then the study after the
-// same command with that gesture left out.
+// same command with that gesture left out. Start is a generation and then the model's run, as
+// two commands: a run that fails leaves the study the generation made (as a model that fails
+// does), and the files the run gave the model or the model wrote.
 
 #include "platform/safe_save.h"
 #include "prep/factor.h"
@@ -22,6 +24,7 @@
 #include "prep/sampling_method.h"
 #include "study/configuration.h"
 #include "study/run_results.h"
+#include "tests/gui/program/linear_study.h"
 #include "tests/gui/program/program_support.h"
 #include "tests/support/failing_allocations.h"
 
@@ -32,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <set>
 #include <sstream>
 
 namespace pyxtar {
@@ -67,10 +71,29 @@ std::string describe(const State& s) {
   return out.str();
 }
 
+// What differs between two states, by name.
+std::string differences(const State& a, const State& b) {
+  std::string out;
+  if (a.text != b.text) out += " the study's text;";
+  if (a.revision != b.revision) out += " the sample's revision;";
+  if (a.runs != b.runs || a.lastResults != b.lastResults) out += " the results;";
+  if (a.unsaved != b.unsaved) out += " the unsaved mark;";
+  if (a.fileName != b.fileName) out += " the project file name;";
+  for (const auto& [name, content] : a.files) {
+    const auto other = b.files.find(name);
+    if (other == b.files.end()) out += " " + name + " gone;";
+    else if (other->second != content) out += " " + name + " changed;";
+  }
+  for (const auto& [name, content] : b.files)
+    if (a.files.count(name) == 0) out += " " + name + " made;";
+  return out.empty() ? out : "; differs in:" + out;
+}
+
 class AllocationSweepTest : public ProgramTest {
  public:
   // What a case reaches of the fixture.
   Panel& window() { return *panel; }
+  MainController& program() { return controller(); }
   std::string at(const std::string& name) const { return path(name); }
   ScriptedDialogs& boxes() { return *boxes_; }
   WindowScript& windows() { return *windows_; }
@@ -96,6 +119,10 @@ class AllocationSweepTest : public ProgramTest {
     std::function<void(AllocationSweepTest&)> prepare;  // not armed
     std::function<void(AllocationSweepTest&)> command;  // armed from its first gesture
     bool armsItself = false;  // armed only in failing()
+    // A command made of two (Start: a generation, then the model's run): a failure in the second
+    // leaves the study as the first part alone does, and every file as that part or the whole
+    // command leaves it (the model's own output file is written before its results are read).
+    std::function<void(AllocationSweepTest&)> firstPart = nullptr;
   };
   void sweep(const Case& c);
 
@@ -105,8 +132,8 @@ class AllocationSweepTest : public ProgramTest {
     if (HasFatalFailure()) return;
     // The saves' content is what a run checks; the thousands of runs do not wait for the disk.
     replaceSaveFlushForTesting(&noFlush);
-    writeStudy("study", 3, 40, 5);
-    writeStudy("other", 2, 30, 9);
+    writeLinearStudy(main, "study", 3, 40, 5, true);
+    writeLinearStudy(main, "other", 2, 30, 9, true);
     std::ofstream(path("measured.txt")) << "3\n2\nx\ny\n1 2\n3 4\n5 6\n";
     std::ofstream(path("copy.psc")) << "an old file that a failed save leaves as it is\n";
     std::ofstream(path("copy.spc")) << "an old file that a failed save leaves as it is\n";
@@ -117,53 +144,6 @@ class AllocationSweepTest : public ProgramTest {
     ProgramTest::TearDown();
   }
   static int noFlush(int) { return 0; }
-
-  // A study of `factors` factors U(0, 1), a Random design of `runs` runs (its sample also in
-  // <name>.sam), the Linear demo program as its model and the results y = sum of x; saved as
-  // <name>.psc and as the post-processor file <name>.spc.
-  void writeStudy(const std::string& name, int factors, int runs, int seed) {
-    PrepConfiguration prep;
-    for (int i = 1; i <= factors; ++i) {
-      auto factor = createFactor("Uniform");
-      factor->setName("x" + std::to_string(i));
-      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-    }
-    auto method = createSamplingMethod(kRandomSampling);
-    method->setExecutions(runs);
-    method->setSeed(seed);
-    prep.setSamplingMethod(method.get());
-    ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
-    for (int step = 1, percent = 0; percent < 100; ++step) {
-      percent = prep.generateStep(step);
-      ASSERT_GE(percent, 0) << prep.getErrorText();
-    }
-    prep.setSampleFileName(path(name + ".sam"));
-    ASSERT_EQ(prep.saveSampleFile(path(name + ".sam")), 1) << prep.getErrorText();
-    ModelLink model;
-    model.setKind(ModelKind::External);
-    model.setExecutable(path("bin/Linear"));
-    model.setOutputFile("Demo/Linear.dat");
-    RunResults computed;
-    computed.setVariableNames({"Sum"});
-    computed.setTimeMode(TimeMode::None);
-    std::vector<double> x(factors);
-    for (int run = 0; run < runs; ++run) {
-      ASSERT_EQ(prep.getSamples().getLine(run, x.data()), 1);
-      double y = 0;
-      for (double v : x) y += v;
-      computed.beginRun();
-      computed.addTimePoint(0.0, std::span<const double>(&y, 1));
-    }
-    ASSERT_EQ(computed.finish(), 1);
-    model.installResults(std::move(computed));
-    Configuration study;
-    ASSERT_EQ(study.setModel(model), 1);
-    study.setPrep(prep);
-    ASSERT_EQ(study.save(path(name + ".psc")), 1) << study.getErrorText();
-    std::string error, warning;
-    ASSERT_EQ(saveAnalysisFile(path(name + ".spc"), prep, model, SpopConfiguration(), error, warning), 1)
-        << error;
-  }
 
   // The files of the main directory (but the demo programs), by content.
   std::map<std::string, std::string> mainFiles() const {
@@ -297,6 +277,31 @@ void AllocationSweepTest::sweep(const Case& c) {
     ASSERT_FALSE(leftOut.escaped) << leftOut.boxesShown;
     without = leftOut.after;
   }
+  std::optional<State> partDone;
+  if (c.firstPart) {
+    const Run part = runOnce(Case{c.name, c.prepare, c.firstPart}, kNone);
+    ASSERT_FALSE(part.escaped) << part.boxesShown;
+    partDone = part.after;
+  }
+  // The study as the first part leaves it, its files as that part or the whole command.
+  auto asAfterTheFirstPart = [&](const State& now) {
+    if (!partDone) return false;
+    State study = now;
+    study.files = partDone->files;
+    if (!sameOutcome(*partDone, study)) return false;
+    auto content = [](const State& s, const std::string& name) -> std::optional<std::string> {
+      const auto it = s.files.find(name);
+      if (it == s.files.end()) return std::nullopt;
+      return it->second;
+    };
+    std::set<std::string> names;
+    for (const State* s : std::initializer_list<const State*>{&now, &*partDone, &expected})
+      for (const auto& file : s->files) names.insert(file.first);
+    return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+      const auto here = content(now, name);
+      return here == content(*partDone, name) || here == content(expected, name);
+    });
+  };
   const std::uint64_t stride = total <= kDense ? 1 : std::max<std::uint64_t>(1, (total - kDense) / kSparse);
   int tried = 0, failedSoftly = 0, completed = 0, faulty = 0;
   std::vector<std::string> faults;
@@ -314,13 +319,14 @@ void AllocationSweepTest::sweep(const Case& c) {
                                     : "left the command with the study changed: " + describe(now);
     } else if (sameOutcome(now, expected)) {
       ++completed;
-    } else if (unchanged(start, now) && box) {
+    } else if ((unchanged(start, now) || asAfterTheFirstPart(now)) && box) {
       ++failedSoftly;
     } else if (unchanged(start, now)) {
       fault = "failed without a box saying what ran out";
     } else {
       fault = "ended with another study: " + describe(now) + " (before: " + describe(start) +
-              "; expected: " + describe(expected) + ")";
+              "; expected: " + describe(expected) + ")" + differences(start, now) +
+              (partDone ? "; from the first part's: " + differences(*partDone, now) : "");
     }
     if (!fault.empty()) ++faulty;
     if (!fault.empty() && faults.size() < 12)
@@ -336,6 +342,12 @@ void AllocationSweepTest::sweep(const Case& c) {
 using Sweep = AllocationSweepTest;
 
 void openStudy(Sweep& t) { t.open("study.psc"); }
+
+// Demo > Linear; the demo's model help, where it comes up modal (over a box of the demo's entry).
+void openLinearDemo(Sweep& t) {
+  t.windows().on("Help - Linear", [](Panel& help) { help.hide(); });
+  pickMenu(t.window(), "MnMenu", 1, 1);
+}
 
 // The post-processor main window with `work` done in it; dismissed.
 void inPostProcessor(Sweep& t, std::function<void(Sweep&, Panel&)> work) {
@@ -454,11 +466,31 @@ const std::vector<Sweep::Case>& cases() {
          t.boxes().answerFile(t.at("other.spc"));
          press(t.window(), "BSpopFile");
        }},
-      {"LinearDemo", openStudy,
+      {"LinearDemo", openStudy, openLinearDemo},
+      {"StartOfTheLinearDemo",
+       openLinearDemo,
        [](Sweep& t) {
-         // The demo's model help, where it comes up modal (over a box of the demo's entry).
-         t.windows().on("Help - Linear", [](Panel& help) { help.hide(); });
-         pickMenu(t.window(), "MnMenu", 1, 1);  // Demo > Linear
+         t.boxes().answerBox(true);  // replace the sample held
+         press(t.window(), "BStart");
+       },
+       false,
+       [](Sweep& t) {
+         // The generation Start begins with (the demo's window offers no Generate of its own).
+         t.boxes().answerBox(true);
+         ASSERT_EQ(t.program().generateSamples(), 1);
+       }},
+      {"StartOfTheLinearDemoKeepingItsSample",
+       openLinearDemo,
+       [](Sweep& t) {
+         t.boxes().answerBox(false);  // keep the sample held: the run writes it for the model
+         press(t.window(), "BStart");
+       },
+       false,
+       [](Sweep&) {}},  // the study as it was; the model's files may be written
+      {"Analyse", openStudy,
+       [](Sweep& t) {
+         t.windows().on("PSpopMain", [](Panel& spop) { callBack(spop, "dismiss"); });
+         press(t.window(), "BAnalyse");
        }},
       {"UncertaintyAnalysis", openStudy,
        [](Sweep& t) {

@@ -13,6 +13,7 @@
 #include "analysis/sa_result.h"
 #include "study/configuration.h"
 #include "study/run_results.h"
+#include "tests/gui/program/linear_study.h"
 #include "tests/gui/program/program_support.h"
 
 #include <malloc.h>
@@ -158,53 +159,9 @@ class OutOfMemoryTest : public ProgramTest {
     press(*panel, "BConfigure");
   }
 
-  // A study of three factors U(0, 1) x1, x2, x3 with a Random design of `runs` runs and its
-  // sample (also written as <name>.sam), the Linear demo program as its model (y = x1 + x2 + x3,
-  // written to Demo/Linear.dat) and, with `results`, the model results of every run; saved as
-  // <name>.psc.
+  // A study of three factors with a Random design of `runs` runs (linear_study.h).
   void writeStudy(const std::string& name, int runs, bool results) {
-    PrepConfiguration prep;
-    for (int i = 1; i <= 3; ++i) {
-      auto factor = createFactor("Uniform");
-      factor->setName("x" + std::to_string(i));
-      ASSERT_EQ(prep.getFactors().addFactor(std::move(factor)), 1);
-    }
-    auto method = createSamplingMethod(kRandomSampling);
-    method->setExecutions(runs);
-    method->setSeed(5);
-    prep.setSamplingMethod(method.get());
-    ASSERT_EQ(prep.prepareGeneration(), 1) << prep.getErrorText();
-    for (int step = 1, percent = 0; percent < 100; ++step) {
-      percent = prep.generateStep(step);
-      ASSERT_GE(percent, 0) << prep.getErrorText();
-    }
-    prep.setSampleFileName(path(name + ".sam"));
-    ASSERT_EQ(prep.saveSampleFile(path(name + ".sam")), 1) << prep.getErrorText();
-    ModelLink model;
-    model.setKind(ModelKind::External);
-    model.setExecutable(path("bin/Linear"));
-    model.setOutputFile("Demo/Linear.dat");
-    if (results) {
-      RunResults computed;
-      computed.setVariableNames({"Sum"});
-      computed.setTimeMode(TimeMode::None);
-      double x[3];
-      for (int run = 0; run < runs; ++run) {
-        ASSERT_EQ(prep.getSamples().getLine(run, x), 1);
-        const double y = x[0] + x[1] + x[2];
-        computed.beginRun();
-        computed.addTimePoint(0.0, std::span<const double>(&y, 1));
-      }
-      ASSERT_EQ(computed.finish(), 1);
-      model.installResults(std::move(computed));
-    }
-    Configuration study;
-    ASSERT_EQ(study.setModel(model), 1);
-    study.setPrep(prep);
-    ASSERT_EQ(study.save(path(name + ".psc")), 1) << study.getErrorText();
-    // The same study as a post-processor file.
-    std::string error, warning;
-    ASSERT_EQ(saveAnalysisFile(path(name + ".spc"), prep, model, SpopConfiguration(), error, warning), 1) << error;
+    writeLinearStudy(main, name, 3, runs, 5, results);
   }
 
   void open(const std::string& name) {
