@@ -13,6 +13,7 @@
 #include <istream>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <locale.h>
 #include <string>
 
@@ -94,6 +95,9 @@ double withinWrittenRange(double value, int digits) {
 // Doubles written by the program's streams: the classic locale's form, and never a text beyond
 // the range of doubles (see withinWrittenRange).
 class InRangeNumPut : public std::num_put<char> {
+ public:
+  ~InRangeNumPut() override = default;
+
  protected:
   iter_type do_put(iter_type out, std::ios_base& stream, char fill, double value) const override {
     if (std::fabs(value) > 1e308) value = withinWrittenRange(value, significantDigits(stream));
@@ -265,7 +269,14 @@ std::istream& extractNumber(std::istream& in, double& value) {
 }
 
 std::ios_base& useClassicLocale(std::ios_base& stream) {
-  static const std::locale kProgramLocale(std::locale::classic(), new InRangeNumPut);
+  // The locale owns the facet once it is made; a locale that cannot get its memory leaves the
+  // facet to be freed here (it took no reference to it yet).
+  static const std::locale kProgramLocale = [] {
+    auto facet = std::make_unique<InRangeNumPut>();
+    std::locale locale(std::locale::classic(), facet.get());
+    facet.release();
+    return locale;
+  }();
   // The stream's own imbue: it also renews the number facets the stream keeps at hand (the base
   // class's imbue changes only the locale it reports).
   if (auto* ios = dynamic_cast<std::basic_ios<char>*>(&stream)) {

@@ -121,6 +121,7 @@ int FactorList::read(std::istream& in) {
       readError_ = "Error reading factors file: wrong definition of factor " + std::to_string(k + 1);
       return 0;
     }
+    factors_.reserve(factors_.size() + 1);  // the list owns the factor only once it holds it
     factors_.push_back(factor.release());
     skipLine(in);
     skipLine(in);
@@ -139,8 +140,11 @@ int FactorList::readCorrelations(std::istream& in) {
   // Nodes first as roots, so the list keeps one node per factor whatever happens below.
   for (CorrelationNode* node : nodes_) delete node;
   nodes_.clear();
+  nodes_.reserve(factors_.size());
   for (const Factor* factor : factors_)
-    nodes_.push_back(new CorrelationNode(factor->getName(), isStochasticTypeName(factor->getTypeName()) ? 1 : 0));
+    nodes_.push_back(
+        std::make_unique<CorrelationNode>(factor->getName(), isStochasticTypeName(factor->getTypeName()) ? 1 : 0)
+            .release());
   std::vector<int> parents(static_cast<size_t>(n), -1);
   std::vector<std::vector<int>> children(static_cast<size_t>(n));
   auto refuse = [&](const std::string& why) {

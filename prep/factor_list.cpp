@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -31,16 +32,31 @@ bool isStochasticTypeName(const std::string& typeName) {
 
 FactorList::FactorList() : steinSample_(std::make_unique<SampleValues>()) {}
 
-FactorList::FactorList(const FactorList& other) : steinSample_(std::make_unique<SampleValues>()) {
-  copyFrom(other);
-}
+// Delegating: the list is whole before the copy starts, so a copy that runs out of memory
+// half-way frees what it made.
+FactorList::FactorList(const FactorList& other) : FactorList() { copyFrom(other); }
 
+// Made aside, then exchanged: a copy that runs out of memory leaves the list as it was.
 FactorList& FactorList::operator=(const FactorList& other) {
   if (this == &other) return *this;
-  clear();
-  clearGenerationOrder();
-  copyFrom(other);
+  FactorList copy(other);
+  swap(copy);
   return *this;
+}
+
+void FactorList::swap(FactorList& other) noexcept {
+  using std::swap;
+  swap(correlationMethod_, other.correlationMethod_);
+  swap(nodes_, other.nodes_);
+  swap(factors_, other.factors_);
+  swap(correlationMatrix_, other.correlationMatrix_);
+  swap(generationOrder_, other.generationOrder_);
+  swap(orderedFactors_, other.orderedFactors_);
+  swap(sourceLabel_, other.sourceLabel_);
+  swap(steinFileName_, other.steinFileName_);
+  swap(levelCount_, other.levelCount_);
+  swap(steinSample_, other.steinSample_);
+  swap(stochasticCount_, other.stochasticCount_);
 }
 
 FactorList::~FactorList() { freeAll(); }
@@ -92,17 +108,26 @@ int FactorList::indexOfNode(const CorrelationNode* node) const {
 
 int FactorList::addFactor(Factor* factor, CorrelationNode* node) {
   if (!factor || !node) return 0;
-  factors_.push_back(factor);
-  nodes_.push_back(node);
-  if (!typeIsStochastic(factor)) return 1;
+  // Owned from here: what cannot get its memory is freed and the list stays as it was.
+  std::unique_ptr<Factor> ownedFactor(factor);
+  std::unique_ptr<CorrelationNode> ownedNode(node);
+  factors_.reserve(factors_.size() + 1);
+  nodes_.reserve(nodes_.size() + 1);
+  const bool stochastic = typeIsStochastic(factor);
   const int old = stochasticCount_;
   const int m = old + 1;
-  std::vector<float> grown(static_cast<size_t>(m) * m, 0.0f);
-  for (int i = 0; i < old; ++i)
-    for (int j = 0; j < old; ++j)
-      grown[static_cast<size_t>(i) * m + j] = correlationMatrix_[static_cast<size_t>(i) * old + j];
-  grown[static_cast<size_t>(m - 1) * m + (m - 1)] = 1.0f;
-  correlationMatrix_ = std::move(grown);
+  std::vector<float> grown;
+  if (stochastic) {
+    grown.assign(static_cast<size_t>(m) * m, 0.0f);
+    for (int i = 0; i < old; ++i)
+      for (int j = 0; j < old; ++j)
+        grown[static_cast<size_t>(i) * m + j] = correlationMatrix_[static_cast<size_t>(i) * old + j];
+    grown[static_cast<size_t>(m - 1) * m + (m - 1)] = 1.0f;
+  }
+  factors_.push_back(ownedFactor.release());
+  nodes_.push_back(ownedNode.release());
+  if (!stochastic) return 1;
+  correlationMatrix_.swap(grown);
   stochasticCount_ = m;
   return 1;
 }

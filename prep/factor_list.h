@@ -54,6 +54,8 @@ class FactorList {
   FactorList(const FactorList& other);
   FactorList& operator=(const FactorList& other);
   ~FactorList();
+  // Exchanges the lists (the text of the last read error stays with each).
+  void swap(FactorList& other) noexcept;
 
   // Appends both; the list takes ownership. 0 when either is null.
   int addFactor(Factor* factor, CorrelationNode* node);

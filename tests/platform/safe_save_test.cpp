@@ -15,7 +15,7 @@
 
 #include "platform/safe_save.h"
 #include "test_dir.h"
-#include "tests/support/picked_allocation_failures.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/refusing_disk.h"
 
 namespace pyxtar {

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <new>
 #include <sstream>
 
 #include "platform/number_format.h"
+#include "platform/text_lines.h"
 #include "prep/correlation.h"
 #include "prep/factor.h"
 #include "prep/factor_beta.h"
@@ -16,6 +19,7 @@
 #include "prep/factor_uniform.h"
 #include "prep/relation_factor.h"
 #include "prep/sample_statistics.h"
+#include "tests/support/failing_allocations.h"
 
 namespace pyxtar {
 namespace {
@@ -473,6 +477,67 @@ TEST_F(FactorListTest, SteinColumnsFollowMovedAndRemovedFactors) {
     ASSERT_EQ(list.removeFactor(0, 1), 1);  // b, a, K
     EXPECT_EQ(owners(list), std::vector<double>({20, 10, 0}));
     EXPECT_EQ(list.getSteinSample().getLineCount(), 3);
+  }
+}
+
+std::string textOf(const FactorList& list) {
+  std::ostringstream out;
+  list.write(out);
+  return out.str();
+}
+
+// Every allocation of a copy, an assignment, an added factor and a read fails in turn: the
+// operation either completes or leaves the list as it was (nothing half copied, read or added;
+// what it made is freed, which the leak checker of a sanitized build sees).
+TEST_F(FactorListTest, AnOperationThatRunsOutOfMemoryLeavesTheListAsItWas) {
+  FactorList source;
+  add(source, "Uniform", "a");
+  add(source, "Normal", "b");
+  add(source, "Constant", "c");
+  add(source, "Uniform", "d");
+  link(source, 0, 1, 0.5);
+  source.setCorrelationMethod(kImanConover);
+  source.setCorrelation(0, 2, 0.25);
+  const std::string sourceText = textOf(source);
+  struct Case {
+    const char* name;
+    std::function<void(FactorList&)> operation;
+  };
+  const Case cases[] = {
+      {"copy", [&](FactorList& target) { FactorList copy(source); target.swap(copy); }},
+      {"assignment", [&](FactorList& target) { target = source; }},
+      {"added factor", [](FactorList& target) { target.addFactor(makeFactor("Uniform", "e")); }},
+      {"read", [&](FactorList& target) {
+         std::istringstream in(sourceText);
+         FactorList read;
+         // As the loads read: memory that runs out inside the stream is no damaged file.
+         if (readPassingMemoryFailures(in, [&] { return read.read(in); }) == 1) target.swap(read);
+       }},
+  };
+  for (const Case& c : cases) {
+    FactorList expected;
+    add(expected, "Normal", "z");
+    c.operation(expected);
+    const std::string expectedText = textOf(expected);
+    for (long k = 1;; ++k) {
+      SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(k));
+      FactorList target;
+      add(target, "Normal", "z");
+      const std::string before = textOf(target);
+      bool ranOut = false;
+      long seen = 0;
+      {
+        testing::PickedAllocationFailures failing({.nth = k});
+        try {
+          c.operation(target);
+        } catch (const std::bad_alloc&) {
+          ranOut = true;
+        }
+        seen = failing.seen();
+      }
+      EXPECT_EQ(textOf(target), ranOut ? before : expectedText);
+      if (seen < k) break;  // the operation no longer reaches the k-th allocation
+    }
   }
 }
 

@@ -19,7 +19,7 @@
 #include "prep/sampling_method.h"
 #include "prep/selected_samples.h"
 #include "tests/platform/test_dir.h"
-#include "tests/support/picked_allocation_failures.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/memory_budget.h"
 
 namespace pyxtar {

@@ -14,7 +14,7 @@
 
 #include "study/configuration.h"
 #include "study_fixture.h"
-#include "tests/support/picked_allocation_failures.h"
+#include "tests/support/failing_allocations.h"
 
 namespace pyxtar {
 namespace {

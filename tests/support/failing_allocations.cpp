@@ -18,9 +18,9 @@ std::atomic<bool> reached{false};
 // Whether this thread's allocations count (false in a test's own code, see UncountedAllocations).
 thread_local bool counting = true;
 
-// The code of Qt's libraries, found when the injector is armed (an allocation is asked for by
-// the thousand: looking its caller up in the loader's tables each time would take most of a
-// sweep's time). Fixed storage: nothing here may allocate.
+// The code of Qt's libraries and plugins, found when the injector is armed (an allocation is
+// asked for by the thousand: looking its caller up in the loader's tables each time would take
+// most of a sweep's time). Fixed storage: nothing here may allocate.
 struct CodeRange {
   std::uintptr_t begin, end;
 };
@@ -30,7 +30,10 @@ std::atomic<int> qtRangeCount{0};
 
 int addQtCode(dl_phdr_info* info, std::size_t, void* count) {
   int& n = *static_cast<int*>(count);
-  if (info->dlpi_name == nullptr || std::strstr(info->dlpi_name, "libQt") == nullptr) return 0;
+  // Qt's libraries and the plugins it loads (the platform's windows among them).
+  const char* name = info->dlpi_name;
+  if (name == nullptr || (std::strstr(name, "libQt") == nullptr && std::strstr(name, "/qt6/plugins/") == nullptr))
+    return 0;
   for (int i = 0; i < info->dlpi_phnum && n < kMaxQtRanges; ++i) {
     const ElfW(Phdr)& segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
@@ -84,14 +87,14 @@ void* take(std::size_t size, std::size_t alignment) {
 }
 
 void* allocate(std::size_t size, std::size_t alignment, const void* caller) {
-  if (failsNow(caller)) throw std::bad_alloc();
+  if (PickedAllocationFailures::fails(size) || failsNow(caller)) throw std::bad_alloc();
   void* block = take(size, alignment);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
 
 void* allocateOrNull(std::size_t size, std::size_t alignment, const void* caller) noexcept {
-  if (failsNow(caller)) return nullptr;
+  if (PickedAllocationFailures::fails(size) || failsNow(caller)) return nullptr;
   return take(size, alignment);
 }
 

@@ -1,19 +1,80 @@
 #pragma once
-// Fails one chosen allocation of the program's own global operator new (every form: plain, array,
-// sized, aligned, nothrow), on whichever thread makes it: a test arms it to fail the k-th
-// allocation counted from the arming, the k-th throws std::bad_alloc (a nothrow form returns
-// null), and every later one succeeds. Only a test program that links failing_allocations.cpp
-// has it; disarmed it counts nothing and fails nothing.
-//
-// Allocations that Qt's libraries make in their own code are neither counted nor failed: Qt is not
-// built to survive an exception thrown inside it (its objects are left half made and are freed
-// twice later). malloc itself is not counted either: what the standard library and this program allocate goes through
-// operator new, but Qt's own containers and the large sample values (mapped on their own) do not.
+// The test program's own operator new (every form: plain, array, sized, aligned, nothrow), with two
+// ways to make its allocations fail as they would when memory runs out at that very point: the
+// failed one throws std::bad_alloc (a nothrow form returns null). Only a test program that links
+// failing_allocations.cpp has it; disarmed it counts nothing and fails nothing.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace pyxtar::testing {
 
+// The allocations a PickedAllocationFailures object picks, for its life (Qt's count as the rest).
+class PickedAllocationFailures {
+ public:
+  struct Pick {
+    long nth = 1;             // the first allocation failed (1: the first the scope sees)
+    bool andAfter = false;    // every allocation from the nth on fails, not the nth alone
+    bool anyThread = false;   // allocations of every thread count (else the scope's thread's only)
+    std::size_t minBytes = 0; // smaller allocations neither count nor fail
+  };
+
+  explicit PickedAllocationFailures(Pick pick) {
+    state().pick = pick;
+    state().seen.store(0);
+    state().failed.store(0);
+    armedHere() = true;
+    state().armed.store(true);
+  }
+  ~PickedAllocationFailures() {
+    state().armed.store(false);
+    armedHere() = false;
+  }
+  PickedAllocationFailures(const PickedAllocationFailures&) = delete;
+  PickedAllocationFailures& operator=(const PickedAllocationFailures&) = delete;
+
+  // Allocations counted so far, and those failed.
+  long seen() const { return state().seen.load(); }
+  long failed() const { return state().failed.load(); }
+
+  // Whether the allocation of `bytes` asked for now must fail (called by operator new).
+  static bool fails(std::size_t bytes) noexcept {
+    State& s = state();
+    if (!s.armed.load(std::memory_order_relaxed)) return false;
+    if (!s.pick.anyThread && !armedHere()) return false;
+    if (bytes < s.pick.minBytes) return false;
+    const long n = s.seen.fetch_add(1) + 1;
+    const bool fail = s.pick.andAfter ? n >= s.pick.nth : n == s.pick.nth;
+    if (fail) s.failed.fetch_add(1);
+    return fail;
+  }
+
+ private:
+  struct State {
+    Pick pick;
+    std::atomic<bool> armed{false};
+    std::atomic<long> seen{0};
+    std::atomic<long> failed{0};
+  };
+  static State& state() noexcept {
+    static State s;
+    return s;
+  }
+  static bool& armedHere() noexcept {
+    thread_local bool armed = false;
+    return armed;
+  }
+};
+
+// One chosen allocation, on whichever thread makes it: a test arms it to fail the k-th allocation
+// counted from the arming, and every later one succeeds.
+//
+// Allocations that Qt's libraries and plugins make in their own code are neither counted nor
+// failed: Qt is not built to survive an exception thrown inside it (its objects are left half made
+// and are freed twice later, or leak). malloc itself is not counted either: what the standard
+// library and this program allocate goes through operator new, but Qt's own containers and the
+// large sample values (mapped on their own) do not.
 class FailingAllocations {
  public:
   // From now on the `k`-th allocation (k >= 1) fails.
