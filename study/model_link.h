@@ -126,6 +126,11 @@ class ModelLink {
   // runs the sheet holds; a value that is not a finite number fails naming it.
   int runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
                const SpreadsheetModelHooks& hooks = {});
+  // The same run with its results given in `results` instead of put in place: the model link
+  // stays as it is (its error text aside), so that the caller can make what goes with the
+  // results before they replace the link's.
+  int runExcelInto(const std::vector<std::string>& factorNames, const SampleValues& samples,
+                   const SpreadsheetModelHooks& hooks, RunResults& results);
   // The same with the factor names of the study's factor list (all factors, in list order) and
   // its sample matrix; the Monte Carlo run calls this one.
   int runExcel(const PrepConfiguration& prep, const SpreadsheetModelHooks& hooks = {});

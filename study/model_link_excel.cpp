@@ -12,6 +12,14 @@ namespace pyxtar {
 int ModelLink::runExcel(const std::vector<std::string>& factorNames, const SampleValues& samples,
                         const SpreadsheetModelHooks& hooks) {
   RunResults fresh;
+  if (!runExcelInto(factorNames, samples, hooks, fresh)) return 0;
+  clearResults();  // the model stays: only the results are this run's
+  installResults(std::move(fresh));
+  return 1;
+}
+
+int ModelLink::runExcelInto(const std::vector<std::string>& factorNames, const SampleValues& samples,
+                            const SpreadsheetModelHooks& hooks, RunResults& fresh) {
   if (!fresh.isUsable()) return fail(fresh.errorText());
   SpreadsheetModelRun run;
   run.workbookPath = outputFile_;
@@ -42,8 +50,6 @@ int ModelLink::runExcel(const std::vector<std::string>& factorNames, const Sampl
                 ": every row of numbers below its names counts as a run, also rows of formulas "
                 "filled below the sample's");
   }
-  clearResults();  // the model stays: only the results are this run's
-  installResults(std::move(fresh));
   return 1;
 }
 

@@ -240,7 +240,9 @@ int MainController::runMonteCarloSteps(int skipGeneration) {
     };
     model.setOutputFile(outputFile);
     int ran = 0;
-    const bool outOfMemory = ranOutOfMemory([&] { ran = model.runExcel(names, prep.getSamples(), hooks); });
+    RunResults read;
+    const bool outOfMemory =
+        ranOutOfMemory([&] { ran = model.runExcelInto(names, prep.getSamples(), hooks, read); });
     model.setOutputFile(storedOutputFile);
     if (outOfMemory) return runFailed(runMemoryText(prep.getSamples().getLineCount()));
     if (!ran) {
@@ -252,6 +254,9 @@ int MainController::runMonteCarloSteps(int skipGeneration) {
     }
     // Asked to end while a warning of the reader was up: nothing of the run is kept.
     if (ui_.ending()) return runFailed("");
+    spop.emplace(freshSpop(read.variableNames(), read.variableCount()));
+    model.clearResults();  // the model stays: only the results are this run's
+    model.installResults(std::move(read));
   } else {
     FlagScope busy(busy_);
     FileStamp before;
@@ -360,8 +365,7 @@ int MainController::runMonteCarloSteps(int skipGeneration) {
   }
 
   // A fresh post-processor section for the new results, its sensitivity result chosen by the
-  // sampling design. A workbook's results are in place once read: its section is made after.
-  if (!spop) spop.emplace(freshSpop(model.getVariableNames(), model.getVariableCount()));
+  // sampling design, made before the results went in.
   configuration_.takeSpop(*spop);
   configuration_.setResultsOrigin(origin);
   jobReport_.swap(completed);
