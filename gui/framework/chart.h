@@ -460,6 +460,8 @@ class GraphicSet : public Graphic {
   bool remove(const Graphic* graphic) { return take(graphic) != nullptr; }
   Graphic* find(std::string_view name) const;
   void clear() { items_.clear(); }
+  // Room for `count` graphics: adds up to that many need no memory.
+  void reserve(std::size_t count) { items_.reserve(count); }
   std::size_t size() const { return items_.size(); }
   Graphic* at(std::size_t i) const { return items_[i].get(); }
   void draw(QPainter& painter) const override;

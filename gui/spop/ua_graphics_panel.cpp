@@ -95,34 +95,46 @@ QRectF GraphicsPanel::plotRect() const {
 }
 
 void GraphicsPanel::redraw() {
+  // The curves, their legend and the room for them are made first: a chart that cannot get its
+  // memory stays as it was drawn.
+  const std::vector<int>& shown = controller_.model().shownOutputs();
+  std::vector<std::unique_ptr<SeriesChart>> made;
+  std::vector<Legend::Entry> entries;
+  made.reserve(shown.size());
+  entries.reserve(shown.size());
+  for (int position = 0; position < static_cast<int>(shown.size()); ++position)
+    made.push_back(drawCurve(position, entries));
   GraphicSet& set = chartArea_->graphics();
+  set.reserve(made.size() + 3);
+  curves_.reserve(made.size());
+
   std::unique_ptr<Graphic> horizontal = set.take(horizontal_);
   std::unique_ptr<Graphic> vertical = set.take(vertical_);
   std::unique_ptr<Graphic> legend = set.take(legend_);
   set.clear();
   curves_.clear();
-  legend_->entries.clear();
+  legend_->entries.swap(entries);
   set.add(std::move(horizontal));
   set.add(std::move(vertical));
-  const std::vector<int>& shown = controller_.model().shownOutputs();
-  for (int position = 0; position < static_cast<int>(shown.size()); ++position) drawCurve(position);
-  // Each new curve went in front of those drawn before it: the first output lies on top.
-  for (SeriesChart* curve : curves_) set.add(std::unique_ptr<SeriesChart>(curve));
+  // Each curve goes in front of those of the later outputs: the first output lies on top.
+  for (auto curve = made.rbegin(); curve != made.rend(); ++curve) {
+    curves_.push_back(curve->get());
+    set.add(std::move(*curve));
+  }
   set.add(std::move(legend));
   fitScales();
 }
 
-void GraphicsPanel::drawCurve(int position) {
+std::unique_ptr<SeriesChart> GraphicsPanel::drawCurve(int position, std::vector<Legend::Entry>& entries) {
   const UaChartModel& model = controller_.model();
   const int output = model.shownOutputs()[static_cast<std::size_t>(position)];
   const UaDataSet& data = uaCurveOf(model.curves(output), function_);
-  auto* curve = new SeriesChart();
+  auto curve = std::make_unique<SeriesChart>();
   curve->kind = uaChartKind(style_);
   curve->data = uaChartPoints(model.curves(output), function_);
   // Palette B for the first ten positions; later curves keep the default foreground.
   if (position < 10) curve->colour = chartColorB(position);
   curve->name = model.name(output);
-  curves_.insert(curves_.begin(), curve);
 
   const double range = model.results().getMax(output) - model.results().getMin(output);
   if (range < 0.001 || range > 1000) horizontalFormat_ = "%g";
@@ -135,7 +147,8 @@ void GraphicsPanel::drawCurve(int position) {
   entry.label = model.name(output);
   entry.colour = curve->colour;
   entry.sample = style_ == 1 ? Legend::Entry::Sample::Box : Legend::Entry::Sample::Line;
-  legend_->entries.push_back(entry);
+  entries.push_back(std::move(entry));
+  return curve;
 }
 
 void GraphicsPanel::fitScales() {

@@ -8,6 +8,7 @@
 #include "gui/framework/panel.h"
 #include "ui_PGraphics.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,8 @@ class GraphicsPanel : public PGraphics {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void drawCurve(int position);
+  // The curve of the output shown at `position`, with its legend entry added to `entries`.
+  std::unique_ptr<SeriesChart> drawCurve(int position, std::vector<Legend::Entry>& entries);
   void setFunction(int function);
   void setStyle(int style);
   void layoutChart();
