@@ -137,6 +137,7 @@ class AllocationSweepTest : public ProgramTest {
     std::ofstream(path("measured.txt")) << "3\n2\nx\ny\n1 2\n3 4\n5 6\n";
     std::ofstream(path("copy.psc")) << "an old file that a failed save leaves as it is\n";
     std::ofstream(path("copy.spc")) << "an old file that a failed save leaves as it is\n";
+    std::ofstream(path("copy.sam")) << "an old file that a failed save leaves as it is\n";
   }
 
   void TearDown() override {
@@ -389,6 +390,24 @@ const std::vector<Sweep::Case>& cases() {
            t.boxes().answerFile(t.at("copy.spc"));
            t.failing([&spop] { callBack(spop, "save"); });
          });
+       },
+       true},
+      {"SaveSelectedSamples", openStudy,
+       [](Sweep& t) {
+         // Visualize..., two factors or more to the cobwebs plot, and its rows saved as a sample
+         // file (no band drawn: every row).
+         t.windows().on("PPlots", [&t](Panel& plots) {
+           plots.gadget<QListWidget>("SlAvailable")->selectAll();
+           callBack(plots, "right");
+           t.windows().on("Cobwebs plot", [&t](Panel& cobwebs) {
+             t.boxes().answerFile(t.at("copy.sam"));
+             t.failing([&cobwebs] { callBack(cobwebs, "save"); });
+             callBack(cobwebs, "close");
+           });
+           press(plots, "BCobwebs");
+           callBack(plots, "dismiss");
+         });
+         press(t.window(), "BVisualize");
        },
        true},
       {"Generate",
