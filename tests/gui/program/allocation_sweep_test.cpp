@@ -344,6 +344,12 @@ using Sweep = AllocationSweepTest;
 
 void openStudy(Sweep& t) { t.open("study.psc"); }
 
+// The study opened and its model offered for selection (Monte Carlo).
+void openStudyForItsModel(Sweep& t) {
+  openStudy(t);
+  press(t.window(), "BMonteCarlo");
+}
+
 // Demo > Linear; the demo's model help, where it comes up modal (over a box of the demo's entry).
 void openLinearDemo(Sweep& t) {
   t.windows().on("Help - Linear", [](Panel& help) { help.hide(); });
@@ -441,19 +447,13 @@ const std::vector<Sweep::Case>& cases() {
          press(t.window(), "BConfigure");
        }},
       {"SelectModelUnchanged",
-       [](Sweep& t) {
-         openStudy(t);
-         press(t.window(), "BMonteCarlo");
-       },
+       openStudyForItsModel,
        [](Sweep& t) {
          t.windows().on("Model Selection", [](Panel& selection) { press(selection, "BOk"); });
          press(t.window(), "BSelectInput");
        }},
       {"SelectModelChanged",
-       [](Sweep& t) {
-         openStudy(t);
-         press(t.window(), "BMonteCarlo");
-       },
+       openStudyForItsModel,
        [](Sweep& t) {
          t.windows().on("Model Selection", [](Panel& selection) {
            typeInto(selection, "TOutput", "Demo/Other.dat");
